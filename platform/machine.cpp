@@ -1,0 +1,127 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+#include "platform/dma.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/pit.h"
+#include "platform/rtc.h"
+#include "platform/sound_blaster.h"
+#include "platform/vga.h"
+
+namespace plovika {
+
+namespace {
+// What the BIOS leaves on hardware interrupts nobody claims: acknowledge and return, so a
+// stray line cannot block the controllers.
+void EndOfInterruptOnly(void* ctx) {
+  auto& m = *static_cast<Machine*>(ctx);
+  if (m.pic().in_service(1)) m.out8(0xA0, 0x20);
+  m.out8(0x20, 0x20);
+}
+}  // namespace
+
+Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) {
+  for (uint8_t n = 0x08; n < 0x10; ++n) vectors_[n] = {&EndOfInterruptOnly, this};
+  for (uint8_t n = 0x70; n < 0x78; ++n) vectors_[n] = {&EndOfInterruptOnly, this};
+  // Devices install the BIOS's own handlers (timer tick, keyboard, clock) as they come up.
+  rtc_ = std::make_unique<Rtc>(*this);
+  pit_ = std::make_unique<Pit>(*this);
+  dma_ = std::make_unique<Dma>(*this);
+  vga_ = std::make_unique<Vga>(*this);
+  keyboard_ = std::make_unique<Keyboard>(*this);
+  dos_ = std::make_unique<Dos>(*this);
+  if (config_.sound_blaster != SoundBlasterModel::kNone) {
+    sound_blaster_ = std::make_unique<SoundBlaster>(
+        *this, config_.sound_blaster == SoundBlasterModel::kSbPro2, config_.sb_port,
+        config_.sb_irq, config_.sb_dma);
+  }
+}
+
+Machine::~Machine() = default;
+
+void Machine::check_deadline() const {
+  if (now() > deadline_) throw MachineStopped{MachineStopped::Why::kTimeout};
+}
+
+void Machine::run_to(Time target) {
+  while (scheduler_.fire_next_due(target)) {
+    check_deadline();
+    deliver_interrupts();
+  }
+  scheduler_.set_now(target);
+  check_deadline();
+  deliver_interrupts();
+  if (host_ && now() - last_pace_ >= kMillisecond) {
+    last_pace_ = now();
+    host_->pace(now());
+  }
+}
+
+void Machine::advance(Time span) { run_to(now() + std::max<Time>(span, 0)); }
+
+void Machine::idle() {
+  Time next = scheduler_.next();
+  run_to(std::max(next == kNever ? now() + kMillisecond : next, now() + kMicrosecond));
+}
+
+void Machine::sti() {
+  if_ = true;
+  deliver_interrupts();
+}
+
+void Machine::deliver_interrupts() {
+  while (if_) {
+    auto v = pic_.pending_vector();
+    if (!v) return;
+    pic_.acknowledge();
+    IsrVector h = vectors_[*v];
+    if_ = false;  // the processor clears IF on entry ...
+    ++nesting_;
+    if (h.fn) h.fn(h.ctx);
+    --nesting_;
+    if_ = true;  // ... and IRET restores the interrupted code's flags, which had IF set
+  }
+}
+
+uint8_t Machine::in8(uint16_t port) {
+  uint8_t v = bus_.in8(port);
+  if (port == poll_port_ && v == poll_value_) {
+    ++poll_repeats_;
+  } else {
+    poll_port_ = port;
+    poll_value_ = v;
+    poll_repeats_ = 0;
+  }
+  Time step = kPortAccess;
+  if (poll_repeats_ >= 2) {
+    // A polling loop that keeps reading the same answer: let time jump to the moment the
+    // answer can change (or the next event), which is where the next read would first see it.
+    Time until = std::min(bus_.stable_until(port, now()), scheduler_.next());
+    step = std::max(step, until - now());
+  }
+  advance(step);
+  return v;
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+  poll_repeats_ = 0;
+  bus_.out8(port, value);
+  advance(kPortAccess);
+}
+
+uint16_t Machine::in16(uint16_t port) {
+  poll_repeats_ = 0;
+  uint16_t v = bus_.in16(port);
+  advance(kPortAccess);
+  return v;
+}
+
+void Machine::out16(uint16_t port, uint16_t value) {
+  poll_repeats_ = 0;
+  bus_.out16(port, value);
+  advance(kPortAccess);
+}
+
+}  // namespace plovika

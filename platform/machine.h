@@ -1,0 +1,147 @@
+// One emulated PC: virtual time, the port bus, the processor's interrupt logic, memory, the
+// standard devices and the DOS and BIOS services. There are no globals: a test may build as
+// many machines as it likes.
+//
+// The program runs as ordinary C++ calls on the machine. Time passes only where a real PC
+// would spend it: each port access takes about a microsecond, waits let time run to the next
+// event. When time passes an event that raises an unmasked interrupt while interrupts are
+// enabled, the installed handler runs right there, as between two instructions; a handler that
+// enables interrupts and touches ports may be entered again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host_sink.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/port_bus.h"
+#include "platform/scheduler.h"
+#include "platform/time.h"
+
+namespace plovika {
+
+class Rtc;
+class Pit;
+class Dma;
+class Vga;
+class Keyboard;
+class Dos;
+class SoundBlaster;
+
+// An entry of the interrupt vector table: the handler and the object it serves. Saving a vector
+// and putting it back later gives the machine its old handler back.
+struct IsrVector {
+  void (*fn)(void* ctx) = nullptr;
+  void* ctx = nullptr;
+  bool operator==(const IsrVector&) const = default;
+};
+
+// The program ended through the DOS exit function (or a run-time error).
+struct ProgramExit {
+  int status;
+};
+// The host stopped the machine: a time limit passed or the window was closed.
+struct MachineStopped {
+  enum class Why { kTimeout, kClosed } why;
+};
+
+enum class SoundBlasterModel { kNone, kSb20, kSbPro2 };
+
+struct MachineConfig {
+  bool cpu_8086 = false;           // the processor check sees an 8086-class processor
+  std::vector<std::string> environment;  // "NAME=value", in block order
+  std::string command_line;        // what follows the program's name, as typed
+  std::string directory = ".";     // the current directory of the file services
+  Time time_of_day = 12 * 3600 * kSecond;  // the clock's reading at power-on
+  SoundBlasterModel sound_blaster = SoundBlasterModel::kNone;
+  uint16_t sb_port = 0x220;
+  uint8_t sb_irq = 7;
+  uint8_t sb_dma = 1;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+
+  // --- time ---
+  Time now() const { return scheduler_.now(); }
+  Scheduler& scheduler() { return scheduler_; }
+  // Lets `span` of virtual time pass: events fire in order and interrupts are taken.
+  void advance(Time span);
+  // Lets time run to the next event (at least a microsecond): the body of every idle wait.
+  void idle();
+  // After `t` the machine stops with MachineStopped{kTimeout}.
+  void set_deadline(Time t) { deadline_ = t; }
+
+  // --- ports (each access takes kPortAccess) ---
+  static constexpr Time kPortAccess = kMicrosecond;
+  uint8_t in8(uint16_t port);
+  void out8(uint16_t port, uint8_t value);
+  uint16_t in16(uint16_t port);
+  void out16(uint16_t port, uint16_t value);
+  PortBus& bus() { return bus_; }
+
+  // --- processor ---
+  void cli() { if_ = false; }
+  void sti();
+  bool interrupts_enabled() const { return if_; }
+  IsrVector vector(uint8_t n) const { return vectors_[n]; }
+  void set_vector(uint8_t n, IsrVector v) { vectors_[n] = v; }
+  // The FLAGS word read back after the program cleared it: bits 12-15 stick on an 8086.
+  uint16_t flags_after_clear() const { return config_.cpu_8086 ? 0xF002 : 0x0002; }
+  // Takes pending interrupts now, if the flag allows.
+  void deliver_interrupts();
+
+  // --- memory and devices ---
+  Memory& memory() { return memory_; }
+  Pic& pic() { return pic_; }
+  Rtc& rtc() { return *rtc_; }
+  Pit& pit() { return *pit_; }
+  Dma& dma() { return *dma_; }
+  Vga& vga() { return *vga_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Dos& dos() { return *dos_; }
+  SoundBlaster* sound_blaster() { return sound_blaster_.get(); }
+
+  // --- host ---
+  void attach_host(HostSink* host) { host_ = host; }
+  HostSink* host() const { return host_; }
+
+ private:
+  void run_to(Time target);
+  void check_deadline() const;
+
+  MachineConfig config_;
+  Scheduler scheduler_;
+  PortBus bus_;
+  Memory memory_;
+  Pic pic_;
+  IsrVector vectors_[256] = {};
+  bool if_ = true;
+  int nesting_ = 0;
+  Time deadline_ = kNever;
+  HostSink* host_ = nullptr;
+  Time last_pace_ = 0;
+  // Idle-loop detection: the same port read with the same answer again and again.
+  uint16_t poll_port_ = 0;
+  uint8_t poll_value_ = 0;
+  int poll_repeats_ = 0;
+
+  std::unique_ptr<Rtc> rtc_;
+  std::unique_ptr<Pit> pit_;
+  std::unique_ptr<Dma> dma_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Dos> dos_;
+  std::unique_ptr<SoundBlaster> sound_blaster_;
+};
+
+}  // namespace plovika

@@ -1,0 +1,89 @@
+#include "platform/pic.h"
+
+namespace plovika {
+
+Pic::Pic(PortBus& bus) {
+  chip_[0].base = 0x08;
+  chip_[1].base = 0x70;
+  // As the BIOS leaves them: timer, keyboard and the cascade open on the master; the clock open
+  // on the slave (its periodic interrupt is off until a program turns it on).
+  chip_[0].imr = 0xB8;
+  chip_[1].imr = 0xFE;
+  PortHandler h;
+  h.in = [this](uint16_t port) { return read(port); };
+  h.out = [this](uint16_t port, uint8_t v) { write(port, v); };
+  bus.map(0x20, 0x21, h);
+  bus.map(0xA0, 0xA1, h);
+}
+
+void Pic::raise(int irq) {
+  if (irq < 8) {
+    chip_[0].irr |= static_cast<uint8_t>(1 << irq);
+  } else {
+    chip_[1].irr |= static_cast<uint8_t>(1 << (irq - 8));
+  }
+}
+
+int Pic::grantable(int c) const {
+  const Chip& chip = chip_[c];
+  uint8_t req = static_cast<uint8_t>(chip.irr & ~chip.imr);
+  if (c == 0 && !(chip.imr & 0x04) && grantable(1) >= 0) req |= 0x04;
+  for (int line = 0; line < 8; ++line) {
+    if (chip.isr & (1 << line)) return -1;  // equal or higher priority in service
+    if (req & (1 << line)) return line;
+  }
+  return -1;
+}
+
+std::optional<uint8_t> Pic::pending_vector() const {
+  int line = grantable(0);
+  if (line < 0) return std::nullopt;
+  if (line == 2 && !(chip_[0].irr & 0x04)) {
+    return static_cast<uint8_t>(chip_[1].base + grantable(1));
+  }
+  return static_cast<uint8_t>(chip_[0].base + line);
+}
+
+uint8_t Pic::acknowledge() {
+  int line = grantable(0);
+  if (line < 0) return 0;
+  auto bit = static_cast<uint8_t>(1 << line);
+  chip_[0].isr |= bit;
+  if (line == 2 && !(chip_[0].irr & 0x04)) {
+    int sl = grantable(1);
+    auto sbit = static_cast<uint8_t>(1 << sl);
+    chip_[1].irr &= static_cast<uint8_t>(~sbit);
+    chip_[1].isr |= sbit;
+    return static_cast<uint8_t>(chip_[1].base + sl);
+  }
+  chip_[0].irr &= static_cast<uint8_t>(~bit);
+  return static_cast<uint8_t>(chip_[0].base + line);
+}
+
+uint8_t Pic::read(uint16_t port) const {
+  const Chip& chip = chip_[port >= 0xA0];
+  if (port & 1) return chip.imr;
+  return chip.read_isr ? chip.isr : chip.irr;
+}
+
+void Pic::write(uint16_t port, uint8_t value) {
+  Chip& chip = chip_[port >= 0xA0];
+  if (port & 1) {
+    chip.imr = value;
+    return;
+  }
+  if (value == 0x20) {  // non-specific EOI: the highest-priority line in service ends
+    for (int line = 0; line < 8; ++line) {
+      if (chip.isr & (1 << line)) {
+        chip.isr &= static_cast<uint8_t>(~(1 << line));
+        break;
+      }
+    }
+  } else if ((value & 0xF8) == 0x60) {  // specific EOI
+    chip.isr &= static_cast<uint8_t>(~(1 << (value & 7)));
+  } else if (value == 0x0A || value == 0x0B) {  // OCW3: choose IRR or ISR for reads
+    chip.read_isr = value == 0x0B;
+  }
+}
+
+}  // namespace plovika

@@ -1,0 +1,48 @@
+// The two 8259 interrupt controllers of an AT: master at 20h/21h (IRQ 0-7, vectors 08h-0Fh),
+// slave at A0h/A1h (IRQ 8-15, vectors 70h-77h) cascaded through the master's IRQ 2.
+//
+// Lines are edge-triggered: raise() latches a request; the request waits while its line is
+// masked or a line of equal or higher priority is in service. A non-specific end of interrupt
+// (20h to the command port) ends the highest-priority line in service.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/port_bus.h"
+
+namespace plovika {
+
+class Pic {
+ public:
+  explicit Pic(PortBus& bus);
+
+  void raise(int irq);
+  // The vector of the request that the processor would take now, if any.
+  std::optional<uint8_t> pending_vector() const;
+  // The processor takes the pending request: its lines go in service. Returns the vector.
+  uint8_t acknowledge();
+
+  uint8_t master_mask() const { return chip_[0].imr; }
+  uint8_t slave_mask() const { return chip_[1].imr; }
+  uint8_t in_service(int chip) const { return chip_[chip].isr; }
+  uint8_t requests(int chip) const { return chip_[chip].irr; }
+
+ private:
+  struct Chip {
+    uint8_t irr = 0;
+    uint8_t isr = 0;
+    uint8_t imr = 0xFF;
+    uint8_t base = 0;
+    bool read_isr = false;
+  };
+  // Highest-priority line of `c` that would be granted now, or -1. `cascade` says whether line
+  // 2 of this chip carries the slave.
+  int grantable(int chip) const;
+  uint8_t read(uint16_t port) const;
+  void write(uint16_t port, uint8_t value);
+
+  Chip chip_[2];
+};
+
+}  // namespace plovika

@@ -1,0 +1,52 @@
+#include "platform/port_bus.h"
+
+#include <stdexcept>
+
+namespace plovika {
+
+int PortBus::map(uint16_t first, uint16_t last, PortHandler h) {
+  if (handlers_.size() >= 255) throw std::length_error("port bus: too many devices");
+  handlers_.push_back(std::move(h));
+  auto id = static_cast<uint8_t>(handlers_.size());
+  for (uint32_t p = first; p <= last; ++p) slot_[p] = id;
+  return id;
+}
+
+void PortBus::unmap(int handle) {
+  for (auto& s : slot_) {
+    if (s == handle) s = 0;
+  }
+}
+
+uint8_t PortBus::in8(uint16_t port) const {
+  const PortHandler* h = find(port);
+  return h && h->in ? h->in(port) : 0xFF;
+}
+
+void PortBus::out8(uint16_t port, uint8_t value) const {
+  const PortHandler* h = find(port);
+  if (h && h->out) h->out(port, value);
+}
+
+uint16_t PortBus::in16(uint16_t port) const {
+  uint8_t lo = in8(port);
+  uint8_t hi = in8(static_cast<uint16_t>(port + 1));
+  return static_cast<uint16_t>(lo | hi << 8);
+}
+
+void PortBus::out16(uint16_t port, uint16_t value) const {
+  const PortHandler* h = find(port);
+  if (h && h->out16) {
+    h->out16(port, value);
+    return;
+  }
+  out8(port, static_cast<uint8_t>(value));
+  out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+Time PortBus::stable_until(uint16_t port, Time fallback) const {
+  const PortHandler* h = find(port);
+  return h && h->stable_until ? h->stable_until(port) : fallback;
+}
+
+}  // namespace plovika

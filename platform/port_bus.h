@@ -1,0 +1,49 @@
+// The ISA port space: devices claim port ranges; nobody's ports read FFh.
+//
+// The bus knows nothing of time or interrupts, so it can be tested alone. Word accesses are
+// split into two byte accesses (port, then port + 1) unless the device takes whole words.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/time.h"
+
+namespace plovika {
+
+struct PortHandler {
+  std::function<uint8_t(uint16_t port)> in;
+  std::function<void(uint16_t port, uint8_t value)> out;
+  // Optional: a device that latches whole words (a 16-bit OUT) handles them itself.
+  std::function<void(uint16_t port, uint16_t value)> out16;
+  // Optional: the moment until which reads of `port` will return what they return now, unless
+  // an event fires or a port is written first. Lets a polling loop skip idle time exactly.
+  std::function<Time(uint16_t port)> stable_until;
+};
+
+class PortBus {
+ public:
+  PortBus() { slot_.fill(0); }
+  // Claims ports first..last (inclusive) for `h`. Returns a handle for unmap().
+  int map(uint16_t first, uint16_t last, PortHandler h);
+  void unmap(int handle);
+
+  uint8_t in8(uint16_t port) const;
+  void out8(uint16_t port, uint8_t value) const;
+  uint16_t in16(uint16_t port) const;
+  void out16(uint16_t port, uint16_t value) const;
+  // kNever-free hint: the device's own stable_until, or `fallback` when it gives none.
+  Time stable_until(uint16_t port, Time fallback) const;
+
+ private:
+  const PortHandler* find(uint16_t port) const {
+    uint8_t s = slot_[port];
+    return s ? &handlers_[s - 1] : nullptr;
+  }
+  std::array<uint8_t, 65536> slot_;
+  std::vector<PortHandler> handlers_;
+};
+
+}  // namespace plovika

@@ -1,0 +1,53 @@
+// Events on the virtual time line.
+//
+// Every device owns its events; an event is either armed for one moment or idle. Devices re-arm
+// periodic events from inside their callbacks. There is no pool: an armed event cannot be lost.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/time.h"
+
+namespace plovika {
+
+class Scheduler;
+
+class Event {
+ public:
+  explicit Event(std::function<void()> fire) : fire_(std::move(fire)) {}
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  Time when() const { return when_; }
+  bool armed() const { return when_ != kNever; }
+
+ private:
+  friend class Scheduler;
+  std::function<void()> fire_;
+  Time when_ = kNever;
+  uint64_t order_ = 0;  // ties at one moment fire in the order they were armed
+};
+
+class Scheduler {
+ public:
+  Time now() const { return now_; }
+  // Arms `e` for `at` (not before now), replacing an earlier arming.
+  void arm(Event& e, Time at);
+  void cancel(Event& e);
+  // The moment of the earliest armed event, or kNever.
+  Time next() const;
+  // Moves the clock to `t` (never backwards) without firing anything.
+  void set_now(Time t) {
+    if (t > now_) now_ = t;
+  }
+  // Fires the earliest event if it is due at or before `t`, moving the clock to its moment.
+  // Returns false when nothing was due.
+  bool fire_next_due(Time t);
+
+ private:
+  std::vector<Event*> armed_;
+  Time now_ = 0;
+  uint64_t order_ = 0;
+};
+
+}  // namespace plovika
