@@ -1,0 +1,66 @@
+// The playback engine of the Sound Blaster player: the loaded song, the eight channel records
+// and the song position, moved forward one tick at a time by SequencerTick.
+//
+// Its owner (the Sound Blaster output) loads a module with SbLoad, sets the step constant from
+// its mixing rate, calls SequencerReset at start and SequencerTick every `tick_divisor`
+// interrupts of the 1024 Hz clock, and watches `player_state`: the sequencer sets it to
+// kPlayerSongEnded when the song ends, and does nothing from then on.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "sound/channel_state.h"
+#include "sound/song_data.h"
+
+namespace plovika {
+
+class Machine;
+
+enum PlayerState : uint8_t {
+  kPlayerStopped = 0,
+  kPlayerStarted = 1,
+  kPlayerRunning = 2,
+  kPlayerSongEnded = 3,
+};
+
+inline constexpr uint8_t kStartTickDivisor = 20;
+
+// The song position, one set for the player.
+struct SequencerState {
+  uint8_t speed = 6;  // ticks per row, 1..31
+  uint8_t tick = 0;   // tick within the row
+  uint8_t row = 0;
+  uint8_t order_position = 0;
+  uint8_t pattern_delay_count = 0;    // remaining repetitions of the current row
+  uint8_t pattern_delay_request = 0;  // taken over at the end of the row
+  uint8_t loop_jump = 0;
+  uint8_t break_row = 0;
+  uint8_t break_flag = 0;
+  uint8_t fine_slide_mask = 255;  // 15 while a fine slide runs
+  uint8_t tick_divisor = kStartTickDivisor;  // clock interrupts per tick
+};
+
+struct SbEngine {
+  explicit SbEngine(Machine& machine) : m(machine) {}
+  Machine& m;
+  SongData song;
+  ChannelState channel[kMaxChannels];
+  SequencerState seq;
+  uint8_t player_state = kPlayerStopped;
+  uint32_t step_constant = 0;  // StepConstant(mixing rate), set by the owner before playing
+};
+
+// Loads the module that begins at (file size + offset) in `file`, reserving its memory blocks
+// (the mixer's block first). Returns success; on failure the blocks reserved so far stay with
+// the song until SbRelease.
+bool SbLoad(SbEngine& e, std::string_view file, int32_t offset);
+// Releases the sample store, the track store and the mix block, in that order.
+void SbRelease(SbEngine& e);
+
+// Puts the song position and every channel record back to their start values.
+void SequencerReset(SbEngine& e);
+// Plays one tick.
+void SequencerTick(SbEngine& e);
+
+}  // namespace plovika
