@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace plovika {
 class Machine;
@@ -29,11 +30,16 @@ class TailStream {
   void read_to_memory(uint32_t linear, uint16_t count);
   void close();
   bool is_open() const { return open_; }
+  // Runs before a failure is reported, so the program can put the screen and the machine
+  // back into a state where the report can be read.
+  void set_before_failure(std::function<void()> f) { before_failure_ = std::move(f); }
 
  private:
   Machine& m_;
   uint16_t handle_ = 0;
   bool open_ = false;
+  std::function<void()> before_failure_;
+  [[noreturn]] void fail(uint16_t code, int place);
 };
 
 }  // namespace plovika::intro

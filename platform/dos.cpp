@@ -63,7 +63,10 @@ std::span<const uint8_t> Dos::environment_block() const {
 
 void Dos::write(std::string_view cp437) {
   for (char c : cp437) m_.vga().teletype(static_cast<uint8_t>(c));
-  std::string utf8 = Cp437ToUtf8(cp437);
+  // DOS ends lines with CR LF; the host's terminal wants LF alone.
+  std::string text(cp437);
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  std::string utf8 = Cp437ToUtf8(text);
   if (m_.host()) {
     m_.host()->console(utf8);
   } else {
