@@ -25,6 +25,7 @@ struct ChannelState {
   uint16_t instrument_length = 0;       // bytes
   uint16_t instrument_loop_start = 0;   // bytes; 0 when it has no loop
   uint16_t instrument_loop_length = 0;  // bytes; 0 when it has no loop
+  uint8_t instrument = 0;  // its sample number, 1..31, for tracing; 0 = none
 
   // --- pitch, volume and effect memories ---
   uint16_t period = 0;  // without vibrato or arpeggio offsets

@@ -41,6 +41,15 @@ struct SequencerState {
   uint8_t tick_divisor = kStartTickDivisor;  // clock interrupts per tick
 };
 
+// What the last tick did to the song position, for traces and the end-of-pass detector.
+struct TickReport {
+  uint8_t order = 0;  // the position of the row last read
+  uint8_t row = 0;
+  bool row_read = false;   // the last tick read that row
+  bool loop_jump = false;  // the last tick ended its row with a pattern-loop jump
+  uint8_t loop_target = 0;  // the row that jump went back to
+};
+
 struct SbEngine {
   explicit SbEngine(Machine& machine) : m(machine) {}
   Machine& m;
@@ -49,6 +58,7 @@ struct SbEngine {
   SequencerState seq;
   uint8_t player_state = kPlayerStopped;
   uint32_t step_constant = 0;  // StepConstant(mixing rate), set by the owner before playing
+  TickReport report;
 };
 
 // Loads the module that begins at (file size + offset) in `file`, reserving its memory blocks
