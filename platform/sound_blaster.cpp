@@ -1,17 +1,367 @@
 #include "platform/sound_blaster.h"
 
+#include <algorithm>
+
+#include "platform/dma.h"
 #include "platform/machine.h"
 
 namespace plovika {
 
-SoundBlaster::SoundBlaster(Machine& m, bool stereo, uint16_t port, uint8_t irq, uint8_t dma)
-    : m_(m) {
-  (void)m_;
-  (void)stereo;
-  (void)port;
-  (void)irq;
-  (void)dma;
+namespace {
+
+// A reset's 0 write is answered with AAh after about this long.
+constexpr Time kResetAnswer = 20 * kMicrosecond;
+// The DSP reads the busy bit as set for a moment after each byte written to 2xC.
+constexpr Time kBusyAfterWrite = 4 * kMicrosecond;
+
+// The mixer chip's 3-bit levels: 7 is 0 dB, then about -3, -7, -11, -16, -21, -27 dB, then
+// mute. Q15 amplitudes.
+constexpr int32_t kLevelGain[8] = {0, 1464, 2921, 5193, 9235, 14637, 23198, 32768};
+
+// Argument bytes that follow each command this DSP knows. Unknown commands take none.
+int ArgumentCount(uint8_t command) {
+  switch (command) {
+    case 0x10:  // direct output of one byte
+    case 0x40:  // time constant
+    case 0xE0:  // identification: answers the byte inverted
+      return 1;
+    case 0x14:  // 8-bit single-cycle DMA output, length - 1
+    case 0x48:  // block size - 1 for the high-speed and auto-initialise commands
+    case 0x80:  // silence, length - 1
+      return 2;
+    default:
+      return 0;
+  }
 }
-SoundBlaster::~SoundBlaster() = default;
+
+int32_t LevelLeft(uint8_t reg) { return kLevelGain[(reg >> 5) & 7]; }
+int32_t LevelRight(uint8_t reg) { return kLevelGain[(reg >> 1) & 7]; }
+
+}  // namespace
+
+SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uint8_t dma)
+    : m_(m),
+      pro_(pro),
+      base_(port),
+      irq_(irq),
+      dma_(dma),
+      ready_event_([this] { become_ready(); }),
+      render_event_([this] { on_event(); }) {
+  reset_mixer();
+  set_rate(dsp_.time_constant);
+  PortHandler h;
+  h.in = [this](uint16_t p) { return read_port(p); };
+  h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
+  h.stable_until = [this](uint16_t p) { return stable_until(p); };
+  m_.bus().map(static_cast<uint16_t>(base_ + 0x4), static_cast<uint16_t>(base_ + 0xE), h);
+  arm_event();
+}
+
+SoundBlaster::~SoundBlaster() {
+  m_.scheduler().cancel(ready_event_);
+  m_.scheduler().cancel(render_event_);
+}
+
+uint32_t SoundBlaster::output_rate() const {
+  uint32_t bytes = 1000000u / (256u - dsp_.time_constant);
+  return stereo_output() ? bytes / 2 : bytes;
+}
+
+// --- ports ---
+
+uint8_t SoundBlaster::read_port(uint16_t port) {
+  render_to(m_.now());
+  switch (port - base_) {
+    case 0x5:
+      return pro_ ? mixer_.reg[mixer_.index] : 0xFF;
+    case 0xA:
+      return pop_data();
+    case 0xC:
+      return m_.now() < dsp_.busy_until || dsp_.in_reset ? 0xFF : 0x7F;
+    case 0xE:
+      dsp_.irq_pending = false;  // the 8-bit interrupt is acknowledged by this read
+      return dsp_.queue_count > 0 ? 0xFF : 0x7F;
+    default:
+      return 0xFF;
+  }
+}
+
+void SoundBlaster::write_port(uint16_t port, uint8_t value) {
+  render_to(m_.now());
+  switch (port - base_) {
+    case 0x4:
+      if (pro_) mixer_.index = value;
+      break;
+    case 0x5:
+      if (pro_) write_mixer(value);
+      break;
+    case 0x6:
+      write_reset(value);
+      break;
+    case 0xC:
+      bytes_seen_[value]++;
+      write_dsp(value);
+      break;
+    default:
+      break;
+  }
+}
+
+Time SoundBlaster::stable_until(uint16_t port) const {
+  // Status bits change only at the card's events or through a port write, which the machine
+  // watches for itself; the busy bit also clears by itself a moment after a write.
+  if (port == base_ + 0xC && m_.now() < dsp_.busy_until) return dsp_.busy_until;
+  if (port == base_ + 0xC || port == base_ + 0xE) return kNever;
+  return m_.now();
+}
+
+// --- DSP ---
+
+void SoundBlaster::write_reset(uint8_t value) {
+  if (value & 1) {
+    // Held in reset: everything stops, the speaker goes off, nothing is answered.
+    dsp_.in_reset = true;
+    dsp_.queue_count = 0;
+    dsp_.args_left = 0;
+    dsp_.speaker = false;
+    dsp_.irq_pending = false;
+    xfer_ = {};
+    m_.scheduler().cancel(ready_event_);
+  } else if (dsp_.in_reset) {
+    dsp_.in_reset = false;
+    m_.scheduler().arm(ready_event_, m_.now() + kResetAnswer);
+  }
+}
+
+void SoundBlaster::become_ready() { push_data(0xAA); }
+
+void SoundBlaster::write_dsp(uint8_t value) {
+  if (dsp_.in_reset) return;
+  // In high-speed mode the DSP is deaf until the block ends; only a reset gets through.
+  if (xfer_.active && xfer_.high_speed) return;
+  dsp_.busy_until = m_.now() + kBusyAfterWrite;
+  if (dsp_.args_left > 0) {
+    dsp_.args[dsp_.args_have++] = value;
+    if (--dsp_.args_left == 0) run_command();
+    return;
+  }
+  begin_command(value);
+}
+
+void SoundBlaster::begin_command(uint8_t command) {
+  commands_seen_[command]++;
+  dsp_.command = command;
+  dsp_.args_have = 0;
+  dsp_.args_left = ArgumentCount(command);
+  if (dsp_.args_left == 0) run_command();
+}
+
+void SoundBlaster::run_command() {
+  auto word = static_cast<uint32_t>(dsp_.args[0] | dsp_.args[1] << 8);
+  switch (dsp_.command) {
+    case 0x14:
+      start_transfer(word + 1, false, false);
+      break;
+    case 0x1C:
+      start_transfer(dsp_.block_size, true, false);
+      break;
+    case 0x40:
+      set_rate(dsp_.args[0]);
+      break;
+    case 0x48:
+      dsp_.block_size = word + 1;
+      break;
+    case 0x90:
+      start_transfer(dsp_.block_size, true, true);
+      break;
+    case 0x91:
+      start_transfer(dsp_.block_size, false, true);
+      break;
+    case 0xD0:
+      xfer_.paused = true;
+      break;
+    case 0xD4:
+      xfer_.paused = false;
+      break;
+    case 0xD1:
+      dsp_.speaker = true;
+      break;
+    case 0xD3:
+      dsp_.speaker = false;
+      break;
+    case 0xE0:
+      push_data(static_cast<uint8_t>(~dsp_.args[0]));
+      break;
+    case 0xE1:  // DSP version, major then minor
+      push_data(pro_ ? 3 : 2);
+      push_data(pro_ ? 2 : 1);
+      break;
+    case 0xF2:
+      end_block();  // raises the interrupt as a block's end would
+      break;
+    default:
+      break;
+  }
+}
+
+void SoundBlaster::start_transfer(uint32_t length, bool auto_init, bool high_speed) {
+  xfer_ = {.active = true,
+           .paused = false,
+           .auto_init = auto_init,
+           .high_speed = high_speed,
+           .length = length,
+           .left = length};
+  dac_.half = false;  // a transfer begins with the first byte of a pair
+  arm_event();
+}
+
+void SoundBlaster::push_data(uint8_t value) {
+  if (dsp_.queue_count == kQueueSize) return;
+  dsp_.queue[(dsp_.queue_head + dsp_.queue_count++) % kQueueSize] = value;
+}
+
+uint8_t SoundBlaster::pop_data() {
+  if (dsp_.queue_count > 0) {
+    dsp_.last_read = dsp_.queue[dsp_.queue_head];
+    dsp_.queue_head = (dsp_.queue_head + 1) % kQueueSize;
+    dsp_.queue_count--;
+  }
+  return dsp_.last_read;
+}
+
+// --- mixer chip (Pro) ---
+
+void SoundBlaster::reset_mixer() {
+  std::fill(std::begin(mixer_.reg), std::end(mixer_.reg), uint8_t{0});
+  // Our reset values: full master and voice volume, mono output.
+  mixer_.reg[0x02] = 0x0E;
+  mixer_.reg[0x04] = 0xEE;
+  mixer_.reg[0x22] = 0xEE;
+  update_gains();
+}
+
+void SoundBlaster::write_mixer(uint8_t value) {
+  bool was_stereo = stereo_output();
+  switch (mixer_.index) {
+    case 0x00:
+      reset_mixer();
+      break;
+    case 0x02:  // the older, mono master volume drives both sides of 22h
+      mixer_.reg[0x02] = value;
+      mixer_.reg[0x22] = static_cast<uint8_t>((value & 0x0E) << 4 | (value & 0x0E));
+      break;
+    default:
+      mixer_.reg[mixer_.index] = value;
+      break;
+  }
+  if (stereo_output() != was_stereo) {
+    rate_changed();  // the host's frame rate halves or doubles here
+    dac_.half = false;
+  }
+  update_gains();
+}
+
+void SoundBlaster::update_gains() {
+  if (!pro_) return;  // the 2.0 has no mixer: its output is always at full level
+  gain_left_ = LevelLeft(mixer_.reg[0x22]) * LevelLeft(mixer_.reg[0x04]) >> 15;
+  gain_right_ = LevelRight(mixer_.reg[0x22]) * LevelRight(mixer_.reg[0x04]) >> 15;
+}
+
+// --- DAC and transfers ---
+
+void SoundBlaster::set_rate(uint8_t time_constant) {
+  dsp_.time_constant = time_constant;
+  rate_changed();
+  dac_.clock = RateClock(1000000, 256u - time_constant, m_.now());
+  dac_.ticks_done = 0;
+  arm_event();
+}
+
+void SoundBlaster::render_to(Time t) {
+  uint64_t due = dac_.clock.count_through(t);
+  while (dac_.ticks_done < due) {
+    ++dac_.ticks_done;
+    tick_dac();
+  }
+}
+
+void SoundBlaster::render_to_now() {
+  render_to(m_.now());
+  flush_audio();
+}
+
+void SoundBlaster::tick_dac() {
+  uint8_t byte = 0x80;
+  if (xfer_.active && !xfer_.paused) {
+    // The DSP asks for a byte; while the channel is masked it gets none and waits.
+    if (auto unit = m_.dma().read_unit(dma_)) {
+      byte = static_cast<uint8_t>(unit->value);
+      ++dma_bytes_;
+      if (--xfer_.left == 0) end_block();
+    }
+  }
+  if (!stereo_output()) {
+    emit(byte, byte);
+  } else if (!dac_.half) {
+    dac_.held = byte;
+    dac_.half = true;
+  } else {
+    emit(dac_.held, byte);  // first byte of the pair on the right
+    dac_.half = false;
+  }
+}
+
+void SoundBlaster::end_block() {
+  ++blocks_ended_;
+  if (xfer_.auto_init) {
+    xfer_.left = xfer_.length;
+  } else {
+    xfer_ = {};
+  }
+  if (!dsp_.irq_pending) {
+    dsp_.irq_pending = true;
+    m_.pic().raise(irq_);
+  }
+}
+
+void SoundBlaster::emit(uint8_t right_or_mono, uint8_t left_or_mono) {
+  int32_t r = 0;
+  int32_t l = 0;
+  if (dsp_.speaker) {
+    r = (static_cast<int32_t>(right_or_mono) - 128) * 256 * gain_right_ >> 15;
+    l = (static_cast<int32_t>(left_or_mono) - 128) * 256 * gain_left_ >> 15;
+  }
+  audio_[2 * audio_frames_] = static_cast<int16_t>(l);
+  audio_[2 * audio_frames_ + 1] = static_cast<int16_t>(r);
+  if (++audio_frames_ == kAudioFrames) flush_audio();
+}
+
+void SoundBlaster::flush_audio() {
+  if (audio_frames_ == 0) return;
+  if (HostSink* host = m_.host()) {
+    host->audio(audio_, static_cast<size_t>(audio_frames_), audio_rate_);
+  }
+  audio_frames_ = 0;
+}
+
+void SoundBlaster::rate_changed() {
+  flush_audio();  // what was rendered so far goes out at the rate it was rendered at
+  audio_rate_ = output_rate();
+}
+
+void SoundBlaster::on_event() {
+  render_to(m_.now());
+  flush_audio();
+  arm_event();
+}
+
+void SoundBlaster::arm_event() {
+  // The next chunk boundary, or the moment the block's last byte is due, if sooner.
+  uint64_t next = dac_.ticks_done + kChunkBytes - 1;
+  if (xfer_.active && !xfer_.paused) {
+    next = std::min<uint64_t>(next, dac_.ticks_done + xfer_.left - 1);
+  }
+  m_.scheduler().arm(render_event_, dac_.clock.at(next));
+}
 
 }  // namespace plovika
