@@ -1,0 +1,209 @@
+#include "sound/sb/mixer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "sound/tables.h"
+
+namespace plovika {
+
+namespace {
+
+constexpr uint32_t kAddressMask = Memory::kSize - 1;
+
+// Stereo: channels 0, 3, 4 and 7 go to the second byte of each frame, the others to the first.
+bool SecondByteOfFrame(int channel) {
+  return channel == 0 || channel == 3 || channel == 4 || channel == 7;
+}
+
+// One 16-bit store or addition at `out`, low byte first. A carry out of the low byte runs into
+// the high byte: the price of mixing two samples with one addition, at most one step of the
+// output scale per adding channel.
+inline void Put(uint8_t* out, uint16_t word, bool store, uint16_t flip) {
+  uint16_t w = store ? word : static_cast<uint16_t>((out[0] | out[1] << 8) + word);
+  w ^= flip;
+  out[0] = static_cast<uint8_t>(w);
+  out[1] = static_cast<uint8_t>(w >> 8);
+}
+
+// A silent channel from step `from` on: a storing channel writes zeros, an adding one adds
+// nothing. `flip` is the last mono channel's conversion to unsigned, which still applies.
+void RenderSilence(uint8_t* out, int from, int steps, int stride, bool store, uint16_t flip) {
+  if (!store && flip == 0) return;
+  for (int i = from; i < steps; ++i) Put(out + i * stride, 0, store, flip);
+}
+
+struct Pass {
+  uint8_t* out;  // the channel's two bytes of the first step
+  int steps;
+  int stride;    // 2 in mono, 4 in stereo
+  bool store;    // the first channel of its bytes: stores instead of adding
+  uint16_t flip;  // 0x8080 on the last channel in mono: turns the sum into unsigned bytes
+};
+
+void RenderChannel(ChannelState& c, const uint8_t* ram, const int8_t* row, const Pass& p) {
+  if (c.sample == 0) {
+    RenderSilence(p.out, 0, p.steps, p.stride, p.store, p.flip);
+    return;
+  }
+  const uint32_t base = Linear(c.sample, 0);
+  const auto step_whole = static_cast<uint8_t>(c.step >> 8);
+  const auto step_fraction = static_cast<uint8_t>(c.step);
+  // A loop whose start is not before its end would wrap forever; it counts as no loop.
+  const bool loops = c.loop_end != 0 && c.loop_start < c.loop_end;
+  uint16_t position = c.position;
+  uint8_t fraction = c.fraction;
+  uint16_t end = c.end;
+  int i = 0;
+  bool finished = false;
+  for (; i < p.steps && !finished; ++i) {
+    uint8_t bytes[2];
+    int k = 0;
+    while (k < 2) {
+      if (position >= end) {
+        if (!loops) {
+          finished = true;  // the step in which the sample ends is silent as a whole
+          break;
+        }
+        // Wrap: the overshoot is dropped, the fraction kept, and the step begins again, so
+        // both of its bytes come from the loop.
+        end = c.loop_end;
+        position = c.loop_start;
+        k = 0;
+        continue;
+      }
+      bytes[k++] = ram[(base + position) & kAddressMask];
+      unsigned f = fraction + step_fraction;
+      fraction = static_cast<uint8_t>(f);
+      position = static_cast<uint16_t>(position + step_whole + (f >> 8));
+    }
+    if (finished) break;
+    auto word = static_cast<uint16_t>(static_cast<uint8_t>(row[bytes[0]]) |
+                                      static_cast<uint8_t>(row[bytes[1]]) << 8);
+    Put(p.out + i * p.stride, word, p.store, p.flip);
+  }
+  if (finished) {
+    c.sample = 0;
+    RenderSilence(p.out, i, p.steps, p.stride, p.store, p.flip);
+  }
+  c.position = position;
+  c.fraction = fraction;
+  c.end = end;
+}
+
+int ChannelCount(const SbEngine& e) { return e.song.channel_count == 8 ? 8 : 4; }
+
+// The number of bytes this call renders (step 2 of a tick's mix).
+int MixAmount(SbEngine& e, const Mixer& mx, MixOutput& out) {
+  const int written = mx.write_position - mx.ring_start;
+  int n = mx.bytes_per_tick;
+  if (e.player_state >= kPlayerRunning) {
+    int target = out.ReadPlayPosition() + mx.lead;
+    if (target >= mx.ring_size) target -= mx.ring_size;
+    n = target - written;
+    if (n < 0) n += mx.ring_size;
+  }
+  // Never past the end of the output area, whatever the card reports.
+  return std::clamp(n, 0, kOutputAreaBytes - written);
+}
+
+void RenderMono(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
+  const uint8_t* ram = e.m.memory().at(0u);
+  const int channels = ChannelCount(e);
+  for (int ch = 0; ch < channels; ++ch) {
+    ChannelState& c = e.channel[ch];
+    int row = std::min((c.output_volume * mx.master_volume) >> 8, 63);
+    Pass p{out, steps, 2, ch == 0, static_cast<uint16_t>(ch == channels - 1 ? 0x8080 : 0)};
+    RenderChannel(c, ram, table + 256 * row, p);
+  }
+}
+
+void RenderStereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
+  const uint8_t* ram = e.m.memory().at(0u);
+  const int channels = ChannelCount(e);
+  for (int ch = 0; ch < channels; ++ch) {
+    ChannelState& c = e.channel[ch];
+    int row = std::min((c.output_volume * mx.master_volume) >> 8, 63);
+    Pass p{out + (SecondByteOfFrame(ch) ? 2 : 0), steps, 4, ch <= 1, 0};
+    RenderChannel(c, ram, table + 256 * row, p);
+  }
+  // Unsigned bytes, and the blocks [a0 a1 b0 b1] become the frames (a0 b0) (a1 b1).
+  for (int i = 0; i < steps; ++i) {
+    uint8_t* b = out + 4 * i;
+    uint8_t a1 = b[1];
+    b[0] ^= 0x80;
+    b[1] = b[2] ^ 0x80;
+    b[2] = a1 ^ 0x80;
+    b[3] ^= 0x80;
+  }
+}
+
+// The bytes written behind the ring go to its start (step 5 of a tick's mix).
+void WrapRing(uint8_t* block, Mixer& mx, uint32_t end) {
+  const uint32_t ring_end = mx.ring_start + mx.ring_size;
+  if (end < ring_end) {
+    mx.write_position = static_cast<uint16_t>(end);
+    return;
+  }
+  const uint32_t excess = end - ring_end;
+  std::memmove(block + mx.ring_start, block + ring_end, excess);
+  mx.write_position = static_cast<uint16_t>(mx.ring_start + excess);
+}
+
+}  // namespace
+
+MixBlockLayout PlaceMixBlock(uint16_t mix_segment) {
+  if ((Linear(mix_segment, 0) & 0xFFFF) < 0xE000) return {0, kOutputAreaBytes};
+  return {2 * kOutputAreaBytes, 0};
+}
+
+MixRates DeriveMixRates(uint16_t rate, bool stereo) {
+  const int s = stereo ? 1 : 0;
+  auto bytes_per_tick = static_cast<uint16_t>(((static_cast<uint32_t>(rate) * 20) >> 10) << s);
+  auto ring = static_cast<uint16_t>(stereo ? 8 * bytes_per_tick - 512 : 16 * bytes_per_tick);
+  return {StepConstant(rate), bytes_per_tick, static_cast<uint16_t>(4 * bytes_per_tick), ring};
+}
+
+void BuildVolumeTable(Memory& memory, uint16_t mix_segment, const Mixer& mx, int channels) {
+  uint8_t* table = memory.at(mix_segment, mx.table_offset);
+  for (int k = 0; k < 64; ++k) {
+    for (int b = 0; b < 256; ++b) {
+      int p = static_cast<int8_t>(b) * (k + 1);
+      if (p < 0 && (p & 0xFF) != 0) p += 256;  // so that taking the high byte rounds to zero
+      if (mx.stereo) p *= 2;
+      int entry = static_cast<int8_t>(p >> 8);
+      if (channels == 8) entry >>= 1;
+      table[256 * k + b] = static_cast<uint8_t>(entry);
+    }
+  }
+}
+
+void MixTick(SbEngine& e, Mixer& mx, MixOutput& out) {
+  if (e.player_state == kPlayerSongEnded) {
+    for (ChannelState& c : e.channel) c.sample = 0;
+  }
+  const int n = MixAmount(e, mx, out);
+  const int steps = mx.stereo ? n / 4 : n / 2;
+  if (steps == 0) return;
+  uint8_t* block = e.m.memory().at(e.song.mix_segment, 0);
+  uint8_t* dst = block + mx.write_position;
+  const auto* table = reinterpret_cast<const int8_t*>(block + mx.table_offset);
+  if (mx.stereo) {
+    RenderStereo(e, mx, dst, table, steps);
+  } else {
+    RenderMono(e, mx, dst, table, steps);
+  }
+  WrapRing(block, mx, mx.write_position + static_cast<uint32_t>(steps * (mx.stereo ? 4 : 2)));
+  if (e.player_state == kPlayerStarted) {
+    e.player_state = kPlayerRunning;
+    out.StartTransfer();
+  }
+}
+
+void SbSetVolume(Mixer& mx, uint8_t v) {
+  mx.master_volume = static_cast<uint8_t>((v * (v + 1)) >> 8);
+}
+
+}  // namespace plovika

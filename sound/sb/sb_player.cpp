@@ -1,0 +1,273 @@
+#include "sound/sb/sb_player.h"
+
+namespace plovika {
+
+namespace {
+
+constexpr uint16_t kDspBusyReads = 4096;
+constexpr uint16_t kTimerCountsPerInterval = 1193;  // about a millisecond of timer 0
+constexpr int kTimerReadsPerInterval = 500000;
+
+// Page registers of the 8-bit DMA channels 0 to 3.
+constexpr uint16_t kDmaPagePort[4] = {0x87, 0x83, 0x81, 0x82};
+
+constexpr uint16_t kRtcIndex = 0x70;
+constexpr uint16_t kRtcData = 0x71;
+constexpr uint8_t kClockVector = 0x70;
+
+uint16_t ReadTimer(Machine& m) {
+  uint8_t lo = m.in8(0x40);
+  uint8_t hi = m.in8(0x40);
+  return static_cast<uint16_t>(lo | hi << 8);
+}
+
+uint8_t ReadClockRegister(Machine& m, uint8_t index) {
+  m.out8(kRtcIndex, index);
+  return m.in8(kRtcData);
+}
+
+void WriteClockRegister(Machine& m, uint8_t index, uint8_t value) {
+  m.out8(kRtcIndex, index);
+  m.out8(kRtcData, value);
+}
+
+void EndOfInterruptBoth(Machine& m) {
+  m.out8(0xA0, 0x20);
+  m.out8(0x20, 0x20);
+}
+
+// What this player can run: the 8-bit DMA controller's channels, the first interrupt
+// controller's lines, a rate whose time constant fits a byte and whose ring fits the output
+// area, and a song that loaded with its mix block.
+bool Playable(const SbPlayer& p) {
+  const SbCard& c = p.card;
+  if (c.type != kCardSbPro && c.type != kCardSb) return false;
+  if (c.dma > 3 || c.irq > 7 || c.rate < 3907) return false;
+  if (DeriveMixRates(c.rate, c.type == kCardSbPro).ring_size > kOutputAreaBytes) return false;
+  return p.engine.song.loaded && p.engine.song.mix_segment != 0;
+}
+
+}  // namespace
+
+uint8_t TimeConstant(uint16_t rate, bool stereo) {
+  auto quotient = static_cast<uint8_t>((1000000u / rate) >> (stereo ? 1 : 0));
+  return static_cast<uint8_t>(256 - quotient);
+}
+
+void SbInit(SbPlayer& p, uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) {
+  SbCard& c = p.card;
+  c.type = card;
+  c.base = port;
+  c.irq = irq;
+  c.dma = dma;
+  c.rate = rate;
+  c.mixer_index = static_cast<uint16_t>(port + 0x4);
+  c.mixer_data = static_cast<uint16_t>(port + 0x5);
+  c.reset = static_cast<uint16_t>(port + 0x6);
+  c.read_data = static_cast<uint16_t>(port + 0xA);
+  c.write = static_cast<uint16_t>(port + 0xC);
+  c.read_status = static_cast<uint16_t>(port + 0xE);
+}
+
+// --- the card ---
+
+void SbPlayer::DspWrite(uint8_t b) {
+  // A DSP that stays busy gets the byte anyway after a bounded wait.
+  for (uint16_t i = 0; i < kDspBusyReads; ++i) {
+    if (!(m_.in8(card.write) & 0x80)) break;
+  }
+  m_.out8(card.write, b);
+}
+
+void SbPlayer::TimerWait(int intervals) {
+  for (int n = 0; n < intervals; ++n) {
+    uint16_t start = ReadTimer(m_);
+    for (int reads = 0; reads < kTimerReadsPerInterval; ++reads) {
+      if (static_cast<uint16_t>(start - ReadTimer(m_)) >= kTimerCountsPerInterval) break;
+    }
+  }
+}
+
+bool SbPlayer::DspReset() {
+  m_.out8(card.reset, 1);
+  TimerWait(4);
+  m_.out8(card.reset, 0);
+  TimerWait(120);
+  // One look, no polling: the card has had plenty of time.
+  return (m_.in8(card.read_status) & 0x80) && m_.in8(card.read_data) == 0xAA;
+}
+
+void SbPlayer::SetMixerRegister(uint8_t index, uint8_t value) {
+  m_.out8(card.mixer_index, index);
+  m_.out8(card.mixer_data, value);
+}
+
+void SbPlayer::HaltOutput() {
+  if (card.type == kCardSb) {
+    DspWrite(0xD0);  // halt DMA
+    DspWrite(0xD3);  // speaker off
+  } else {
+    // The Pro may be in high-speed mode, deaf to commands: silence it at the mixer instead.
+    SetMixerRegister(0x22, 0);
+    SetMixerRegister(0x02, 0);
+  }
+  TimerWait(240);
+}
+
+void SbPlayer::SetMixerChip() {
+  SetMixerRegister(0x22, 0xFF);
+  SetMixerRegister(0x02, 0xFF);
+  stereo = card.type == kCardSbPro;
+  SetMixerRegister(0x0E, stereo ? 0x02 : 0x00);
+}
+
+bool SbPlayer::ResetCard() {
+  HaltOutput();
+  m_.out8(0x0D, 0);  // master clear of the 8-bit DMA controller: all its channels masked
+  SetMixerChip();
+  bool ok = DspReset();
+  if (ok) {
+    DspWrite(0xD1);  // speaker on
+    TimerWait(120);
+  }
+  return ok;
+}
+
+void SbPlayer::ProgramDma(uint32_t address, uint16_t length) {
+  const uint8_t ch = card.dma;
+  dma_page = static_cast<uint8_t>(address >> 16);
+  dma_address = static_cast<uint16_t>(address);
+  auto count = static_cast<uint16_t>(length - 1);
+  m_.out8(0x0A, static_cast<uint8_t>(ch | 4));     // mask the channel
+  m_.out8(0x0B, static_cast<uint8_t>(0x58 | ch));  // single, auto-initialise, read, increment
+  m_.out8(0x0C, 0);                                // clear the byte flip-flop
+  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address));
+  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address >> 8));
+  m_.out8(static_cast<uint16_t>(2 * ch + 1), static_cast<uint8_t>(count));
+  m_.out8(static_cast<uint16_t>(2 * ch + 1), static_cast<uint8_t>(count >> 8));
+  m_.out8(kDmaPagePort[ch], dma_page);
+  m_.out8(0x0A, ch);  // unmask
+}
+
+uint16_t SbPlayer::ReadPlayPosition() {
+  m_.out8(0x0C, 0);
+  uint8_t lo = m_.in8(static_cast<uint16_t>(2 * card.dma));
+  uint8_t hi = m_.in8(static_cast<uint16_t>(2 * card.dma));
+  auto current = static_cast<uint16_t>(lo | hi << 8);
+  return static_cast<uint16_t>((current - dma_address) & 0xFFFE);
+}
+
+void SbPlayer::StartTransfer() {
+  if (card.type == kCardSb) {
+    DspWrite(0x14);  // 8-bit single-cycle output of 65,536 bytes
+    DspWrite(0xFF);
+    DspWrite(0xFF);
+  } else {
+    DspWrite(0x48);  // transfer size 65,536 bytes
+    DspWrite(0xFF);
+    DspWrite(0xFF);
+    DspWrite(0x91);  // high-speed 8-bit single-cycle output
+  }
+}
+
+// --- interrupts ---
+
+void SbPlayer::InstallInterrupts() {
+  m_.cli();
+  uint8_t a = ReadClockRegister(m_, 0x0A);
+  WriteClockRegister(m_, 0x0A, static_cast<uint8_t>((a & 0xF0) | 6));  // 1024 per second
+  uint8_t b = ReadClockRegister(m_, 0x0B);
+  WriteClockRegister(m_, 0x0B, static_cast<uint8_t>((b & 0x8F) | 0x40));  // periodic only
+  m_.out8(0xA1, static_cast<uint8_t>(m_.in8(0xA1) & ~0x01));
+  m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) & ~(1 << card.irq)));
+  old_clock_vector = m_.vector(kClockVector);
+  m_.set_vector(kClockVector, {&TickInterrupt, this});
+  old_card_vector = m_.vector(static_cast<uint8_t>(8 + card.irq));
+  m_.set_vector(static_cast<uint8_t>(8 + card.irq), {&DspInterrupt, this});
+  installed = true;
+  EndOfInterruptBoth(m_);
+  m_.sti();
+}
+
+void SbPlayer::RemoveInterrupts() {
+  m_.cli();
+  uint8_t a = ReadClockRegister(m_, 0x0A);
+  WriteClockRegister(m_, 0x0A, static_cast<uint8_t>((a & 0xF0) | 6));
+  uint8_t b = ReadClockRegister(m_, 0x0B);
+  WriteClockRegister(m_, 0x0B, static_cast<uint8_t>(b & 0x8F));  // periodic interrupt off
+  m_.out8(0xA1, static_cast<uint8_t>(m_.in8(0xA1) | 0x01));
+  m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) | 1 << card.irq));
+  m_.set_vector(kClockVector, old_clock_vector);
+  m_.set_vector(static_cast<uint8_t>(8 + card.irq), old_card_vector);
+  installed = false;
+  EndOfInterruptBoth(m_);
+  m_.sti();
+}
+
+void SbPlayer::TickInterrupt(void* self) {
+  auto& p = *static_cast<SbPlayer*>(self);
+  Machine& m = p.m_;
+  ReadClockRegister(m, 0x0C);  // the clock raises its next interrupt only after this
+  EndOfInterruptBoth(m);
+  if (p.engine.player_state == kPlayerStopped) return;
+  if (--p.tick_counter != 0) return;
+  // Interrupts on for the long work: the card's interrupt and further clock interrupts (which
+  // only count down) are served meanwhile.
+  m.sti();
+  p.tick_counter = p.engine.seq.tick_divisor;
+  SequencerTick(p.engine);
+  p.MixTick();
+}
+
+void SbPlayer::DspInterrupt(void* self) {
+  auto& p = *static_cast<SbPlayer*>(self);
+  p.m_.in8(p.card.read_status);  // acknowledges the DSP
+  p.StartTransfer();
+  p.m_.out8(0x20, 0x20);
+}
+
+// --- start and stop ---
+
+bool SbStart(SbPlayer& p) {
+  SbEngine& e = p.engine;
+  e.player_state = kPlayerStopped;
+  if (!Playable(p)) return false;
+  if (!p.ResetCard()) return false;
+
+  p.mixer.stereo = p.stereo;
+  MixBlockLayout layout = PlaceMixBlock(e.song.mix_segment);
+  p.mixer.ring_start = layout.output_offset;
+  p.mixer.table_offset = layout.table_offset;
+  BuildVolumeTable(e.m.memory(), e.song.mix_segment, p.mixer, e.song.channel_count);
+  p.InstallInterrupts();
+
+  p.time_constant = TimeConstant(p.card.rate, p.stereo);
+  MixRates rates = DeriveMixRates(p.card.rate, p.stereo);
+  e.step_constant = rates.step_constant;
+  p.mixer.bytes_per_tick = rates.bytes_per_tick;
+  p.mixer.lead = rates.lead;
+  p.mixer.ring_size = rates.ring_size;
+  p.mixer.write_position = p.mixer.ring_start;
+
+  p.tick_counter = 1;  // the first tick comes with the first clock interrupt
+  SequencerReset(e);
+  e.seq.tick_divisor = kStartTickDivisor;
+
+  for (int i = 0; i < 3; ++i) {  // pre-roll: three ticks in the ring before the card starts
+    SequencerTick(e);
+    p.MixTick();
+  }
+  p.DspWrite(0x40);
+  p.DspWrite(p.time_constant);
+  p.ProgramDma(Linear(e.song.mix_segment, p.mixer.ring_start), p.mixer.ring_size);
+  e.player_state = kPlayerStarted;
+  return true;
+}
+
+void SbStop(SbPlayer& p) {
+  p.engine.player_state = kPlayerStopped;  // no more ticks from the clock interrupt
+  p.ResetCard();
+  if (p.installed) p.RemoveInterrupts();
+}
+
+}  // namespace plovika

@@ -1,0 +1,97 @@
+// The Sound Blaster player's output side: the card settings, the DSP, the DMA controller and
+// the two interrupts that keep the card playing the mixer's output ring.
+//
+// The DMA controller runs auto-initialised over the ring and never stops; the mixer learns how
+// far the card has played from the controller's current address. The DSP gets single-cycle
+// transfers of 65,536 bytes that need not match the ring; its interrupt only starts the next
+// one. The music is paced by the real-time clock's 1024 Hz interrupt: every tick divisor
+// interrupts it runs one SequencerTick and one MixTick.
+//
+// Card type 1 is a Sound Blaster Pro or 16 (stereo, high-speed transfers), 2 a Sound Blaster
+// (mono). The player serves the 8-bit DMA channels 0 to 3 and IRQs 0 to 7 only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "sound/engine.h"
+#include "sound/sb/mixer.h"
+
+namespace plovika {
+
+inline constexpr uint8_t kCardSbPro = 1;
+inline constexpr uint8_t kCardSb = 2;
+
+struct SbCard {
+  uint8_t type = 0;
+  uint16_t base = 0;
+  uint8_t irq = 0;
+  uint8_t dma = 0;
+  uint16_t rate = 0;  // mixing rate, output samples per second and side
+  // Ports derived from the base.
+  uint16_t mixer_index = 0;  // base + 4
+  uint16_t mixer_data = 0;   // base + 5
+  uint16_t reset = 0;        // base + 6
+  uint16_t read_data = 0;    // base + A
+  uint16_t write = 0;        // base + C: command or data; read: bit 7 busy
+  uint16_t read_status = 0;  // base + E: bit 7 data available; read acknowledges the IRQ
+};
+
+class SbPlayer final : public MixOutput {
+ public:
+  explicit SbPlayer(Machine& m) : engine(m), m_(m) {}
+  SbPlayer(const SbPlayer&) = delete;
+  SbPlayer& operator=(const SbPlayer&) = delete;
+
+  SbEngine engine;  // song, channels, sequencer, player state
+  SbCard card;
+  Mixer mixer;
+
+  // Output variables.
+  bool stereo = false;
+  uint8_t time_constant = 0;
+  uint8_t dma_page = 0;
+  uint16_t dma_address = 0;
+  IsrVector old_clock_vector;
+  IsrVector old_card_vector;
+  bool installed = false;  // the interrupts are ours until RemoveInterrupts
+  uint8_t tick_counter = 0;
+
+  // --- inner operations, in the order the card needs them ---
+  void DspWrite(uint8_t b);
+  void TimerWait(int intervals);
+  bool DspReset();
+  void SetMixerRegister(uint8_t index, uint8_t value);
+  void HaltOutput();
+  void SetMixerChip();
+  bool ResetCard();
+  void ProgramDma(uint32_t address, uint16_t length);
+  void InstallInterrupts();
+  void RemoveInterrupts();
+  void MixTick() { plovika::MixTick(engine, mixer, *this); }
+
+  // MixOutput
+  uint16_t ReadPlayPosition() override;
+  void StartTransfer() override;
+
+  // The interrupt handlers, as installed in the vector table.
+  static void TickInterrupt(void* self);
+  static void DspInterrupt(void* self);
+
+ private:
+  Machine& m_;
+};
+
+// Stores the card settings and derives its ports; touches no hardware.
+void SbInit(SbPlayer& p, uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card);
+// Starts the card and the music; false when the card does not answer (nothing is installed
+// then) or when the settings or the song cannot be played.
+bool SbStart(SbPlayer& p);
+// Stops the music, leaves the card reset at full volume and puts the interrupts back.
+void SbStop(SbPlayer& p);
+inline void SbSetVolume(SbPlayer& p, uint8_t v) { SbSetVolume(p.mixer, v); }
+
+// The time constant for a rate: 256 - ((1,000,000 div rate) >> s), s = 1 in stereo.
+uint8_t TimeConstant(uint16_t rate, bool stereo);
+
+}  // namespace plovika
