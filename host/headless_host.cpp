@@ -1,0 +1,106 @@
+#include "host/headless_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "host/png_file.h"
+#include "host/video_pipe.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+
+namespace plovika::host {
+
+HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings)
+    : m_(m), settings_(settings), keys_(m) {}
+
+HeadlessHost::~HeadlessHost() = default;
+
+bool HeadlessHost::start(std::string& error) {
+  keys_.play(settings_.keys);
+  if (!settings_.out_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(settings_.out_dir, ec);
+    if (ec) {
+      error = "cannot create the folder " + settings_.out_dir + ": " + ec.message();
+      return false;
+    }
+    std::string path = settings_.out_dir + "/audio.wav";
+    if (!wav_.open(path, 2)) {
+      error = "cannot create " + path;
+      return false;
+    }
+  }
+  if (!settings_.video_file.empty()) {
+    std::string message;
+    video_ = VideoPipe::Start(settings_.video_file, message);
+    if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
+  }
+  return true;
+}
+
+std::string HeadlessHost::shot_path(uint64_t retrace) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(retrace));
+  return settings_.out_dir + name;
+}
+
+void HeadlessHost::frame(uint64_t retrace) {
+  const auto& shots = settings_.shots;
+  while (next_shot_ < shots.size() && shots[next_shot_] < retrace) ++next_shot_;
+  bool shot = next_shot_ < shots.size() && shots[next_shot_] == retrace;
+  if (!shot && !video_) return;
+  m_.vga().render(picture_);
+  if (shot) {
+    std::string why;
+    if (WritePng(shot_path(retrace), picture_, why)) {
+      ++frames_saved_;
+    } else if (error_.empty()) {
+      error_ = why;
+    }
+  }
+  if (video_) video_->frame(picture_);
+}
+
+void HeadlessHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
+  if (count == 0 || rate == 0) return;
+  if (wav_rate_ == 0) wav_rate_ = rate;
+  if (rate == wav_rate_ && !converter_) {
+    wav_.write(frames, count);
+    if (video_) video_->audio(frames, count);
+    return;
+  }
+  // The card changed its rate midway: the file keeps its first rate and the rest is converted.
+  if (!converter_) converter_ = std::make_unique<RateConverter>(wav_rate_);
+  converted_.clear();
+  converter_->convert(frames, count, rate, converted_);
+  wav_.write(converted_.data(), converted_.size() / 2);
+  if (video_) video_->audio(converted_.data(), converted_.size() / 2);
+}
+
+bool HeadlessHost::finish(std::string& error) {
+  if (converter_) {
+    converted_.clear();
+    converter_->flush(converted_);
+    wav_.write(converted_.data(), converted_.size() / 2);
+    if (video_) video_->audio(converted_.data(), converted_.size() / 2);
+  }
+  const uint32_t rate = wav_rate_ ? wav_rate_ : kSilentWavRate;
+  if (wav_.is_open() && !wav_.close(rate) && error_.empty()) {
+    error_ = "cannot write " + settings_.out_dir + "/audio.wav";
+  }
+  if (video_) {
+    std::string why;
+    if (!video_->finish(rate, why) && error_.empty()) error_ = why;
+    video_.reset();
+  }
+  if (!settings_.out_dir.empty()) {
+    std::fprintf(stderr, "plovika: wrote audio.wav (%.1f s) and %llu frame(s) to %s\n",
+                 static_cast<double>(wav_.frames()) / rate,
+                 static_cast<unsigned long long>(frames_saved_), settings_.out_dir.c_str());
+  }
+  error = error_;
+  return error_.empty();
+}
+
+}  // namespace plovika::host

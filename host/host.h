@@ -1,0 +1,24 @@
+// What both hosts share: the console goes to the terminal, and a host is started before the
+// program runs and finished after it ended, whichever way it ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host_sink.h"
+
+namespace plovika::host {
+
+class Host : public HostSink {
+ public:
+  // The program's console output, as UTF-8, to standard output.
+  void console(std::string_view utf8) override;
+  // Called once after the program ended or was stopped; writes what is still held. Returns
+  // false with a message in `error` when output could not be written.
+  virtual bool finish(std::string& error) {
+    (void)error;
+    return true;
+  }
+};
+
+}  // namespace plovika::host

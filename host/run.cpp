@@ -1,0 +1,107 @@
+#include "host/run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "host/headless_host.h"
+#include "host/text_screen.h"
+#include "host/window_host.h"
+#include "platform/vga.h"
+
+namespace plovika::host {
+
+namespace {
+
+// The host could not be set up (no display, an output folder that cannot be written).
+constexpr int kExitHostFailed = 1;
+
+std::unique_ptr<Host> MakeHost(Machine& m, HostKind kind, const HostSettings& settings,
+                               std::string& error) {
+  if (kind == HostKind::kWindow) return WindowHost::Open(m, settings, error);
+  auto headless = std::make_unique<HeadlessHost>(m, settings);
+  if (!headless->start(error)) return nullptr;
+  return headless;
+}
+
+void PrintTextScreen(const Vga& vga) {
+  if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
+  std::string text = FormatTextScreen(CaptureTextScreen(vga), vga.cursor(0).row);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// Runs the program; returns its exit status and whether it ended by itself.
+int RunProgram(Machine& m, const std::function<void(Machine&)>& program, bool& ended) {
+  ended = false;
+  try {
+    program(m);
+    ended = true;
+    return 0;
+  } catch (const ProgramExit& e) {
+    ended = true;
+    return e.status;
+  } catch (const MachineStopped& s) {
+    if (s.why == MachineStopped::Why::kClosed) return 0;
+    std::fprintf(stderr, "plovika: stopped after %.1f virtual seconds (PLOVIKA_TIMEOUT)\n",
+                 static_cast<double>(m.now()) / kSecond);
+    return kExitTimeout;
+  }
+}
+
+}  // namespace
+
+int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
+            const std::function<void(Machine&)>& program, RunOptions options) {
+  Machine m(std::move(config));
+  std::string error;
+  std::unique_ptr<Host> host = MakeHost(m, kind, settings, error);
+  if (!host) {
+    std::fprintf(stderr, "plovika: %s\n", error.c_str());
+    return kExitHostFailed;
+  }
+  if (kind == HostKind::kHeadless) {
+    m.set_deadline(settings.timeout.value_or(kDefaultTimeout));
+  } else if (settings.timeout) {
+    m.set_deadline(*settings.timeout);
+  }
+  m.attach_host(host.get());
+  bool ended = false;
+  int status = 0;
+  try {
+    status = RunProgram(m, program, ended);
+  } catch (...) {
+    m.attach_host(nullptr);
+    throw;  // the host's destructor closes the window on the way out
+  }
+  m.attach_host(nullptr);
+  if (!host->finish(error)) {
+    std::fprintf(stderr, "plovika: %s\n", error.c_str());
+    if (status == 0) status = kExitHostFailed;
+  }
+  host.reset();
+  if (ended && status == 0 && options.print_text_screen_at_exit) PrintTextScreen(m.vga());
+  return status;
+}
+
+int Run(int argc, char** argv, const std::function<void(Machine&)>& program,
+        RunOptions options) {
+  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  std::string error;
+  auto settings = ReadSettings([](const char* name) { return std::getenv(name); }, args, error);
+  if (!settings) {
+    std::fprintf(stderr, "plovika: %s\n", error.c_str());
+    return kExitBadSetting;
+  }
+  HostKind kind = settings->kind.value_or(WindowAvailable() ? HostKind::kWindow
+                                                            : HostKind::kHeadless);
+  if (settings->time_of_day) {
+    settings->config.time_of_day = *settings->time_of_day;
+  } else if (kind == HostKind::kWindow) {
+    settings->config.time_of_day = LocalTimeOfDay();
+  }
+  return RunWith(std::move(settings->config), kind, settings->host, program, options);
+}
+
+}  // namespace plovika::host

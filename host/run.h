@@ -1,0 +1,31 @@
+// The entry point of programs that run on the emulated PC (the intro, the module player):
+// builds a machine from the PLOVIKA_* settings and the arguments, runs the program on the
+// chosen host and turns the way it ended into an exit status.
+#pragma once
+
+#include <functional>
+
+#include "host/settings.h"
+#include "platform/machine.h"
+
+namespace plovika::host {
+
+struct RunOptions {
+  // When the program ended with status 0 in 80 x 25 text, print the screen above the cursor
+  // to the terminal, as the DOS screen would have stayed.
+  bool print_text_screen_at_exit = false;
+};
+
+// Returns ProgramExit's status (0 when the program returns), 124 when the time limit passed,
+// 0 when the window was closed, 2 for a malformed setting (with a message on stderr).
+int Run(int argc, char** argv, const std::function<void(Machine&)>& program,
+        RunOptions options = {});
+
+// For tools that build their own configuration and choose the host themselves.
+int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
+            const std::function<void(Machine&)>& program, RunOptions options = {});
+
+inline constexpr int kExitTimeout = 124;
+inline constexpr int kExitBadSetting = 2;
+
+}  // namespace plovika::host

@@ -1,0 +1,208 @@
+#include "host/settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace plovika::host {
+
+namespace {
+
+// Each reader takes the variable's text and returns an error text, empty when it was good.
+using Reader = std::function<std::string(std::string_view value, Settings& s)>;
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& out, int base = 10) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string ReadHost(std::string_view v, Settings& s) {
+  if (v == "window") {
+    s.kind = HostKind::kWindow;
+  } else if (v == "headless") {
+    s.kind = HostKind::kHeadless;
+  } else {
+    return "want window or headless";
+  }
+  return {};
+}
+
+std::string ReadKeys(std::string_view v, Settings& s) {
+  std::string error;
+  auto keys = ParseKeyScript(v, error);
+  if (!keys) return error;
+  s.host.keys = std::move(*keys);
+  return {};
+}
+
+std::string ReadOut(std::string_view v, Settings& s) {
+  s.host.out_dir = std::string(v);
+  return {};
+}
+
+std::string ReadShots(std::string_view v, Settings& s) {
+  size_t pos = 0;
+  while (pos <= v.size()) {
+    size_t comma = std::min(v.find(',', pos), v.size());
+    std::string_view item = v.substr(pos, comma - pos);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    uint64_t n = 0;
+    if (!ParseNumber(item, n)) return "bad frame number \"" + std::string(item) + "\"";
+    s.host.shots.push_back(n);
+    pos = comma + 1;
+  }
+  std::sort(s.host.shots.begin(), s.host.shots.end());
+  s.host.shots.erase(std::unique(s.host.shots.begin(), s.host.shots.end()), s.host.shots.end());
+  return {};
+}
+
+std::string ReadTimeout(std::string_view v, Settings& s) {
+  auto t = ParseSeconds(v);
+  if (!t || *t == 0) return "want positive seconds";
+  s.host.timeout = *t;
+  return {};
+}
+
+std::string ReadCpu(std::string_view v, Settings& s) {
+  if (v == "8086") {
+    s.config.cpu_8086 = true;
+  } else if (v == "386") {
+    s.config.cpu_8086 = false;
+  } else {
+    return "want 8086 or 386";
+  }
+  return {};
+}
+
+std::string ReadVideo(std::string_view v, Settings& s) {
+  s.host.video_file = std::string(v);
+  return {};
+}
+
+std::string ReadScale(std::string_view v, Settings& s) {
+  if (v != "integer" && v != "fit") return "want integer or fit";
+  s.host.fit_scale = v == "fit";
+  return {};
+}
+
+std::string ReadCard(std::string_view v, Settings& s) {
+  if (v == "sbpro") {
+    s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+  } else if (v == "sb") {
+    s.config.sound_blaster = SoundBlasterModel::kSb20;
+  } else if (v == "none") {
+    s.config.sound_blaster = SoundBlasterModel::kNone;
+  } else {
+    return "want sbpro, sb or none";
+  }
+  return {};
+}
+
+std::string ReadSbPort(std::string_view v, Settings& s) {
+  uint16_t port = 0;
+  if (!ParseNumber(v, port, 16) || port < 0x100 || port > 0x3F0 || (port & 0xF)) {
+    return "want a hexadecimal port such as 220";
+  }
+  s.config.sb_port = port;
+  return {};
+}
+
+std::string ReadSbIrq(std::string_view v, Settings& s) {
+  uint8_t irq = 0;
+  if (!ParseNumber(v, irq) || irq < 2 || irq > 15) return "want an interrupt line from 2 to 15";
+  s.config.sb_irq = irq;
+  return {};
+}
+
+std::string ReadSbDma(std::string_view v, Settings& s) {
+  uint8_t dma = 0;
+  if (!ParseNumber(v, dma) || dma > 3) return "want an 8-bit DMA channel from 0 to 3";
+  s.config.sb_dma = dma;
+  return {};
+}
+
+std::string ReadTime(std::string_view v, Settings& s) {
+  int h = 0, m = 0, sec = 0;
+  if (v.size() != 8 || v[2] != ':' || v[5] != ':' || !ParseNumber(v.substr(0, 2), h) ||
+      !ParseNumber(v.substr(3, 2), m) || !ParseNumber(v.substr(6, 2), sec) || h > 23 || m > 59 ||
+      sec > 59) {
+    return "want HH:MM:SS";
+  }
+  s.time_of_day = ((h * 60 + m) * 60 + sec) * kSecond;
+  return {};
+}
+
+struct Variable {
+  const char* name;
+  Reader read;
+};
+
+// Order matters only for PLOVIKA_CARD, which must come before the BLASTER default is built.
+const Variable kVariables[] = {
+    {"PLOVIKA_HOST", ReadHost},       {"PLOVIKA_KEYS", ReadKeys},
+    {"PLOVIKA_OUT", ReadOut},         {"PLOVIKA_SHOTS", ReadShots},
+    {"PLOVIKA_TIMEOUT", ReadTimeout}, {"PLOVIKA_CPU", ReadCpu},
+    {"PLOVIKA_VIDEO", ReadVideo},     {"PLOVIKA_SCALE", ReadScale},
+    {"PLOVIKA_CARD", ReadCard},       {"PLOVIKA_SB_PORT", ReadSbPort},
+    {"PLOVIKA_SB_IRQ", ReadSbIrq},    {"PLOVIKA_SB_DMA", ReadSbDma},
+    {"PLOVIKA_TIME", ReadTime},
+};
+
+// What a DOS machine's start-up files would have set for the emulated card.
+std::string DefaultBlaster(const MachineConfig& c) {
+  char buf[40];
+  int type = c.sound_blaster == SoundBlasterModel::kSb20 ? 1 : 4;
+  std::snprintf(buf, sizeof buf, "BLASTER=A%X I%d D%d T%d", c.sb_port, c.sb_irq, c.sb_dma, type);
+  return buf;
+}
+
+void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
+  c.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+  const char* blaster = env("BLASTER");
+  const char* ultrasnd = env("ULTRASND");
+  if (blaster) c.environment.push_back(std::string("BLASTER=") + blaster);
+  if (ultrasnd) c.environment.push_back(std::string("ULTRASND=") + ultrasnd);
+  if (!blaster && !ultrasnd && c.sound_blaster != SoundBlasterModel::kNone) {
+    c.environment.push_back(DefaultBlaster(c));
+  }
+}
+
+}  // namespace
+
+std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std::string>& args,
+                                     std::string& error) {
+  Settings s;
+  s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+  for (const Variable& v : kVariables) {
+    const char* value = env(v.name);
+    if (!value) continue;
+    std::string why = v.read(value, s);
+    if (!why.empty()) {
+      error = std::string(v.name) + "=\"" + value + "\": " + why;
+      return std::nullopt;
+    }
+  }
+  if (s.host.out_dir.empty() && !s.host.shots.empty()) {
+    error = "PLOVIKA_SHOTS needs PLOVIKA_OUT, the folder to write the frames to";
+    return std::nullopt;
+  }
+  BuildEnvironment(env, s.config);
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) s.config.command_line += ' ';
+    s.config.command_line += args[i];
+  }
+  return s;
+}
+
+Time LocalTimeOfDay() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * kSecond;
+}
+
+}  // namespace plovika::host

@@ -1,0 +1,72 @@
+#include "host/text_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace plovika::host {
+
+namespace {
+
+constexpr const char* kReset = "\x1b[0m";
+
+bool BlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+
+int Background(uint8_t attribute, bool bright) {
+  return bright ? attribute >> 4 : (attribute >> 4) & 7;
+}
+
+bool ShowsNothing(const TextCell& cell, bool bright) {
+  return BlankGlyph(cell.ch) && Background(cell.attr, bright) == 0;
+}
+
+void AppendColours(std::string& out, const TextScreen& s, uint8_t attribute) {
+  const Rgb8& fg = s.colours[attribute & 15];
+  const Rgb8& bg = s.colours[Background(attribute, s.bright_backgrounds)];
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", fg.r, fg.g, fg.b, bg.r,
+                bg.g, bg.b);
+  out += buf;
+}
+
+}  // namespace
+
+TextScreen CaptureTextScreen(const Vga& vga) {
+  TextScreen s;
+  s.rows = vga.text_rows();
+  s.columns = Vga::kTextColumns;
+  s.bright_backgrounds = !vga.blinking();
+  for (int c = 0; c < 16; ++c) s.colours[c] = vga.text_colour(c);
+  s.cells.reserve(static_cast<size_t>(s.rows) * s.columns);
+  for (int row = 0; row < s.rows; ++row) {
+    for (int col = 0; col < s.columns; ++col) s.cells.push_back(vga.text_cell(row, col));
+  }
+  return s;
+}
+
+std::string FormatTextScreen(const TextScreen& screen, int end_row) {
+  std::string out;
+  const int rows = std::clamp(end_row, 0, screen.rows);
+  for (int row = 0; row < rows; ++row) {
+    const size_t first = static_cast<size_t>(row) * screen.columns;
+    if (first + screen.columns > screen.cells.size()) break;
+    const TextCell* cell = &screen.cells[first];
+    int width = screen.columns;
+    while (width > 0 && ShowsNothing(cell[width - 1], screen.bright_backgrounds)) --width;
+    int last_attribute = -1;
+    for (int col = 0; col < width; ++col) {
+      if (cell[col].attr != last_attribute) {
+        AppendColours(out, screen, cell[col].attr);
+        last_attribute = cell[col].attr;
+      }
+      AppendUtf8(out, BlankGlyph(cell[col].ch) ? U' ' : Cp437ToUnicode(cell[col].ch));
+    }
+    out += kReset;
+    out += '\n';
+  }
+  out += kReset;
+  return out;
+}
+
+}  // namespace plovika::host

@@ -1,0 +1,383 @@
+#include "host/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/vga.h"
+
+namespace plovika::host {
+
+namespace {
+
+// The 4:3 picture box is a whole multiple of this, unless the window is smaller.
+constexpr int kBoxUnitW = 320;
+constexpr int kBoxUnitH = 240;
+constexpr int kStartScale = 3;
+
+// Audio: playback starts once this much is queued, and the machine waits while more than
+// kAudioMaxLead is, so the sound stays a few tens of milliseconds behind the picture.
+constexpr int kAudioStartMs = 50;
+constexpr int kAudioMaxLeadMs = 120;
+constexpr uint32_t kWantedDeviceRate = 48000;
+
+// Behind real time by more than this (a stall, a dragged window), the clock is not caught up
+// by running fast: it just starts again from here.
+constexpr auto kMaxLag = std::chrono::milliseconds(250);
+constexpr auto kPollInterval = std::chrono::milliseconds(2);
+
+struct Set1 {
+  SDL_Scancode sdl;
+  uint8_t code;
+  bool extended;
+};
+
+// Key positions to set-1 make codes.
+constexpr Set1 kSet1[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01, false},   {SDL_SCANCODE_1, 0x02, false},
+    {SDL_SCANCODE_2, 0x03, false},        {SDL_SCANCODE_3, 0x04, false},
+    {SDL_SCANCODE_4, 0x05, false},        {SDL_SCANCODE_5, 0x06, false},
+    {SDL_SCANCODE_6, 0x07, false},        {SDL_SCANCODE_7, 0x08, false},
+    {SDL_SCANCODE_8, 0x09, false},        {SDL_SCANCODE_9, 0x0A, false},
+    {SDL_SCANCODE_0, 0x0B, false},        {SDL_SCANCODE_MINUS, 0x0C, false},
+    {SDL_SCANCODE_EQUALS, 0x0D, false},   {SDL_SCANCODE_BACKSPACE, 0x0E, false},
+    {SDL_SCANCODE_TAB, 0x0F, false},      {SDL_SCANCODE_Q, 0x10, false},
+    {SDL_SCANCODE_W, 0x11, false},        {SDL_SCANCODE_E, 0x12, false},
+    {SDL_SCANCODE_R, 0x13, false},        {SDL_SCANCODE_T, 0x14, false},
+    {SDL_SCANCODE_Y, 0x15, false},        {SDL_SCANCODE_U, 0x16, false},
+    {SDL_SCANCODE_I, 0x17, false},        {SDL_SCANCODE_O, 0x18, false},
+    {SDL_SCANCODE_P, 0x19, false},        {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
+    {SDL_SCANCODE_LCTRL, 0x1D, false},    {SDL_SCANCODE_A, 0x1E, false},
+    {SDL_SCANCODE_S, 0x1F, false},        {SDL_SCANCODE_D, 0x20, false},
+    {SDL_SCANCODE_F, 0x21, false},        {SDL_SCANCODE_G, 0x22, false},
+    {SDL_SCANCODE_H, 0x23, false},        {SDL_SCANCODE_J, 0x24, false},
+    {SDL_SCANCODE_K, 0x25, false},        {SDL_SCANCODE_L, 0x26, false},
+    {SDL_SCANCODE_SEMICOLON, 0x27, false}, {SDL_SCANCODE_APOSTROPHE, 0x28, false},
+    {SDL_SCANCODE_GRAVE, 0x29, false},    {SDL_SCANCODE_LSHIFT, 0x2A, false},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_Z, 0x2C, false},
+    {SDL_SCANCODE_X, 0x2D, false},        {SDL_SCANCODE_C, 0x2E, false},
+    {SDL_SCANCODE_V, 0x2F, false},        {SDL_SCANCODE_B, 0x30, false},
+    {SDL_SCANCODE_N, 0x31, false},        {SDL_SCANCODE_M, 0x32, false},
+    {SDL_SCANCODE_COMMA, 0x33, false},    {SDL_SCANCODE_PERIOD, 0x34, false},
+    {SDL_SCANCODE_SLASH, 0x35, false},    {SDL_SCANCODE_RSHIFT, 0x36, false},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false}, {SDL_SCANCODE_LALT, 0x38, false},
+    {SDL_SCANCODE_SPACE, 0x39, false},    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},
+    {SDL_SCANCODE_F1, 0x3B, false},       {SDL_SCANCODE_F2, 0x3C, false},
+    {SDL_SCANCODE_F3, 0x3D, false},       {SDL_SCANCODE_F4, 0x3E, false},
+    {SDL_SCANCODE_F5, 0x3F, false},       {SDL_SCANCODE_F6, 0x40, false},
+    {SDL_SCANCODE_F7, 0x41, false},       {SDL_SCANCODE_F8, 0x42, false},
+    {SDL_SCANCODE_F9, 0x43, false},       {SDL_SCANCODE_F10, 0x44, false},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false}, {SDL_SCANCODE_SCROLLLOCK, 0x46, false},
+    {SDL_SCANCODE_KP_7, 0x47, false},     {SDL_SCANCODE_KP_8, 0x48, false},
+    {SDL_SCANCODE_KP_9, 0x49, false},     {SDL_SCANCODE_KP_MINUS, 0x4A, false},
+    {SDL_SCANCODE_KP_4, 0x4B, false},     {SDL_SCANCODE_KP_5, 0x4C, false},
+    {SDL_SCANCODE_KP_6, 0x4D, false},     {SDL_SCANCODE_KP_PLUS, 0x4E, false},
+    {SDL_SCANCODE_KP_1, 0x4F, false},     {SDL_SCANCODE_KP_2, 0x50, false},
+    {SDL_SCANCODE_KP_3, 0x51, false},     {SDL_SCANCODE_KP_0, 0x52, false},
+    {SDL_SCANCODE_KP_PERIOD, 0x53, false}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
+    {SDL_SCANCODE_F11, 0x57, false},      {SDL_SCANCODE_F12, 0x58, false},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, true},  {SDL_SCANCODE_RCTRL, 0x1D, true},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, true}, {SDL_SCANCODE_RALT, 0x38, true},
+    {SDL_SCANCODE_HOME, 0x47, true},      {SDL_SCANCODE_UP, 0x48, true},
+    {SDL_SCANCODE_PAGEUP, 0x49, true},    {SDL_SCANCODE_LEFT, 0x4B, true},
+    {SDL_SCANCODE_RIGHT, 0x4D, true},     {SDL_SCANCODE_END, 0x4F, true},
+    {SDL_SCANCODE_DOWN, 0x50, true},      {SDL_SCANCODE_PAGEDOWN, 0x51, true},
+    {SDL_SCANCODE_INSERT, 0x52, true},    {SDL_SCANCODE_DELETE, 0x53, true},
+    {SDL_SCANCODE_LGUI, 0x5B, true},      {SDL_SCANCODE_RGUI, 0x5C, true},
+    {SDL_SCANCODE_APPLICATION, 0x5D, true},
+};
+
+const Set1* FindSet1(SDL_Scancode s) {
+  for (const Set1& k : kSet1) {
+    if (k.sdl == s) return &k;
+  }
+  return nullptr;
+}
+
+bool HasDisplayName() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+// The 4:3 box for the picture, centred in an output of w x h pixels.
+SDL_Rect PictureBox(int w, int h, bool fit) {
+  int k = std::min(w / kBoxUnitW, h / kBoxUnitH);
+  int bw, bh;
+  if (!fit && k >= 1) {
+    bw = k * kBoxUnitW;
+    bh = k * kBoxUnitH;
+  } else if (w * 3 > h * 4) {
+    bh = h;
+    bw = h * 4 / 3;
+  } else {
+    bw = w;
+    bh = w * 3 / 4;
+  }
+  return SDL_Rect{(w - bw) / 2, (h - bh) / 2, std::max(bw, 1), std::max(bh, 1)};
+}
+
+int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+bool WindowAvailable() {
+  if (!HasDisplayName()) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+std::unique_ptr<WindowHost> WindowHost::Open(Machine& m, const HostSettings& settings,
+                                             std::string& error) {
+  std::unique_ptr<WindowHost> host(new WindowHost(m, settings));
+  if (!host->open(error)) return nullptr;
+  return host;
+}
+
+WindowHost::WindowHost(Machine& m, const HostSettings& settings)
+    : m_(m), settings_(settings), keys_(m) {}
+
+bool WindowHost::open(std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  int scale = kStartScale;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (scale > 1 && (scale * kBoxUnitW > usable.w || scale * kBoxUnitH > usable.h)) --scale;
+  }
+  window_ = SDL_CreateWindow("PLOVIKA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             scale * kBoxUnitW, scale * kBoxUnitH,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_StopTextInput();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  keys_.play(settings_.keys);
+  open_audio();
+  last_poll_ = Clock::now();
+  return true;
+}
+
+void WindowHost::open_audio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "plovika: no sound: %s\n", SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = static_cast<int>(kWantedDeviceRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 512;
+  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (audio_device_ == 0) {
+    std::fprintf(stderr, "plovika: no sound: %s\n", SDL_GetError());
+    return;
+  }
+  device_rate_ = static_cast<uint32_t>(have.freq);
+  converter_ = std::make_unique<RateConverter>(device_rate_);
+}
+
+WindowHost::~WindowHost() {
+  if (audio_device_) SDL_CloseAudioDevice(audio_device_);
+  if (scaled_) SDL_DestroyTexture(scaled_);
+  if (source_) SDL_DestroyTexture(source_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+// --- picture ---
+
+void WindowHost::frame(uint64_t retrace) {
+  (void)retrace;
+  // Show the frame when its moment has come, not when the machine got there.
+  hold_to_real_time(m_.now());
+  m_.vga().render(picture_);
+  present();
+}
+
+bool WindowHost::prepare_textures(int box_w, int box_h) {
+  if (!source_ || source_w_ != picture_.width || source_h_ != picture_.height) {
+    if (source_) SDL_DestroyTexture(source_);
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                picture_.width, picture_.height);
+    if (!source_) return false;
+    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    source_w_ = picture_.width;
+    source_h_ = picture_.height;
+  }
+  // Enlarge by whole numbers first (sharp pixels), then let the smooth scaler make up the
+  // rest: every source pixel gets the same size and only its edges are blended.
+  int want_w = source_w_ * std::max(1, CeilDiv(box_w, source_w_));
+  int want_h = source_h_ * std::max(1, CeilDiv(box_h, source_h_));
+  if (!SDL_RenderTargetSupported(renderer_)) return true;
+  if (!scaled_ || scaled_w_ != want_w || scaled_h_ != want_h) {
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                want_w, want_h);
+    if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    scaled_w_ = want_w;
+    scaled_h_ = want_h;
+  }
+  return true;
+}
+
+void WindowHost::present() {
+  if (picture_.width <= 0 || picture_.height <= 0) return;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  SDL_Rect box = PictureBox(out_w, out_h, settings_.fit_scale);
+  if (!prepare_textures(box.w, box.h)) return;
+  SDL_UpdateTexture(source_, nullptr, picture_.rgb.data(), picture_.width * 3);
+  SDL_Texture* shown = source_;
+  if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    shown = scaled_;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, shown, nullptr, &box);
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::toggle_fullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// --- keyboard ---
+
+void WindowHost::send_key(int code, bool extended, bool press) {
+  int slot = code | (extended ? 0x80 : 0);
+  if (!press && !pressed_[slot]) return;
+  pressed_[slot] = press;
+  std::vector<uint8_t> bytes;
+  if (extended) bytes.push_back(0xE0);
+  bytes.push_back(static_cast<uint8_t>(press ? code : code | 0x80));
+  keys_.send(m_.now(), bytes);
+}
+
+void WindowHost::on_key(const SDL_KeyboardEvent& e) {
+  const bool press = e.type == SDL_KEYDOWN;
+  if (e.keysym.scancode == SDL_SCANCODE_RETURN && (press || swallow_enter_up_)) {
+    if (press && (e.keysym.mod & KMOD_ALT)) {
+      if (!e.repeat) toggle_fullscreen();
+      swallow_enter_up_ = true;
+      return;
+    }
+    if (!press) {
+      swallow_enter_up_ = false;
+      return;
+    }
+  }
+  const Set1* k = FindSet1(e.keysym.scancode);
+  // Held keys repeat as make codes, as a keyboard's typematic repeat does.
+  if (k) send_key(k->code, k->extended, press);
+}
+
+void WindowHost::release_all_keys() {
+  for (int slot = 0; slot < 256; ++slot) {
+    if (pressed_[slot]) send_key(slot & 0x7F, slot & 0x80, false);
+  }
+}
+
+void WindowHost::poll_events() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        on_key(e.key);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          present();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// --- sound ---
+
+void WindowHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
+  if (!audio_device_ || count == 0 || rate == 0) return;
+  converted_.clear();
+  converter_->convert(frames, count, rate, converted_);
+  if (converted_.empty()) return;
+  SDL_QueueAudio(audio_device_, converted_.data(),
+                 static_cast<uint32_t>(converted_.size() * sizeof(int16_t)));
+  if (!audio_playing_ &&
+      SDL_GetQueuedAudioSize(audio_device_) >= device_rate_ * 4 * kAudioStartMs / 1000) {
+    SDL_PauseAudioDevice(audio_device_, 0);
+    audio_playing_ = true;
+  }
+}
+
+void WindowHost::hold_audio_lead() {
+  if (!audio_playing_) return;
+  const uint32_t max_bytes = device_rate_ * 4 * kAudioMaxLeadMs / 1000;
+  // The sound device's clock and ours drift apart a little; when the queue grows too long, the
+  // machine waits for the device, and the real-time origin moves with the wait.
+  for (int i = 0; i < 200 && SDL_GetQueuedAudioSize(audio_device_) > max_bytes; ++i) {
+    auto before = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    real_origin_ += Clock::now() - before;
+  }
+}
+
+// --- time ---
+
+void WindowHost::hold_to_real_time(Time now) {
+  auto real = Clock::now();
+  if (!clock_started_) {
+    clock_started_ = true;
+    real_origin_ = real;
+    virtual_origin_ = now;
+    return;
+  }
+  auto virtual_elapsed = std::chrono::nanoseconds((now - virtual_origin_) / kNanosecond);
+  auto ahead = virtual_elapsed - (real - real_origin_);
+  if (ahead > std::chrono::nanoseconds(0)) {
+    std::this_thread::sleep_for(ahead);
+  } else if (-ahead > kMaxLag) {
+    real_origin_ = real;
+    virtual_origin_ = now;
+  }
+  hold_audio_lead();
+}
+
+void WindowHost::pace(Time now) {
+  hold_to_real_time(now);
+  auto real = Clock::now();
+  if (real - last_poll_ >= kPollInterval) {
+    last_poll_ = real;
+    poll_events();
+  }
+  if (closed_) throw MachineStopped{MachineStopped::Why::kClosed};
+}
+
+}  // namespace plovika::host

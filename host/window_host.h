@@ -1,0 +1,89 @@
+// The window host (SDL2): the picture at 4:3 in a window that may go full screen (Alt+Enter),
+// the keyboard as set-1 scan codes, the audio through one converting stream to the sound
+// device, and virtual time held to real time at the waits.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/key_feeder.h"
+#include "host/rate_converter.h"
+#include "host/settings.h"
+#include "platform/picture.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_KeyboardEvent;
+
+namespace plovika {
+class Machine;
+}
+
+namespace plovika::host {
+
+// True when a display is named (DISPLAY or WAYLAND_DISPLAY) and SDL can open its video.
+bool WindowAvailable();
+
+class WindowHost : public Host {
+ public:
+  // Opens the window, and the sound device when there is one; null with a message in `error`
+  // when there is no display.
+  static std::unique_ptr<WindowHost> Open(Machine& m, const HostSettings& settings,
+                                          std::string& error);
+  ~WindowHost() override;
+
+  void frame(uint64_t retrace) override;
+  void audio(const int16_t* frames, size_t count, uint32_t rate) override;
+  // Sleeps until real time has caught up with `now`, reads the window's events, and stops the
+  // machine (MachineStopped{kClosed}) once the window was closed.
+  void pace(Time now) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  WindowHost(Machine& m, const HostSettings& settings);
+  bool open(std::string& error);
+  void open_audio();
+  void poll_events();
+  void on_key(const SDL_KeyboardEvent& e);
+  void send_key(int code, bool extended, bool press);
+  void release_all_keys();
+  void toggle_fullscreen();
+  void hold_to_real_time(Time now);
+  void hold_audio_lead();
+  void present();
+  bool prepare_textures(int box_w, int box_h);
+
+  Machine& m_;
+  const HostSettings& settings_;
+  KeyFeeder keys_;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* source_ = nullptr;  // the picture as the VGA gives it
+  SDL_Texture* scaled_ = nullptr;  // whole-number enlargement, smoothed down to the 4:3 box
+  int source_w_ = 0, source_h_ = 0;
+  int scaled_w_ = 0, scaled_h_ = 0;
+  Picture picture_;
+  bool fullscreen_ = false;
+  bool closed_ = false;
+  bool swallow_enter_up_ = false;  // the Enter of Alt+Enter is the host's, not the machine's
+  bool pressed_[256] = {};         // code | 80h for extended keys
+
+  uint32_t audio_device_ = 0;
+  uint32_t device_rate_ = 0;
+  std::unique_ptr<RateConverter> converter_;
+  std::vector<int16_t> converted_;
+  bool audio_playing_ = false;
+
+  bool clock_started_ = false;
+  Clock::time_point real_origin_;
+  Time virtual_origin_ = 0;
+  Clock::time_point last_poll_;
+};
+
+}  // namespace plovika::host

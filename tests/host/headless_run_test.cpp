@@ -1,0 +1,178 @@
+// The demonstration program run headless: frames as PNG, the same bytes on every run, keys
+// from a script, and the exit statuses of Run (as a separate process, through the settings).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "host/png_file.h"
+#include "host/run.h"
+#include "tests/host/demo_program.h"
+
+namespace plovika::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FreshDir(const std::string& name) {
+  fs::path dir = fs::path(testing::TempDir()) / ("plovika-host-" + name);
+  fs::remove_all(dir);
+  return dir.string();
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::array<uint8_t, 3> Pixel(const Picture& p, int x, int y) {
+  const uint8_t* q = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+  return {q[0], q[1], q[2]};
+}
+
+using Rgb = std::array<uint8_t, 3>;
+constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
+    kYellow{255, 255, 0};
+
+HostSettings DemoSettings(const std::string& out) {
+  HostSettings s;
+  s.out_dir = out;
+  s.shots = {1, 2, 3};
+  std::string error;
+  s.keys = *ParseKeyScript("0.1:esc", error);
+  return s;
+}
+
+TEST(HeadlessRun, FramesShowWhatWasDrawnAndRepeatByteForByte) {
+  std::string first = FreshDir("frames-a"), second = FreshDir("frames-b");
+  HostSettings a = DemoSettings(first), b = DemoSettings(second);
+  ASSERT_EQ(RunWith({}, HostKind::kHeadless, a, demo::DemoProgram), 0);
+  ASSERT_EQ(RunWith({}, HostKind::kHeadless, b, demo::DemoProgram), 0);
+  for (const char* name : {"frame-000001.png", "frame-000002.png", "frame-000003.png"}) {
+    auto x = ReadFile(first + "/" + name), y = ReadFile(second + "/" + name);
+    ASSERT_FALSE(x.empty()) << name;
+    EXPECT_EQ(x, y) << name;
+  }
+  EXPECT_EQ(ReadFile(first + "/audio.wav"), ReadFile(second + "/audio.wav"));
+
+  Picture one, two;
+  std::string error;
+  ASSERT_TRUE(ReadPng(first + "/frame-000001.png", one, error)) << error;
+  ASSERT_TRUE(ReadPng(first + "/frame-000002.png", two, error)) << error;
+  ASSERT_EQ(one.width, 320);
+  ASSERT_EQ(one.height, 200);
+  EXPECT_EQ(Pixel(one, 0, 0), kRed);
+  EXPECT_EQ(Pixel(one, 159, 99), kRed);
+  EXPECT_EQ(Pixel(one, 160, 99), kBlack);
+  EXPECT_EQ(Pixel(one, 160, 100), kGreen);
+  EXPECT_EQ(Pixel(one, 100, 100), kBlack);
+  EXPECT_EQ(Pixel(one, 319, 199), kGreen);
+  // After the first retrace the program changed a colour and drew the blue box.
+  EXPECT_EQ(Pixel(two, 0, 0), kYellow);
+  EXPECT_EQ(Pixel(two, 80, 50), kBlue);
+  EXPECT_EQ(Pixel(two, 160, 100), kBlue);
+  EXPECT_EQ(Pixel(two, 240, 150), kGreen);
+  EXPECT_EQ(Pixel(two, 79, 120), kBlack);
+}
+
+TEST(HeadlessRun, WithoutSoundStillWritesAnEmptyWav) {
+  std::string out = FreshDir("silent");
+  HostSettings s = DemoSettings(out);
+  MachineConfig quiet;
+  quiet.sound_blaster = SoundBlasterModel::kNone;
+  ASSERT_EQ(RunWith(quiet, HostKind::kHeadless, s, demo::DemoProgram), 0);
+  auto wav = ReadFile(out + "/audio.wav");
+  ASSERT_EQ(wav.size(), 44u);
+  EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
+}
+
+// --- the demo as its own process, configured only through the environment ---
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome RunDemo(const std::map<std::string, std::string>& env,
+                const std::vector<std::string>& args = {}) {
+  const std::string program = PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo";
+  std::string dir = FreshDir("process");
+  fs::create_directories(dir);
+  std::string out_path = dir + "/stdout", err_path = dir + "/stderr";
+  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin"};
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<std::string> arg_strings = {program};
+  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+  std::vector<char*> envp, argv;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  for (auto& s : arg_strings) argv.push_back(s.data());
+  envp.push_back(nullptr);
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) {
+      _exit(99);
+    }
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(98);
+  }
+  Outcome o;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto out = ReadFile(out_path), err = ReadFile(err_path);
+  o.out.assign(out.begin(), out.end());
+  o.err.assign(err.begin(), err.end());
+  return o;
+}
+
+TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {
+  Outcome o = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("demo\n", 0), 0u) << o.out;
+  // Rows 0 and 1 above the cursor, in their colours, with a reset after each line and at the end.
+  EXPECT_NE(o.out.find("Hello\x1b[0m\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("mplain\x1b[0m\n\x1b[0m"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.substr(o.out.size() - 4), "\x1b[0m");
+}
+
+TEST(HeadlessProcess, ExitStatusesAndMessages) {
+  // The program's own exit status; the text screen is printed only after a normal end.
+  Outcome own = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}}, {"7"});
+  EXPECT_EQ(own.status, 7) << own.err;
+  EXPECT_EQ(own.out.find("Hello"), std::string::npos);
+
+  Outcome late = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_TIMEOUT", "1.5"}});
+  EXPECT_EQ(late.status, 124);
+  EXPECT_NE(late.err.find("PLOVIKA_TIMEOUT"), std::string::npos) << late.err;
+
+  // A malformed script stops everything before the program runs.
+  Outcome bad = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc 1:escape"}});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("\"1:escape\""), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out, "");
+
+  // No display named: the default host is the headless one.
+  Outcome fallback = RunDemo({{"PLOVIKA_KEYS", "0.2:esc"}});
+  EXPECT_EQ(fallback.status, 0) << fallback.err;
+}
+
+TEST(HeadlessProcess, SaysWhereItWroteItsOutput) {
+  std::string out = FreshDir("said");
+  Outcome o = RunDemo({{"PLOVIKA_HOST", "headless"},
+                       {"PLOVIKA_KEYS", "0.2:esc"},
+                       {"PLOVIKA_OUT", out},
+                       {"PLOVIKA_SHOTS", "2"}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find(out), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::exists(out + "/frame-000002.png"));
+  EXPECT_FALSE(fs::exists(out + "/frame-000001.png"));
+  EXPECT_TRUE(fs::exists(out + "/audio.wav"));
+}
+
+}  // namespace
+}  // namespace plovika::host

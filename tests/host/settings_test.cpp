@@ -1,0 +1,122 @@
+// Host settings from the environment: the machine they describe and the messages for bad ones.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "host/settings.h"
+
+namespace plovika::host {
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+std::optional<Settings> Read(const Env& env, std::string& error,
+                             const std::vector<std::string>& args = {}) {
+  return ReadSettings(
+      [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+      },
+      args, error);
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(Settings, DosEnvironmentFollowsTheCard) {
+  struct Case {
+    Env env;
+    Strings environment;
+    SoundBlasterModel card;
+  } cases[] = {
+      {{}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"},
+       SoundBlasterModel::kSbPro2},
+      {{{"PLOVIKA_CARD", "sb"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T1"},
+       SoundBlasterModel::kSb20},
+      {{{"PLOVIKA_CARD", "none"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"},
+       SoundBlasterModel::kNone},
+      {{{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_SB_IRQ", "5"}, {"PLOVIKA_SB_DMA", "3"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A240 I5 D3 T4"},
+       SoundBlasterModel::kSbPro2},
+      // The host's own values go through unchanged, and then no default is made up.
+      {{{"BLASTER", "A220 I5 D1 T3"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I5 D1 T3"},
+       SoundBlasterModel::kSbPro2},
+      {{{"ULTRASND", "240,3,3,11,5"}, {"PLOVIKA_CARD", "none"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,3,3,11,5"},
+       SoundBlasterModel::kNone},
+      {{{"ULTRASND", "240,3,3,11,5"}, {"BLASTER", "A220"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220", "ULTRASND=240,3,3,11,5"},
+       SoundBlasterModel::kSbPro2},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto s = Read(c.env, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->config.environment, c.environment);
+    EXPECT_EQ(s->config.sound_blaster, c.card);
+  }
+}
+
+TEST(Settings, HostValues) {
+  std::string error;
+  auto s = Read({{"PLOVIKA_HOST", "headless"},
+                 {"PLOVIKA_OUT", "/tmp/x"},
+                 {"PLOVIKA_SHOTS", "30, 2,7,2"},
+                 {"PLOVIKA_TIMEOUT", "1.5"},
+                 {"PLOVIKA_CPU", "8086"},
+                 {"PLOVIKA_TIME", "23:59:58"},
+                 {"PLOVIKA_KEYS", "1:esc"},
+                 {"PLOVIKA_SB_PORT", "240"}},
+                error, {"-s", "x y"});
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->kind, HostKind::kHeadless);
+  EXPECT_EQ(s->host.out_dir, "/tmp/x");
+  EXPECT_EQ(s->host.shots, (std::vector<uint64_t>{2, 7, 30}));
+  EXPECT_EQ(s->host.timeout, 1500 * kMillisecond);
+  EXPECT_TRUE(s->config.cpu_8086);
+  EXPECT_EQ(s->time_of_day, (23 * 3600 + 59 * 60 + 58) * kSecond);
+  EXPECT_EQ(s->host.keys.size(), 2u);
+  EXPECT_EQ(s->config.sb_port, 0x240);
+  EXPECT_EQ(s->config.command_line, "-s x y");
+
+  auto plain = Read({}, error);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->kind);
+  EXPECT_FALSE(plain->time_of_day);
+  EXPECT_FALSE(plain->host.timeout);
+  EXPECT_FALSE(plain->config.cpu_8086);
+  EXPECT_EQ(plain->config.command_line, "");
+}
+
+TEST(Settings, BadValuesAreRefusedByName) {
+  struct Case {
+    Env env;
+    const char* named;
+  } cases[] = {
+      {{{"PLOVIKA_HOST", "tty"}}, "PLOVIKA_HOST=\"tty\""},
+      {{{"PLOVIKA_KEYS", "1:esc 2:nope"}}, "\"2:nope\""},
+      {{{"PLOVIKA_SHOTS", "1,x"}, {"PLOVIKA_OUT", "o"}}, "PLOVIKA_SHOTS"},
+      {{{"PLOVIKA_SHOTS", "1,,2"}, {"PLOVIKA_OUT", "o"}}, "PLOVIKA_SHOTS"},
+      {{{"PLOVIKA_SHOTS", "-1"}, {"PLOVIKA_OUT", "o"}}, "PLOVIKA_SHOTS"},
+      {{{"PLOVIKA_SHOTS", "1"}}, "PLOVIKA_OUT"},
+      {{{"PLOVIKA_TIMEOUT", "0"}}, "PLOVIKA_TIMEOUT"},
+      {{{"PLOVIKA_TIMEOUT", "soon"}}, "PLOVIKA_TIMEOUT"},
+      {{{"PLOVIKA_CPU", "286"}}, "PLOVIKA_CPU"},
+      {{{"PLOVIKA_CARD", "gus"}}, "PLOVIKA_CARD"},
+      {{{"PLOVIKA_SB_PORT", "22g"}}, "PLOVIKA_SB_PORT"},
+      {{{"PLOVIKA_SB_PORT", "10000"}}, "PLOVIKA_SB_PORT"},
+      {{{"PLOVIKA_SB_IRQ", "16"}}, "PLOVIKA_SB_IRQ"},
+      {{{"PLOVIKA_SB_DMA", "5"}}, "PLOVIKA_SB_DMA"},
+      {{{"PLOVIKA_TIME", "24:00:00"}}, "PLOVIKA_TIME"},
+      {{{"PLOVIKA_TIME", "1:2:3"}}, "PLOVIKA_TIME"},
+      {{{"PLOVIKA_SCALE", "big"}}, "PLOVIKA_SCALE"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Read(c.env, error)) << c.named;
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace plovika::host

@@ -1,0 +1,9 @@
+// plovika-demo: the hosts' demonstration program, in a window or headless.
+#include "host/run.h"
+#include "tests/host/demo_program.h"
+
+int main(int argc, char** argv) {
+  plovika::host::RunOptions options;
+  options.print_text_screen_at_exit = true;
+  return plovika::host::Run(argc, argv, &plovika::demo::DemoProgram, options);
+}
