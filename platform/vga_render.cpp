@@ -1,7 +1,5 @@
 // The VGA's pictures: what the monitor shows for a frame, from memory, the attribute
 // controller, the DAC and the character generator.
-#include <algorithm>
-
 #include "platform/machine.h"
 #include "platform/vga.h"
 
