@@ -4,7 +4,166 @@
 
 namespace plovika {
 
-Pit::Pit(Machine& m) : m_(m) { (void)m_; }
-Pit::~Pit() = default;
+namespace {
+
+// The count `e` decrements after loading `n` (1 to 65,536) in `mode`.
+uint16_t CountAfter(uint8_t mode, int64_t n, int64_t e) {
+  switch (mode) {
+    case 2:  // n, n - 1, ..., 1, then n again
+      return static_cast<uint16_t>(n - e % n);
+    case 3: {  // square wave: each half period counts down by two
+      if (n % 2 == 0) return static_cast<uint16_t>(n - 2 * (e % (n / 2)));
+      // An odd count starts each half from n - 1; the high half is one pulse longer.
+      int64_t p = e % n, high = (n + 1) / 2;
+      return static_cast<uint16_t>(n - 1 - 2 * (p < high ? p : p - high));
+    }
+    default:  // 0 and 4: one pass down, then on through 0 and round again
+      return static_cast<uint16_t>(n - e);
+  }
+}
+
+bool Periodic(uint8_t mode) { return mode == 2 || mode == 3; }
+
+}  // namespace
+
+Pit::Pit(Machine& m)
+    : m_(m), event_([this] {
+        settle();
+        m_.pic().raise(0);
+        arm();
+      }) {
+  PortHandler h;
+  h.in = [this](uint16_t port) -> uint8_t {
+    return port == kCounter0Port ? read_counter0() : 0xFF;  // the control port is write-only
+  };
+  h.out = [this](uint16_t port, uint8_t v) {
+    if (port == kCounter0Port) write_counter0(v);
+    if (port == kControlPort) write_control(v);
+  };
+  m.bus().map(kCounter0Port, kCounter0Port, h);
+  m.bus().map(kControlPort, kControlPort, h);
+
+  // The BIOS set the tick count from the clock at start-up.
+  Time day_time = m.config().time_of_day % (24 * 3600 * kSecond);
+  auto ticks = static_cast<uint32_t>(static_cast<Wide>(day_time) * kInputHz /
+                                     (static_cast<Wide>(65536) * kSecond));
+  m.memory().write16(kTickCount, static_cast<uint16_t>(ticks));
+  m.memory().write16(kTickCount + 2, static_cast<uint16_t>(ticks >> 16));
+  m.set_vector(kVector, {&BiosTimerIsr, this});
+  arm();
+}
+
+Pit::~Pit() { m_.scheduler().cancel(event_); }
+
+int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_.count_through(t)); }
+
+void Pit::settle() {
+  if (!pending_ || pulses(m_.now()) <= pending_pulse_) return;
+  pending_ = false;
+  reload_ = pending_reload_;
+  load_pulse_ = pending_pulse_;
+}
+
+int64_t Pit::elapsed() {
+  settle();
+  return pulses(m_.now()) - load_pulse_ - 1;
+}
+
+uint16_t Pit::counter0() {
+  int64_t e = elapsed();
+  if (!counting_ || e < 0) return held_;
+  return CountAfter(mode_, reload_, e);
+}
+
+int64_t Pit::next_edge() {
+  int64_t e = elapsed();
+  if (!counting_) return -1;
+  auto n = static_cast<int64_t>(reload_);
+  if (Periodic(mode_)) return load_pulse_ + (e < 0 ? n : (e / n + 1) * n);
+  // Mode 0 rises at terminal count; mode 4 pulses low there and rises one pulse later.
+  int64_t edge = mode_ == 4 ? n + 1 : n;
+  return e < edge ? load_pulse_ + edge : -1;
+}
+
+void Pit::arm() {
+  int64_t edge = next_edge();
+  if (edge < 0) {
+    m_.scheduler().cancel(event_);
+  } else {
+    m_.scheduler().arm(event_, input_.at(static_cast<uint64_t>(edge)));
+  }
+}
+
+uint8_t Pit::read_counter0() {
+  uint16_t v = latched_ ? latch_ : counter0();
+  bool high = access_ == 2 || (access_ == 3 && read_high_);
+  if (access_ == 3) read_high_ = !read_high_;
+  if (access_ != 3 || !read_high_) latched_ = false;  // the latch holds until fully read
+  return static_cast<uint8_t>(high ? v >> 8 : v);
+}
+
+void Pit::write_counter0(uint8_t value) {
+  if (access_ == 1) return load(value);
+  if (access_ == 2) return load(static_cast<uint32_t>(value) << 8);
+  if (!write_high_) {
+    write_low_ = value;
+    write_high_ = true;
+    return;
+  }
+  write_high_ = false;
+  load(static_cast<uint32_t>(value) << 8 | write_low_);
+}
+
+void Pit::load(uint32_t value) {
+  uint32_t n = value ? value : 65536;
+  if (counting_ && Periodic(mode_)) {
+    // A running rate generator or square wave takes the new count when its period ends.
+    pending_pulse_ = next_edge();
+    pending_reload_ = n;
+    pending_ = true;
+    return;
+  }
+  held_ = counter0();
+  reload_ = n;
+  load_pulse_ = pulses(m_.now());
+  pending_ = false;
+  counting_ = mode_ != 1 && mode_ != 5;  // those wait for a gate edge counter 0 never sees
+  arm();
+}
+
+void Pit::write_control(uint8_t value) {
+  if (value >> 6 != 0) return;  // counters 1 and 2, read-back
+  if ((value & 0x30) == 0) {
+    if (!latched_) latch_ = counter0();  // a second latch before the read is ignored
+    latched_ = true;
+    return;
+  }
+  held_ = counter0();
+  mode_ = (value >> 1) & 7;
+  if (mode_ >= 6) mode_ -= 4;  // 6 and 7 are 2 and 3
+  access_ = (value >> 4) & 3;
+  counting_ = false;
+  pending_ = false;
+  latched_ = false;
+  read_high_ = write_high_ = false;
+  arm();
+}
+
+// The BIOS's IRQ 0 handler: count the tick, roll over at midnight, run the user timer hook
+// (interrupt 1Ch), acknowledge.
+void Pit::BiosTimerIsr(void* ctx) {
+  Machine& m = static_cast<Pit*>(ctx)->m_;
+  Memory& mem = m.memory();
+  uint32_t ticks = mem.read16(kTickCount) | static_cast<uint32_t>(mem.read16(kTickCount + 2)) << 16;
+  if (++ticks >= kTicksPerDay) {
+    ticks = 0;
+    mem.write8(kMidnight, 1);
+  }
+  mem.write16(kTickCount, static_cast<uint16_t>(ticks));
+  mem.write16(kTickCount + 2, static_cast<uint16_t>(ticks >> 16));
+  IsrVector hook = m.vector(0x1C);
+  if (hook.fn) hook.fn(hook.ctx);
+  m.out8(0x20, 0x20);
+}
 
 }  // namespace plovika

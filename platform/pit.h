@@ -1,8 +1,15 @@
-// The 8253/8254 timer's counter 0 at 1,193,182 Hz (ports 40h, 43h), IRQ 0, and the BIOS's own
-// timer-tick handler that keeps the time of day.
+// The 8253/8254 timer's counter 0 at 1,193,182 Hz (ports 40h, 43h), its IRQ 0, and the BIOS's
+// own timer-tick handler on vector 08h that keeps the tick count of the time of day.
+//
+// The count is a pure function of virtual time: no event per count, one event per output edge
+// that raises IRQ 0. Counters 1 and 2 (refresh, speaker) are not modelled, nor the 8254's
+// read-back command and BCD counting.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/scheduler.h"
+#include "platform/time.h"
 
 namespace plovika {
 
@@ -10,11 +17,55 @@ class Machine;
 
 class Pit {
  public:
+  static constexpr uint64_t kInputHz = 1193182;
+  static constexpr uint16_t kCounter0Port = 0x40;
+  static constexpr uint16_t kControlPort = 0x43;
+  static constexpr uint8_t kVector = 0x08;
+  // The BIOS data area's tick count (dword) and its midnight flag.
+  static constexpr uint32_t kTickCount = 0x46C;
+  static constexpr uint32_t kMidnight = 0x470;
+  static constexpr uint32_t kTicksPerDay = 0x1800B0;
+
   explicit Pit(Machine& m);
   ~Pit();
 
+  // Counter 0's value now, as a latch command would capture it.
+  uint16_t counter0();
+  uint8_t mode() const { return mode_; }
+
  private:
+  // Input clock pulses that have happened through `t`.
+  int64_t pulses(Time t) const;
+  // Moves a reload that waited for the end of a period into place once that moment has come.
+  void settle();
+  // Decrements since the count was loaded, or -1 before the load.
+  int64_t elapsed();
+  // The pulse (counted from power-on) of the next IRQ 0 edge after now, or -1 when none comes.
+  int64_t next_edge();
+  void arm();
+  uint8_t read_counter0();
+  void write_counter0(uint8_t value);
+  void write_control(uint8_t value);
+  void load(uint32_t reload);
+  static void BiosTimerIsr(void* ctx);
+
   Machine& m_;
+  Event event_;
+  RateClock input_{kInputHz, 1};
+  uint8_t mode_ = 3;
+  uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
+  uint32_t reload_ = 65536;   // a written 0 counts 65,536
+  int64_t load_pulse_ = 0;    // the input pulse that loads the count
+  bool counting_ = true;      // false from a control word until its count is written
+  uint16_t held_ = 0;         // what the counter shows while not counting
+  bool pending_ = false;      // a new reload waits for the end of the running period
+  int64_t pending_pulse_ = 0;
+  uint32_t pending_reload_ = 0;
+  bool latched_ = false;
+  uint16_t latch_ = 0;
+  bool read_high_ = false;    // the read flip-flop: the next read gives the high byte
+  bool write_high_ = false;   // the write flip-flop: the next write is the high byte
+  uint8_t write_low_ = 0;
 };
 
 }  // namespace plovika

@@ -1,0 +1,173 @@
+// The timer's counter 0: its count as a function of time in modes 2 and 3, the latch and byte
+// flip-flop, reprogramming, IRQ 0, and the BIOS tick count that IRQ 0 keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/pit.h"
+
+namespace plovika {
+namespace {
+
+uint16_t LatchedCount(Machine& m) {
+  m.out8(0x43, 0x00);
+  uint8_t lo = m.in8(0x40);
+  return static_cast<uint16_t>(lo | m.in8(0x40) << 8);
+}
+
+void Program(Machine& m, uint8_t mode, uint16_t reload) {
+  m.out8(0x43, static_cast<uint8_t>(0x30 | mode << 1));
+  m.out8(0x40, static_cast<uint8_t>(reload));
+  m.out8(0x40, static_cast<uint8_t>(reload >> 8));
+}
+
+uint32_t BiosTicks(Machine& m) {
+  return m.memory().read16(Pit::kTickCount) |
+         static_cast<uint32_t>(m.memory().read16(Pit::kTickCount + 2)) << 16;
+}
+
+struct TickCounter {
+  int entered = 0;
+  Machine* m;
+  static void Isr(void* ctx) {
+    auto& t = *static_cast<TickCounter*>(ctx);
+    ++t.entered;
+    t.m->out8(0x20, 0x20);
+  }
+};
+
+TEST(Pit, PowerOnSquareWaveCountsDownByTwoAndWraps) {
+  Machine m;
+  EXPECT_EQ(m.pit().mode(), 3);
+  // Forty readings a millisecond apart cross the wrap of a half period (27.5 ms) more than once.
+  uint16_t prev = LatchedCount(m);
+  for (int i = 0; i < 40; ++i) {
+    m.advance(kMillisecond - 3 * Machine::kPortAccess);
+    uint16_t now = LatchedCount(m);
+    EXPECT_NEAR(static_cast<uint16_t>(prev - now), 2 * 1193, 2) << "reading " << i;
+    EXPECT_EQ(now % 2, 0);
+    prev = now;
+  }
+}
+
+TEST(Pit, ProgrammedModesGiveTheirRateAndRange) {
+  struct Case {
+    uint8_t mode;
+    uint16_t reload;
+    double irqs_per_second;
+    uint16_t lowest, highest;  // the range of counts the counter shows
+    bool even_only;
+  } cases[] = {
+      {2, 1193, 1000.15, 1, 1193, false},
+      {3, 1194, 999.31, 2, 1194, true},
+      {3, 1001, 1191.99, 0, 1000, true},  // an odd count runs from count - 1
+      {2, 0, 18.21, 0, 0xFFFF, false},    // 0 counts 65,536, which shows as 0
+      {6, 11932, 100.0, 1, 11932, false},  // mode 6 is mode 2
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    TickCounter t{0, &m};
+    m.set_vector(0x08, {&TickCounter::Isr, &t});
+    Program(m, c.mode, c.reload);
+    uint16_t lowest = 0xFFFF, highest = 0;
+    bool all_even = true;
+    // Two periods of readings 3 us (3.6 input pulses) apart.
+    Time end = m.now() + 2 * (c.reload ? c.reload : 65536) * kSecond / Pit::kInputHz;
+    while (m.now() < end) {
+      uint16_t v = LatchedCount(m);
+      lowest = std::min(lowest, v);
+      highest = std::max(highest, v);
+      all_even = all_even && v % 2 == 0;
+    }
+    t.entered = 0;
+    m.advance(kSecond);
+    std::string name = "mode " + std::to_string(c.mode) + " reload " + std::to_string(c.reload);
+    EXPECT_NEAR(t.entered, c.irqs_per_second, 1) << name;
+    EXPECT_GE(lowest, c.lowest) << name;
+    EXPECT_LE(lowest, c.lowest + 8) << name;
+    EXPECT_LE(highest, c.highest) << name;
+    EXPECT_GE(highest, c.highest - 8) << name;
+    EXPECT_EQ(all_even, c.even_only) << name;
+  }
+}
+
+TEST(Pit, LatchHoldsUntilBothBytesAreRead) {
+  Machine m;
+  m.advance(3 * kMillisecond);
+  uint16_t expected = m.pit().counter0();
+  m.out8(0x43, 0x00);
+  uint8_t lo = m.in8(0x40);
+  m.advance(10 * kMillisecond);
+  m.out8(0x43, 0x00);  // a second latch before the value is read is ignored
+  uint8_t hi = m.in8(0x40);
+  EXPECT_EQ(static_cast<uint16_t>(lo | hi << 8), expected);
+  uint16_t later = LatchedCount(m);
+  EXPECT_NEAR(static_cast<uint16_t>(expected - later), 2 * 11938, 4) << "a new latch after the read";
+}
+
+TEST(Pit, UnlatchedReadsFollowTheCounterByteByByte) {
+  Machine m;
+  Program(m, 2, 50000);
+  m.advance(5 * kMillisecond);
+  uint8_t lo = m.in8(0x40);
+  m.advance(kMillisecond);  // the high byte comes from a later moment, as on the chip
+  uint8_t hi = m.in8(0x40);
+  uint16_t then = LatchedCount(m);
+  EXPECT_EQ(hi, then >> 8);
+  EXPECT_NE(lo, then & 0xFF);
+}
+
+TEST(Pit, NewCountWithoutControlWordWaitsForThePeriodsEnd) {
+  Machine m;
+  TickCounter t{0, &m};
+  m.set_vector(0x08, {&TickCounter::Isr, &t});
+  Program(m, 2, 11932);  // 10 ms
+  m.advance(3 * kMillisecond);
+  m.out8(0x40, 1193 & 0xFF);
+  m.out8(0x40, 1193 >> 8);
+  EXPECT_GT(LatchedCount(m), 1193) << "the running period goes on";
+  m.advance(6900 * kMicrosecond);
+  EXPECT_EQ(t.entered, 0);
+  m.advance(200 * kMicrosecond);
+  EXPECT_EQ(t.entered, 1);
+  m.advance(10 * kMillisecond);
+  EXPECT_EQ(t.entered, 11) << "then 1 ms periods";
+}
+
+TEST(Pit, BiosTickCountsAtEighteenPointTwoHertzAndRollsOverAtMidnight) {
+  MachineConfig config;
+  config.time_of_day = 12 * 3600 * kSecond;
+  Machine m(config);
+  EXPECT_EQ(BiosTicks(m), 786521u) << "the BIOS set the count from the clock";
+  m.advance(10 * kSecond);
+  EXPECT_EQ(BiosTicks(m), 786521u + 182);
+  m.memory().write16(Pit::kTickCount, 0x00AF);
+  m.memory().write16(Pit::kTickCount + 2, 0x0018);
+  m.advance(60 * kMillisecond);
+  EXPECT_EQ(BiosTicks(m), 0u);
+  EXPECT_EQ(m.memory().read8(Pit::kMidnight), 1);
+}
+
+TEST(Pit, PollingTheSameByteSeesEveryChangeInTime) {
+  // With only the high byte to read, a loop sees the same answer a hundred times over; the
+  // machine's idle skip must not jump past the moments it changes.
+  Machine m;
+  m.out8(0x43, 0x26);  // counter 0, high byte only, mode 3
+  m.out8(0x40, 0x00);
+  uint8_t first = m.in8(0x40);
+  while (m.in8(0x40) == first) {
+  }
+  Time start = m.now();
+  for (int change = 1; change <= 4; ++change) {
+    while (m.in8(0x40) == static_cast<uint8_t>(first - change)) {
+    }
+    EXPECT_EQ(m.in8(0x40), static_cast<uint8_t>(first - change - 1));
+  }
+  // Four steps of 256 counts, two counts per input pulse.
+  EXPECT_NEAR(static_cast<double>(m.now() - start) / kMicrosecond, 4 * 128 * 1e6 / Pit::kInputHz, 2);
+}
+
+}  // namespace
+}  // namespace plovika
