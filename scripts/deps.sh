@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev kbd console-setup-linux clang libclang-rt-14-dev
-  libxmp-dev libopenmpt-dev openmpt123 xmp sox ffmpeg)
+  libxmp-dev libopenmpt-dev openmpt123 xmp sox ffmpeg tecnoballz-data)
+# tecnoballz-data: real "M.K." modules, played by the sound tests.
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
