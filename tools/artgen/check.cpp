@@ -1,0 +1,105 @@
+// The check mode: every picture at its size, carrying its palette, in its own entries; the
+// scroll text and the end screen readable. Reports every fault it finds, not just the first.
+#include <iostream>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "intro/palette_a.h"
+#include "tools/artgen/end_screen.h"
+#include "tools/artgen/font.h"
+#include "tools/artgen/modes.h"
+#include "tools/artgen/png_out.h"
+#include "tools/artgen/scroll_text.h"
+#include "tools/packer/tail_builder.h"
+
+namespace plovika::artgen {
+
+namespace {
+
+struct Expected {
+  const char* file;
+  const char* name;  // the packer's name for its colour range; nullptr for the font
+  int width, height;
+  const intro::PaletteTable* palette;  // nullptr for the title's own
+};
+
+std::set<uint8_t> FontEntries() {
+  std::set<uint8_t> s{0};
+  for (int i = 227; i <= 237; ++i) s.insert(static_cast<uint8_t>(i));
+  return s;
+}
+
+int CheckPicture(const std::string& dir, const Expected& e) {
+  std::string path = dir + "/" + e.file;
+  std::vector<uint8_t> palette;
+  Canvas c = ReadPng(path, &palette);
+  int faults = 0;
+  auto fault = [&](const std::string& why) {
+    std::cerr << path << ": " << why << "\n";
+    ++faults;
+  };
+  if (c.width != e.width || c.height != e.height) {
+    fault("is " + std::to_string(c.width) + " x " + std::to_string(c.height) + ", must be " +
+          std::to_string(e.width) + " x " + std::to_string(e.height));
+  }
+  if (e.palette && !std::equal(palette.begin(), palette.end(), e.palette->begin())) {
+    fault("its PLTE is not the palette it is shown under");
+  }
+  if (!e.palette) {
+    for (size_t i = 32 * 3; i < palette.size(); ++i) {
+      if (palette[i]) {
+        fault("palette entries 32 to 255 must be black");
+        break;
+      }
+    }
+  }
+  std::set<uint8_t> allowed = e.name ? tools::AllowedEntries(e.name) : FontEntries();
+  std::set<uint8_t> wrong;
+  for (uint8_t p : c.pixels) {
+    if (!allowed.count(p)) wrong.insert(p);
+  }
+  for (uint8_t p : wrong) fault("uses entry " + std::to_string(p) + ", outside its own");
+  return faults;
+}
+
+int CheckText(const std::string& what, void (*read)(const std::string&), const std::string& arg) {
+  try {
+    read(arg);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << " (" << what << ")\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+int CheckAll(const std::string& pictures_dir, const std::string& text_dir) {
+  const Expected kPictures[] = {
+      {"title.png", "title", 320, 192, nullptr},
+      {"logo.png", "logo", 246, 46, &intro::kPaletteA},
+      {"caption_a.png", "caption A", 282, 29, &intro::kPaletteA},
+      {"caption_b.png", "caption B", 153, 11, &intro::kPaletteB},
+      {"font.png", nullptr, kGlyphCount * kGlyphSize, kGlyphSize, &intro::kPaletteA},
+  };
+  int faults = 0;
+  for (const Expected& e : kPictures) {
+    try {
+      faults += CheckPicture(pictures_dir, e);
+    } catch (const std::exception& ex) {
+      std::cerr << ex.what() << "\n";
+      ++faults;
+    }
+  }
+  faults += CheckText("scroll text", [](const std::string& p) { ReadScrollText(p); },
+                      text_dir + "/scroll.txt");
+  faults += CheckText("end screen", [](const std::string& d) { ReadEndScreen(d); }, text_dir);
+  if (faults) {
+    std::cerr << "artgen: " << faults << " fault(s)\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace plovika::artgen

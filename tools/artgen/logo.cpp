@@ -1,0 +1,60 @@
+// The logo and the two captions, set in the display face.
+#include <cmath>
+#include <string>
+
+#include "tools/artgen/face.h"
+#include "tools/artgen/pictures.h"
+#include "tools/artgen/shade.h"
+
+namespace plovika::artgen {
+
+namespace {
+
+constexpr uint8_t kNearWhite = 190;
+
+std::vector<uint8_t> Entries(int first, int last) {
+  std::vector<uint8_t> out;
+  for (int i = first; i <= last; ++i) out.push_back(static_cast<uint8_t>(i));
+  return out;
+}
+
+// Sets `text` centred in `canvas` (nudged left and up for the shadow) and shades it.
+void SetCentred(Canvas& canvas, const char* text, const TextSetting& set, const FaceStyle& style) {
+  double cap = 20 * set.unit;
+  double x = (canvas.width - TextWidth(text, set) - style.shadow) / 2;
+  double y = std::round((canvas.height - cap - style.shadow) / 2);
+  ShadeLetters(canvas, SetText(text, set, x, y), y, cap, style);
+}
+
+}  // namespace
+
+Canvas DrawLogo() {
+  Canvas c(246, 46);
+  FaceStyle style;
+  style.ramp = Entries(197, 217);
+  style.top_rim = kNearWhite;
+  style.bottom_rim = 206;
+  style.outline = 195;
+  style.rim_width = 1.5;
+  style.outline_width = 1.5;
+  style.shadow = 2;
+  style.streaks = 0.06;
+  SetCentred(c, "PLOVIKA", TextSetting{2.0, 3, 8}, style);
+  return c;
+}
+
+Canvas DrawCaptionA() {
+  Canvas c(282, 29);
+  FaceStyle style;
+  style.ramp = Entries(218, 226);
+  style.top_rim = kNearWhite;
+  style.bottom_rim = 209;
+  style.outline = 196;
+  style.rim_width = 1;
+  style.outline_width = 1.5;
+  style.shadow = 1;
+  SetCentred(c, "VELMORA / OSTREVAN", TextSetting{0.9, 2.5, 6}, style);
+  return c;
+}
+
+}  // namespace plovika::artgen

@@ -1,0 +1,29 @@
+// Shading of the display face's letters: a vertical colour ramp over the face, a light rim
+// where the face looks up, a darker one where it looks down, and a dark outline that grows
+// towards the lower right as a shadow.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/artgen/canvas.h"
+
+namespace plovika::artgen {
+
+struct FaceStyle {
+  std::vector<uint8_t> ramp;  // face colours from the capitals' top line to their base line
+  uint8_t top_rim = 0;
+  uint8_t bottom_rim = 0;
+  uint8_t outline = 0;
+  double rim_width = 1;      // pixels
+  double outline_width = 2;  // pixels
+  int shadow = 1;            // extra outline pixels to the lower right
+  double streaks = 0;        // strength of brushed-steel streaks in the ramp (0 for none)
+  bool dither = false;       // ordered dithering between the ramp's steps
+};
+
+// Paints `letters` onto `canvas`; pixels away from the letters keep what they had.
+void ShadeLetters(Canvas& canvas, const Shape& letters, double cap_top, double cap_height,
+                  const FaceStyle& style);
+
+}  // namespace plovika::artgen
