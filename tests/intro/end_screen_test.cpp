@@ -119,7 +119,23 @@ TEST(ShowEndScreen, LeavesTheEndScreenOnPageZeroWithTheCursorBelow) {
   tail.read(pictures.data(), 65535);
   tail.read(pictures.data() + 65535, 83397 - 65535);
   uint64_t before = m->vga().retrace_count();
+  // At each retrace the display start just written is taken; the preset row scan follows it.
+  std::vector<uint16_t> starts;
+  std::vector<uint8_t> presets;
+  testing::RetraceRecorder recorder([&](uint64_t) {
+    starts.push_back(m->vga().display_start());
+    presets.push_back(m->vga().preset_row_scan());
+  });
+  m->attach_host(&recorder);
   ShowEndScreen(*m, tail);
+  m->attach_host(nullptr);
+  ASSERT_EQ(starts.size(), 100u);
+  // Scan lines 0, 13, 26, 38, ... 399, 400.
+  EXPECT_EQ(std::vector<uint16_t>(starts.begin(), starts.begin() + 4), (std::vector<uint16_t>{0, 0, 80, 160}));
+  EXPECT_EQ(std::vector<uint8_t>(presets.begin() + 1, presets.begin() + 5), (std::vector<uint8_t>{0, 13, 10, 6}));
+  EXPECT_EQ(starts[98], 24 * 80);
+  EXPECT_EQ(presets[99], 15);
+  EXPECT_EQ(starts[99], 25 * 80);
   EXPECT_FALSE(tail.is_open());
   EXPECT_EQ(m->vga().retrace_count() - before, 100u);
   EXPECT_TRUE(std::equal(fake.end_screen.begin(), fake.end_screen.end(), m->memory().at(Vga::kTextMemory)));
