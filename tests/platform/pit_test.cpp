@@ -104,7 +104,7 @@ TEST(Pit, LatchHoldsUntilBothBytesAreRead) {
   uint8_t hi = m.in8(0x40);
   EXPECT_EQ(static_cast<uint16_t>(lo | hi << 8), expected);
   uint16_t later = LatchedCount(m);
-  EXPECT_NEAR(static_cast<uint16_t>(expected - later), 2 * 11938, 4) << "a new latch after the read";
+  EXPECT_NEAR(static_cast<uint16_t>(expected - later), 2 * 11938, 4) << "latched anew";
 }
 
 TEST(Pit, UnlatchedReadsFollowTheCounterByteByByte) {
@@ -166,7 +166,8 @@ TEST(Pit, PollingTheSameByteSeesEveryChangeInTime) {
     EXPECT_EQ(m.in8(0x40), static_cast<uint8_t>(first - change - 1));
   }
   // Four steps of 256 counts, two counts per input pulse.
-  EXPECT_NEAR(static_cast<double>(m.now() - start) / kMicrosecond, 4 * 128 * 1e6 / Pit::kInputHz, 2);
+  double elapsed_us = static_cast<double>(m.now() - start) / kMicrosecond;
+  EXPECT_NEAR(elapsed_us, 4 * 128 * 1e6 / Pit::kInputHz, 2);
 }
 
 }  // namespace
