@@ -1,0 +1,9 @@
+// PLOVIKA.EXE: the intro on the emulated PC, in a window or headless.
+#include "host/run.h"
+#include "intro/driver.h"
+
+int main(int argc, char** argv) {
+  plovika::host::RunOptions options;
+  options.print_text_screen_at_exit = true;
+  return plovika::host::Run(argc, argv, [](plovika::Machine& m) { plovika::intro::RunIntro(m); }, options);
+}

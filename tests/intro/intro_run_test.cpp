@@ -1,0 +1,219 @@
+// The whole intro on an emulated PC, with the program's own PLOVIKA.EXE: the start-up text,
+// the frame loop and its fade after Esc, and the end in text mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/key_feeder.h"
+#include "host/key_script.h"
+#include "intro/driver.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+
+namespace plovika::intro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Console text, and the audio with the virtual moment each piece arrived.
+struct ConsoleLog : HostSink {
+  Machine* m = nullptr;
+  std::string text;
+  std::vector<int16_t> samples;       // interleaved stereo
+  std::vector<Time> audio_time;       // one moment per stereo frame
+  uint32_t rate = 0;
+  void console(std::string_view utf8) override { text += utf8; }
+  void audio(const int16_t* frames, size_t count, uint32_t r) override {
+    rate = r;
+    samples.insert(samples.end(), frames, frames + 2 * count);
+    audio_time.insert(audio_time.end(), count, m->now());
+  }
+};
+
+struct IntroRun {
+  int status = -1;
+  std::string console;
+  std::vector<FrameReport> frames;
+  std::vector<uint8_t> volumes;
+  std::vector<Time> frame_time;
+  uint8_t final_mode = 0;
+  std::vector<int16_t> audio;
+  std::vector<Time> audio_time;
+  uint32_t rate = 0;
+};
+
+IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
+                     const std::vector<uint8_t>& early_bytes = {}) {
+  cfg.directory = PLOVIKA_BINARY_DIR;
+  Machine m(cfg);
+  ConsoleLog log;
+  log.m = &m;
+  m.attach_host(&log);
+  m.set_deadline(300 * kSecond);
+  std::string error;
+  auto actions = host::ParseKeyScript(script, error);
+  EXPECT_TRUE(actions) << error;
+  host::KeyFeeder keys(m);
+  if (!early_bytes.empty()) keys.send(kSecond / 2, early_bytes);
+  keys.play(*actions);
+  IntroRun run;
+  IntroHooks hooks;
+  hooks.after_frame = [&](const FrameReport& f) {
+    run.frames.push_back(f);
+    run.frame_time.push_back(m.now());
+  };
+  hooks.music_volume = [&](uint8_t v) { run.volumes.push_back(v); };
+  try {
+    RunIntro(m, hooks);
+  } catch (const ProgramExit& e) {
+    run.status = e.status;
+  } catch (const MachineStopped&) {
+    run.status = 124;
+  }
+  run.console = log.text;
+  run.final_mode = m.vga().mode();
+  run.audio = std::move(log.samples);
+  run.audio_time = std::move(log.audio_time);
+  run.rate = log.rate;
+  return run;
+}
+
+class IntroRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(PLOVIKA_BINARY_DIR) / "PLOVIKA.EXE")) {
+      GTEST_SKIP() << "PLOVIKA.EXE has not been built";
+    }
+  }
+};
+
+size_t FramesAfterEsc(const IntroRun& run) {
+  size_t n = 0;
+  for (const FrameReport& f : run.frames) n += f.esc_seen;
+  return n;
+}
+
+TEST_F(IntroRunTest, WithoutSoundTheFadeRuns205FramesAndTheIntroEndsInText) {
+  IntroRun run = RunWithKeys({}, "3:space 14:esc");
+  EXPECT_EQ(run.status, 0);
+  const char* lines[] = {"\nA Velmora/Ostrevan Production\n",
+                         "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n\n",
+                         "\u2261 386+ Processor Detected\n",
+                         "\u2261 Autodetection in progress....\n",
+                         "\u2261 No Sound Card Found.\n\n"};
+  size_t at = 0;
+  for (const char* line : lines) {
+    size_t found = run.console.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " in order, in:\n" << run.console;
+    at = found;
+  }
+  EXPECT_EQ(run.console.rfind("\nA Velmora", 0), 0u) << "an empty line comes first";
+  ASSERT_FALSE(run.frames.empty());
+  EXPECT_FALSE(run.frames.front().esc_seen);
+  EXPECT_EQ(FramesAfterEsc(run), 205u) << "the frame that saw Esc and the 204 after it";
+  EXPECT_EQ(run.frames.back().fade_level, 0);
+  EXPECT_TRUE(run.volumes.empty()) << "no music call without a card";
+  EXPECT_EQ(run.final_mode, 0x03);
+}
+
+TEST_F(IntroRunTest, EscHeldFromTheTitleFadesFromTheFirstFrame) {
+  // Esc leaves the title picture and is still down when the loop starts.
+  IntroRun run = RunWithKeys({}, "3:esc+");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.frames.size(), 205u);
+  EXPECT_TRUE(run.frames.front().esc_seen);
+}
+
+TEST_F(IntroRunTest, EightySixPromptAnswers) {
+  struct Case {
+    const char* key;
+    bool goes_on;
+  } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"enter", false}};
+  for (const Case& c : cases) {
+    MachineConfig cfg;
+    cfg.cpu_8086 = true;
+    // A capital Y: shift down, y down, y up, shift up.
+    bool capital = c.key == std::string("Y");
+    std::string script = capital ? "" : std::string("0.5:") + c.key + " ";
+    IntroRun run = RunWithKeys(cfg, script + "3:space 14:esc",
+                               capital ? std::vector<uint8_t>{0x2A, 0x15, 0x95, 0xAA}
+                                       : std::vector<uint8_t>{});
+    EXPECT_EQ(run.status, 0) << c.key;
+    EXPECT_NE(run.console.find("FATAL : You need a 386+ to run this!\nTry to run anyways (y/N) : "),
+              std::string::npos)
+        << c.key;
+    EXPECT_EQ(run.console.find("386+ Processor Detected"), std::string::npos);
+    if (c.goes_on) {
+      EXPECT_NE(run.console.find("(y/N) : Y\nOK..... it's your computer!\n"), std::string::npos)
+          << run.console;
+      EXPECT_EQ(FramesAfterEsc(run), 205u) << c.key;
+    } else {
+      EXPECT_TRUE(run.frames.empty()) << c.key;
+      EXPECT_EQ(run.console.find("OK....."), std::string::npos) << c.key;
+      EXPECT_EQ(run.console.find("Autodetection"), std::string::npos) << c.key;
+    }
+  }
+}
+
+// Root mean square of the audio that arrived between two moments.
+double Rms(const IntroRun& run, Time from, Time to) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < run.audio_time.size(); ++i) {
+    if (run.audio_time[i] < from || run.audio_time[i] >= to) continue;
+    for (int c = 0; c < 2; ++c) sum += double(run.audio[2 * i + c]) * run.audio[2 * i + c];
+    n += 2;
+  }
+  return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+
+MachineConfig DefaultSoundMachine(const char* blaster) {
+  MachineConfig cfg;
+  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  cfg.environment = {std::string("BLASTER=") + blaster};
+  return cfg;
+}
+
+TEST_F(IntroRunTest, MusicPlaysAndFadesWithTheFire) {
+  IntroRun run = RunWithKeys(DefaultSoundMachine("A220 I7 D1 T4"), "3:space 20:esc");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.volumes.size(), 206u) << "255 before the start, then one per fade frame";
+  EXPECT_EQ(run.volumes.front(), 255);
+  std::vector<uint8_t> fade(run.volumes.begin() + 1, run.volumes.end());
+  for (size_t i = 0; i < fade.size(); ++i) {
+    EXPECT_EQ(fade[i], (204 - i) * 51 / 41) << i;
+  }
+  EXPECT_EQ(fade[0], 253);
+  EXPECT_EQ(fade[4], 248);
+  EXPECT_EQ(fade.back(), 0);
+  ASSERT_FALSE(run.audio.empty());
+  Time start = run.frame_time.front();
+  Time fade_start = 0;
+  for (size_t i = 0; i < run.frames.size(); ++i) {
+    if (run.frames[i].esc_seen) {
+      fade_start = run.frame_time[i];
+      break;
+    }
+  }
+  Time end = run.frame_time.back();
+  EXPECT_LT(Rms(run, 0, start - kSecond), 1.0) << "silence before the music starts";
+  double playing = Rms(run, start + 5 * kSecond, fade_start);
+  EXPECT_GT(playing, 500.0) << "the music is heard";
+  double late = Rms(run, end - kSecond / 2, end);
+  EXPECT_LT(late, playing / 20) << "it has faded with the fire";
+}
+
+TEST_F(IntroRunTest, CardMissingWhereBlasterPointsRunsSilently) {
+  IntroRun run = RunWithKeys(DefaultSoundMachine("A240 I7 D1 T4"), "3:space 14:esc");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(FramesAfterEsc(run), 205u);
+  EXPECT_EQ(run.final_mode, 0x03);
+  EXPECT_LT(Rms(run, 0, run.frame_time.back()), 1.0);
+}
+
+}  // namespace
+}  // namespace plovika::intro

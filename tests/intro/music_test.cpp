@@ -1,0 +1,65 @@
+// The sound system interface: card type 3 is silence that touches nothing; a card that is
+// not where the settings say leaves the intro running silently.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "sound/music.h"
+
+namespace plovika {
+namespace {
+
+std::vector<IsrVector> Vectors(const Machine& m) {
+  std::vector<IsrVector> v;
+  for (int n = 0; n < 256; ++n) v.push_back(m.vector(static_cast<uint8_t>(n)));
+  return v;
+}
+
+TEST(SoundSystem, NoCardTouchesNothing) {
+  MachineConfig cfg;
+  cfg.directory = PLOVIKA_BINARY_DIR;
+  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  Machine m(cfg);
+  auto vectors = Vectors(m);
+  uint8_t masks[2] = {m.pic().master_mask(), m.pic().slave_mask()};
+  std::vector<uint8_t> low(m.memory().at(0), m.memory().at(0) + 0xA0000);
+  Time t0 = m.now();
+  {
+    SoundSystem sound(m);
+    sound.MusicInit(0x220, 1, 22000, 7, kCardNone);
+    sound.MusicLoad("PLOVIKA.EXE", -99304, kCardNone);
+    sound.MusicSetVolume(255, kCardNone);
+    sound.MusicStart(kCardNone);
+    sound.MusicSetVolume(100, kCardNone);
+    sound.MusicStop(kCardNone);
+  }
+  // Every port access takes virtual time, so an unmoved clock means no port was touched.
+  EXPECT_EQ(m.now(), t0);
+  EXPECT_EQ(m.dos().opens_attempted(), 0);
+  EXPECT_EQ(m.memory().blocks_in_use(), 0u);
+  EXPECT_TRUE(Vectors(m) == vectors);
+  EXPECT_EQ(m.pic().master_mask(), masks[0]);
+  EXPECT_EQ(m.pic().slave_mask(), masks[1]);
+  EXPECT_EQ(std::memcmp(low.data(), m.memory().at(0), low.size()), 0);
+}
+
+TEST(SoundSystem, FailedLoadPlaysNothingAndStopReleasesEverything) {
+  MachineConfig cfg;
+  cfg.directory = PLOVIKA_BINARY_DIR;
+  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  Machine m(cfg);
+  auto vectors = Vectors(m);
+  SoundSystem sound(m);
+  sound.MusicInit(0x220, 1, 22000, 7, 1);
+  sound.MusicLoad("NO-SUCH.MOD", -99304, 1);
+  EXPECT_FALSE(sound.loaded());
+  sound.MusicStart(1);
+  EXPECT_TRUE(Vectors(m) == vectors) << "nothing was installed";
+  sound.MusicStop(1);
+  EXPECT_EQ(m.memory().blocks_in_use(), 0u);
+}
+
+}  // namespace
+}  // namespace plovika
