@@ -54,10 +54,13 @@ SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uin
   h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
   h.stable_until = [this](uint16_t p) { return stable_until(p); };
   m_.bus().map(static_cast<uint16_t>(base_ + 0x4), static_cast<uint16_t>(base_ + 0xE), h);
+  // A program that reads the DMA controller sees exactly how far the card has got.
+  m_.dma().set_catch_up(dma_, [this] { render_to(m_.now()); });
   arm_event();
 }
 
 SoundBlaster::~SoundBlaster() {
+  m_.dma().set_catch_up(dma_, {});
   m_.scheduler().cancel(ready_event_);
   m_.scheduler().cancel(render_event_);
 }
@@ -234,9 +237,9 @@ uint8_t SoundBlaster::pop_data() {
 void SoundBlaster::reset_mixer() {
   std::fill(std::begin(mixer_.reg), std::end(mixer_.reg), uint8_t{0});
   // Our reset values: full master and voice volume, mono output.
-  mixer_.reg[0x02] = 0x0E;
-  mixer_.reg[0x04] = 0xEE;
-  mixer_.reg[0x22] = 0xEE;
+  mixer_.reg[0x02] = 0xFF;
+  mixer_.reg[0x04] = 0xFF;
+  mixer_.reg[0x22] = 0xFF;
   update_gains();
 }
 
@@ -247,8 +250,12 @@ void SoundBlaster::write_mixer(uint8_t value) {
       reset_mixer();
       break;
     case 0x02:  // the older, mono master volume drives both sides of 22h
-      mixer_.reg[0x02] = value;
-      mixer_.reg[0x22] = static_cast<uint8_t>((value & 0x0E) << 4 | (value & 0x0E));
+      mixer_.reg[0x02] = value | 0xF1;
+      mixer_.reg[0x22] = static_cast<uint8_t>((value & 0x0E) << 4 | (value & 0x0E) | 0x11);
+      break;
+    case 0x04:
+    case 0x22:  // volume pairs: bits 7-5 left, 3-1 right; the unused bits read as 1
+      mixer_.reg[mixer_.index] = value | 0x11;
       break;
     default:
       mixer_.reg[mixer_.index] = value;

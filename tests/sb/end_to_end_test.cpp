@@ -1,0 +1,149 @@
+// A module built in the test, played by the Sound Blaster player through the emulated card
+// and measured in the PCM the host receives: pitch, row timing, and where each channel is heard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "sound/tables.h"
+#include "tests/sb/sb_rig.h"
+
+namespace plovika {
+namespace {
+
+using sbtest::Rig;
+
+// Upward zero crossings per second over `frames` frames from `from`.
+double CrossingRate(const std::vector<int16_t>& s, size_t from, size_t frames, double rate) {
+  int first = -1, last = -1, count = 0;
+  for (size_t i = from + 1; i < from + frames && i < s.size(); ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      if (first < 0) first = static_cast<int>(i);
+      last = static_cast<int>(i);
+      ++count;
+    }
+  }
+  if (count < 2) return 0;
+  return (count - 1) * rate / (last - first);
+}
+
+size_t FirstSound(const std::vector<int16_t>& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == 0) ++i;
+  return i;
+}
+
+double Energy(const std::vector<int16_t>& s) {
+  double e = 0;
+  for (int16_t v : s) e += std::abs(v);
+  return e;
+}
+
+TEST(EndToEnd, NoteComesOutAtThePitchOfItsStep) {
+  struct Case {
+    SoundBlasterModel model;
+    uint8_t card;
+    uint16_t rate;
+  } cases[] = {
+      {SoundBlasterModel::kSb20, kCardSb, 22000},
+      {SoundBlasterModel::kSb20, kCardSb, 11025},
+      {SoundBlasterModel::kSbPro2, kCardSbPro, 22000},
+  };
+  for (const Case& c : cases) {
+    // Long enough not to wrap while it is measured: a loop's wrap drops the overshoot and
+    // restarts its step, which shifts the pitch of short loops a little.
+    test::ModuleWriter w;
+    w.sample(1) = sbtest::SquareSample(32000, false);
+    w.cell(0, 0, 0) = {428, 1, 0, 0};
+    Rig rig(w, c.model, c.card, c.rate);
+    rig.Play(2.5);
+    uint16_t step = StepFromPeriod(StepConstant(c.rate), 428);
+    ASSERT_EQ(rig.p.engine.channel[0].step, step);
+    // The step moves step/256 sample bytes per output sample, at the rate the card really
+    // plays (its time constant's), through a 32-byte period.
+    double expected = step / 256.0 * rig.CardFrameRate() / 32;
+    std::vector<int16_t> left = rig.Side(0);
+    size_t from = FirstSound(left);
+    ASSERT_LT(from, left.size());
+    double measured = CrossingRate(left, from + 1000, static_cast<size_t>(rig.CardFrameRate()),
+                                   rig.CardFrameRate());
+    EXPECT_NEAR(measured, expected, expected * 0.002) << c.rate << " card " << int{c.card};
+    SbStop(rig.p);
+  }
+}
+
+TEST(EndToEnd, RowsStartAt51Point2TicksPerSecond) {
+  // A short click on every row of channel 1 at speed 6.
+  test::ModuleWriter w;
+  test::SampleSpec click{.words = 50, .volume = 64};
+  click.data.assign(100, 100);
+  w.sample(1) = click;
+  for (int row = 0; row < 64; ++row) w.cell(0, row, 1) = {428, 1, 0, 0};
+  Rig rig(w, SoundBlasterModel::kSbPro2, kCardSbPro);
+  rig.Play(3.0);
+  std::vector<int16_t> right = rig.Side(1);
+  std::vector<size_t> onsets;
+  for (size_t i = 1; i < right.size(); ++i) {
+    if (right[i] != 0 && right[i - 1] == 0) onsets.push_back(i);
+  }
+  ASSERT_GE(onsets.size(), 20u);
+  const double row_seconds = 6 * 20 / 1024.0;
+  double spanned = static_cast<double>(onsets[20] - onsets[0]) / rig.CardFrameRate();
+  EXPECT_NEAR(spanned / 20, row_seconds, 0.0002);
+  for (size_t k = 1; k < onsets.size(); ++k) {
+    double gap = static_cast<double>(onsets[k] - onsets[k - 1]) / rig.CardFrameRate();
+    EXPECT_NEAR(gap, row_seconds, 0.001) << k;  // jitter: a few bytes of the card's progress
+  }
+  SbStop(rig.p);
+}
+
+TEST(EndToEnd, ChannelsLandOnTheirSides) {
+  struct Case {
+    SoundBlasterModel model;
+    uint8_t card;
+    int channel;
+    bool left, right;
+  } cases[] = {
+      {SoundBlasterModel::kSbPro2, kCardSbPro, 0, true, false},
+      {SoundBlasterModel::kSbPro2, kCardSbPro, 1, false, true},
+      {SoundBlasterModel::kSbPro2, kCardSbPro, 2, false, true},
+      {SoundBlasterModel::kSbPro2, kCardSbPro, 3, true, false},
+      {SoundBlasterModel::kSb20, kCardSb, 0, true, true},
+      {SoundBlasterModel::kSb20, kCardSb, 3, true, true},
+  };
+  for (const Case& c : cases) {
+    test::ModuleWriter w;
+    w.sample(1) = sbtest::SquareSample();
+    w.cell(0, 0, c.channel) = {428, 1, 0, 0};
+    Rig rig(w, c.model, c.card);
+    rig.Play(0.6);
+    double left = Energy(rig.Side(0)), right = Energy(rig.Side(1));
+    EXPECT_EQ(left > 0, c.left) << "channel " << c.channel << " card " << int{c.card};
+    EXPECT_EQ(right > 0, c.right) << "channel " << c.channel << " card " << int{c.card};
+    if (c.left && c.right) {
+      EXPECT_EQ(left, right);
+    }
+    SbStop(rig.p);
+  }
+}
+
+TEST(EndToEnd, StopLeavesSilence) {
+  test::ModuleWriter w;
+  w.sample(1) = sbtest::SquareSample();
+  w.cell(0, 0, 0) = {428, 1, 0, 0};
+  Rig rig(w, SoundBlasterModel::kSbPro2, kCardSbPro);
+  rig.Play(0.5);
+  ASSERT_GT(Energy(rig.Side(0)), 0);
+  SbStop(rig.p);
+  size_t stopped = rig.host.frames();
+  rig.m.advance(kSecond / 2);
+  rig.m.sound_blaster()->render_to_now();
+  for (size_t i = stopped; i < rig.host.frames(); ++i) {
+    ASSERT_EQ(rig.host.left(i), 0) << i;
+    ASSERT_EQ(rig.host.right(i), 0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace plovika

@@ -1,0 +1,214 @@
+// The Sound Blaster player's output side against the emulated PC: derived ports and time
+// constants, the DMA programming with its page carry, the play position, failed resets that
+// leave the machine alone, settings it refuses, and a whole start-play-stop on both cards.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/dma.h"
+#include "tests/sb/sb_rig.h"
+
+namespace plovika {
+namespace {
+
+using sbtest::Rig;
+
+test::ModuleWriter SquareSong() {
+  test::ModuleWriter w;
+  w.sample(1) = sbtest::SquareSample();
+  w.cell(0, 0, 0) = {428, 1, 0, 0};
+  return w;
+}
+
+// Claims ports from the devices behind them, keeping every write and answering reads.
+struct PortSpy {
+  PortSpy(Machine& m, uint16_t first, uint16_t last,
+          std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; }) {
+    PortHandler h;
+    h.in = std::move(answer);
+    h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
+    m.bus().map(first, last, h);
+  }
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
+};
+
+TEST(SbInit, DerivesThePortsAndTouchesNothing) {
+  Machine m;
+  SbPlayer p(m);
+  Time before = m.now();
+  SbInit(p, 0x220, 1, 22222, 7, kCardSb);
+  EXPECT_EQ(m.now(), before);  // every port access would have taken time
+  EXPECT_EQ(p.card.mixer_index, 0x224);
+  EXPECT_EQ(p.card.mixer_data, 0x225);
+  EXPECT_EQ(p.card.reset, 0x226);
+  EXPECT_EQ(p.card.read_data, 0x22A);
+  EXPECT_EQ(p.card.write, 0x22C);
+  EXPECT_EQ(p.card.read_status, 0x22E);
+}
+
+TEST(TimeConstant, MonoAndStereo) {
+  struct Case {
+    uint16_t rate;
+    uint8_t mono, stereo;
+  } cases[] = {{22222, 211, 234}, {22000, 211, 234}, {11025, 166, 211}, {4000, 6, 131}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimeConstant(c.rate, false), c.mono) << c.rate;
+    EXPECT_EQ(TimeConstant(c.rate, true), c.stereo) << c.rate;
+  }
+}
+
+TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
+  Machine m;
+  SbPlayer p(m);
+  SbInit(p, 0x220, 1, 22222, 7, kCardSb);
+  uint32_t ring = Linear(0x1FFF, 0x4000);  // 0x23FF0
+  p.ProgramDma(ring, 6944);
+  EXPECT_EQ(p.dma_page, 0x02);
+  EXPECT_EQ(p.dma_address, 0x3FF0);
+  EXPECT_EQ(m.dma().physical_address(1), 0x23FF0u);
+  EXPECT_EQ(m.dma().current_count(1), 6943);
+  EXPECT_FALSE(m.dma().masked(1));
+
+  // The order: mask, mode, flip-flop, address, count, page, unmask.
+  PortSpy dma(m, 0x00, 0x0F);
+  PortSpy pages(m, 0x80, 0x8F);
+  p.ProgramDma(ring, 6944);
+  const std::vector<std::pair<uint16_t, uint8_t>> expected = {
+      {0x0A, 0x05}, {0x0B, 0x59}, {0x0C, 0x00}, {0x02, 0xF0}, {0x02, 0x3F},
+      {0x03, 0x1F}, {0x03, 0x1B}, {0x0A, 0x01}};
+  EXPECT_EQ(dma.writes, expected);
+  EXPECT_EQ(pages.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x83, 0x02}}));
+}
+
+TEST(ReadPlayPosition, OffsetFromTheRingStartMadeEven) {
+  Machine m;
+  SbPlayer p(m);
+  SbInit(p, 0x220, 3, 22222, 7, kCardSb);
+  p.ProgramDma(Linear(0x1FFF, 0x4000), 6944);
+  for (int i = 0; i < 1001; ++i) ASSERT_TRUE(m.dma().read_unit(3));  // the card's pulls
+  EXPECT_EQ(p.ReadPlayPosition(), 1000);
+}
+
+// The machine state that a failed start must leave alone.
+struct Untouched {
+  explicit Untouched(Machine& m)
+      : clock(m.vector(0x70)), card(m.vector(0x0F)),
+        master(m.pic().master_mask()), slave(m.pic().slave_mask()) {}
+  bool operator==(const Untouched&) const = default;
+  IsrVector clock, card;
+  uint8_t master, slave;
+};
+
+TEST(SbStart, FailedResetLeavesVectorsAndMasksAlone) {
+  struct Case {
+    const char* what;
+    bool fake;       // a device at the port that answers the reset wrongly
+    uint8_t status;  // its 2xE
+    uint8_t data;    // its 2xA
+  } cases[] = {
+      {"no card", false, 0, 0},
+      {"wrong byte", true, 0xFF, 0x55},
+      {"no data-available bit", true, 0x7F, 0xAA},
+  };
+  for (const Case& c : cases) {
+    Rig rig(SquareSong(), SoundBlasterModel::kNone, kCardSb);
+    ASSERT_TRUE(rig.loaded);
+    std::unique_ptr<PortSpy> fake;
+    if (c.fake) {
+      fake = std::make_unique<PortSpy>(rig.m, 0x224, 0x22E, [&](uint16_t port) {
+        return port == 0x22E ? c.status : port == 0x22A ? c.data : uint8_t{0xFF};
+      });
+    }
+    Untouched before(rig.m);
+    EXPECT_FALSE(SbStart(rig.p)) << c.what;
+    EXPECT_FALSE(rig.p.installed) << c.what;
+    EXPECT_TRUE(Untouched(rig.m) == before) << c.what;
+    SbStop(rig.p);
+    EXPECT_TRUE(Untouched(rig.m) == before) << c.what;
+  }
+}
+
+TEST(SbStart, RefusesWhatItCannotPlayWithoutTouchingAnything) {
+  struct Case {
+    const char* what;
+    uint8_t dma, irq;
+    uint16_t rate;
+    uint8_t card;
+  } cases[] = {
+      {"16-bit DMA channel", 5, 7, 22000, kCardSbPro},
+      {"second interrupt controller", 1, 10, 22000, kCardSb},
+      {"ring larger than the output area", 1, 7, 30000, kCardSb},
+      {"time constant does not fit", 1, 7, 3000, kCardSb},
+      {"no rate", 1, 7, 0, kCardSb},
+      {"unknown card type", 1, 7, 22000, 4},
+  };
+  for (const Case& c : cases) {
+    Rig rig(SquareSong(), SoundBlasterModel::kSbPro2, kCardSbPro);
+    SbInit(rig.p, 0x220, c.dma, c.rate, c.irq, c.card);
+    Time before = rig.m.now();
+    EXPECT_FALSE(SbStart(rig.p)) << c.what;
+    EXPECT_EQ(rig.m.now(), before) << c.what;
+  }
+  Rig unloaded(SquareSong(), SoundBlasterModel::kSbPro2, kCardSbPro);
+  unloaded.loaded = SbLoad(unloaded.p.engine, "MISSING.MOD", -100);
+  EXPECT_FALSE(SbStart(unloaded.p));
+}
+
+TEST(SbStart, EachCardTypeSendsOnlyItsOwnCommands) {
+  struct Case {
+    SoundBlasterModel model;
+    uint8_t card;
+    std::vector<uint8_t> used, never;
+  } cases[] = {
+      {SoundBlasterModel::kSb20, kCardSb, {0x14, 0xD0, 0xD3, 0xD1, 0x40}, {0x48, 0x91}},
+      {SoundBlasterModel::kSbPro2, kCardSbPro, {0x48, 0x91, 0xD1, 0x40}, {0x14, 0xD0}},
+  };
+  for (const Case& c : cases) {
+    Rig rig(SquareSong(), c.model, c.card);
+    Untouched before(rig.m);
+    rig.Play(3.5);  // past the end of the first 65,536-byte transfer
+    SoundBlaster& sb = *rig.m.sound_blaster();
+    EXPECT_GE(sb.blocks_ended(), 1u);
+    EXPECT_TRUE(sb.transfer_running());  // the card's interrupt started the next one
+    SbStop(rig.p);
+    for (uint8_t b : c.used) EXPECT_GT(sb.command_count(b), 0u) << std::hex << int{b};
+    for (uint8_t b : c.never) EXPECT_EQ(sb.byte_count(b), 0u) << std::hex << int{b};
+
+    // Left as the stop promises: the card reset at full volume with its speaker on, the
+    // clock's interrupt off and both lines masked, the old vectors back.
+    EXPECT_FALSE(sb.transfer_running());
+    EXPECT_TRUE(sb.speaker_on());
+    if (c.card == kCardSbPro) {
+      EXPECT_EQ(sb.mixer_register(0x22), 0xFF);
+      EXPECT_EQ(sb.mixer_register(0x02), 0xFF);
+      EXPECT_EQ(sb.mixer_register(0x0E), 0x02);
+    }
+    EXPECT_EQ(rig.m.vector(0x70), before.clock);
+    EXPECT_EQ(rig.m.vector(0x0F), before.card);
+    EXPECT_TRUE(rig.m.pic().slave_mask() & 0x01);
+    EXPECT_TRUE(rig.m.pic().master_mask() & 0x80);
+    rig.m.out8(0x70, 0x0B);
+    EXPECT_EQ(rig.m.in8(0x71) & 0x70, 0);
+    EXPECT_FALSE(rig.p.installed);
+  }
+}
+
+TEST(SbStart, TheFirstTickStartsTheCard) {
+  Rig rig(SquareSong(), SoundBlasterModel::kSb20, kCardSb);
+  ASSERT_TRUE(SbStart(rig.p));
+  EXPECT_EQ(rig.p.engine.player_state, kPlayerStarted);
+  EXPECT_FALSE(rig.m.sound_blaster()->transfer_running());
+  // Pre-roll: three ticks of 429 bytes, in whole steps.
+  EXPECT_EQ(rig.p.mixer.write_position - rig.p.mixer.ring_start, 3 * 428);
+  Time start = rig.m.now();
+  while (!rig.m.sound_blaster()->transfer_running()) rig.m.advance(10 * kMicrosecond);
+  EXPECT_LE(rig.m.now() - start, kSecond / 1024 + 200 * kMicrosecond);
+  EXPECT_EQ(rig.p.engine.player_state, kPlayerRunning);
+  EXPECT_EQ(rig.p.mixer.write_position - rig.p.mixer.ring_start, 4 * 428);
+  SbStop(rig.p);
+}
+
+}  // namespace
+}  // namespace plovika

@@ -1,0 +1,71 @@
+// A machine with an emulated card and the Sound Blaster player over a module built in the
+// test, with the host's PCM kept for analysis.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/sound_blaster.h"
+#include "sound/sb/sb_player.h"
+#include "tests/sb/sb_support.h"
+#include "tests/sound/module_writer.h"
+
+namespace plovika::sbtest {
+
+inline MachineConfig RigConfig(const test::TempModule& file, SoundBlasterModel model) {
+  MachineConfig c = CardConfig(model);
+  c.directory = file.dir();
+  return c;
+}
+
+struct Rig {
+  Rig(const test::ModuleWriter& w, SoundBlasterModel model, uint8_t card,
+      uint16_t rate = 22000)
+      : file(w), m(RigConfig(file, model)), p(m) {
+    m.attach_host(&host);
+    SbInit(p, 0x220, 1, rate, 7, card);
+    loaded = SbLoad(p.engine, file.name(), file.offset());
+  }
+  ~Rig() { SbRelease(p.engine); }
+
+  // Starts, lets `seconds` of virtual time pass, and returns the host's PCM from the start.
+  void Play(double seconds) {
+    ASSERT_TRUE(SbStart(p));
+    start_frame = host.frames();
+    m.advance(static_cast<Time>(seconds * kSecond));
+    m.sound_blaster()->render_to_now();
+  }
+  // One side of the PCM since the start (left 0, right 1).
+  std::vector<int16_t> Side(int side) const {
+    std::vector<int16_t> s;
+    for (size_t i = start_frame; i < host.frames(); ++i) s.push_back(host.pcm[2 * i + side]);
+    return s;
+  }
+  double CardFrameRate() const {
+    double bytes = 1e6 / (256 - p.time_constant);
+    return p.stereo ? bytes / 2 : bytes;
+  }
+
+  test::TempModule file;
+  PcmRecorder host;
+  Machine m;
+  SbPlayer p;
+  bool loaded = false;
+  size_t start_frame = 0;
+};
+
+// A square wave of 32 bytes per period, `words` long, looped over its whole length or not.
+inline test::SampleSpec SquareSample(uint16_t words = 32, bool loop = true) {
+  test::SampleSpec s{.words = words,
+                     .volume = 64,
+                     .loop_start_words = 0,
+                     .loop_length_words = static_cast<uint16_t>(loop ? words : 0)};
+  for (int i = 0; i < 2 * words; ++i) {
+    s.data.push_back(static_cast<uint8_t>(i % 32 < 16 ? 100 : -100));
+  }
+  return s;
+}
+
+}  // namespace plovika::sbtest

@@ -1,0 +1,37 @@
+// Helpers of the Sound Blaster tests: a host that keeps the PCM it is given, and a machine
+// with an emulated card.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_sink.h"
+#include "platform/machine.h"
+
+namespace plovika::sbtest {
+
+struct PcmRecorder : HostSink {
+  std::vector<int16_t> pcm;  // interleaved left, right
+  std::vector<uint32_t> rates;  // the rate of every call, in order
+  void audio(const int16_t* frames, size_t count, uint32_t rate) override {
+    pcm.insert(pcm.end(), frames, frames + 2 * count);
+    if (rates.empty() || rates.back() != rate) rates.push_back(rate);
+  }
+  void console(std::string_view) override {}
+  size_t frames() const { return pcm.size() / 2; }
+  int16_t left(size_t i) const { return pcm[2 * i]; }
+  int16_t right(size_t i) const { return pcm[2 * i + 1]; }
+};
+
+inline MachineConfig CardConfig(SoundBlasterModel model, uint16_t port = 0x220,
+                                uint8_t irq = 7, uint8_t dma = 1) {
+  MachineConfig c;
+  c.sound_blaster = model;
+  c.sb_port = port;
+  c.sb_irq = irq;
+  c.sb_dma = dma;
+  return c;
+}
+
+}  // namespace plovika::sbtest
