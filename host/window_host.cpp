@@ -19,10 +19,14 @@ constexpr int kBoxUnitW = 320;
 constexpr int kBoxUnitH = 240;
 constexpr int kStartScale = 3;
 
-// Audio: playback starts once this much is queued, and the machine waits while more than
-// kAudioMaxLead is, so the sound stays a few tens of milliseconds behind the picture.
-constexpr int kAudioStartMs = 50;
-constexpr int kAudioMaxLeadMs = 120;
+// Audio: playback starts once this much is queued, and the queue is steered towards that
+// level; the machine waits while more than kAudioMaxLead is queued. So the sound stays a few
+// tens of milliseconds behind the picture, and the device's clock, which drifts from ours,
+// never lets the queue run dry or grow without end.
+constexpr int kAudioStartMs = 60;
+constexpr int kAudioSteerMs = 15;  // dead band around the start level
+constexpr int kAudioMaxLeadMs = 150;
+constexpr auto kAudioNudge = std::chrono::milliseconds(1);
 constexpr uint32_t kWantedDeviceRate = 48000;
 
 // Behind real time by more than this (a stall, a dragged window), the clock is not caught up
@@ -330,10 +334,20 @@ void WindowHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
   if (converted_.empty()) return;
   SDL_QueueAudio(audio_device_, converted_.data(),
                  static_cast<uint32_t>(converted_.size() * sizeof(int16_t)));
-  if (!audio_playing_ &&
-      SDL_GetQueuedAudioSize(audio_device_) >= device_rate_ * 4 * kAudioStartMs / 1000) {
-    SDL_PauseAudioDevice(audio_device_, 0);
-    audio_playing_ = true;
+  const uint32_t queued_ms = SDL_GetQueuedAudioSize(audio_device_) * 1000 / (device_rate_ * 4);
+  if (!audio_playing_) {
+    if (queued_ms >= kAudioStartMs) {
+      SDL_PauseAudioDevice(audio_device_, 0);
+      audio_playing_ = true;
+    }
+    return;
+  }
+  // Measured right after a block came in, the queue is at its fullest: steer that level by
+  // moving the real-time origin a millisecond at a time, too little to see or hear.
+  if (queued_ms + kAudioSteerMs < kAudioStartMs) {
+    real_origin_ -= kAudioNudge;
+  } else if (queued_ms > kAudioStartMs + kAudioSteerMs) {
+    real_origin_ += kAudioNudge;
   }
 }
 

@@ -12,6 +12,7 @@ namespace plovika::demo {
 namespace {
 
 constexpr int kWidth = 320;
+constexpr int kTextFrames = 70;  // the text screen stays a second before the program ends
 
 void WaitRetrace(Machine& m) {
   while (!(m.in8(0x3DA) & Vga::kStatusRetrace)) {
@@ -69,6 +70,7 @@ void DemoProgram(Machine& m) {
   TextLine(m, 0, "Hello", 0x1E);  // yellow on blue
   TextLine(m, 1, "plain", 0x07);
   m.vga().set_cursor(0, 2, 0);
+  for (int frame = 0; frame < kTextFrames; ++frame) WaitRetrace(m);
   if (int status = RequestedStatus(m)) m.dos().exit(status);
 }
 
