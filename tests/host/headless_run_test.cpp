@@ -103,7 +103,8 @@ Outcome RunDemo(const std::map<std::string, std::string>& env,
   std::string dir = FreshDir("process");
   fs::create_directories(dir);
   std::string out_path = dir + "/stdout", err_path = dir + "/stderr";
-  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin"};
+  std::vector<std::string> env_strings;
+  if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
   for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
   std::vector<std::string> arg_strings = {program};
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
@@ -172,6 +173,28 @@ TEST(HeadlessProcess, SaysWhereItWroteItsOutput) {
   EXPECT_TRUE(fs::exists(out + "/frame-000002.png"));
   EXPECT_FALSE(fs::exists(out + "/frame-000001.png"));
   EXPECT_TRUE(fs::exists(out + "/audio.wav"));
+}
+
+TEST(HeadlessProcess, VideoThroughFfmpegOrAMessageWithoutIt) {
+  std::string dir = FreshDir("video");
+  fs::create_directories(dir);
+  std::string video = dir + "/demo.mp4";
+  Outcome missing = RunDemo({{"PLOVIKA_HOST", "headless"},
+                             {"PLOVIKA_KEYS", "0.2:esc"},
+                             {"PLOVIKA_VIDEO", video},
+                             {"PATH", "/nonexistent"}});
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_NE(missing.err.find("ffmpeg"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(video));
+
+  if (system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg here";
+  Outcome made = RunDemo(
+      {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.2:esc"}, {"PLOVIKA_VIDEO", video}});
+  EXPECT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(fs::exists(video)) << made.err;
+  EXPECT_GT(fs::file_size(video), 1000u);
+  // Only the finished file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace
