@@ -1,0 +1,84 @@
+// Fuzz target: any bytes as a module file, loaded and played for a few hundred ticks. Besides
+// the sanitizers' own checks it traps when the engine leaves the ranges its tables and the
+// mixer rely on.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "sound/engine.h"
+#include "sound/tables.h"
+
+namespace plovika {
+namespace {
+
+constexpr int kTicks = 400;
+
+const std::string& Folder() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/plovika-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return dir;
+}
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void CheckState(const SbEngine& e) {
+  const SequencerState& s = e.seq;
+  Check(s.speed >= 1 && s.speed <= 31);
+  Check(s.row < kRowsPerPattern);
+  Check(s.order_position < kOrderPositions);
+  Check(s.break_row < kRowsPerPattern);
+  Check(s.tick_divisor >= 12 && s.tick_divisor <= 34);
+  uint32_t store_end = e.song.sample_segment + e.song.sample_store_bytes / 16;
+  for (int k = 0; k < e.song.channel_count; ++k) {
+    const ChannelState& c = e.channel[k];
+    Check(c.volume <= 64 && c.output_volume <= 64);
+    Check(c.finetune <= 15);
+    Check(c.effect <= 15);
+    Check(c.instrument <= kSampleCount);
+    Check(c.period <= 4095);
+    // A voice plays from the sample store only.
+    Check(c.sample == 0 || (c.sample >= e.song.sample_segment && c.sample <= store_end));
+    Check(c.loop_end == 0 || c.loop_start < c.loop_end);
+  }
+}
+
+}  // namespace
+}  // namespace plovika
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace plovika;
+  std::string path = Folder() + "/FUZZ.MOD";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  MachineConfig config;
+  config.directory = Folder();
+  Machine m(config);
+  SbEngine e(m);
+  // The loader skips the title, so its first two bytes choose the mixing rate.
+  uint32_t rate = size >= 2 ? 4000 + (data[0] << 8 | data[1]) % 44000 : 22222;
+  if (SbLoad(e, "FUZZ.MOD", -static_cast<int32_t>(size))) {
+    Check(e.song.track_count >= 1 && e.song.track_count <= kMaxTracks);
+    SequencerReset(e);
+    e.step_constant = StepConstant(rate);
+    for (int i = 0; i < kTicks; ++i) {
+      SequencerTick(e);
+      CheckState(e);
+    }
+  }
+  SbRelease(e);
+  Check(m.memory().blocks_in_use() == 0);
+  Check(m.dos().open_files() == 0);
+  return 0;
+}
