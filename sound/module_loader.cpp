@@ -25,7 +25,7 @@ constexpr Tag kTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"8CHN", 8}, {"FLT8", 8}};
 class Loader {
  public:
   Loader(SbEngine& e, uint16_t handle)
-      : e_(e), song_(e.song), memory_(e.m.memory()), dos_(e.m.dos()), in_(dos_, handle) {}
+      : song_(e.song), memory_(e.m.memory()), dos_(e.m.dos()), in_(dos_, handle) {}
   bool Run();
   void ReleasePatternBuffer() {
     if (pattern_segment_ != 0) dos_.release(pattern_segment_);
@@ -42,7 +42,6 @@ class Loader {
   bool StoreTrack(int channel, uint8_t* number);
   bool ReadSampleData();
 
-  SbEngine& e_;
   SongData& song_;
   Memory& memory_;
   Dos& dos_;
