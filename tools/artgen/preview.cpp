@@ -22,7 +22,7 @@ namespace plovika::artgen {
 
 namespace {
 
-constexpr char kConsoleFont[] = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
+constexpr char kConsoleFont[] = "/usr/share/consolefonts/FullGreek-VGA16.psf.gz";
 
 void Blit(Canvas& screen, const Canvas& pic, int row, int column) {
   for (int y = 0; y < pic.height; ++y) {

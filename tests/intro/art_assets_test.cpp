@@ -1,0 +1,132 @@
+// The intro's own colours and glyphs: palette A's fire ramps and reserved entries, palette B's
+// blues, and the scroll font's shapes as the scroller relies on them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "intro/palette_a.h"
+#include "intro/scroll_assets.h"
+
+namespace plovika::intro {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+Rgb Entry(const PaletteTable& p, int i) { return {p[3 * i], p[3 * i + 1], p[3 * i + 2]}; }
+
+TEST(PaletteA, FireRampsRunAsDescribed) {
+  struct Ramp {
+    int first, last;
+    Rgb from, to;
+  } ramps[] = {
+      {1, 31, {11, 3, 0}, {63, 31, 0}},   {32, 47, {63, 33, 0}, {63, 63, 0}},
+      {48, 95, {63, 62, 0}, {63, 31, 0}}, {96, 189, {62, 30, 0}, {0, 0, 0}},
+  };
+  EXPECT_EQ(Entry(kPaletteA, 0), (Rgb{0, 0, 0}));
+  for (const Ramp& ramp : ramps) {
+    EXPECT_EQ(Entry(kPaletteA, ramp.first), ramp.from) << ramp.first;
+    EXPECT_EQ(Entry(kPaletteA, ramp.last), ramp.to) << ramp.last;
+    bool rising = ramp.first < 48;
+    for (int i = ramp.first + 1; i <= ramp.last; ++i) {
+      Rgb a = Entry(kPaletteA, i - 1);
+      Rgb b = Entry(kPaletteA, i);
+      EXPECT_EQ(b.b, 0) << i;
+      if (rising) {
+        EXPECT_GE(b.r, a.r) << i;
+        EXPECT_GT(b.g + b.r, a.g + a.r) << i;
+      } else {
+        EXPECT_LE(b.r, a.r) << i;
+        EXPECT_LE(b.g, a.g) << i;
+      }
+    }
+  }
+  for (int i = 33; i <= 47; ++i) EXPECT_EQ(kPaletteA[3 * i + 1] - kPaletteA[3 * i - 2], 2) << i;
+}
+
+TEST(PaletteA, ReservedEntriesAndDesignedOnes) {
+  EXPECT_EQ(Entry(kPaletteA, 190), (Rgb{62, 62, 63}));
+  for (int i : {191, 192, 193, 194}) EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
+  for (int i = 238; i < 256; ++i) EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
+  // Every colour the logo, the captions and the font draw with is visible on black, the
+  // outlines (195, 196, 227) darker than anything they surround.
+  for (int i = 195; i <= 237; ++i) {
+    Rgb c = Entry(kPaletteA, i);
+    EXPECT_GT(c.r + c.g + c.b, 0) << i;
+    EXPECT_TRUE(c.r <= 63 && c.g <= 63 && c.b <= 63) << i;
+    bool outline = i == 195 || i == 196 || i == 227;
+    if (!outline) {
+      for (int o : {195, 196, 227}) {
+        Rgb d = Entry(kPaletteA, o);
+        EXPECT_GT(c.r + c.g + c.b, d.r + d.g + d.b) << i << " against outline " << o;
+      }
+    }
+  }
+}
+
+TEST(PaletteB, DiffersOnlyInCaptionBsFourBlues) {
+  const Rgb blues[4] = {{34, 47, 60}, {26, 40, 60}, {19, 33, 60}, {12, 25, 60}};
+  for (int i = 0; i < 256; ++i) {
+    if (i >= 191 && i <= 194) {
+      EXPECT_EQ(Entry(kPaletteB, i), blues[i - 191]) << i;
+    } else {
+      EXPECT_EQ(Entry(kPaletteB, i), Entry(kPaletteA, i)) << i;
+    }
+  }
+}
+
+// The bounding box of a glyph's letter pixels (outline excluded).
+struct Box {
+  int left = 16, top = 16, right = -1, bottom = -1;
+};
+
+Box InkBox(int code) {
+  Box b;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      uint8_t v = kScrollFont[code][16 * y + x];
+      if (v < 0xE4) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  }
+  return b;
+}
+
+TEST(ScrollFont, EveryGlyphIsOutlinedAndShadedFromTopToBottom) {
+  for (int code = 0; code < kScrollGlyphCount; ++code) {
+    const auto& g = kScrollFont[code];
+    Box box = InkBox(code);
+    ASSERT_GE(box.right, box.left) << "glyph " << code << " is empty";
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        uint8_t v = g[16 * y + x];
+        if (v < 0xE4) continue;
+        // Colours never get lighter further down: each row's entry is at least the one above.
+        if (y > 0 && g[16 * (y - 1) + x] >= 0xE4) EXPECT_GE(v, g[16 * (y - 1) + x]) << code;
+        // A letter pixel never touches the background: the outline is all around.
+        for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+          int nx = x + dx;
+          int ny = y + dy;
+          ASSERT_TRUE(nx >= 0 && ny >= 0 && nx < 16 && ny < 16) << "glyph " << code << " at the cell edge";
+          EXPECT_NE(g[16 * ny + nx], 0) << "glyph " << code << " at (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
+TEST(ScrollFont, LowFullStopSitsLowerAndFurtherRight) {
+  Box low = InkBox(0x0C);
+  Box stop = InkBox(0x2E);
+  EXPECT_GT(low.bottom, stop.bottom);
+  EXPECT_GT(low.left, stop.left);
+  EXPECT_EQ(low.right - low.left, stop.right - stop.left);  // the same dot, only moved
+}
+
+}  // namespace
+}  // namespace plovika::intro
