@@ -100,6 +100,19 @@ TEST(Sequencer, WhatACellDoesToItsChannel) {
   EXPECT_EQ(p.ch(1).portamento_target, 404);  // 381 with finetune -8, one note lower
 }
 
+TEST(Sequencer, SampleNumbersAbove31AreIgnored) {
+  ModuleWriter w = WithSample();
+  w.cell(0, 0, 0) = {428, 1, 0xC, 0x10};
+  w.cell(0, 1, 0) = {404, 0x25, 0, 0};  // names no sample: the note plays the old one
+  Player p(w);
+  p.FirstRow();
+  p.Tick(6);
+  EXPECT_EQ(p.ch(0).instrument, 1);
+  EXPECT_EQ(p.ch(0).volume, 16);
+  EXPECT_EQ(p.ch(0).period, 404);
+  EXPECT_EQ(p.ch(0).sample, SampleSegment(p.engine.song, 1));
+}
+
 TEST(Sequencer, TheHigherChannelWinsSongWideValues) {
   ModuleWriter w = WithSample();
   w.cell(0, 0, 0) = {0, 0, 0xF, 3};
