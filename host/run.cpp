@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 
 #include "host/headless_host.h"
@@ -16,6 +17,7 @@ namespace {
 
 // The host could not be set up (no display, an output folder that cannot be written).
 constexpr int kExitHostFailed = 1;
+constexpr int kExitInternalError = 70;
 
 std::unique_ptr<Host> MakeHost(Machine& m, HostKind kind, const HostSettings& settings,
                                std::string& error) {
@@ -101,7 +103,13 @@ int Run(int argc, char** argv, const std::function<void(Machine&)>& program,
   } else if (kind == HostKind::kWindow) {
     settings->config.time_of_day = LocalTimeOfDay();
   }
-  return RunWith(std::move(settings->config), kind, settings->host, program, options);
+  try {
+    return RunWith(std::move(settings->config), kind, settings->host, program, options);
+  } catch (const std::exception& e) {
+    // The host is gone by now (window closed, files flushed); say what happened and end.
+    std::fprintf(stderr, "plovika: stopped by an internal error: %s\n", e.what());
+    return kExitInternalError;
+  }
 }
 
 }  // namespace plovika::host
