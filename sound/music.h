@@ -29,6 +29,8 @@ class SoundSystem {
 
   // Whether the last load succeeded; the intro never asks, the player command does.
   bool loaded() const { return loaded_; }
+  // The Sound Blaster player, for the player command's position display and trace.
+  SbPlayer& sb_player() { return *sb_; }
 
  private:
   Machine& m_;

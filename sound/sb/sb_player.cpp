@@ -215,8 +215,13 @@ void SbPlayer::TickInterrupt(void* self) {
   // only count down) are served meanwhile.
   m.sti();
   p.tick_counter = p.engine.seq.tick_divisor;
-  SequencerTick(p.engine);
-  p.MixTick();
+  p.PlayTick();
+}
+
+void SbPlayer::PlayTick() {
+  SequencerTick(engine);
+  if (after_tick) after_tick();
+  MixTick();
 }
 
 void SbPlayer::DspInterrupt(void* self) {
@@ -253,10 +258,7 @@ bool SbStart(SbPlayer& p) {
   SequencerReset(e);
   e.seq.tick_divisor = kStartTickDivisor;
 
-  for (int i = 0; i < 3; ++i) {  // pre-roll: three ticks in the ring before the card starts
-    SequencerTick(e);
-    p.MixTick();
-  }
+  for (int i = 0; i < 3; ++i) p.PlayTick();  // pre-roll: three ticks before the card starts
   p.DspWrite(0x40);
   p.DspWrite(p.time_constant);
   p.ProgramDma(Linear(e.song.mix_segment, p.mixer.ring_start), p.mixer.ring_size);

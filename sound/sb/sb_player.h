@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/machine.h"
 #include "sound/engine.h"
@@ -57,6 +58,10 @@ class SbPlayer final : public MixOutput {
   bool installed = false;  // the interrupts are ours until RemoveInterrupts
   uint8_t tick_counter = 0;
 
+  // Runs right after every SequencerTick, the pre-roll's included, before that tick's mix: where
+  // a trace or a player command watches the song. Empty for the intro.
+  std::function<void()> after_tick;
+
   // --- inner operations, in the order the card needs them ---
   void DspWrite(uint8_t b);
   void TimerWait(int intervals);
@@ -69,6 +74,8 @@ class SbPlayer final : public MixOutput {
   void InstallInterrupts();
   void RemoveInterrupts();
   void MixTick() { plovika::MixTick(engine, mixer, *this); }
+  // One tick of the music: SequencerTick, the watcher, MixTick.
+  void PlayTick();
 
   // MixOutput
   uint16_t ReadPlayPosition() override;

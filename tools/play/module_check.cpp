@@ -1,0 +1,129 @@
+#include "tools/play/module_check.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "platform/machine.h"
+#include "sound/engine.h"
+
+namespace plovika::play {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 1084;  // title, samples, song length, orders and the tag
+constexpr size_t kTitleBytes = 20;
+constexpr size_t kTagOffset = 1080;
+
+int ChannelsOfTag(const char* tag) {
+  for (const char* t : {"M.K.", "FLT4"}) {
+    if (std::memcmp(tag, t, 4) == 0) return 4;
+  }
+  for (const char* t : {"8CHN", "FLT8"}) {
+    if (std::memcmp(tag, t, 4) == 0) return 8;
+  }
+  return 0;
+}
+
+// The tag as C would write it: unprintable bytes as \xNN.
+std::string Escaped(const uint8_t* bytes, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '"' && bytes[i] != '\\') {
+      s += static_cast<char>(bytes[i]);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", bytes[i]);
+      s += hex;
+    }
+  }
+  return s;
+}
+
+std::string Printable(const uint8_t* bytes, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n && bytes[i] != 0; ++i) {
+    s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : ' ';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return s;
+}
+
+bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    reason = "is a directory";
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  size_t got = std::fread(header, 1, kHeaderBytes, f);
+  bool read_error = std::ferror(f);
+  std::fclose(f);
+  size = st.st_size;
+  if (read_error) {
+    reason = "cannot be read";
+    return false;
+  }
+  if (got < kHeaderBytes) {
+    reason = "too short for a module (" + std::to_string(got) + " bytes)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason) {
+  uint8_t header[kHeaderBytes] = {};
+  int64_t size = 0;
+  if (!ReadHeader(path, header, size, reason)) return std::nullopt;
+  if (size > std::numeric_limits<int32_t>::max()) {
+    reason = "too large for a module";
+    return std::nullopt;
+  }
+  ModuleFile mod;
+  mod.channels = ChannelsOfTag(reinterpret_cast<const char*>(header + kTagOffset));
+  if (mod.channels == 0) {
+    reason = "not a 4- or 8-channel module (format tag \"" +
+             Escaped(header + kTagOffset, 4) + "\")";
+    return std::nullopt;
+  }
+  std::filesystem::path p(path);
+  mod.dir = p.has_parent_path() ? p.parent_path().string() : ".";
+  mod.name = p.filename().string();
+  // The DOS layer looks names up in its current directory, and the sound system takes at
+  // most 255 characters of a name.
+  if (mod.name.find_first_of("\\:") != std::string::npos || mod.name.size() > 255) {
+    reason = "has a name the emulated DOS cannot open (move or rename it)";
+    return std::nullopt;
+  }
+  mod.size = static_cast<int32_t>(size);
+  mod.title = Printable(header, kTitleBytes);
+
+  MachineConfig config;
+  config.directory = mod.dir;
+  Machine scratch(config);
+  SbEngine engine(scratch);
+  bool loaded = SbLoad(engine, mod.name, -mod.size);
+  SbRelease(engine);
+  if (!loaded) {
+    reason = "is damaged or cut short: the module loader does not take it";
+    return std::nullopt;
+  }
+  return mod;
+}
+
+}  // namespace plovika::play

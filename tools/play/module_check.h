@@ -1,0 +1,22 @@
+// The checks plovika-play makes before it starts: the file exists, can be read, is a module of
+// a format the player knows, and the player's loader takes it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace plovika::play {
+
+struct ModuleFile {
+  std::string dir;    // becomes the machine's current directory
+  std::string name;   // the name the DOS layer opens there
+  int32_t size = 0;   // the whole file is the module: offset -size
+  std::string title;  // from the module's header, blanks for unprintable bytes
+  int channels = 0;
+};
+
+// On failure returns nothing with the reason in `reason` (without the file's name).
+std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason);
+
+}  // namespace plovika::play

@@ -1,0 +1,152 @@
+#include "tools/play/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace plovika::play {
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end && *end == '\0';
+}
+
+bool ParseWhole(const std::string& text, long lo, long hi, long& value) {
+  double v = 0;
+  if (!ParseNumber(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
+  value = static_cast<long>(v);
+  return value >= lo && value <= hi;
+}
+
+bool ParseCard(const std::string& text, Card& card) {
+  if (text == "sb") {
+    card = Card::kSb;
+  } else if (text == "sbpro") {
+    card = Card::kSbPro;
+  } else if (text == "none") {
+    card = Card::kNone;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint16_t MaxRate(Card card) {
+  // Mono: 16 ticks of output in 8,192 bytes; stereo: 8 ticks of twice the bytes, less 512.
+  return card == Card::kSbPro ? 27903 : 26265;
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    long n = 0;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--trace") {
+      o.trace = true;
+    } else if (a == "--card") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseCard(v, o.card)) {
+        error = "--card takes sb, sbpro or none, not \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--rate") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseWhole(v, 1, 65535, n)) {
+        error = "--rate takes a whole number of Hz, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.rate = static_cast<uint16_t>(n);
+    } else if (a == "--volume") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseWhole(v, 0, 255, n)) {
+        error = "--volume takes 0 to 255, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.volume = static_cast<uint8_t>(n);
+    } else if (a == "--wav") {
+      if (!value(o.wav)) return std::nullopt;
+    } else if (a == "--seconds") {
+      double s = 0;
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, s) || !(s > 0) || s > 24 * 3600) {
+        error = "--seconds takes a positive number, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.seconds = s;
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option " + a + " (see --help)";
+      return std::nullopt;
+    } else if (o.file.empty()) {
+      o.file = a;
+    } else {
+      error = "one module at a time (" + o.file + " and " + a + ")";
+      return std::nullopt;
+    }
+  }
+  if (o.help) return o;
+  if (o.file.empty()) {
+    error = "no module given (see --help)";
+    return std::nullopt;
+  }
+  if (o.rate < kMinRate || o.rate > MaxRate(o.card)) {
+    error = "--rate must lie between " + std::to_string(kMinRate) + " and " +
+            std::to_string(MaxRate(o.card)) + " Hz for this card";
+    return std::nullopt;
+  }
+  return o;
+}
+
+const char* UsageText() {
+  return R"(usage: plovika-play FILE [options]
+
+Plays a 4- or 8-channel module (M.K., FLT4, 8CHN, FLT8) through the PLOVIKA sound system on
+an emulated PC: the software mixer feeding an emulated Sound Blaster, paced by the emulated
+real-time clock, exactly as the intro plays its own song.
+
+It plays in real time through the window host's audio, or with --wav renders as fast as it
+can to a WAV file. It stops at the end of the song's first pass (when play comes back to a
+row it has already played) or after --seconds. On a terminal it shows the song's title, the
+position and the elapsed time.
+
+options:
+  --card sb|sbpro|none  sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
+                        (channels 0 and 3 left, 1 and 2 right); none: no sound, the song
+                        still runs (for --trace) and --wav writes silence. Default sbpro.
+  --rate HZ             mixing rate, 4000 to 26265 Hz (sb) or 27903 Hz (sbpro); the card
+                        plays at 1,000,000 / (256 - time constant). Default 22000.
+  --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
+  --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
+                        instead of playing.
+  --seconds N           stop after N seconds of music.
+  --trace               print the engine's trace to standard output: one line per channel
+                        and tick (tick, order, row, tick in row, channel, period, hz,
+                        volume, sample, playing).
+  --help                this text.
+
+The card sits at port 220h, IRQ 7, DMA channel 1. A whole file is loaded as the module
+(offset minus the file's size). Host settings (PLOVIKA_HOST and others) are read as for the
+intro; real-time play needs a display for the window host.
+
+exit status: 0 played; 1 the file is missing, unreadable or not a module it can load, or the
+output could not be written; 2 a mistake on the command line.
+)";
+}
+
+}  // namespace plovika::play

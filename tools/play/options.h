@@ -1,0 +1,35 @@
+// The command line of plovika-play.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plovika::play {
+
+enum class Card { kSb, kSbPro, kNone };
+
+struct Options {
+  std::string file;
+  Card card = Card::kSbPro;
+  uint16_t rate = 22000;  // mixing rate in Hz
+  uint8_t volume = 255;
+  std::string wav;        // empty: play in real time
+  std::optional<double> seconds;
+  bool trace = false;
+  bool help = false;
+};
+
+// Parses the arguments (without the program's name). On a mistake returns nothing with a
+// one-line message in `error`.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+// The text of --help.
+const char* UsageText();
+
+// The largest mixing rate whose output ring fits the player's mix block.
+uint16_t MaxRate(Card card);
+inline constexpr uint16_t kMinRate = 4000;
+
+}  // namespace plovika::play
