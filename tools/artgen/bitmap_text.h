@@ -17,7 +17,7 @@ struct Bitmap {
   bool set(int x, int y) const { return rows[y][x] == '#'; }
 };
 
-// Puts the set pixels of `b` into `mask`-like canvas `c` as colour `ink`, top left at (x, y).
+// Sets the pixels of `b` in `c` to colour `ink`, with the bitmap's top left corner at (x, y).
 void Stamp(Canvas& c, const Bitmap& b, int x, int y, uint8_t ink);
 
 }  // namespace plovika::artgen

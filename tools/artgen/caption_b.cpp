@@ -70,8 +70,9 @@ Canvas DrawCaptionB() {
     }
     const Bitmap& b = Find(ch);
     for (int row = 0; row < b.height(); ++row) {
-      Bitmap line{{b.rows[row]}};
-      Stamp(c, line, x, 1 + row, kRowInk[row]);
+      for (int col = 0; col < b.width(); ++col) {
+        if (b.set(col, row)) c.at(x + col, 1 + row) = kRowInk[row];
+      }
     }
     x += b.width() + kGap;
   }

@@ -9,11 +9,17 @@ namespace plovika::artgen {
 namespace {
 
 uint8_t FaceColour(int x, int y, double cap_top, double cap_height, const FaceStyle& s) {
-  double t = (y + 0.5 - cap_top) / cap_height;
-  if (s.streaks > 0) t += (Fractal2(x * 0.04, y * 0.7, 3, 77) - 0.5) * s.streaks;
   int n = static_cast<int>(s.ramp.size());
+  double t = (y + 0.5 - cap_top) / cap_height;
   if (s.dither) return s.ramp[DitherLevel(t, n, x, y)];
-  return s.ramp[std::clamp(static_cast<int>(std::floor(t * n)), 0, n - 1)];
+  int step = std::clamp(static_cast<int>(std::floor(t * n)), 0, n - 1);
+  if (s.streaks > 0) {
+    double brushed = t + (Fractal2(x * 0.04, y * 0.7, 3, 77) - 0.5) * s.streaks;
+    int streaked = std::clamp(static_cast<int>(std::floor(brushed * n)), 0, n - 1);
+    bool crosses = s.horizon > 0 && (step < s.horizon) != (streaked < s.horizon);
+    if (!crosses) step = streaked;
+  }
+  return s.ramp[step];
 }
 
 bool InOutline(const Mask& m, int x, int y, const FaceStyle& s) {
