@@ -98,6 +98,9 @@ int Run(int argc, char** argv, const std::function<void(Machine&)>& program,
   }
   HostKind kind = settings->kind.value_or(WindowAvailable() ? HostKind::kWindow
                                                             : HostKind::kHeadless);
+  if (!settings->kind && kind == HostKind::kHeadless && DisplayNamed()) {
+    std::fprintf(stderr, "plovika: the display cannot be opened, so this runs headless\n");
+  }
   if (settings->time_of_day) {
     settings->config.time_of_day = *settings->time_of_day;
   } else if (kind == HostKind::kWindow) {

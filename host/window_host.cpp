@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/machine.h"
@@ -103,11 +104,15 @@ const Set1* FindSet1(SDL_Scancode s) {
   return nullptr;
 }
 
-bool HasDisplayName() {
+}  // namespace
+
+bool DisplayNamed() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
 }
+
+namespace {
 
 // The 4:3 box for the picture, centred in an output of w x h pixels.
 SDL_Rect PictureBox(int w, int h, bool fit) {
@@ -128,13 +133,20 @@ SDL_Rect PictureBox(int w, int h, bool fit) {
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
+// When the named display cannot be reached, SDL falls back to drivers that show nothing.
+bool VideoShows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
 }  // namespace
 
 bool WindowAvailable() {
-  if (!HasDisplayName()) return false;
+  if (!DisplayNamed()) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool shows = VideoShows();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+  return shows;
 }
 
 std::unique_ptr<WindowHost> WindowHost::Open(Machine& m, const HostSettings& settings,
@@ -150,6 +162,10 @@ WindowHost::WindowHost(Machine& m, const HostSettings& settings)
 bool WindowHost::open(std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  if (!VideoShows()) {
+    error = "no display to open a window on";
     return false;
   }
   int scale = kStartScale;

@@ -25,7 +25,9 @@ class Machine;
 
 namespace plovika::host {
 
-// True when a display is named (DISPLAY or WAYLAND_DISPLAY) and SDL can open its video.
+// True when a display is named (DISPLAY or WAYLAND_DISPLAY).
+bool DisplayNamed();
+// True when a display is named and SDL can open its video.
 bool WindowAvailable();
 
 class WindowHost : public Host {
