@@ -87,6 +87,8 @@ int DitherLevel(double value, int levels, int x, int y) {
   return base + (v - base > Bayer(x, y) ? 1 : 0);
 }
 
+double Random01(int i, uint32_t seed) { return (Hash(i, 0x5EED, seed) >> 8) / 16777216.0; }
+
 double Noise1(double x, uint32_t seed) {
   double fx = std::floor(x);
   int32_t ix = static_cast<int32_t>(fx);

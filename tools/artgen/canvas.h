@@ -53,6 +53,8 @@ double Bayer(int x, int y);
 // Picks from `levels` entries (0 .. levels-1) for a value in [0, 1] with ordered dithering.
 int DitherLevel(double value, int levels, int x, int y);
 
+// A repeatable random value in [0, 1) for item `i` of a seed's series.
+double Random01(int i, uint32_t seed);
 // Smooth value noise in [0, 1], repeatable for a seed.
 double Noise1(double x, uint32_t seed);
 double Noise2(double x, double y, uint32_t seed);

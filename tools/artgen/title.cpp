@@ -66,9 +66,9 @@ void DrawSky(Canvas& c) {
 
 void DrawStars(Canvas& c) {
   for (int i = 0; i < 170; ++i) {
-    int x = static_cast<int>(Noise2(i * 7.3, 0.5, 901) * 1000) % kWidth;
-    int y = static_cast<int>(Noise2(i * 3.1, 9.5, 902) * 1000) % 100;
-    uint32_t kind = static_cast<uint32_t>(Noise2(i * 5.7, 3.3, 903) * 100);
+    int x = static_cast<int>(Random01(i, 901) * kWidth);
+    int y = static_cast<int>(Random01(i, 902) * 100);
+    auto kind = static_cast<uint32_t>(Random01(i, 903) * 100);
     if (std::hypot(x - kMoonX, y - kMoonY) < kMoonR + 22) continue;
     if (c.at(x, y) > kSkyFirst + 5) continue;  // too bright a sky to show a star
     c.at(x, y) = kind % 3 == 0 ? kMoonBright : kMoonHalo;
@@ -118,9 +118,9 @@ void DrawLayer(Canvas& c, const Layer& l) {
 void DrawPines(Canvas& c, const Layer& l) {
   for (int x = 2; x < kWidth - 2;) {
     double group = Noise1(x / 40.0, 707);
-    int step = 3 + static_cast<int>(Noise1(x * 0.9, 708) * 5);
+    int step = 3 + static_cast<int>(Random01(x, 708) * 5);
     if (group > 0.45) {
-      int height = 6 + static_cast<int>(Noise1(x * 1.7, 709) * 10 * group);
+      int height = 6 + static_cast<int>(Random01(x, 709) * 10 * group);
       int foot = static_cast<int>(Ridge(l, x)) + 2;
       for (int k = 0; k < height; ++k) {
         int half = (k + 1) * 2 / 5 + (k % 3 == 2 ? 1 : 0);  // ragged tiers of branches
