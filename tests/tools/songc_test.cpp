@@ -42,7 +42,7 @@ std::string Refusal(const std::string& text) {
   return "";
 }
 
-TEST(SongCompiler, RefusalsNameFileLineAndProblem) {
+TEST(songcCompiler, RefusalsNameFileLineAndProblem) {
   struct Case {
     std::string cells, extra;
     std::string where;  // the start of the message
@@ -99,7 +99,7 @@ TEST(SongCompiler, RefusalsNameFileLineAndProblem) {
   }
 }
 
-TEST(SongCompiler, RefusesASongTooLargeAndSaysByHowMuch) {
+TEST(songcCompiler, RefusesASongTooLargeAndSaysByHowMuch) {
   // 1,084 header + 1,024 pattern + 1,000 sample = 3,108 bytes.
   std::string message = Refusal("size 3000\n" + Source());
   EXPECT_EQ(message.rfind("test.song: ", 0), 0u) << message;
@@ -111,7 +111,7 @@ TEST(SongCompiler, RefusesASongTooLargeAndSaysByHowMuch) {
   EXPECT_NE(message.find("2 bytes are left over"), std::string::npos) << message;
 }
 
-TEST(SongCompiler, FillSamplesTakeTheFreeBytesByWeight) {
+TEST(songcCompiler, FillSamplesTakeTheFreeBytesByWeight) {
   auto song = [](int size, int weight) {
     return "size " + std::to_string(size) + "\n" +
            Source("", "sample 02 \"noise\"\n  synth metal\n  length 500\n  fill " +
@@ -143,7 +143,7 @@ TEST(SongCompiler, FillSamplesTakeTheFreeBytesByWeight) {
 
 int Be16(const std::vector<uint8_t>& b, size_t at) { return b[at] << 8 | b[at + 1]; }
 
-TEST(SongCompiler, WritesTheModuleLayout) {
+TEST(songcCompiler, WritesTheModuleLayout) {
   std::string extra =
       "sample 17 \"seventeen\"\n  volume 40\n  finetune -1\n  synth kick\n  length 100\nend\n"
       "text 31 \"last name\"\n";
@@ -193,7 +193,7 @@ TEST(SongCompiler, WritesTheModuleLayout) {
   EXPECT_EQ(m.sample_lengths[16], 100);
 }
 
-TEST(SongCompiler, PatternsCopyPatternsAndChannels) {
+TEST(songcCompiler, PatternsCopyPatternsAndChannels) {
   std::string text =
       "sample 01 \"k\"\n  synth kick\n  length 100\nend\n"
       "pattern 00\n"
@@ -240,7 +240,7 @@ int LargestStep(const std::vector<int8_t>& b, int from, int to) {
   return largest;
 }
 
-TEST(SampleSynth, LoopsCloseWithoutAClick) {
+TEST(songcSamples, LoopsCloseWithoutAClick) {
   std::map<std::string, std::string> cases[] = {
       {{"wave", "saw"}, {"cycle", "64"}, {"loop-cycles", "16"}},
       {{"wave", "pulse"}, {"width", "0.3"}, {"loop-cycles", "1"}, {"cycle", "32"}},
@@ -267,7 +267,7 @@ TEST(SampleSynth, LoopsCloseWithoutAClick) {
   }
 }
 
-TEST(SampleSynth, DrumsReachTheirPeakAndEndInSilence) {
+TEST(songcSamples, DrumsReachTheirPeakAndEndInSilence) {
   std::pair<std::string, std::map<std::string, std::string>> cases[] = {
       {"kick", {{"note", "C-3"}, {"drive", "2"}}},
       {"snare", {{"note", "C-3"}, {"peak", "100"}}},
