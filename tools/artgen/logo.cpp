@@ -39,6 +39,7 @@ Canvas DrawLogo() {
   style.outline_width = 1.5;
   style.shadow = 2;
   style.streaks = 0.06;
+  style.glint = 4;
   style.horizon = 9;  // 206, the dark line under the sky
   SetCentred(c, "PLOVIKA", TextSetting{2.0, 3, 8}, style);
   return c;

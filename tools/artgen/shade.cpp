@@ -19,6 +19,12 @@ uint8_t FaceColour(int x, int y, double cap_top, double cap_height, const FaceSt
     bool crosses = s.horizon > 0 && (step < s.horizon) != (streaked < s.horizon);
     if (!crosses) step = streaked;
   }
+  if (s.glint > 0 && step >= s.horizon) {
+    // A soft diagonal sheen across the lower half, strongest in its middle.
+    double band = std::fmod(x + 0.9 * y, 123.0) - 61.5;
+    double sheen = std::max(0.0, 1 - std::abs(band) / 16.0);
+    step = std::min(n - 1, step + static_cast<int>(std::lround(sheen * s.glint)));
+  }
   return s.ramp[step];
 }
 

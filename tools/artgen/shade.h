@@ -19,6 +19,7 @@ struct FaceStyle {
   double outline_width = 2;  // pixels
   int shadow = 1;            // extra outline pixels to the lower right
   double streaks = 0;        // strength of brushed-steel streaks in the ramp (0 for none)
+  int glint = 0;             // ramp steps a diagonal sheen lifts the lower half by
   int horizon = 0;           // first ramp step below a chrome horizon; streaks never cross it
   bool dither = false;       // ordered dithering between the ramp's steps
 };
