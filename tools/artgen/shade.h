@@ -1,6 +1,6 @@
 // Shading of the display face's letters: a vertical colour ramp over the face, a light rim
 // where the face looks up, a darker one where it looks down, and a dark outline that grows
-// towards the lower right as a shadow.
+// towards the lower right as a shadow; for chrome, brushed streaks and a diagonal sheen.
 #pragma once
 
 #include <cstdint>
