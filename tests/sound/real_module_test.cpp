@@ -79,7 +79,9 @@ TEST(RealModules, PlayInsideTheTablesAndEnd) {
       }
       ASSERT_LT(v[1], std::max<int>(e.song.song_length, 1)) << path << ": " << line;
       ASSERT_EQ(v[6] != 0, v[9] == 1 && v[6] != 0) << line;
-      if (v[5] != 0) ASSERT_GE(v[5], 54) << path << ": " << line;
+      if (v[5] != 0) {
+        ASSERT_GE(v[5], 54) << path << ": " << line;
+      }
       ++lines;
     }
     EXPECT_EQ(lines, ticks * e.song.channel_count) << path;

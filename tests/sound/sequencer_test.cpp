@@ -187,7 +187,7 @@ TEST(Sequencer, RowOrder) {
 }
 
 TEST(Sequencer, PatternDelayMakesTheRowLastLonger) {
-  for (uint8_t y : {0, 1, 2}) {
+  for (uint8_t y : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
     ModuleWriter w = WithSample();
     w.cell(0, 0, 0) = {0, 0, 0xE, static_cast<uint8_t>(0xE0 | y)};
     Player p(w);
