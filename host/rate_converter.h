@@ -30,6 +30,8 @@ class RateConverter {
   uint32_t out_rate_;
   uint32_t in_rate_ = 0;
   _SDL_AudioStream* stream_ = nullptr;
+  uint64_t in_frames_ = 0;   // put into the stream since it was made
+  uint64_t out_frames_ = 0;  // taken out of it
 };
 
 }  // namespace plovika::host

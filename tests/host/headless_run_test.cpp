@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 
+#include "host/headless_host.h"
 #include "host/png_file.h"
 #include "host/run.h"
 #include "tests/host/demo_program.h"
@@ -88,6 +89,28 @@ TEST(HeadlessRun, WithoutSoundStillWritesAnEmptyWav) {
   auto wav = ReadFile(out + "/audio.wav");
   ASSERT_EQ(wav.size(), 44u);
   EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
+}
+
+TEST(HeadlessRun, AudioKeepsTheFirstRateAndConvertsALaterOne) {
+  std::string out = FreshDir("rates");
+  HostSettings s;
+  s.out_dir = out;
+  Machine m;
+  {
+    HeadlessHost host(m, s);
+    std::string error;
+    ASSERT_TRUE(host.start(error)) << error;
+    std::vector<int16_t> tone(2 * 4410);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 200 * 100);
+    host.audio(tone.data(), 2205, 22050);
+    host.audio(tone.data(), 4410, 44100);  // 0.1 s more, at twice the rate
+    ASSERT_TRUE(host.finish(error)) << error;
+  }
+  auto wav = ReadFile(out + "/audio.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
+  const size_t frames = (wav.size() - 44) / 4;
+  EXPECT_EQ(frames, 2205u + 2205u);  // nothing of the converted part is held back
 }
 
 // --- the demo as its own process, configured only through the environment ---
