@@ -1,0 +1,110 @@
+// PLOVIKA.EXE as a user starts it: headless with a key script, from its own folder or not,
+// under its own name or not, and with its data tail cut short.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/process.h"
+
+namespace plovika::intro {
+namespace {
+
+namespace fs = std::filesystem;
+using plovika::testing::Outcome;
+using plovika::testing::RunProcess;
+
+const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
+
+class ExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
+    dir_ = fs::temp_directory_path() /
+           ("plovika-exe-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome Run(const std::string& program, const std::string& cwd,
+              std::map<std::string, std::string> env) {
+    env.emplace("PLOVIKA_HOST", "headless");
+    env.emplace("PLOVIKA_CARD", "none");
+    env.emplace("PLOVIKA_OUT", (dir_ / "out").string());
+    return RunProcess(program, {}, env, cwd, dir_.string());
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ExeTest, RunsToTheEndScreenFromItsOwnFolder) {
+  Outcome o = Run(kExe, PLOVIKA_BINARY_DIR,
+                  {{"PLOVIKA_KEYS", "3:space 14:esc"}, {"PLOVIKA_SHOTS", "1200"}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("\nA Velmora/Ostrevan Production\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n\n"
+                        "\u2261 386+ Processor Detected\n",
+                        0),
+            0u)
+      << o.out;
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "frame-001200.png"));
+  // The end screen stays on the terminal, in colour, with the colours reset at the end.
+  EXPECT_NE(o.out.find("\x1b["), std::string::npos);
+  EXPECT_EQ(o.out.substr(o.out.size() - 4), "\x1b[0m");
+}
+
+TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
+  fs::copy_file(kExe, dir_ / "OTHER.EXE");
+  struct Case {
+    std::string program, cwd;
+  } cases[] = {
+      {(dir_ / "OTHER.EXE").string(), dir_.string()},  // a copy under another name
+      {kExe, dir_.string()},                            // started from another folder
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "out");
+    Outcome o = Run(c.program, c.cwd, {{"PLOVIKA_SHOTS", "40"}});
+    EXPECT_EQ(o.status, 2) << c.program << " in " << c.cwd << ": " << o.err;
+    EXPECT_NE(o.out.find("\nRuntime error 2 at "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("No Sound Card Found."), std::string::npos);
+    EXPECT_EQ(o.out.find("\x1b["), std::string::npos) << "no end screen after an error";
+    // The last retrace before the error shows the text screen: a 720-dot-wide picture.
+    std::string png = plovika::testing::Slurp((dir_ / "out" / "frame-000040.png").string());
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(uint8_t(png[18]) << 8 | uint8_t(png[19]), 720) << "still in text mode";
+  }
+}
+
+TEST_F(ExeTest, TruncatedTailIsRuntimeError100) {
+  // The folder holds a PLOVIKA.EXE that ends inside its data tail.
+  std::ifstream in(kExe, std::ios::binary);
+  std::string head(100000, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  std::ofstream(dir_ / "PLOVIKA.EXE", std::ios::binary) << head;
+  Outcome o = Run(kExe, dir_.string(), {});
+  EXPECT_EQ(o.status, 100) << o.err;
+  EXPECT_NE(o.out.find("Runtime error 100 at "), std::string::npos) << o.out;
+}
+
+TEST_F(ExeTest, BuiltFileCarriesTheTailAtItsEnd) {
+  std::ifstream in(kExe, std::ios::binary | std::ios::ate);
+  auto size = static_cast<size_t>(in.tellg());
+  ASSERT_GT(size, 186701u);
+  size_t tail = size - 186701, module = size - 99304;
+  EXPECT_EQ(module - tail, 87397u);
+  std::string bytes(size, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  auto word = [&](size_t at) { return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8; };
+  EXPECT_EQ(word(tail + 768), 320);
+  EXPECT_EQ(uint8_t(bytes[tail + 770]), 192);
+  EXPECT_EQ(word(tail + 62211), 246);
+  EXPECT_EQ(word(tail + 73530), 282);
+  EXPECT_EQ(word(tail + 81711), 153);
+  EXPECT_EQ(bytes.substr(module + 1080, 4), "M.K.");
+}
+
+}  // namespace
+}  // namespace plovika::intro
