@@ -2,10 +2,14 @@
 // tail carries, that the engine loads from the end of a larger file and plays for more than two
 // minutes with all four channels before it comes round to its start again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -137,6 +141,74 @@ TEST(songcPlovikaSong, PlaysOnTheEngineForMoreThanTwoMinutesAndComesRound) {
     EXPECT_GE(positions_heard[k], static_cast<int>(heard.size()) * 3 / 4) << "channel " << k;
   }
   SbRelease(engine);
+}
+
+// The 16-bit PCM of a WAV file, channels interleaved, and its rate and channel count.
+struct Wav {
+  std::vector<int16_t> pcm;
+  int rate = 0, channels = 0;
+};
+
+Wav ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Wav w;
+  auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; };
+  for (size_t at = 12; at + 8 <= b.size();) {
+    size_t size = static_cast<size_t>(u32(at + 4));
+    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+      w.channels = b[at + 10];
+      w.rate = u32(at + 12);
+    } else if (std::memcmp(&b[at], "data", 4) == 0) {
+      w.pcm.resize(std::min(size, b.size() - at - 8) / 2);
+      std::memcpy(w.pcm.data(), &b[at + 8], w.pcm.size() * 2);
+    }
+    at += 8 + size + (size & 1);
+  }
+  return w;
+}
+
+TEST(songcPlovikaSong, RendersOnBothSoundBlastersLoudWithoutGaps) {
+  std::string module = PLOVIKA_BINARY_DIR "/assets/plovika.mod";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("plovika-songc-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (std::string card : {"sb", "sbpro"}) {
+    std::string wav = (dir / (card + ".wav")).string();
+    std::string command = PLOVIKA_BINARY_DIR "/tools/play/plovika-play " + module + " --card " +
+                          card + " --wav " + wav + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Wav w = ReadWav(wav);
+    ASSERT_GT(w.rate, 0);
+    size_t frames = w.pcm.size() / static_cast<size_t>(w.channels);
+    double seconds = static_cast<double>(frames) / w.rate;
+    EXPECT_GT(seconds, 140) << card;
+    EXPECT_LT(seconds, 160) << card;
+    // Every tenth of a second has music in it: no window of the mix falls below -40 dBFS.
+    size_t window = static_cast<size_t>(w.rate) / 10;
+    double quietest = 1, sum = 0;
+    int peak = 0;
+    for (size_t start = 0; start + window <= frames; start += window) {
+      double energy = 0;
+      for (size_t f = start; f < start + window; ++f) {
+        double mono = 0;
+        for (int k = 0; k < w.channels; ++k) {
+          int v = w.pcm[f * static_cast<size_t>(w.channels) + static_cast<size_t>(k)];
+          peak = std::max(peak, std::abs(v));
+          mono += v / 32768.0 / w.channels;
+        }
+        energy += mono * mono;
+      }
+      quietest = std::min(quietest, std::sqrt(energy / static_cast<double>(window)));
+      sum += energy;
+    }
+    EXPECT_GT(quietest, 0.01) << card;
+    // Loud: peaks within 6 dB of full scale and an average above -20 dBFS, yet never clipped.
+    EXPECT_GT(peak, 16384) << card;
+    EXPECT_LT(peak, 32767) << card;
+    EXPECT_GT(std::sqrt(sum / static_cast<double>(frames)), 0.1) << card;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
