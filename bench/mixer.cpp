@@ -24,7 +24,9 @@ void BM_MixTick(benchmark::State& state) {
   e.song.channel_count = static_cast<uint16_t>(channels);
   e.song.mix_segment = m.memory().reserve(kMixBlockBytes / 16).segment;
   uint16_t sample = m.memory().reserve(4096 / 16).segment;
-  for (int i = 0; i < 4096; ++i) m.memory().write8(Linear(sample, 0) + i, static_cast<uint8_t>(i * 7));
+  for (uint32_t i = 0; i < 4096; ++i) {
+    m.memory().write8(Linear(sample, 0) + i, static_cast<uint8_t>(i * 7));
+  }
 
   Mixer mx;
   mx.stereo = stereo;

@@ -23,6 +23,7 @@ struct HostSettings {
   std::optional<Time> timeout;  // PLOVIKA_TIMEOUT; the headless host defaults to kDefaultTimeout
   std::string video_file;       // PLOVIKA_VIDEO
   bool fit_scale = false;       // PLOVIKA_SCALE=fit: fill the window instead of whole multiples
+  bool audio_only = false;      // window host without a window: sound and real time only
 };
 
 struct Settings {

@@ -160,6 +160,11 @@ WindowHost::WindowHost(Machine& m, const HostSettings& settings)
     : m_(m), settings_(settings), keys_(m) {}
 
 bool WindowHost::open(std::string& error) {
+  if (settings_.audio_only) {  // a player command that needs no picture (or has no display)
+    open_audio();
+    last_poll_ = Clock::now();
+    return true;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display: ") + SDL_GetError();
     return false;
@@ -225,6 +230,7 @@ void WindowHost::frame(uint64_t retrace) {
   (void)retrace;
   // Show the frame when its moment has come, not when the machine got there.
   hold_to_real_time(m_.now());
+  if (!renderer_) return;
   m_.vga().render(picture_);
   present();
 }
@@ -256,7 +262,7 @@ bool WindowHost::prepare_textures(int box_w, int box_h) {
 }
 
 void WindowHost::present() {
-  if (picture_.width <= 0 || picture_.height <= 0) return;
+  if (!renderer_ || picture_.width <= 0 || picture_.height <= 0) return;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   SDL_Rect box = PictureBox(out_w, out_h, settings_.fit_scale);

@@ -55,9 +55,9 @@ Wav ReadWav(const std::string& path) {
   Wav w;
   if (b.size() < 44) return w;
   auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-                                 static_cast<uint8_t>(b[at + 2]) << 16 |
-                                 static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(b[at + k]);
+    return v;
   };
   w.channels = static_cast<uint16_t>(static_cast<uint8_t>(b[22]));
   w.rate = u32(24);

@@ -7,7 +7,6 @@
 
 #include "host/run.h"
 #include "host/settings.h"
-#include "host/window_host.h"
 #include "tools/play/module_check.h"
 #include "tools/play/options.h"
 #include "tools/play/play.h"
@@ -18,6 +17,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
 
 int Fail(const std::string& what, const std::string& reason) {
   std::fprintf(stderr, "plovika-play: %s: %s\n", what.c_str(), reason.c_str());
@@ -30,8 +30,9 @@ int RenderWav(const Options& o, const ModuleFile& mod) {
   if (!wav.open(o.wav)) return Fail(o.wav, "cannot be written");
   Machine m(PlayerConfig(o, mod));
   m.attach_host(&wav);
+  bool whole = true;
   try {
-    PlaySong(m, o, mod, &wav);
+    whole = PlaySong(m, o, mod, &wav);
   } catch (const std::runtime_error& e) {
     m.attach_host(nullptr);
     wav.close();
@@ -39,30 +40,30 @@ int RenderWav(const Options& o, const ModuleFile& mod) {
   }
   m.attach_host(nullptr);
   if (!wav.close()) return Fail(o.wav, "cannot be written");
-  return 0;
+  return whole ? 0 : kExitInterrupted;
 }
 
-// Plays in real time on the window host (or whichever host PLOVIKA_HOST names).
+// Plays in real time through the window host's sound, without a window (or on whichever host
+// PLOVIKA_HOST names).
 int PlayLive(const Options& o, const ModuleFile& mod) {
   std::string error;
   auto settings = host::ReadSettings([](const char* name) { return std::getenv(name); }, {},
                                      error);
   if (!settings) return Fail("PLOVIKA settings", error);
   host::HostKind kind = settings->kind.value_or(host::HostKind::kWindow);
-  if (kind == host::HostKind::kWindow && !host::WindowAvailable()) {
-    return Fail(o.file, "real-time play needs a display for the window host; use --wav OUT");
-  }
+  settings->host.audio_only = true;
   if (!settings->host.timeout) settings->host.timeout = 25 * 3600 * kSecond;
   std::string failure;
+  bool whole = true;
   int status = host::RunWith(PlayerConfig(o, mod), kind, settings->host, [&](Machine& m) {
     try {
-      PlaySong(m, o, mod, nullptr);
+      whole = PlaySong(m, o, mod, nullptr);
     } catch (const std::runtime_error& e) {
       failure = e.what();
     }
   });
   if (!failure.empty()) return Fail(o.file, failure);
-  return status;
+  return status == 0 && !whole ? kExitInterrupted : status;
 }
 
 int Main(int argc, char** argv) {

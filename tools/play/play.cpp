@@ -1,6 +1,7 @@
 #include "tools/play/play.h"
 
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,23 @@ constexpr uint16_t kPort = 0x220;
 constexpr uint8_t kIrq = 7;
 constexpr uint8_t kDma = 1;
 constexpr Time kStep = 10 * kMillisecond;
+
+// Ctrl-C ends the song as its end would, so the card is stopped and the WAV closed. A signal
+// handler can only reach a flag like this one.
+volatile std::sig_atomic_t interrupted = 0;
+void OnInterrupt(int) { interrupted = 1; }
+
+// Catches Ctrl-C while it lives.
+class InterruptScope {
+ public:
+  InterruptScope() : previous_(std::signal(SIGINT, &OnInterrupt)) { interrupted = 0; }
+  ~InterruptScope() { std::signal(SIGINT, previous_); }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  void (*previous_)(int);
+};
 
 // Watches every tick: the trace, the end of the first pass, the status line.
 class Watcher {
@@ -57,7 +75,7 @@ class Watcher {
 
 // Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
 void RunUntil(Machine& m, Watcher& w, const SbEngine& e, Time start, Time limit) {
-  while (!w.ended() && m.now() < limit) {
+  while (!w.ended() && !interrupted && m.now() < limit) {
     m.advance(std::min(kStep, limit - m.now()));
     w.show(e, m.now() - start);
   }
@@ -110,7 +128,7 @@ void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
   Watcher watcher(o, mod);
   const Time start = m.now();
   const Time limit = Limit(o, start);
-  while (!watcher.ended() && m.now() < limit) {
+  while (!watcher.ended() && !interrupted && m.now() < limit) {
     m.advance(std::min<Time>(e.seq.tick_divisor * kSecond / 1024, limit - m.now()));
     if (m.now() >= limit) break;
     SequencerTick(e);
@@ -139,12 +157,14 @@ MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
   return c;
 }
 
-void PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+bool PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+  InterruptScope scope;
   if (o.card == Card::kNone) {
     PlaySilent(m, o, mod, wav);
   } else {
     PlayOnCard(m, o, mod, wav);
   }
+  return !interrupted;
 }
 
 }  // namespace plovika::play

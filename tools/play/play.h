@@ -14,7 +14,8 @@ namespace plovika::play {
 MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod);
 
 // Plays the song on `m`. With `wav` the music's PCM is recorded there from its start to its
-// stop. Throws std::runtime_error when the sound system does not start.
-void PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
+// stop. Returns false when Ctrl-C cut it short. Throws std::runtime_error when the sound
+// system does not start.
+bool PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
 
 }  // namespace plovika::play
