@@ -195,6 +195,31 @@ TEST(SbStart, EachCardTypeSendsOnlyItsOwnCommands) {
   }
 }
 
+TEST(SbStart, ProgramsTheCardAndTheRingForTheRate) {
+  struct Case {
+    SoundBlasterModel model;
+    uint8_t card;
+    uint16_t rate;
+    uint8_t time_constant;
+    uint16_t ring_size;
+  } cases[] = {
+      {SoundBlasterModel::kSb20, kCardSb, 22222, 211, 6944},
+      {SoundBlasterModel::kSbPro2, kCardSbPro, 22000, 234, 6352},
+  };
+  for (const Case& c : cases) {
+    Rig rig(SquareSong(), c.model, c.card, c.rate);
+    ASSERT_TRUE(SbStart(rig.p));
+    EXPECT_EQ(rig.p.time_constant, c.time_constant);
+    EXPECT_EQ(rig.m.sound_blaster()->time_constant(), c.time_constant);  // what the DSP got
+    EXPECT_EQ(rig.p.mixer.ring_size, c.ring_size);
+    EXPECT_EQ(rig.m.dma().current_count(1), c.ring_size - 1);  // the card has not begun
+    EXPECT_EQ(rig.m.dma().physical_address(1),
+              Linear(rig.p.engine.song.mix_segment, rig.p.mixer.ring_start));
+    EXPECT_EQ(rig.m.sound_blaster()->stereo_output(), c.card == kCardSbPro);
+    SbStop(rig.p);
+  }
+}
+
 TEST(SbStart, TheFirstTickStartsTheCard) {
   Rig rig(SquareSong(), SoundBlasterModel::kSb20, kCardSb);
   ASSERT_TRUE(SbStart(rig.p));
