@@ -19,8 +19,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One scratch folder per process, so that runs in parallel (ctest -j, two build folders)
+// never share one; it goes when the test program ends.
+fs::path ScratchRoot() {
+  return fs::path(testing::TempDir()) / ("plovika-host-" + std::to_string(getpid()));
+}
+
+class ScratchCleanup : public testing::Environment {
+ public:
+  void TearDown() override { fs::remove_all(ScratchRoot()); }
+};
+const testing::Environment* const kCleanup =
+    testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
 std::string FreshDir(const std::string& name) {
-  fs::path dir = fs::path(testing::TempDir()) / ("plovika-host-" + name);
+  fs::path dir = ScratchRoot() / name;
   fs::remove_all(dir);
   return dir.string();
 }

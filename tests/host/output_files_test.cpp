@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "host/picture_scale.h"
 #include "host/png_file.h"
@@ -15,6 +16,10 @@ namespace {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+std::string Scratch(const char* name) {
+  return testing::TempDir() + "/plovika-" + std::to_string(getpid()) + "-" + name;
+}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -46,7 +51,7 @@ TEST(Wav, HeaderFields) {
 }
 
 TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
-  std::string path = testing::TempDir() + "/wav_test.wav";
+  std::string path = Scratch("test.wav");
   WavWriter w;
   ASSERT_TRUE(w.open(path, 2));
   const int16_t a[] = {1, -1, 0x1234, -32768};
@@ -66,7 +71,7 @@ TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
 
 TEST(Png, WritesAndReadsBackExactly) {
   Picture p{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255, 0, 128}};
-  std::string path = testing::TempDir() + "/png_test.png";
+  std::string path = Scratch("test.png");
   std::string error;
   ASSERT_TRUE(WritePng(path, p, error)) << error;
   Picture q;
@@ -75,7 +80,7 @@ TEST(Png, WritesAndReadsBackExactly) {
   EXPECT_EQ(q.height, 2);
   EXPECT_EQ(q.rgb, p.rgb);
   EXPECT_FALSE(WritePng(path, Picture{2, 2, {1, 2, 3}}, error));
-  EXPECT_FALSE(ReadPng(testing::TempDir() + "/no-such.png", q, error));
+  EXPECT_FALSE(ReadPng(Scratch("no-such.png"), q, error));
   std::remove(path.c_str());
 }
 
