@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 
+#include "tests/support/process.h"
 #include "host/headless_host.h"
 #include "host/png_file.h"
 #include "host/run.h"
@@ -128,43 +129,14 @@ TEST(HeadlessRun, AudioKeepsTheFirstRateAndConvertsALaterOne) {
 
 // --- the demo as its own process, configured only through the environment ---
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using test_support::Outcome;
 
 Outcome RunDemo(const std::map<std::string, std::string>& env,
                 const std::vector<std::string>& args = {}) {
-  const std::string program = PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo";
   std::string dir = FreshDir("process");
   fs::create_directories(dir);
-  std::string out_path = dir + "/stdout", err_path = dir + "/stderr";
-  std::vector<std::string> env_strings;
-  if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<std::string> arg_strings = {program};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> envp, argv;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  for (auto& s : arg_strings) argv.push_back(s.data());
-  envp.push_back(nullptr);
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) {
-      _exit(99);
-    }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(98);
-  }
-  Outcome o;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto out = ReadFile(out_path), err = ReadFile(err_path);
-  o.out.assign(out.begin(), out.end());
-  o.err.assign(err.begin(), err.end());
-  return o;
+  return test_support::RunProcess(PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", args, env,
+                                  fs::current_path().string(), dir);
 }
 
 TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {

@@ -12,8 +12,8 @@ namespace plovika::intro {
 namespace {
 
 namespace fs = std::filesystem;
-using plovika::testing::Outcome;
-using plovika::testing::RunProcess;
+using plovika::test_support::Outcome;
+using plovika::test_support::RunProcess;
 
 const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
 
@@ -71,7 +71,7 @@ TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
     EXPECT_NE(o.out.find("No Sound Card Found."), std::string::npos);
     EXPECT_EQ(o.out.find("\x1b["), std::string::npos) << "no end screen after an error";
     // The last retrace before the error shows the text screen: a 720-dot-wide picture.
-    std::string png = plovika::testing::Slurp((dir_ / "out" / "frame-000040.png").string());
+    std::string png = plovika::test_support::Slurp((dir_ / "out" / "frame-000040.png").string());
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(uint8_t(png[18]) << 8 | uint8_t(png[19]), 720) << "still in text mode";
   }

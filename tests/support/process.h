@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace plovika::testing {
+namespace plovika::test_support {
 
 struct Outcome {
   int status = -1;  // the exit status, -1 when the process did not exit normally
@@ -57,4 +57,4 @@ inline Outcome RunProcess(const std::string& program, const std::vector<std::str
   return o;
 }
 
-}  // namespace plovika::testing
+}  // namespace plovika::test_support
