@@ -64,28 +64,45 @@ void HeadlessHost::frame(uint64_t retrace) {
 
 void HeadlessHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
   if (count == 0 || rate == 0) return;
-  if (wav_rate_ == 0) wav_rate_ = rate;
-  if (rate == wav_rate_ && !converter_) {
-    wav_.write(frames, count);
-    if (video_) video_->audio(frames, count);
-    return;
+  if (runs_.empty() || runs_.back().rate != rate) runs_.push_back({rate, {}});
+  runs_.back().frames.insert(runs_.back().frames.end(), frames, frames + 2 * count);
+}
+
+uint32_t HeadlessHost::main_rate() const {
+  uint32_t best = 0;
+  double longest = -1;
+  for (const AudioRun& run : runs_) {
+    double seconds = 0;
+    for (const AudioRun& same : runs_) {
+      if (same.rate == run.rate) seconds += double(same.frames.size() / 2) / same.rate;
+    }
+    if (seconds > longest) {
+      longest = seconds;
+      best = run.rate;
+    }
   }
-  // The card changed its rate midway: the file keeps its first rate and the rest is converted.
-  if (!converter_) converter_ = std::make_unique<RateConverter>(wav_rate_);
-  converted_.clear();
-  converter_->convert(frames, count, rate, converted_);
-  wav_.write(converted_.data(), converted_.size() / 2);
-  if (video_) video_->audio(converted_.data(), converted_.size() / 2);
+  return best ? best : kSilentWavRate;
+}
+
+void HeadlessHost::write_audio(const int16_t* frames, size_t count) {
+  wav_.write(frames, count);
+  if (video_) video_->audio(frames, count);
 }
 
 bool HeadlessHost::finish(std::string& error) {
-  if (converter_) {
-    converted_.clear();
-    converter_->flush(converted_);
-    wav_.write(converted_.data(), converted_.size() / 2);
-    if (video_) video_->audio(converted_.data(), converted_.size() / 2);
+  const uint32_t rate = main_rate();
+  for (const AudioRun& run : runs_) {
+    if (run.rate == rate) {
+      write_audio(run.frames.data(), run.frames.size() / 2);
+      continue;
+    }
+    RateConverter converter(rate);
+    std::vector<int16_t> converted;
+    converter.convert(run.frames.data(), run.frames.size() / 2, run.rate, converted);
+    converter.flush(converted);
+    write_audio(converted.data(), converted.size() / 2);
   }
-  const uint32_t rate = wav_rate_ ? wav_rate_ : kSilentWavRate;
+  runs_.clear();
   if (wav_.is_open() && !wav_.close(rate) && error_.empty()) {
     error_ = "cannot write " + settings_.out_dir + "/audio.wav";
   }

@@ -43,14 +43,20 @@ class HeadlessHost : public Host {
 
  private:
   std::string shot_path(uint64_t retrace) const;
+  uint32_t main_rate() const;
+  void write_audio(const int16_t* frames, size_t count);
 
   Machine& m_;
   const HostSettings& settings_;
   KeyFeeder keys_;
   WavWriter wav_;
-  uint32_t wav_rate_ = 0;  // the first rate the machine played at; 0 before any audio
-  std::unique_ptr<RateConverter> converter_;  // only when the rate changes midway
-  std::vector<int16_t> converted_;
+  // All audio, in runs of one rate. The file is written at the end, at the rate that played
+  // longest (the music's, not that of the silence a card gives before it is programmed).
+  struct AudioRun {
+    uint32_t rate;
+    std::vector<int16_t> frames;  // interleaved stereo
+  };
+  std::vector<AudioRun> runs_;
   std::unique_ptr<VideoPipe> video_;
   Picture picture_;
   size_t next_shot_ = 0;

@@ -105,7 +105,7 @@ TEST(HeadlessRun, WithoutSoundStillWritesAnEmptyWav) {
   EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
 }
 
-TEST(HeadlessRun, AudioKeepsTheFirstRateAndConvertsALaterOne) {
+TEST(HeadlessRun, AudioTakesTheRateThatPlayedLongestAndConvertsTheRest) {
   std::string out = FreshDir("rates");
   HostSettings s;
   s.out_dir = out;
@@ -116,15 +116,17 @@ TEST(HeadlessRun, AudioKeepsTheFirstRateAndConvertsALaterOne) {
     ASSERT_TRUE(host.start(error)) << error;
     std::vector<int16_t> tone(2 * 4410);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 200 * 100);
+    // A card's silence before it is programmed, then its music at its own rate.
     host.audio(tone.data(), 2205, 22050);
-    host.audio(tone.data(), 4410, 44100);  // 0.1 s more, at twice the rate
+    host.audio(tone.data(), 4410, 44100);
+    host.audio(tone.data(), 4410, 44100);
     ASSERT_TRUE(host.finish(error)) << error;
   }
   auto wav = ReadFile(out + "/audio.wav");
   ASSERT_GE(wav.size(), 44u);
-  EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
+  EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 44100);
   const size_t frames = (wav.size() - 44) / 4;
-  EXPECT_EQ(frames, 2205u + 2205u);  // nothing of the converted part is held back
+  EXPECT_EQ(frames, 4410u + 2 * 4410u);  // nothing of the converted part is held back
 }
 
 // --- the demo as its own process, configured only through the environment ---
