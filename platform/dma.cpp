@@ -1,5 +1,8 @@
 #include "platform/dma.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/machine.h"
 
 namespace plovika {
@@ -68,11 +71,13 @@ std::optional<uint32_t> Dma::begin_unit(int channel) const {
   return physical_address(channel);
 }
 
-bool Dma::end_unit(int channel) {
+bool Dma::end_units(int channel, uint32_t units) {
   Controller& ctl = ctl_[channel >> 2];
   Channel& c = chan(channel);
-  c.address = static_cast<uint16_t>(c.mode & kDecrement ? c.address - 1 : c.address + 1);
-  if (c.count-- != 0) return false;
+  c.address = static_cast<uint16_t>(c.mode & kDecrement ? c.address - units : c.address + units);
+  bool terminal = units > c.count;  // the count runs from `count` down past 0
+  c.count = static_cast<uint16_t>(c.count - units);
+  if (!terminal) return false;
   ctl.status |= static_cast<uint8_t>(1 << (channel & 3));
   if (c.mode & kAutoInit) {
     c.address = c.base_address;
@@ -83,17 +88,52 @@ bool Dma::end_unit(int channel) {
   return true;
 }
 
+void Dma::copy_units(int channel, uint32_t at, uint8_t* dst, uint32_t units) const {
+  const uint32_t size = channel < 4 ? 1 : 2;
+  const bool down = chan(channel).mode & kDecrement;
+  const uint32_t lowest = down ? at - (units - 1) * size : at;
+  // Memory goes to the device only in a read transfer, and only where there is memory; on any
+  // other cycle the device sees the idle bus. Pages never straddle the end of memory, so a run
+  // inside one page is all memory or all idle bus.
+  if ((chan(channel).mode & kTransferMask) != kFromMemory ||
+      lowest + units * size > Memory::kSize) {
+    std::memset(dst, 0xFF, units * size);
+    return;
+  }
+  const uint8_t* src = m_.memory().at(lowest);
+  if (!down) {
+    std::memcpy(dst, src, units * size);
+    return;
+  }
+  for (uint32_t i = 0; i < units; ++i) {
+    std::memcpy(dst + i * size, src + (units - 1 - i) * size, size);
+  }
+}
+
 std::optional<Dma::Unit> Dma::read_unit(int channel) {
   auto at = begin_unit(channel);
   if (!at) return std::nullopt;
-  // Memory goes to the device only in a read transfer, and only where there is memory; on any
-  // other cycle the device sees the idle bus.
-  uint16_t value = channel < 4 ? 0xFF : 0xFFFF;
-  uint32_t last = *at + (channel < 4 ? 0 : 1);
-  if ((chan(channel).mode & kTransferMask) == kFromMemory && last < Memory::kSize) {
-    value = channel < 4 ? m_.memory().read8(*at) : m_.memory().read16(*at);
+  uint8_t bytes[2] = {};
+  copy_units(channel, *at, bytes, 1);
+  auto value = static_cast<uint16_t>(channel < 4 ? bytes[0] : bytes[0] | bytes[1] << 8);
+  return Unit{value, end_units(channel, 1)};
+}
+
+size_t Dma::read_block(int channel, uint8_t* dst, size_t max) {
+  const size_t size = channel < 4 ? 1 : 2;
+  size_t done = 0;
+  while (done < max) {
+    auto at = begin_unit(channel);
+    if (!at) break;
+    const Channel& c = chan(channel);
+    // A run ends at terminal count or where the address wraps inside its page.
+    size_t to_wrap = c.mode & kDecrement ? c.address + 1u : 0x10000u - c.address;
+    auto run = static_cast<uint32_t>(std::min({max - done, c.count + size_t{1}, to_wrap}));
+    copy_units(channel, *at, dst + done * size, run);
+    done += run;
+    if (end_units(channel, run)) break;
   }
-  return Unit{value, end_unit(channel)};
+  return done;
 }
 
 bool Dma::write_unit(int channel, uint16_t value) {
@@ -107,7 +147,7 @@ bool Dma::write_unit(int channel, uint16_t value) {
       m_.memory().write16(*at, value);
     }
   }
-  end_unit(channel);
+  end_units(channel, 1);
   return true;
 }
 

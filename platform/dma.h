@@ -11,6 +11,7 @@
 // where the device has really got to by now.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +32,12 @@ class Dma {
   // A device's request on `channel` for one unit from memory (a read transfer, as for
   // playback). None while the channel is masked.
   std::optional<Unit> read_unit(int channel);
+  // A device's requests for up to `max` units at once, exactly as that many read_unit calls
+  // would move them: it stops after the unit that reaches terminal count (status set, the
+  // channel reloaded or masked) and moves nothing while the channel cannot transfer. Bytes go
+  // to `dst` (channels 0-3) or little-endian words of two bytes each (4-7; `dst` holds
+  // 2 * max bytes). Returns the units moved.
+  size_t read_block(int channel, uint8_t* dst, size_t max);
   // A device's request to put one unit into memory (a write transfer). False while masked.
   bool write_unit(int channel, uint16_t value);
 
@@ -64,8 +71,11 @@ class Dma {
   Channel& chan(int channel) { return ctl_[channel >> 2].channel[channel & 3]; }
   // Checks the channel can move a unit; on success the unit's physical address.
   std::optional<uint32_t> begin_unit(int channel) const;
-  // Steps the address and count after a unit; true at terminal count.
-  bool end_unit(int channel);
+  // Steps the address and count after `units` units (at most the count to terminal count);
+  // true at terminal count.
+  bool end_units(int channel, uint32_t units);
+  // Copies `units` units from the channel's next physical address on, all in its page.
+  void copy_units(int channel, uint32_t at, uint8_t* dst, uint32_t units) const;
   void catch_up(int controller);
   uint8_t read(int controller, int reg);
   void write(int controller, int reg, uint8_t value);

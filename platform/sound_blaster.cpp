@@ -34,6 +34,11 @@ int ArgumentCount(uint8_t command) {
   }
 }
 
+// A DAC byte as a 16-bit sample at a Q15 gain.
+int16_t Scale(uint8_t byte, int32_t gain) {
+  return static_cast<int16_t>((static_cast<int32_t>(byte) - 128) * 256 * gain >> 15);
+}
+
 int32_t LevelLeft(uint8_t reg) { return kLevelGain[(reg >> 5) & 7]; }
 int32_t LevelRight(uint8_t reg) { return kLevelGain[(reg >> 1) & 7]; }
 
@@ -287,9 +292,37 @@ void SoundBlaster::set_rate(uint8_t time_constant) {
 void SoundBlaster::render_to(Time t) {
   uint64_t due = dac_.clock.count_through(t);
   while (dac_.ticks_done < due) {
-    ++dac_.ticks_done;
-    tick_dac();
+    // A run of DAC ticks in which nothing but the DMA controller changes: it ends where the
+    // block does, so the block's interrupt comes on its exact byte.
+    uint8_t bytes[kRunBytes];
+    auto run = static_cast<size_t>(std::min<uint64_t>(due - dac_.ticks_done, kRunBytes));
+    size_t got = 0;
+    if (xfer_.active && !xfer_.paused) {
+      run = std::min<size_t>(run, xfer_.left);
+      got = fetch(bytes, run);
+    }
+    // While the channel is masked the DSP gets no byte and plays silence.
+    std::fill(bytes + got, bytes + run, uint8_t{0x80});
+    dac_.ticks_done += run;
+    if (got > 0) {
+      dma_bytes_ += got;
+      xfer_.left -= static_cast<uint32_t>(got);
+      if (xfer_.left == 0) end_block();
+    }
+    play(bytes, run);
   }
+}
+
+size_t SoundBlaster::fetch(uint8_t* bytes, size_t n) {
+  // An auto-initialised channel goes on after its terminal count; one that masked itself or
+  // was never ready gives nothing.
+  size_t got = 0;
+  while (got < n) {
+    size_t moved = m_.dma().read_block(dma_, bytes + got, n - got);
+    if (moved == 0) break;
+    got += moved;
+  }
+  return got;
 }
 
 void SoundBlaster::render_to_now() {
@@ -297,24 +330,23 @@ void SoundBlaster::render_to_now() {
   flush_audio();
 }
 
-void SoundBlaster::tick_dac() {
-  uint8_t byte = 0x80;
-  if (xfer_.active && !xfer_.paused) {
-    // The DSP asks for a byte; while the channel is masked it gets none and waits.
-    if (auto unit = m_.dma().read_unit(dma_)) {
-      byte = static_cast<uint8_t>(unit->value);
-      ++dma_bytes_;
-      if (--xfer_.left == 0) end_block();
-    }
-  }
+void SoundBlaster::play(const uint8_t* bytes, size_t n) {
   if (!stereo_output()) {
-    emit(byte, byte);
-  } else if (!dac_.half) {
-    dac_.held = byte;
-    dac_.half = true;
-  } else {
-    emit(dac_.held, byte);  // first byte of the pair on the right
+    emit(bytes, bytes, 1, n);
+    return;
+  }
+  size_t i = 0;
+  if (dac_.half && n > 0) {
+    emit(&dac_.held, bytes, 1, 1);  // first byte of the pair on the right
     dac_.half = false;
+    i = 1;
+  }
+  size_t pairs = (n - i) / 2;
+  emit(bytes + i, bytes + i + 1, 2, pairs);
+  i += 2 * pairs;
+  if (i < n) {
+    dac_.held = bytes[i];
+    dac_.half = true;
   }
 }
 
@@ -331,16 +363,23 @@ void SoundBlaster::end_block() {
   }
 }
 
-void SoundBlaster::emit(uint8_t right_or_mono, uint8_t left_or_mono) {
-  int32_t r = 0;
-  int32_t l = 0;
-  if (dsp_.speaker) {
-    r = (static_cast<int32_t>(right_or_mono) - 128) * 256 * gain_right_ >> 15;
-    l = (static_cast<int32_t>(left_or_mono) - 128) * 256 * gain_left_ >> 15;
+void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride,
+                        size_t frames) {
+  const int32_t gain_r = dsp_.speaker ? gain_right_ : 0;
+  const int32_t gain_l = dsp_.speaker ? gain_left_ : 0;
+  while (frames > 0) {
+    size_t n = std::min(frames, static_cast<size_t>(kAudioFrames - audio_frames_));
+    int16_t* out = &audio_[2 * audio_frames_];
+    for (size_t i = 0; i < n; ++i) {
+      out[2 * i] = Scale(left[i * stride], gain_l);
+      out[2 * i + 1] = Scale(right[i * stride], gain_r);
+    }
+    audio_frames_ += static_cast<int>(n);
+    right += n * stride;
+    left += n * stride;
+    frames -= n;
+    if (audio_frames_ == kAudioFrames) flush_audio();
   }
-  audio_[2 * audio_frames_] = static_cast<int16_t>(l);
-  audio_[2 * audio_frames_ + 1] = static_cast<int16_t>(r);
-  if (++audio_frames_ == kAudioFrames) flush_audio();
 }
 
 void SoundBlaster::flush_audio() {

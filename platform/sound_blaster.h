@@ -15,6 +15,7 @@
 // In stereo the first byte of each pair goes to the RIGHT side, as on real Pro 2 cards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/scheduler.h"
@@ -55,6 +56,7 @@ class SoundBlaster {
   static constexpr int kQueueSize = 16;
   static constexpr uint64_t kChunkBytes = 64;  // DAC ticks between the card's own events
   static constexpr int kAudioFrames = 512;
+  static constexpr size_t kRunBytes = 256;  // DAC ticks rendered at a time
 
   struct Dsp {
     bool in_reset = false;
@@ -110,9 +112,11 @@ class SoundBlaster {
 
   void set_rate(uint8_t time_constant);
   void render_to(Time t);
-  void tick_dac();
+  size_t fetch(uint8_t* bytes, size_t n);
+  void play(const uint8_t* bytes, size_t n);
   void end_block();
-  void emit(uint8_t right_or_mono, uint8_t left_or_mono);
+  // Frames to the host's buffer: right and left bytes `stride` apart (the same in mono).
+  void emit(const uint8_t* right, const uint8_t* left, size_t stride, size_t frames);
   void flush_audio();
   void rate_changed();
   void on_event();
