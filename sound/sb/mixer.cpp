@@ -53,6 +53,9 @@ void RenderChannel(ChannelState& c, const uint8_t* ram, const int8_t* row, const
   const auto step_fraction = static_cast<uint8_t>(c.step);
   // A loop whose start is not before its end would wrap forever; it counts as no loop.
   const bool loops = c.loop_end != 0 && c.loop_start < c.loop_end;
+  // A step that starts again at the loop needs room for its first byte's advance. Where the
+  // whole step is as long as the loop that never comes, so such wraps keep the byte taken.
+  const bool restarts = loops && step_whole < c.loop_end - c.loop_start;
   uint16_t position = c.position;
   uint8_t fraction = c.fraction;
   uint16_t end = c.end;
@@ -71,7 +74,7 @@ void RenderChannel(ChannelState& c, const uint8_t* ram, const int8_t* row, const
         // both of its bytes come from the loop.
         end = c.loop_end;
         position = c.loop_start;
-        k = 0;
+        if (restarts) k = 0;
         continue;
       }
       bytes[k++] = ram[(base + position) & kAddressMask];

@@ -271,6 +271,37 @@ TEST_F(MixerTest, LoopEndOnTheSecondByteTakesTheWholeStepFromTheLoop) {
   EXPECT_EQ(c.position, 5);
 }
 
+TEST_F(MixerTest, LoopShorterThanTheStepStillAdvances) {
+  // Values 4 x i read back as i at full volume in mono. A step whose whole part is at least
+  // the loop's length can never take both bytes of a step from the loop: such wraps keep the
+  // byte already taken. Steps just under the loop's length still start the step again.
+  struct Case {
+    const char* what;
+    uint16_t loop_start, loop_end, step;
+    uint8_t fraction;
+    uint8_t expected[8];
+  } cases[] = {
+      {"step equal to the loop", 0, 8, 0x800, 0, {0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81}},
+      {"step twice the loop", 2, 4, 0x480, 0, {0x81, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}},
+      {"one byte loop", 3, 4, 0x100, 0, {0x81, 0x82, 0x83, 0x84, 0x84, 0x84, 0x84, 0x84}},
+      // The second step's first byte reaches the end: the step starts again at the loop.
+      {"step under the loop", 2, 6, 0x380, 128, {0x81, 0x85, 0x83, 0x86, 0x83, 0x86, 0x83, 0x86}},
+  };
+  uint16_t seg = AddSample({4, 8, 12, 16, 20, 24, 28, 32});
+  for (const Case& c : cases) {
+    ChannelState& ch = Play(0, seg, c.loop_end, c.step);
+    ch.fraction = c.fraction;
+    ch.loop_start = c.loop_start;
+    ch.loop_end = c.loop_end;
+    for (int i = 1; i < 4; ++i) e.channel[i].sample = 0;
+    mx.write_position = mx.ring_start;
+    mx.bytes_per_tick = 8;
+    MixTick(e, mx, out);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Out(i), c.expected[i]) << c.what << " byte " << i;
+    EXPECT_EQ(ch.sample, seg) << c.what;
+  }
+}
+
 TEST_F(MixerTest, StepZeroAndPositionWrap) {
   std::vector<int8_t> bytes(65536, 0);
   bytes[7] = 40;
