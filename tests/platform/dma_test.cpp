@@ -175,5 +175,67 @@ TEST(Dma, LazyDeviceCatchesUpBeforeTheProgramLooks) {
   m.dma().set_catch_up(1, {});
 }
 
+// Two machines programmed alike, one pulled unit by unit and one in blocks of assorted sizes:
+// the data, the registers a program can read and the status must never differ between them.
+TEST(Dma, BlockReadsMatchUnitReads) {
+  constexpr uint8_t kCascadeMode = 0xC0;
+  struct Case {
+    const char* what;
+    int channel;
+    uint8_t mode, page;
+    uint16_t address, count;
+    uint8_t command = 0;
+  } cases[] = {
+      {"auto-init, many terminal counts", 1, kAutoInitRead, 0x02, 0x1000, 9},
+      {"single, wraps inside its page", 1, kSingleRead, 0x01, 0xFFF0, 40},
+      {"single, downwards through 0", 2, kSingleRead | kDecrement, 0x03, 0x0005, 20},
+      {"auto-init downwards", 3, kAutoInitRead | kDecrement, 0x04, 0x0100, 300},
+      {"a whole 64 KiB page, auto-init", 1, kAutoInitRead, 0x05, 0x0000, 0xFFFF},
+      {"words, wrapping their 128 KiB page", 5, kAutoInitRead, 0x02, 0xFFF0, 50},
+      {"words downwards", 7, kSingleRead | kDecrement, 0x06, 0x0010, 30},
+      {"a write cycle puts no memory on the bus", 0, kSingleWrite, 0x00, 0x7000, 12},
+      {"nothing above 1 MiB", 1, kAutoInitRead, 0x20, 0x0000, 15},
+      {"words above 1 MiB", 6, kSingleRead, 0x10, 0xFFF8, 15},
+      {"cascade moves nothing", 1, kCascadeMode, 0x02, 0x0000, 15},
+      {"disabled controller moves nothing", 2, kSingleRead, 0x02, 0x0000, 15, 0x04},
+  };
+  const size_t sizes[] = {1, 2, 5, 16, 255, 4096, 70000, 3, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine by_unit, by_block;
+    for (Machine* m : {&by_unit, &by_block}) {
+      for (uint32_t a = 0; a < Memory::kSize; ++a) {
+        m->memory().write8(a, static_cast<uint8_t>((a * 2654435761u) >> 24));  // no period
+      }
+      Program(*m, c.channel, c.mode, c.page, c.address, c.count);
+      m->out8(c.channel < 4 ? 0x08 : 0xD0, c.command);
+    }
+    const size_t unit_bytes = c.channel < 4 ? 1 : 2;
+    const Ports p = PortsOf(c.channel);
+    for (int round = 0; round < 3; ++round) {
+      for (size_t want : sizes) {
+        std::vector<uint8_t> expected;
+        for (size_t i = 0; i < want; ++i) {
+          auto unit = by_unit.dma().read_unit(c.channel);
+          if (!unit) break;
+          expected.push_back(static_cast<uint8_t>(unit->value));
+          if (unit_bytes == 2) expected.push_back(static_cast<uint8_t>(unit->value >> 8));
+          if (unit->terminal_count) break;
+        }
+        std::vector<uint8_t> got(want * unit_bytes, 0x5A);
+        size_t moved = by_block.dma().read_block(c.channel, got.data(), want);
+        got.resize(moved * unit_bytes);
+        ASSERT_EQ(got, expected) << "round " << round << ", block of " << want;
+        ASSERT_EQ(by_block.dma().current_address(c.channel),
+                  by_unit.dma().current_address(c.channel));
+        ASSERT_EQ(by_block.dma().current_count(c.channel),
+                  by_unit.dma().current_count(c.channel));
+        ASSERT_EQ(by_block.dma().masked(c.channel), by_unit.dma().masked(c.channel));
+        ASSERT_EQ(by_block.in8(p.status), by_unit.in8(p.status));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plovika
