@@ -1,6 +1,7 @@
 #include "sound/music.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/machine.h"
 #include "sound/sb/sb_player.h"
@@ -25,7 +26,8 @@ void SoundSystem::MusicLoad(std::string_view name, int32_t offset, uint8_t card)
   char copy[256] = {};
   size_t length = std::min<size_t>(name.size(), 255);
   std::copy_n(name.data(), length, copy);
-  loaded_ = SbLoad(sb_->engine, std::string_view(copy, length), offset);
+  // Like any zero-terminated name, it ends at its first zero byte.
+  loaded_ = SbLoad(sb_->engine, std::string_view(copy, std::strlen(copy)), offset);
   sb_->engine.song.restart_position = 0;
 }
 

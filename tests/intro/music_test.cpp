@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/music.h"
+#include "sound/sb/sb_player.h"
+#include "tests/sound/module_writer.h"
 
 namespace plovika {
 namespace {
@@ -59,6 +62,38 @@ TEST(SoundSystem, FailedLoadPlaysNothingAndStopReleasesEverything) {
   EXPECT_TRUE(Vectors(m) == vectors) << "nothing was installed";
   sound.MusicStop(1);
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);
+}
+
+TEST(SoundSystem, LoadGetsTheNameUpToItsZeroAndRestartsAtZero) {
+  test::ModuleWriter w;
+  w.song_length = 2;
+  w.restart = 1;  // never used: the song always goes on at position 0
+  const std::string long_name = std::string(251, 'L') + ".MOD";  // 255 characters
+  struct Case {
+    const char* what;
+    std::string file;   // the name on disk
+    std::string given;  // the name passed to the load
+    bool loads;
+  } cases[] = {
+      {"plain", "SONG.MOD", "SONG.MOD", true},
+      {"255 characters, whole", long_name, long_name, true},
+      {"more than 255 characters are cut", long_name, long_name + "XYZ", true},
+      {"a zero byte ends the name", "SONG.MOD", std::string("SONG.MOD\0JUNK", 13), true},
+      {"nothing behind the zero is read", "SONG.MOD", std::string("SONG\0.MOD", 9), false},
+  };
+  for (const Case& c : cases) {
+    test::TempModule file(w, c.file.c_str());
+    MachineConfig cfg = file.config();
+    cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+    Machine m(cfg);
+    SoundSystem sound(m);
+    sound.MusicInit(0x220, 1, 22000, 7, 1);
+    sound.MusicLoad(c.given, file.offset(), 1);
+    EXPECT_EQ(sound.loaded(), c.loads) << c.what;
+    EXPECT_EQ(sound.sb_player().engine.song.restart_position, 0) << c.what;
+    sound.MusicStop(1);
+    EXPECT_EQ(m.memory().blocks_in_use(), 0u) << c.what;
+  }
 }
 
 }  // namespace
