@@ -130,7 +130,9 @@ class Intro {
     if (has_sound()) stop_music();
     FadeOut(m_);
     m_.vga().set_mode(kTextMode);
-    tail_.set_before_failure(nullptr);
+    // The music is stopped and the text mode is back; a failing end screen must still not
+    // leave DOS with the keyboard's interrupt line masked.
+    tail_.set_before_failure([this] { m_.out8(kMasterMask, 0); });
     ShowEndScreen(m_, tail_);
     m_.out8(kMasterMask, 0);
     m_.dos().exit(0);

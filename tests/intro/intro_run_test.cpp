@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects_fixture.h"
 #include "host/key_feeder.h"
 #include "host/key_script.h"
 #include "intro/driver.h"
@@ -41,6 +42,8 @@ struct IntroRun {
   std::vector<uint8_t> volumes;
   std::vector<Time> frame_time;
   uint8_t final_mode = 0;
+  uint8_t final_mask = 0xFF;       // the master interrupt controller's mask at the exit
+  std::vector<bool> caption_b_lit;  // per frame: palette B's blues in the DAC
   std::vector<int16_t> audio;
   std::vector<Time> audio_time;
   uint32_t rate = 0;
@@ -48,7 +51,7 @@ struct IntroRun {
 
 IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
                      const std::vector<uint8_t>& early_bytes = {}) {
-  cfg.directory = PLOVIKA_BINARY_DIR;
+  if (cfg.directory == ".") cfg.directory = PLOVIKA_BINARY_DIR;
   Machine m(cfg);
   ConsoleLog log;
   log.m = &m;
@@ -65,6 +68,7 @@ IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
   hooks.after_frame = [&](const FrameReport& f) {
     run.frames.push_back(f);
     run.frame_time.push_back(m.now());
+    run.caption_b_lit.push_back(m.vga().dac(191)[2] != 0);
   };
   hooks.music_volume = [&](uint8_t v) { run.volumes.push_back(v); };
   try {
@@ -76,6 +80,7 @@ IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
   }
   run.console = log.text;
   run.final_mode = m.vga().mode();
+  run.final_mask = m.in8(0x21);
   run.audio = std::move(log.samples);
   run.audio_time = std::move(log.audio_time);
   run.rate = log.rate;
@@ -118,6 +123,38 @@ TEST_F(IntroRunTest, WithoutSoundTheFadeRuns205FramesAndTheIntroEndsInText) {
   EXPECT_EQ(run.frames.back().fade_level, 0);
   EXPECT_TRUE(run.volumes.empty()) << "no music call without a card";
   EXPECT_EQ(run.final_mode, 0x03);
+  EXPECT_EQ(run.final_mask, 0) << "every interrupt line open again at the exit";
+}
+
+TEST_F(IntroRunTest, CaptionBShowsWhileTheTextStandsAtItsAnnouncement) {
+  // Frame f feeds in text position (f - 1) / 8; palette B comes with position 331 and palette
+  // A returns with 356, so caption B's blues are lit after frames 2,649 to 2,848 only.
+  IntroRun run = RunWithKeys({}, "3:space 50:esc");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_GT(run.frames.size(), 3000u);
+  for (size_t i = 0; i < run.frames.size(); ++i) {
+    uint32_t f = run.frames[i].frame;
+    ASSERT_EQ(run.caption_b_lit[i], f >= 2649 && f <= 2848) << "frame " << f;
+  }
+}
+
+TEST_F(IntroRunTest, EndScreenReadErrorLeavesTheInterruptLinesOpen) {
+  // Pictures so large that the tail's end comes inside the end screen: its read comes up
+  // short after the music has stopped and the text mode is back.
+  testing::FakeTail fake;
+  fake.title = {320, 255, 1, 31};       // 81,600 pixels
+  fake.caption_a = {300, 218, 1, 200};  // 65,400
+  fake.caption_b = {200, 120, 191, 4};  // 24,000: the end screen starts 3,605 bytes before the end
+  fake.cut = 395;                       // so the tail still starts behind the 2,000-byte program
+  testing::TailDirectory dir(fake);
+  MachineConfig cfg;
+  cfg.directory = dir.path();
+  IntroRun run = RunWithKeys(cfg, "3:space 8:esc");
+  EXPECT_EQ(run.status, 100);
+  EXPECT_NE(run.console.find("Runtime error 100 at "), std::string::npos) << run.console;
+  EXPECT_EQ(FramesAfterEsc(run), 205u) << "the error comes after the frame loop";
+  EXPECT_EQ(run.final_mode, 0x03);
+  EXPECT_EQ(run.final_mask, 0) << "the keyboard's line is not left masked for DOS";
 }
 
 TEST_F(IntroRunTest, EscHeldFromTheTitleFadesFromTheFirstFrame) {
