@@ -235,5 +235,31 @@ TEST(SbStart, TheFirstTickStartsTheCard) {
   SbStop(rig.p);
 }
 
+TEST(SbStart, TicksComeEveryTickDivisorClockInterrupts) {
+  struct Case {
+    uint8_t tempo;  // 0: no tempo command, the start's divisor
+    int divisor;
+  } cases[] = {{0, 20}, {150, 18}, {255, 12}, {32, 34}};
+  for (const Case& c : cases) {
+    test::ModuleWriter w = SquareSong();
+    if (c.tempo != 0) w.cell(0, 0, 1) = {0, 0, 0xF, c.tempo};
+    Rig rig(w, SoundBlasterModel::kSb20, kCardSb);
+    std::vector<Time> ticks;
+    rig.p.after_tick = [&] { ticks.push_back(rig.m.now()); };
+    rig.Play(0.5);
+    SbStop(rig.p);
+    ASSERT_GE(ticks.size(), 3u + 10u) << int{c.tempo};
+    // The pre-roll's three ticks come at once; from the fourth on the clock paces them. The
+    // sixth tick reads row 0; the counter is reloaded before each tick, so the new divisor
+    // counts from the seventh on.
+    for (size_t k = 4; k < ticks.size(); ++k) {
+      const Time period = (k >= 7 ? c.divisor : 20) * kSecond / 1024;
+      EXPECT_NEAR(static_cast<double>(ticks[k] - ticks[k - 1]), static_cast<double>(period),
+                  50.0 * kMicrosecond)
+          << "tempo " << int{c.tempo} << " tick " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plovika
