@@ -71,6 +71,15 @@ TEST(Autodetect, CardsFromTheEnvironment) {
       {{"XBLASTER=A240 I5 D3 T1", "BLASTER=A220 I7 D1 T6"},
        {kSoundBlaster, 5, 3, 0x240, 22000},
        "\u2261 Sound Blaster Detected."},
+      // A byte that breaks a partial match is not tried as the name's first letter again, so
+      // BBLASTER hides nothing; the real entry behind it is found.
+      {{"BBLASTER=A240 I5 D3 T1", "BLASTER=A220 I7 D1 T6"},
+       {kSoundBlasterPro, 7, 1, 0x220, 22000},
+       "\u2261 Sound Blaster PRO/16 Deteted!"},
+      // An empty ULTRASND counts as not set.
+      {{"ULTRASND=", "BLASTER=A220 I7 D1 T1"},
+       {kSoundBlaster, 7, 1, 0x220, 22000},
+       "\u2261 Sound Blaster Detected."},
       {{"BLASTER=A2Z0 I7 D1 T4"},
        {kSoundBlasterPro, 7, 1, 0, 22000},
        "\u2261 Sound Blaster PRO/16 Deteted!"},
