@@ -64,6 +64,26 @@ TEST(SoundSystem, FailedLoadPlaysNothingAndStopReleasesEverything) {
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);
 }
 
+TEST(SoundSystem, SettingsAndVolumeReachTheSoundBlasterPlayer) {
+  Machine m;
+  SoundSystem sound(m);
+  sound.MusicInit(0x240, 3, 11025, 5, 2);
+  const SbCard& card = sound.sb_player().card;
+  EXPECT_EQ(card.base, 0x240);
+  EXPECT_EQ(card.dma, 3);
+  EXPECT_EQ(card.rate, 11025);
+  EXPECT_EQ(card.irq, 5);
+  EXPECT_EQ(card.type, 2);
+  struct Case {
+    uint8_t volume, card, master;
+  } cases[] = {{128, 1, 64}, {255, 2, 255}, {0, 1, 0}, {128, kCardNone, 0}, {128, kCardGus, 0}};
+  for (const Case& c : cases) {
+    sound.MusicSetVolume(c.volume, c.card);
+    EXPECT_EQ(sound.sb_player().mixer.master_volume, c.master)
+        << int{c.volume} << " card " << int{c.card};
+  }
+}
+
 TEST(SoundSystem, LoadGetsTheNameUpToItsZeroAndRestartsAtZero) {
   test::ModuleWriter w;
   w.song_length = 2;
