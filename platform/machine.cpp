@@ -87,7 +87,9 @@ void Machine::deliver_interrupts() {
 
 uint8_t Machine::in8(uint16_t port) {
   uint8_t v = bus_.in8(port);
-  if (port == poll_port_ && v == poll_value_) {
+  // Only reads that follow one another with nothing in between make a polling loop: not the
+  // one read of each interrupt's handler, nor reads with waits or other accesses between.
+  if (port == poll_port_ && v == poll_value_ && now() == poll_end_) {
     ++poll_repeats_;
   } else {
     poll_port_ = port;
@@ -96,12 +98,20 @@ uint8_t Machine::in8(uint16_t port) {
   }
   Time step = kPortAccess;
   if (poll_repeats_ >= 2) {
-    // A polling loop that keeps reading the same answer: let time jump to the moment the
-    // answer can change (or the next event), which is where the next read would first see it.
+    // A polling loop that keeps reading the same answer: let time jump to the read that would
+    // first see a change (or come after the next event). Reads come a port access apart, so
+    // that is the first whole access at or after the moment: landing on the moment itself
+    // would shift every later access of the program by a fraction of a microsecond.
     Time until = std::min(bus_.stable_until(port, now()), scheduler_.next());
-    step = std::max(step, until - now());
+    Time gap = until - now();
+    if (until == kNever) {
+      step = gap;
+    } else if (gap > step) {
+      step = (gap + step - 1) / step * step;
+    }
   }
   advance(step);
+  poll_end_ = now();
   return v;
 }
 

@@ -130,10 +130,12 @@ class Machine {
   Time deadline_ = kNever;
   HostSink* host_ = nullptr;
   Time last_pace_ = 0;
-  // Idle-loop detection: the same port read with the same answer again and again.
+  // Idle-loop detection: the same port read with the same answer again and again, each read
+  // starting the moment the one before it ended.
   uint16_t poll_port_ = 0;
   uint8_t poll_value_ = 0;
   int poll_repeats_ = 0;
+  Time poll_end_ = -1;
 
   std::unique_ptr<Rtc> rtc_;
   std::unique_ptr<Pit> pit_;

@@ -2,6 +2,9 @@
 // processor's dispatch, and DOS memory blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/machine.h"
 #include "platform/time.h"
 
@@ -113,6 +116,119 @@ TEST(Machine, CascadedLineNeedsIrq2Open) {
   m.out8(0x21, 0xFB);
   EXPECT_EQ(c.entered, 1);
   EXPECT_EQ(m.pic().in_service(1), 0x04) << "the handler sent only the master's EOI";
+}
+
+// A status port whose answer steps at chosen moments, with or without telling the machine
+// how long its answer holds.
+struct SteppingPort {
+  std::vector<Time> changes;
+  Machine* m = nullptr;
+  uint8_t value() const {
+    return static_cast<uint8_t>(
+        std::upper_bound(changes.begin(), changes.end(), m->now()) - changes.begin());
+  }
+  void map(Machine& machine, bool hint) {
+    m = &machine;
+    PortHandler h;
+    h.in = [this](uint16_t) { return value(); };
+    if (hint) {
+      h.stable_until = [this](uint16_t) {
+        auto next = std::upper_bound(changes.begin(), changes.end(), m->now());
+        return next == changes.end() ? kNever : *next;
+      };
+    }
+    machine.bus().map(0x300, 0x300, h);
+  }
+};
+
+struct Seen {
+  Time at;
+  uint8_t value;
+  uint8_t timer_low;
+  bool operator==(const Seen&) const = default;
+};
+
+// Waits for each step of the port, then reads the timer: every moment and answer the program
+// gets, with a clock interrupt whose handler does port I/O coming in the middle.
+std::vector<Seen> WatchSteps(bool hint, Time start) {
+  Machine m;
+  SteppingPort port;
+  port.changes = {start + 3 * kMillisecond + 317, start + 3 * kMillisecond + 1 * kMicrosecond,
+                  start + 5 * kMillisecond + 999'999, start + 9 * kMillisecond + 1};
+  port.map(m, hint);
+  m.out8(0x70, 0x0B);
+  m.out8(0x71, 0x42);  // the clock's periodic interrupt on; the BIOS handler reads register C
+  m.out8(0xA1, 0xFE);
+  m.advance(start - m.now());
+  std::vector<Seen> seen;
+  uint8_t last = m.in8(0x300);
+  while (seen.size() < port.changes.size()) {
+    uint8_t v = m.in8(0x300);
+    if (v == last) continue;
+    last = v;
+    Time at = m.now();
+    m.out8(0x43, 0x00);
+    seen.push_back({at, v, m.in8(0x40)});
+  }
+  return seen;
+}
+
+TEST(Machine, IdleSkipSeesWhatReadingEveryMicrosecondSees) {
+  for (Time start : {Time{0}, 123'456 * kPicosecond, 2 * kMillisecond + 500'001}) {
+    std::vector<Seen> polled = WatchSteps(false, start);
+    std::vector<Seen> skipped = WatchSteps(true, start);
+    ASSERT_EQ(polled.size(), skipped.size());
+    for (size_t i = 0; i < polled.size(); ++i) {
+      EXPECT_EQ(polled[i].at, skipped[i].at) << "start " << start << ", step " << i;
+      EXPECT_EQ(polled[i].value, skipped[i].value);
+      EXPECT_EQ(polled[i].timer_low, skipped[i].timer_low);
+    }
+  }
+}
+
+// Reads that are not one loop polling on its own (each interrupt's handler reading a status
+// once, or a program that reads, waits and reads again) take one port access each.
+TEST(Machine, OnlyBackToBackReadsSkipTime) {
+  struct Reader {
+    Machine* m;
+    std::vector<Time> took;
+    static void Isr(void* ctx) {
+      auto& r = *static_cast<Reader*>(ctx);
+      Time t = r.m->now();
+      r.m->in8(0x300);
+      r.took.push_back(r.m->now() - t);
+      r.m->out8(0x20, 0x20);
+    }
+  };
+  for (bool polling_meanwhile : {false, true}) {
+    Machine m;
+    SteppingPort port;
+    port.changes = {kSecond};
+    port.map(m, true);
+    Reader r{&m, {}};
+    m.set_vector(0x0B, {&Reader::Isr, &r});
+    m.out8(0x21, m.pic().master_mask() & ~0x08);
+    Event e([&] {
+      m.pic().raise(3);
+      m.scheduler().arm(e, m.now() + 100 * kMicrosecond);
+    });
+    m.scheduler().arm(e, m.now() + 50 * kMicrosecond);
+    if (polling_meanwhile) {
+      while (m.now() < 2 * kMillisecond) m.in8(0x300);
+    } else {
+      for (int i = 0; i < 20; ++i) {
+        Time t = m.now();
+        m.in8(0x300);
+        EXPECT_EQ(m.now() - t, Machine::kPortAccess) << "read " << i;
+        m.advance(100 * kMicrosecond);
+      }
+    }
+    ASSERT_GE(r.took.size(), 10u);
+    for (size_t i = 0; i < r.took.size(); ++i) {
+      EXPECT_EQ(r.took[i], Machine::kPortAccess) << "interrupt " << i << ", polling "
+                                                 << polling_meanwhile;
+    }
+  }
 }
 
 TEST(Memory, ReserveResizeReleaseInParagraphs) {
