@@ -128,6 +128,21 @@ TEST(EndToEnd, ChannelsLandOnTheirSides) {
   }
 }
 
+TEST(EndToEnd, HighNoteOnAShortLoopAtALowRatePlaysOn) {
+  // At 4,000 Hz the highest note moves 15 bytes per output sample, more than its 8-byte loop.
+  test::ModuleWriter w;
+  test::SampleSpec s{.words = 4, .volume = 64, .loop_start_words = 0, .loop_length_words = 4};
+  s.data = {100, 100, 100, 100, 156, 156, 156, 156};
+  w.sample(1) = s;
+  w.cell(0, 0, 0) = {56, 1, 0, 0};
+  Rig rig(w, SoundBlasterModel::kSb20, kCardSb, 4000);
+  rig.Play(1.0);
+  EXPECT_GE(rig.p.engine.channel[0].step >> 8, 8);
+  EXPECT_NE(rig.p.engine.channel[0].sample, 0);  // still looping
+  EXPECT_GT(Energy(rig.Side(0)), 0);
+  SbStop(rig.p);
+}
+
 TEST(EndToEnd, StopLeavesSilence) {
   test::ModuleWriter w;
   w.sample(1) = sbtest::SquareSample();
