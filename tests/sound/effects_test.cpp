@@ -69,6 +69,20 @@ TEST(Arpeggio, RunsIntoTheNextFinetuneRowButNotOffTheTable) {
   EXPECT_EQ(p.ch(1).step, p.Step(57));
 }
 
+TEST(Arpeggio, APeriodBelowEveryNoteOfTheRowKeepsTheStep) {
+  ModuleWriter w;
+  w.sample(1) = {.words = 500, .finetune = 5};
+  w.cell(0, 0, 0) = {55, 1, 0, 0};       // the last note of finetune +5: period 54
+  w.cell(0, 1, 0) = {0, 0, 0xE, 0x50};   // finetune 0, whose last note is 56
+  w.cell(0, 2, 0) = {0, 0, 0, 0x37};
+  Player p(w);
+  p.FirstRow();
+  EXPECT_EQ(p.ch(0).period, 54);
+  p.Tick(12);
+  p.ch(0).step = 1234;
+  EXPECT_EQ(Ticks(p, 4, kStep), (std::vector<int>{1234, 1234, 1234, p.Step(54)}));
+}
+
 // --- 1, 2, E1, E2: portamento up and down ---
 
 TEST(Portamento, ClampsAt113And856) {
@@ -178,6 +192,20 @@ TEST(TonePortamento, AndVolumeSlideUsesTheRememberedSpeed) {
   EXPECT_EQ(Ticks(p, 6, kPeriod), (std::vector<int>{413, 410, 407, 404, 401, 398}));
   EXPECT_EQ(p.ch(0).volume, 30);
   EXPECT_EQ(p.ch(0).output_volume, 30);
+}
+
+TEST(TonePortamento, ANegativeFinetuneTargetStaysOnTheRowsFirstNote) {
+  ModuleWriter w;
+  w.sample(1) = {.words = 500, .finetune = 8};
+  w.cell(0, 0, 0) = {808, 1, 0, 0};      // plays 856, entry 1 of finetune -8
+  w.cell(0, 1, 0) = {1000, 0, 3, 0x10};  // entry 0: there is no lower note to aim at
+  Player p(w);
+  p.FirstRow();
+  p.Tick(6);
+  EXPECT_EQ(p.ch(0).portamento_target, 907);
+  EXPECT_EQ(p.ch(0).portamento_direction, 0);
+  p.Tick();
+  EXPECT_EQ(p.ch(0).period, 872);
 }
 
 TEST(TonePortamento, TargetOfAPeriodBelowEveryNote) {

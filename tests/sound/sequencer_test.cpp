@@ -100,6 +100,24 @@ TEST(Sequencer, WhatACellDoesToItsChannel) {
   EXPECT_EQ(p.ch(1).portamento_target, 404);  // 381 with finetune -8, one note lower
 }
 
+TEST(Sequencer, ASampleNumberWithoutLoopLetsTheLoopedSoundRunOut) {
+  ModuleWriter w = WithSample();
+  w.sample(2) = {.words = 400, .volume = 20, .loop_start_words = 100, .loop_length_words = 50};
+  w.cell(0, 0, 0) = {428, 2, 0, 0};
+  w.cell(0, 1, 0) = {0, 1, 0, 0};
+  Player p(w);
+  p.FirstRow();
+  uint16_t playing = p.ch(0).sample;
+  p.ch(0).position = 300;  // as the mixer would have moved it
+  p.Tick(6);
+  EXPECT_EQ(p.ch(0).sample, playing);
+  EXPECT_EQ(p.ch(0).position, 300);
+  EXPECT_EQ(p.ch(0).volume, 40);
+  EXPECT_EQ(p.ch(0).end, 800);  // the pass goes on to its end, then falls silent
+  EXPECT_EQ(p.ch(0).loop_start, 0);
+  EXPECT_EQ(p.ch(0).loop_end, 0);
+}
+
 TEST(Sequencer, SampleNumbersAbove31AreIgnored) {
   ModuleWriter w = WithSample();
   w.cell(0, 0, 0) = {428, 1, 0xC, 0x10};
@@ -216,6 +234,17 @@ TEST(Sequencer, PatternLoopPlaysItsRowsAgain) {
   expected.emplace_back(0, 16);
   expected.emplace_back(0, 17);
   EXPECT_EQ(rows, expected);
+}
+
+TEST(Sequencer, EachChannelKeepsItsOwnPatternLoop) {
+  ModuleWriter w = WithSample();
+  w.cell(0, 1, 0) = {0, 0, 0xE, 0x61};
+  w.cell(0, 2, 1) = {0, 0, 0xE, 0x61};
+  Player p(w);
+  p.FirstRow();
+  std::vector<Position> expected;
+  for (int r : {1, 0, 1, 2, 0, 1, 0, 1, 2, 3}) expected.emplace_back(0, r);
+  EXPECT_EQ(RowsRead(p, 10), expected);
 }
 
 TEST(Sequencer, SongLengthZeroEndsAtTheFirstPositionChange) {
