@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/cp437.h"
@@ -36,18 +37,24 @@ void Dos::build_psp() {
   psp[0x2C] = static_cast<uint8_t>(kEnvironmentSegment & 0xFF);
   psp[0x2D] = static_cast<uint8_t>(kEnvironmentSegment >> 8);
 
+  // The block ends in an empty string, the count of strings that follow (one: the program's
+  // own path) and that path. It has to fit below the PSP: a string that would not fit is left
+  // out, as DOS leaves out what overflows its environment, so the block always ends properly.
+  constexpr size_t kRoom = (kPspSegment - kEnvironmentSegment) * 16;
+  const std::string self = "C:\\PLOVIKA.EXE";
+  const size_t trailer = 3 + self.size() + 1;
   std::vector<uint8_t> env;
   for (const std::string& s : m_.config().environment) {
+    if (env.size() + s.size() + 1 + trailer > kRoom) continue;
     env.insert(env.end(), s.begin(), s.end());
     env.push_back(0);
   }
   if (env.empty()) env.push_back(0);
   env.push_back(0);
-  env.push_back(1);  // one string follows: the program's own path
+  env.push_back(1);
   env.push_back(0);
-  const char* self = "C:\\PLOVIKA.EXE";
-  env.insert(env.end(), self, self + std::strlen(self) + 1);
-  env.resize(std::min<size_t>(env.size(), 0x1000));
+  env.insert(env.end(), self.begin(), self.end());
+  env.push_back(0);
   std::memcpy(m_.memory().at(kEnvironmentSegment, 0), env.data(), env.size());
   environment_size_ = env.size();
 }
@@ -112,15 +119,20 @@ std::string Dos::find_file(std::string_view name) const {
   const std::string& dir = m_.config().directory;
   DIR* d = opendir(dir.c_str());
   if (!d) return {};
+  // When names differ only in case, the one spelt as asked wins, else the first in order, so
+  // the choice does not depend on the order the host's directory lists them in.
   std::string found;
   while (dirent* e = readdir(d)) {
-    if (SameName(e->d_name, name)) {
-      found = dir + "/" + e->d_name;
+    std::string_view entry = e->d_name;
+    if (!SameName(entry, name)) continue;
+    if (entry == name) {
+      found = entry;
       break;
     }
+    if (found.empty() || entry < found) found = entry;
   }
   closedir(d);
-  return found;
+  return found.empty() ? found : dir + "/" + found;
 }
 
 DosResult Dos::open(std::string_view name) {
@@ -129,6 +141,9 @@ DosResult Dos::open(std::string_view name) {
   if (path.empty()) return {kDosFileNotFound, 0};
   auto slot = std::find(std::begin(files_), std::end(files_), nullptr);
   if (slot == std::end(files_)) return {kDosTooManyFiles, 0};
+  // A directory is there but cannot be opened as a file.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {kDosAccessDenied, 0};
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {kDosAccessDenied, 0};
   *slot = f;
