@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/engine.h"
+#include "sound/sb/mixer.h"
 #include "sound/tables.h"
 
 namespace plovika {
@@ -51,6 +52,31 @@ void CheckState(const SbEngine& e) {
   }
 }
 
+// The card side of the mixer: the play position moves on by one tick's output per tick.
+struct MovingOutput : MixOutput {
+  const Mixer* mx = nullptr;
+  uint16_t position = 0;
+  uint16_t ReadPlayPosition() override { return position; }
+  void StartTransfer() override {}
+  void advance() {
+    position = static_cast<uint16_t>((position + mx->bytes_per_tick) % mx->ring_size & ~1u);
+  }
+};
+
+// The mixer as the Sound Blaster player sets it up for `rate` (stereo or mono).
+void SetUpMixer(SbEngine& e, Mixer& mx, uint16_t rate, bool stereo) {
+  MixBlockLayout l = PlaceMixBlock(e.song.mix_segment);
+  MixRates r = DeriveMixRates(rate, stereo);
+  mx.stereo = stereo;
+  mx.ring_start = l.output_offset;
+  mx.table_offset = l.table_offset;
+  mx.bytes_per_tick = r.bytes_per_tick;
+  mx.lead = r.lead;
+  mx.ring_size = r.ring_size;
+  mx.write_position = mx.ring_start;
+  BuildVolumeTable(e.m.memory(), e.song.mix_segment, mx, e.song.channel_count);
+}
+
 }  // namespace
 }  // namespace plovika
 
@@ -66,15 +92,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.directory = Folder();
   Machine m(config);
   SbEngine e(m);
-  // The loader skips the title, so its first two bytes choose the mixing rate.
-  uint32_t rate = size >= 2 ? 4000 + (data[0] << 8 | data[1]) % 44000 : 22222;
+  // The loader skips the title, so its first bytes choose the mixing rate (within what the
+  // player accepts, 4,000 to 26,265 Hz) and mono or stereo.
+  auto rate = static_cast<uint16_t>(size >= 2 ? 4000 + (data[0] << 8 | data[1]) % 22266 : 22222);
+  bool stereo = size >= 3 && (data[2] & 1);
   if (SbLoad(e, "FUZZ.MOD", -static_cast<int32_t>(size))) {
     Check(e.song.track_count >= 1 && e.song.track_count <= kMaxTracks);
     SequencerReset(e);
     e.step_constant = StepConstant(rate);
+    Mixer mx;
+    SetUpMixer(e, mx, rate, stereo);
+    MovingOutput out;
+    out.mx = &mx;
+    e.player_state = kPlayerRunning;
     for (int i = 0; i < kTicks; ++i) {
       SequencerTick(e);
       CheckState(e);
+      MixTick(e, mx, out);
+      out.advance();
     }
   }
   SbRelease(e);
