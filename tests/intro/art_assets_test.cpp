@@ -107,7 +107,9 @@ TEST(ScrollFont, EveryGlyphIsOutlinedAndShadedFromTopToBottom) {
         uint8_t v = g[16 * y + x];
         if (v < 0xE4) continue;
         // Colours never get lighter further down: each row's entry is at least the one above.
-        if (y > 0 && g[16 * (y - 1) + x] >= 0xE4) EXPECT_GE(v, g[16 * (y - 1) + x]) << code;
+        if (y > 0 && g[16 * (y - 1) + x] >= 0xE4) {
+          EXPECT_GE(v, g[16 * (y - 1) + x]) << code;
+        }
         // A letter pixel never touches the background: the outline is all around.
         for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
           int nx = x + dx;

@@ -74,7 +74,7 @@ TEST(BuildDropTable, FallsToTheBottomEdgeAndSettlesAtRow30) {
                           142, 153, 145, 138, 130, 122, 115, 108, 101, 94,  87,  81,  75,  69,
                           63,  58,  53,  49,  45,  42,  39,  36,  34,  32,  31,  30,  30};
   EXPECT_EQ(BuildDropTable(46), want);
-  for (uint8_t height : {1, 11, 29, 100, 169}) {
+  for (uint8_t height : {uint8_t{1}, uint8_t{11}, uint8_t{29}, uint8_t{100}, uint8_t{169}}) {
     DropTable t = BuildDropTable(height);
     EXPECT_EQ(t[0], 0) << int{height};
     EXPECT_EQ(t[15], 199 - height) << "bottom line on row 198, height " << int{height};

@@ -233,7 +233,7 @@ TEST(Vibrato, DeepensThePitchInThePositiveHalf) {
   EXPECT_EQ(p.ch(0).step, p.Step(428));  // the first tick takes the period as it is
   p.Tick();
   EXPECT_EQ(p.ch(0).vibrato_command, 0x44);
-  EXPECT_EQ(p.ch(0).step, p.Step(428 + 4 * 235 / 128));
+  EXPECT_EQ(p.ch(0).step, p.Step(uint16_t{428 + 4 * 235 / 128}));
   p.Tick(5);
   p.Tick();
   EXPECT_EQ(p.ch(0).vibrato_command, 0x44);
@@ -260,7 +260,7 @@ TEST(Vibrato, Waveforms) {
 }
 
 TEST(Vibrato, NewNotesResetThePhaseOnlyWhenAsked) {
-  for (uint8_t control : {0x00, 0x04}) {
+  for (uint8_t control : {uint8_t{0x00}, uint8_t{0x04}}) {
     ModuleWriter w = WithSample();
     w.cell(0, 0, 0) = {0, 0, 0xE, static_cast<uint8_t>(0x40 | control)};
     w.cell(0, 1, 0) = {428, 1, 4, 0x48};

@@ -10,7 +10,7 @@ namespace plovika {
 namespace {
 
 TEST(PeriodTable, RowsKeepTheirShape) {
-  for (int f = 0; f < kFinetunes; ++f) {
+  for (uint8_t f = 0; f < kFinetunes; ++f) {
     for (int i = 1; i < kNotes; ++i) {
       EXPECT_LT(PeriodAt(f, i), PeriodAt(f, i - 1)) << "row " << f << " entry " << i;
     }
