@@ -190,6 +190,7 @@ void SoundBlaster::run_command() {
       break;
     case 0xD4:
       xfer_.paused = false;
+      arm_event();  // the block may end sooner than the next chunk boundary
       break;
     case 0xD1:
       dsp_.speaker = true;

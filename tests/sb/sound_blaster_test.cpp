@@ -31,6 +31,7 @@ class CardTest : public ::testing::Test {
     auto& t = *static_cast<CardTest*>(self);
     ++t.irqs;
     t.irq_times.push_back(t.m->now());
+    t.irq_bytes.push_back(t.m->sound_blaster()->dma_bytes_played());
     if (t.ack_in_irq) t.m->in8(kStatus);
     t.m->out8(0x20, 0x20);
   }
@@ -66,6 +67,11 @@ class CardTest : public ::testing::Test {
     m->out8(0x83, 0x02);
     m->out8(0x0A, 0x01);
   }
+  uint16_t ReadWord(uint16_t port) {
+    m->out8(0x0C, 0);
+    uint8_t lo = m->in8(port);
+    return static_cast<uint16_t>(lo | m->in8(port) << 8);
+  }
   // The frames of the host's PCM that are not silence, from the first such frame on.
   std::vector<std::pair<int16_t, int16_t>> Sound() {
     m->sound_blaster()->render_to_now();
@@ -80,6 +86,7 @@ class CardTest : public ::testing::Test {
   std::unique_ptr<Machine> m;
   int irqs = 0;
   std::vector<Time> irq_times;
+  std::vector<uint64_t> irq_bytes;  // DMA bytes the card had taken at each interrupt
   bool ack_in_irq = true;
 };
 
@@ -289,6 +296,88 @@ TEST_F(CardTest, TwoPointZeroHasNoMixerAndNoStereo) {
   auto sound = Sound();
   ASSERT_FALSE(sound.empty());
   EXPECT_EQ(sound[0].first, 127 * 256);  // full level: the master write went nowhere
+}
+
+// What the card plays and shows must not depend on how much it renders at once. The same
+// session runs twice: once with the program reading the DMA count every microsecond (the card
+// catches up a byte at a time) and once left alone (it renders in long runs). The session has
+// a DMA buffer that ends mid-block and mid-pair, pause, volume and speaker changes, and a
+// single-cycle DMA that runs out before the DSP's block does.
+TEST_F(CardTest, RunLengthsDoNotChangeWhatTheCardDoes) {
+  struct Outcome {
+    std::vector<int16_t> pcm;
+    std::vector<uint64_t> irq_bytes;
+    std::vector<Time> irq_times;
+    uint16_t address, count;
+    uint8_t status;
+    uint64_t dma_bytes, blocks;
+  };
+  auto session = [&](SoundBlasterModel model, bool poll) {
+    host.pcm.clear();
+    irqs = 0;
+    irq_times.clear();
+    irq_bytes.clear();
+    Build(model);
+    Reset();
+    auto wait = [&](Time span) {
+      Time end = m->now() + span;
+      while (poll && m->now() + Machine::kPortAccess <= end) m->in8(0x03);
+      if (m->now() < end) m->advance(end - m->now());
+    };
+    std::vector<uint8_t> bytes(777);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    Mixer(0x0E, 0x02);
+    ProgramDma(bytes, true);
+    Dsp({0xD1, 0x40, 212, 0x48, 0xF3, 0x01, 0x1C});  // 500-byte auto-initialised blocks
+    wait(60 * kMillisecond);
+    Mixer(0x22, 0xB9);
+    wait(27000 * kMicrosecond);  // just before the fourth block's end
+    Dsp({0xD0});
+    wait(4300 * kMicrosecond);
+    Dsp({0xD4});
+    wait(20 * kMillisecond);
+    Dsp({0xD3});
+    wait(5 * kMillisecond);
+    Dsp({0xD1});
+    wait(10 * kMillisecond);
+    ProgramDma(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 601));
+    Dsp({0x14, 0xDB, 0x05});  // 1,500 bytes: the channel masks itself after 601
+    wait(40 * kMillisecond);
+    std::vector<uint8_t> rest(bytes);
+    rest.insert(rest.end(), bytes.begin(), bytes.end());
+    ProgramDma(rest);  // the block's other 899 bytes
+    wait(50 * kMillisecond);
+    Mixer(0x0E, 0x00);
+    wait(10 * kMillisecond);
+    m->sound_blaster()->render_to_now();
+    return Outcome{host.pcm,
+                   irq_bytes,
+                   irq_times,
+                   ReadWord(0x02),
+                   ReadWord(0x03),
+                   m->in8(0x08),
+                   m->sound_blaster()->dma_bytes_played(),
+                   m->sound_blaster()->blocks_ended()};
+  };
+  for (SoundBlasterModel model : {SoundBlasterModel::kSb20, SoundBlasterModel::kSbPro2}) {
+    Outcome fine = session(model, true);
+    Outcome coarse = session(model, false);
+    ASSERT_GE(coarse.irq_bytes.size(), 5u);  // the session really ran its blocks
+    ASSERT_GT(coarse.pcm.size(), 2000u);
+    EXPECT_EQ(fine.pcm, coarse.pcm);
+    EXPECT_EQ(fine.irq_bytes, coarse.irq_bytes);
+    ASSERT_EQ(fine.irq_times.size(), coarse.irq_times.size());
+    for (size_t i = 0; i < fine.irq_times.size(); ++i) {
+      // Polling only delays the interrupt to the end of the port access that noticed it.
+      EXPECT_LE(fine.irq_times[i] - coarse.irq_times[i], Machine::kPortAccess) << i;
+      EXPECT_GE(fine.irq_times[i], coarse.irq_times[i]) << i;
+    }
+    EXPECT_EQ(fine.address, coarse.address);
+    EXPECT_EQ(fine.count, coarse.count);
+    EXPECT_EQ(fine.status, coarse.status);
+    EXPECT_EQ(fine.dma_bytes, coarse.dma_bytes);
+    EXPECT_EQ(fine.blocks, coarse.blocks);
+  }
 }
 
 }  // namespace
