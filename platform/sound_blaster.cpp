@@ -39,6 +39,17 @@ int16_t Scale(uint8_t byte, int32_t gain) {
   return static_cast<int16_t>((static_cast<int32_t>(byte) - 128) * 256 * gain >> 15);
 }
 
+// `n` frames, left then right, from DAC bytes `kStride` apart: a fixed stride lets the
+// compiler do many at once.
+template <size_t kStride>
+void ScaleFrames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
+                 int32_t gain_r, int32_t gain_l) {
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = Scale(left[i * kStride], gain_l);
+    out[2 * i + 1] = Scale(right[i * kStride], gain_r);
+  }
+}
+
 int32_t LevelLeft(uint8_t reg) { return kLevelGain[(reg >> 5) & 7]; }
 int32_t LevelRight(uint8_t reg) { return kLevelGain[(reg >> 1) & 7]; }
 
@@ -371,9 +382,10 @@ void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride
   while (frames > 0) {
     size_t n = std::min(frames, static_cast<size_t>(kAudioFrames - audio_frames_));
     int16_t* out = &audio_[2 * audio_frames_];
-    for (size_t i = 0; i < n; ++i) {
-      out[2 * i] = Scale(left[i * stride], gain_l);
-      out[2 * i + 1] = Scale(right[i * stride], gain_r);
+    if (stride == 1) {
+      ScaleFrames<1>(right, left, out, n, gain_r, gain_l);
+    } else {
+      ScaleFrames<2>(right, left, out, n, gain_r, gain_l);
     }
     audio_frames_ += static_cast<int>(n);
     right += n * stride;
