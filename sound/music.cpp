@@ -13,7 +13,7 @@ namespace {
 bool UsesSoundBlaster(uint8_t card) { return card != kCardNone && card != kCardGus; }
 }  // namespace
 
-SoundSystem::SoundSystem(Machine& m) : m_(m), sb_(std::make_unique<SbPlayer>(m)) {}
+SoundSystem::SoundSystem(Machine& m) : sb_(std::make_unique<SbPlayer>(m)) {}
 SoundSystem::~SoundSystem() = default;
 
 void SoundSystem::MusicInit(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) {

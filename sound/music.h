@@ -33,7 +33,6 @@ class SoundSystem {
   SbPlayer& sb_player() { return *sb_; }
 
  private:
-  Machine& m_;
   std::unique_ptr<SbPlayer> sb_;
   bool loaded_ = false;
   bool started_ = false;
