@@ -78,9 +78,7 @@ void Machine::deliver_interrupts() {
     pic_.acknowledge();
     IsrVector h = vectors_[*v];
     if_ = false;  // the processor clears IF on entry ...
-    ++nesting_;
     if (h.fn) h.fn(h.ctx);
-    --nesting_;
     if_ = true;  // ... and IRET restores the interrupted code's flags, which had IF set
   }
 }

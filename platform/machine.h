@@ -126,7 +126,6 @@ class Machine {
   Pic pic_;
   IsrVector vectors_[256] = {};
   bool if_ = true;
-  int nesting_ = 0;
   Time deadline_ = kNever;
   HostSink* host_ = nullptr;
   Time last_pace_ = 0;
