@@ -1,37 +1,55 @@
 // Converts interleaved stereo 16-bit audio from a source rate to a fixed output rate, in one
-// step (SDL's audio stream), so the sound is resampled once on its way out.
+// step, so the sound is resampled once on its way out.
+//
+// Output frame k is the input at the moment k * in / out exactly, however the input is cut
+// into pieces: the position is kept as a whole frame and a remainder, so nothing is rounded
+// away from piece to piece and the sound keeps its length and pitch. (SDL's audio stream drops
+// the fraction of a frame at every piece it is given, which made the sound run short by a few
+// hundred parts per million and let it drift from the picture.) The filter is a windowed sinc
+// that keeps what both rates can carry.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct _SDL_AudioStream;
 
 namespace plovika::host {
 
 class RateConverter {
  public:
-  explicit RateConverter(uint32_t out_rate) : out_rate_(out_rate) {}
-  ~RateConverter();
-  RateConverter(const RateConverter&) = delete;
-  RateConverter& operator=(const RateConverter&) = delete;
+  explicit RateConverter(uint32_t out_rate);
 
   uint32_t out_rate() const { return out_rate_; }
   // Takes `count` frames at `rate` and appends what is ready at the output rate to `out`.
   // A change of source rate flushes what the old rate left before going on.
   void convert(const int16_t* frames, size_t count, uint32_t rate, std::vector<int16_t>& out);
-  // Appends what is still held back.
+  // Appends what is still held back, so the output is exactly as long as the input was (to
+  // the whole frame below), and starts afresh with the next input.
   void flush(std::vector<int16_t>& out);
 
  private:
-  void drain(std::vector<int16_t>& out);
+  static constexpr int kZeroCrossings = 8;  // of the sinc, each side of an output frame
+  static constexpr int kTableSteps = 256;   // table entries per zero crossing
+  // Of the lower rate's half, the part the filter keeps; the rest is its slope.
+  static constexpr double kPassBand = 0.9;
+
+  void start(uint32_t rate);
+  // Makes the output frames whose input is all there; with `to_end`, up to the input's exact
+  // length, reading silence past its end.
+  void produce(std::vector<int16_t>& out, bool to_end);
+  float tap(double zero_crossings) const;
+  int16_t held(uint64_t frame, int channel) const;
 
   uint32_t out_rate_;
-  uint32_t in_rate_ = 0;
-  _SDL_AudioStream* stream_ = nullptr;
-  uint64_t in_frames_ = 0;   // put into the stream since it was made
-  uint64_t out_frames_ = 0;  // taken out of it
+  uint32_t in_rate_ = 0;     // 0: nothing held
+  double cutoff_ = 1;        // in zero crossings per input frame
+  int reach_ = 0;            // input frames used on each side of an output frame
+  uint64_t in_frames_ = 0;   // taken since the rate was set
+  uint64_t out_frames_ = 0;  // given since then
+  uint64_t held_from_ = 0;   // input frame number of held_[0]
+  std::vector<int16_t> held_;
+  std::array<float, kZeroCrossings * kTableSteps + 2> table_{};
 };
 
 }  // namespace plovika::host
