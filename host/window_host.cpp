@@ -186,6 +186,7 @@ bool WindowHost::open(std::string& error) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  x11_watch_ = std::make_unique<X11WindowWatch>(window_);
   SDL_StopTextInput();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -217,10 +218,17 @@ void WindowHost::open_audio() {
 
 WindowHost::~WindowHost() {
   if (audio_device_) SDL_CloseAudioDevice(audio_device_);
+  if (x11_watch_ && x11_watch_->gone()) {
+    // The X window is no more, and SDL's teardown would wait for X to confirm it was hidden,
+    // which never comes. The process is about to end; X frees the rest with the connection.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (source_) SDL_DestroyTexture(source_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  x11_watch_.reset();  // before SDL lets go of its display
   SDL_Quit();
 }
 
@@ -345,6 +353,7 @@ void WindowHost::poll_events() {
         break;
     }
   }
+  if (x11_watch_ && x11_watch_->gone()) closed_ = true;
 }
 
 // --- sound ---

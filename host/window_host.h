@@ -12,6 +12,7 @@
 #include "host/key_feeder.h"
 #include "host/rate_converter.h"
 #include "host/settings.h"
+#include "host/x11_window_watch.h"
 #include "platform/picture.h"
 
 struct SDL_Window;
@@ -73,6 +74,7 @@ class WindowHost : public Host {
   Picture picture_;
   bool fullscreen_ = false;
   bool closed_ = false;
+  std::unique_ptr<X11WindowWatch> x11_watch_;  // a window destroyed from outside counts as closed
   bool swallow_enter_up_ = false;  // the Enter of Alt+Enter is the host's, not the machine's
   bool pressed_[256] = {};         // code | 80h for extended keys
 
