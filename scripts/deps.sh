@@ -2,7 +2,7 @@
 # Installs what the build needs on a Debian machine, or says what to install.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev libpng-dev zlib1g-dev kbd console-setup-linux clang libclang-rt-14-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev kbd console-setup-linux clang libclang-rt-14-dev
   libxmp-dev libopenmpt-dev openmpt123 xmp sox ffmpeg tecnoballz-data)
 # tecnoballz-data: real "M.K." modules, played by the sound tests.
 missing=()
