@@ -25,7 +25,9 @@ class HostSink {
   // Console output of the program, already converted to UTF-8.
   virtual void console(std::string_view utf8) = 0;
   // Virtual time has moved on; a real-time host sleeps here until the moment has come and
-  // reads its input. Called at least once per virtual millisecond the program spends waiting.
+  // reads its input. Called after a step of time when a millisecond or more has passed since
+  // the last call; a polling wait steps from event to event, a few milliseconds apart at most
+  // while the music's clock runs.
   virtual void pace(Time now) { (void)now; }
 };
 
