@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Prints a checksum for each output that a change must keep byte for byte: headless runs of the
+# intro (frames and audio, on each emulated card) and module player renders (several cards,
+# rates and volumes, WAV and trace) over the project's song and the real modules installed for
+# the tests. Run it before and after a change on the same machine and diff the two lists.
+# Usage: scripts/golden.sh [BUILD_DIR]   (default: build; the intro and plovika-play must be built)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$here/build}" && pwd)
+play="$build/tools/play/plovika-play"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+intro() {  # name, then extra environment
+  local name=$1; shift
+  mkdir -p "$work/$name"
+  (cd "$build" && env PLOVIKA_HOST=headless PLOVIKA_KEYS="3:space 40:esc" PLOVIKA_VIDEO= \
+      PLOVIKA_OUT="$work/$name" PLOVIKA_SHOTS=250,1500,2600,2900 "$@" \
+      ./PLOVIKA.EXE >"$work/$name/stdout" 2>/dev/null) || echo "exit $? " >>"$work/$name/stdout"
+  (cd "$work/$name" && sha256sum stdout audio.wav frame-*.png | sed "s|  |  intro/$name/|")
+}
+
+render() {  # name, module, player options
+  local name=$1 mod=$2; shift 2
+  if "$play" "$mod" "$@" --wav "$work/$name.wav" >/dev/null 2>&1; then
+    (cd "$work" && sha256sum "$name.wav" | sed "s|  |  play/|")
+  else
+    echo "exit $? play/$name"
+  fi
+}
+
+trace() {
+  local name=$1 mod=$2; shift 2
+  { "$play" "$mod" "$@" --trace --wav /dev/null 2>/dev/null || true; } | sha256sum |
+    sed "s|-|trace/$name|"
+}
+
+intro default
+intro sb PLOVIKA_CARD=sb
+intro none PLOVIKA_CARD=none
+
+song="$build/assets/plovika.mod"
+[ -f "$song" ] || song=$(find "$build" -name 'plovika.mod' | head -1)
+mods=("$song")
+for f in /usr/share/games/tecnoballz/musics/*.mod; do [ -f "$f" ] && mods+=("$f"); done
+for mod in "${mods[@]}"; do
+  n=$(basename "$mod" .mod)
+  render "$n-sbpro-22000" "$mod" --card sbpro --rate 22000
+  render "$n-sb-11025-v128" "$mod" --card sb --rate 11025 --volume 128 --seconds 40
+  trace "$n-sbpro" "$mod" --card sbpro --rate 22000 --seconds 40
+done
+render plovika-sbpro-27903 "$song" --card sbpro --rate 27903 --seconds 30
+render plovika-none "$song" --card none --seconds 10
