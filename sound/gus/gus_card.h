@@ -1,0 +1,94 @@
+// The hardware-voice card as the player drives it: its ports and registers, the reset and
+// initialisation sequence, sample upload into card memory (programmed I/O or DMA), and the
+// voice operations of the playback. Everything goes through the machine's ports, memory and
+// DMA controllers; nothing here knows what stands behind the ports.
+//
+// Card addresses are byte addresses in the card's 1 MiB memory. The voice operations act on
+// the voice last selected with select_voice().
+#pragma once
+
+#include <cstdint>
+
+namespace plovika {
+
+class Machine;
+
+// Register numbers, as written to the register select port.
+namespace gus_reg {
+inline constexpr uint8_t kVoiceControl = 0x00;
+inline constexpr uint8_t kFrequency = 0x01;
+inline constexpr uint8_t kLoopStartHigh = 0x02;
+inline constexpr uint8_t kLoopStartLow = 0x03;
+inline constexpr uint8_t kEndHigh = 0x04;
+inline constexpr uint8_t kEndLow = 0x05;
+inline constexpr uint8_t kRampRate = 0x06;
+inline constexpr uint8_t kRampStart = 0x07;
+inline constexpr uint8_t kRampEnd = 0x08;
+inline constexpr uint8_t kVolume = 0x09;
+inline constexpr uint8_t kCurrentHigh = 0x0A;
+inline constexpr uint8_t kCurrentLow = 0x0B;
+inline constexpr uint8_t kPan = 0x0C;
+inline constexpr uint8_t kRampControl = 0x0D;
+inline constexpr uint8_t kActiveVoices = 0x0E;
+inline constexpr uint8_t kReadBit = 0x80;  // a voice register read back
+inline constexpr uint8_t kDmaControl = 0x41;
+inline constexpr uint8_t kDmaAddress = 0x42;
+inline constexpr uint8_t kMemoryLow = 0x43;
+inline constexpr uint8_t kMemoryHigh = 0x44;
+inline constexpr uint8_t kTimerControl = 0x45;
+inline constexpr uint8_t kSamplingControl = 0x49;
+inline constexpr uint8_t kReset = 0x4C;
+inline constexpr uint8_t kIrqSource = 0x8F;
+}  // namespace gus_reg
+
+// Voice control values the player writes.
+inline constexpr uint8_t kGusVoiceStop = 3;
+inline constexpr uint8_t kGusVoiceOnce = 0;
+inline constexpr uint8_t kGusVoiceLoop = 8;
+// The 14 voices the player runs (written to the active-voice register as CDh).
+inline constexpr int kGusActiveVoices = 14;
+
+class GusCard {
+ public:
+  explicit GusCard(Machine& m) : m_(m) {}
+
+  // The card's base port and DMA channel (0: samples go by programmed I/O). Touches nothing.
+  void configure(uint16_t port, uint16_t dma);
+  uint16_t port() const { return port_; }
+  uint16_t dma() const { return dma_; }
+
+  // --- register access ---
+  void select_voice(uint8_t voice);
+  void write8(uint8_t reg, uint8_t value);
+  void write16(uint8_t reg, uint16_t value);
+  uint8_t read8(uint8_t reg);
+  uint16_t read16(uint8_t reg);
+  // `reads` reads of the mix control port: the card's bus delay.
+  void delay(int reads);
+
+  // --- reset and upload ---
+  void GusReset();
+  // Writes the 2 * words bytes at physical address `source` (plus the copies of the last byte
+  // that the method needs) into card memory from `address`; returns the next free address.
+  uint32_t GusUpload(uint32_t source, uint32_t words, uint32_t address);
+  // One DMA transfer of `bytes` (even) bytes from physical `source` to card `address`.
+  void GusDmaBlock(uint32_t source, uint32_t bytes, uint32_t address);
+
+  // --- voice operations, on the selected voice ---
+  void set_current_address(uint32_t address);  // with its wait of 6 reads
+  void set_end_address(uint32_t address);
+  void set_loop_start(uint32_t address);
+  void set_voice_control(uint8_t value);
+  void wait();                                 // 6 reads of the mix control port
+  void ramp_volume(uint16_t from, uint16_t to);
+  void set_volume(uint16_t value);             // at once: ramp stopped, then the value
+  // The current address's low 16 bits, as read back through the read registers.
+  uint16_t current_address_low16();
+
+ private:
+  Machine& m_;
+  uint16_t port_ = 0x220;
+  uint16_t dma_ = 1;
+};
+
+}  // namespace plovika
