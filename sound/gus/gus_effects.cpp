@@ -136,9 +136,9 @@ void FineVolumeUpRow(GusSequencer&, GusChannel& c) { ChangeVolumeBy(c, Y(c)); }
 void FineVolumeDownRow(GusSequencer&, GusChannel& c) { ChangeVolumeBy(c, -Y(c)); }
 
 constexpr Action kExtendedRow[16] = {
-    Nothing, Nothing, FineSlideUpRow, FineSlideDownRow, Nothing,         Nothing,
-    Nothing, Nothing, SetPanRow,      Nothing,          FineVolumeUpRow, FineVolumeDownRow,
-    Nothing, Nothing, Nothing,        Nothing,
+    Nothing, FineSlideUpRow, FineSlideDownRow, Nothing, Nothing,         Nothing,
+    Nothing, Nothing,        SetPanRow,        Nothing, FineVolumeUpRow, FineVolumeDownRow,
+    Nothing, Nothing,        Nothing,          Nothing,
 };
 void ExtendedRow(GusSequencer& s, GusChannel& c) { kExtendedRow[X(c)](s, c); }
 
