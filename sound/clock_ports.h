@@ -45,4 +45,11 @@ inline void EndOfInterruptBoth(Machine& m) {
   m.out8(0x20, 0x20);
 }
 
+// The start of a periodic-interrupt handler: register C acknowledges the clock, which raises
+// its next interrupt only after this, and both controllers get their end of interrupt.
+inline void AcknowledgeClockInterrupt(Machine& m) {
+  ReadClockRegister(m, 0x0C);
+  EndOfInterruptBoth(m);
+}
+
 }  // namespace plovika

@@ -184,8 +184,7 @@ void SbPlayer::RemoveInterrupts() {
 void SbPlayer::TickInterrupt(void* self) {
   auto& p = *static_cast<SbPlayer*>(self);
   Machine& m = p.m_;
-  ReadClockRegister(m, 0x0C);  // the clock raises its next interrupt only after this
-  EndOfInterruptBoth(m);
+  AcknowledgeClockInterrupt(m);
   if (p.engine.player_state == kPlayerStopped) return;
   if (--p.tick_counter != 0) return;
   // Interrupts on for the long work: the card's interrupt and further clock interrupts (which
