@@ -1,5 +1,5 @@
-// Which back-end plays which card type. The hardware-voice player's back-end belongs in the
-// kCardGus branch; until it is there that card plays nothing, as if no song had loaded.
+// The back-end of each player. The hardware-voice player's belongs in its case; until it is
+// there, that card type plays nothing, as if no song had loaded.
 #include <memory>
 
 #include "sound/sb/sb_backend.h"
@@ -8,9 +8,15 @@
 
 namespace plovika {
 
-std::unique_ptr<MusicBackend> MakeMusicBackend(Machine& m, uint8_t card) {
-  if (card == kCardNone || card == kCardGus) return nullptr;
-  return std::make_unique<SbBackend>(m);
+std::unique_ptr<MusicBackend> MakeMusicBackend(Machine& m, Player player) {
+  switch (player) {
+    case Player::kSoftwareMixing:
+      return std::make_unique<SbBackend>(m);
+    case Player::kHardwareVoices:
+    case Player::kNone:
+      break;
+  }
+  return nullptr;
 }
 
 std::unique_ptr<SilentSong> MakeSilentSong(Machine& m) { return std::make_unique<SbSilentSong>(m); }

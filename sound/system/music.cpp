@@ -9,14 +9,20 @@ namespace plovika {
 SoundSystem::SoundSystem(Machine& m, BackendMaker make) : m_(m), make_(std::move(make)) {}
 SoundSystem::~SoundSystem() = default;
 
+Player PlayerFor(uint8_t card) {
+  if (card == kCardNone) return Player::kNone;
+  return card == kCardGus ? Player::kHardwareVoices : Player::kSoftwareMixing;
+}
+
 MusicBackend* SoundSystem::backend(uint8_t card) {
-  if (card == kCardNone) return nullptr;
-  const int kind = card == kCardGus ? 0 : 1;
-  if (!made_[kind]) {
-    backends_[kind] = make_(m_, card);
-    made_[kind] = true;
+  const Player player = PlayerFor(card);
+  if (player == Player::kNone) return nullptr;  // touches nothing, makes nothing
+  const auto slot = static_cast<size_t>(player);
+  if (!made_[slot]) {
+    backends_[slot] = make_(m_, player);
+    made_[slot] = true;
   }
-  return backends_[kind].get();
+  return backends_[slot].get();
 }
 
 SongWatch* SoundSystem::watch(uint8_t card) {

@@ -17,17 +17,22 @@ namespace plovika {
 
 class Machine;
 
-// The back-end for a card type, or nothing when the card has none: the one place that knows
-// every back-end.
-std::unique_ptr<MusicBackend> MakeMusicBackend(Machine& m, uint8_t card);
+// Which player a card type uses, tested in this order: none for 3, the hardware-voice player
+// for 0, the software-mixing player for any other value.
+enum class Player { kNone, kHardwareVoices, kSoftwareMixing };
+Player PlayerFor(uint8_t card);
+
+// The back-end of a player, or nothing when it has none: the one place that knows every
+// back-end.
+std::unique_ptr<MusicBackend> MakeMusicBackend(Machine& m, Player player);
 // The song run with no card, for a trace of a machine without sound.
 std::unique_ptr<SilentSong> MakeSilentSong(Machine& m);
 
-using BackendMaker = std::function<std::unique_ptr<MusicBackend>(Machine& m, uint8_t card)>;
+using BackendMaker = std::function<std::unique_ptr<MusicBackend>(Machine& m, Player player)>;
 
 class SoundSystem {
  public:
-  // `make` gives the back-end for a card type; a test may hand in its own.
+  // `make` gives the back-end of a player; a test may hand in its own.
   explicit SoundSystem(Machine& m, BackendMaker make = &MakeMusicBackend);
   ~SoundSystem();
   SoundSystem(const SoundSystem&) = delete;
@@ -53,9 +58,9 @@ class SoundSystem {
 
   Machine& m_;
   BackendMaker make_;
-  // One slot per kind of back-end: the hardware-voice card's and the Sound Blaster's.
-  std::unique_ptr<MusicBackend> backends_[2];
-  bool made_[2] = {};
+  // One slot per player, indexed by Player.
+  std::unique_ptr<MusicBackend> backends_[3];
+  bool made_[3] = {};
   bool loaded_ = false;
   bool started_ = false;
   bool playing_ = false;

@@ -93,10 +93,21 @@ class LoggingBackend final : public MusicBackend {
 
 // A sound system whose back-ends log into `log`; `loads` is what their loads answer.
 SoundSystem LoggingSystem(Machine& m, std::vector<std::string>& log, bool loads = true) {
-  return SoundSystem(m, [&log, loads](Machine&, uint8_t card) -> std::unique_ptr<MusicBackend> {
-    log.push_back("make for " + std::to_string(card));
-    return std::make_unique<LoggingBackend>(log, card == kCardGus ? "voices" : "mixing", loads);
+  return SoundSystem(m, [&log, loads](Machine&, Player player) -> std::unique_ptr<MusicBackend> {
+    const char* name = player == Player::kHardwareVoices ? "voices" : "mixing";
+    log.push_back(std::string("make ") + name);
+    return std::make_unique<LoggingBackend>(log, name, loads);
   });
+}
+
+TEST(SoundSystem, CardTypesPickTheirPlayer) {
+  struct Case {
+    uint8_t card;
+    Player player;
+  } cases[] = {{0, Player::kHardwareVoices}, {1, Player::kSoftwareMixing},
+               {2, Player::kSoftwareMixing}, {3, Player::kNone},
+               {4, Player::kSoftwareMixing}, {255, Player::kSoftwareMixing}};
+  for (const Case& c : cases) EXPECT_EQ(PlayerFor(c.card), c.player) << int{c.card};
 }
 
 TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
@@ -113,9 +124,9 @@ TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
   sound.MusicSetVolume(9, kCardGus);
   sound.MusicStart(kCardNone);
   const std::vector<std::string> expected = {
-      "make for 2",         "mixing init 576 3 11025 5 2", "mixing load SONG.MOD -1000",
-      "mixing volume 128",  "mixing start",                "mixing stop",
-      "mixing release",     "make for 0",                  "voices init 544 1 0 0 0",
+      "make mixing",       "mixing init 576 3 11025 5 2", "mixing load SONG.MOD -1000",
+      "mixing volume 128", "mixing start",                "mixing stop",
+      "mixing release",    "make voices",                 "voices init 544 1 0 0 0",
       "voices volume 9"};
   EXPECT_EQ(log, expected);
 }
@@ -129,7 +140,7 @@ TEST(SoundSystem, AFailedLoadIsNeverStartedAndStopOnlyReleases) {
   sound.MusicStart(kCardSbPro);
   EXPECT_FALSE(sound.playing());
   sound.MusicStop(kCardSbPro);
-  const std::vector<std::string> expected = {"make for 1", "mixing init 544 1 22000 7 1",
+  const std::vector<std::string> expected = {"make mixing", "mixing init 544 1 22000 7 1",
                                              "mixing load SONG.MOD -1000", "mixing release"};
   EXPECT_EQ(log, expected);
 }
