@@ -1,11 +1,12 @@
 // The software-mixing player as the sound system's back-end: the settings and the volume reach
 // its card and mixer, a load starts the song over at position 0, and its song view answers
-// from the engine while the card plays.
+// from the engine while the card plays; and the same engine run silently on the clock.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sound/sb/sb_backend.h"
+#include "sound/sb/sb_silent_song.h"
 #include "tests/sb/sb_rig.h"
 
 namespace plovika {
@@ -83,6 +84,36 @@ TEST(SbBackend, ItsSongViewFollowsTheEngineTickByTick) {
   // One lead of output plays after the last tick's: a few ticks' worth at most.
   EXPECT_GT(b.queued(), 0);
   EXPECT_LT(b.queued(), kSecond / 10);
+}
+
+TEST(SbSilentSong, TicksComeAsTheClockInterruptWouldBringThem) {
+  test::ModuleWriter w;
+  w.cell(0, 0, 0) = {0, 0, 0xF, 255};  // tempo 255 from row 0: a tick every 12 interrupts
+  test::TempModule file(w);
+  const Time start_period = 20 * kSecond / 1024;
+  struct Case {
+    const char* what;
+    Time limit;
+    size_t stop_after;  // ticks after which `done` says so
+    size_t ticks;
+    Time end;
+  } cases[] = {
+      {"done after three ticks", kNever, 3, 3, 3 * start_period},
+      {"the tempo counts from the tick after row 0's", kNever, 8, 8,
+       6 * start_period + 2 * 12 * kSecond / 1024},
+      {"a limit before the first tick", start_period / 2, 100, 0, start_period / 2},
+      {"a tick due at the limit is not played", 2 * start_period, 100, 1, 2 * start_period},
+  };
+  for (const Case& c : cases) {
+    Machine m(file.config());
+    SbSilentSong song(m);
+    ASSERT_TRUE(song.load(file.name(), file.offset(), 22000)) << c.what;
+    std::vector<Time> ticks;
+    song.set_after_tick([&] { ticks.push_back(m.now()); });
+    song.run(c.limit, [&] { return ticks.size() >= c.stop_after; });
+    EXPECT_EQ(ticks.size(), c.ticks) << c.what;
+    EXPECT_EQ(m.now(), c.end) << c.what;
+  }
 }
 
 }  // namespace
