@@ -166,7 +166,7 @@ void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
   const char* ultrasnd = env("ULTRASND");
   if (blaster) c.environment.push_back(std::string("BLASTER=") + blaster);
   if (ultrasnd) c.environment.push_back(std::string("ULTRASND=") + ultrasnd);
-  if (!blaster && !ultrasnd && c.sound_blaster != kCardNone) {
+  if (!blaster && !ultrasnd && IsSoundBlaster(c.sound_blaster)) {
     c.environment.push_back(DefaultBlaster(c));
   }
 }

@@ -16,4 +16,7 @@ enum SoundCard : uint8_t {
   kCardNone = 3,   // no sound: every sound operation does nothing
 };
 
+// Whether the card type names one of the two Sound Blaster models the machine can fit.
+inline bool IsSoundBlaster(SoundCard card) { return card == kCardSbPro || card == kCardSb; }
+
 }  // namespace plovika
