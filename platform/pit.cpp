@@ -53,8 +53,6 @@ Pit::Pit(Machine& m)
   arm();
 }
 
-Pit::~Pit() { m_.scheduler().cancel(event_); }
-
 int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_.count_through(t)); }
 
 void Pit::settle() {

@@ -27,7 +27,6 @@ class Pit {
   static constexpr uint32_t kTicksPerDay = 0x1800B0;
 
   explicit Pit(Machine& m);
-  ~Pit();
 
   // Counter 0's value now, as a latch command would capture it.
   uint16_t counter0();

@@ -70,8 +70,6 @@ Rtc::Rtc(Machine& m)
   m.set_vector(kVector, {&BiosClockIsr, this});
 }
 
-Rtc::~Rtc() { m_.scheduler().cancel(event_); }
-
 uint32_t Rtc::periodic_hz() const {
   unsigned rs = cmos_[kRegA] & 0x0F;
   if (rs == 0) return 0;

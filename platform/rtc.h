@@ -27,7 +27,6 @@ class Rtc {
   static constexpr uint8_t kIrqFlag = 0x80, kPeriodicFlag = 0x40, kUpdateFlag = 0x10;
 
   explicit Rtc(Machine& m);
-  ~Rtc();
 
   // The periodic interrupt rate that register A selects, in Hz; 0 when the rate bits are 0.
   uint32_t periodic_hz() const;

@@ -77,8 +77,6 @@ SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uin
 
 SoundBlaster::~SoundBlaster() {
   m_.dma().set_catch_up(dma_, {});
-  m_.scheduler().cancel(ready_event_);
-  m_.scheduler().cancel(render_event_);
 }
 
 uint32_t SoundBlaster::output_rate() const {

@@ -33,11 +33,6 @@ Vga::Vga(Machine& m)
   set_mode(0x03);  // the BIOS starts in colour text
 }
 
-Vga::~Vga() {
-  m_.scheduler().cancel(retrace_event_);
-  m_.scheduler().cancel(frame_event_);
-}
-
 // --- ports ---
 
 uint8_t Vga::in_port(uint16_t port) {

@@ -58,7 +58,6 @@ class Vga {
   static constexpr uint8_t kStatusRetrace = 0x08;
 
   explicit Vga(Machine& m);
-  ~Vga();
   Vga(const Vga&) = delete;
   Vga& operator=(const Vga&) = delete;
 
