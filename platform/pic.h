@@ -15,6 +15,8 @@ namespace plovika {
 
 class Pic {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "PIC";
   explicit Pic(PortBus& bus);
 
   void raise(int irq);

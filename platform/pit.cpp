@@ -40,8 +40,8 @@ Pit::Pit(Machine& m)
     if (port == kCounter0Port) write_counter0(v);
     if (port == kControlPort) write_control(v);
   };
-  m.bus().map(kCounter0Port, kCounter0Port, h);
-  m.bus().map(kControlPort, kControlPort, h);
+  m.bus().map(kName, kCounter0Port, kCounter0Port, h);
+  m.bus().map(kName, kControlPort, kControlPort, h);
 
   // The BIOS set the tick count from the clock at start-up.
   Time day_time = m.config().time_of_day % (24 * 3600 * kSecond);

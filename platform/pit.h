@@ -17,6 +17,8 @@ class Machine;
 
 class Pit {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "PIT";
   static constexpr uint64_t kInputHz = 1193182;
   static constexpr uint16_t kCounter0Port = 0x40;
   static constexpr uint16_t kControlPort = 0x43;

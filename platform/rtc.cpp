@@ -66,7 +66,7 @@ Rtc::Rtc(Machine& m)
     index_ = v & 0x7F;
     nmi_masked_ = (v & 0x80) != 0;
   };
-  m.bus().map(kIndexPort, kDataPort, h);
+  m.bus().map(kName, kIndexPort, kDataPort, h);
   m.set_vector(kVector, {&BiosClockIsr, this});
 }
 

@@ -18,6 +18,8 @@ class Machine;
 
 class Rtc {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "RTC";
   static constexpr uint16_t kIndexPort = 0x70;
   static constexpr uint16_t kDataPort = 0x71;
   static constexpr uint8_t kVector = 0x70;

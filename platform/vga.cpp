@@ -29,7 +29,7 @@ Vga::Vga(Machine& m)
   h.stable_until = [this](uint16_t port) {
     return port == 0x3DA ? status_stable_until() : m_.now();
   };
-  m_.bus().map(0x3C0, 0x3DA, h);
+  m_.bus().map(kName, 0x3C0, 0x3DA, h);
   set_mode(0x03);  // the BIOS starts in colour text
 }
 

@@ -45,6 +45,8 @@ struct CursorPos {
 
 class Vga {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "VGA";
   static constexpr uint32_t kFrameBuffer = 0xA0000;
   static constexpr uint32_t kFrameBufferSize = 0x10000;
   static constexpr uint32_t kTextMemory = 0xB8000;
