@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/machine.h"
-#include "platform/vga.h"
 
 namespace plovika::host {
 
@@ -234,12 +233,16 @@ WindowHost::~WindowHost() {
 
 // --- picture ---
 
-void WindowHost::frame(uint64_t retrace) {
+bool WindowHost::wants_picture(uint64_t retrace) {
   (void)retrace;
+  return renderer_ != nullptr;
+}
+
+void WindowHost::frame(const Frame& f) {
   // Show the frame when its moment has come, not when the machine got there.
-  hold_to_real_time(m_.now());
-  if (!renderer_) return;
-  m_.vga().render(picture_);
+  hold_to_real_time(f.at);
+  if (!f.picture) return;
+  picture_ = *f.picture;  // kept to draw again when the window is resized or uncovered
   present();
 }
 

@@ -148,7 +148,11 @@ void Vga::arm_frame_events() {
 void Vga::on_retrace_start() {
   ++retraces_;
   latched_start_ = display_start();
-  if (HostSink* host = m_.host()) host->frame(retraces_);
+  HostSink* host = m_.host();
+  if (!host) return;
+  const bool with_picture = host->wants_picture(retraces_);
+  if (with_picture) render(handed_);
+  host->frame({retraces_, m_.now(), with_picture ? &handed_ : nullptr});
 }
 
 // The row scan counter is loaded with the preset row scan as the frame begins.

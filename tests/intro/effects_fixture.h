@@ -96,7 +96,7 @@ class TailDirectory {
 class RetraceRecorder : public HostSink {
  public:
   explicit RetraceRecorder(std::function<void(uint64_t)> on_frame) : on_frame_(std::move(on_frame)) {}
-  void frame(uint64_t retrace) override { on_frame_(retrace); }
+  void frame(const Frame& f) override { on_frame_(f.retrace); }
   void console(std::string_view) override {}
 
  private:
