@@ -6,7 +6,7 @@
 
 #include "platform/memory.h"
 #include "sound/gus/gus_sequencer.h"
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika::test {
 
