@@ -90,14 +90,17 @@ std::string ReadScale(std::string_view v, Settings& s) {
 }
 
 std::string ReadCard(std::string_view v, Settings& s) {
-  if (v == "sbpro") {
+  s.config.gus = v == "gus";
+  if (v == "gus") {
+    s.config.sound_blaster = SoundBlasterModel::kNone;
+  } else if (v == "sbpro") {
     s.config.sound_blaster = SoundBlasterModel::kSbPro2;
   } else if (v == "sb") {
     s.config.sound_blaster = SoundBlasterModel::kSb20;
   } else if (v == "none") {
     s.config.sound_blaster = SoundBlasterModel::kNone;
   } else {
-    return "want sbpro, sb or none";
+    return "want sbpro, sb, gus or none";
   }
   return {};
 }
@@ -125,6 +128,22 @@ std::string ReadSbDma(std::string_view v, Settings& s) {
   return {};
 }
 
+std::string ReadGusPort(std::string_view v, Settings& s) {
+  uint16_t port = 0;
+  if (!ParseNumber(v, port, 16) || port < 0x200 || port > 0x2F0 || (port & 0xF)) {
+    return "want a hexadecimal port from 200 to 2F0 such as 240";
+  }
+  s.config.gus_port = port;
+  return {};
+}
+
+std::string ReadGusDma(std::string_view v, Settings& s) {
+  uint8_t dma = 0;
+  if (!ParseNumber(v, dma) || dma > 7) return "want a DMA channel from 0 to 7";
+  s.config.gus_dma = dma;
+  return {};
+}
+
 std::string ReadTime(std::string_view v, Settings& s) {
   int h = 0, m = 0, sec = 0;
   if (v.size() != 8 || v[2] != ':' || v[5] != ':' || !ParseNumber(v.substr(0, 2), h) ||
@@ -141,7 +160,8 @@ struct Variable {
   Reader read;
 };
 
-// Order matters only for PLOVIKA_CARD, which must come before the BLASTER default is built.
+// Order matters only for PLOVIKA_CARD, which must come before the BLASTER and ULTRASND
+// defaults are built.
 const Variable kVariables[] = {
     {"PLOVIKA_HOST", ReadHost},       {"PLOVIKA_KEYS", ReadKeys},
     {"PLOVIKA_OUT", ReadOut},         {"PLOVIKA_SHOTS", ReadShots},
@@ -149,6 +169,7 @@ const Variable kVariables[] = {
     {"PLOVIKA_VIDEO", ReadVideo},     {"PLOVIKA_SCALE", ReadScale},
     {"PLOVIKA_CARD", ReadCard},       {"PLOVIKA_SB_PORT", ReadSbPort},
     {"PLOVIKA_SB_IRQ", ReadSbIrq},    {"PLOVIKA_SB_DMA", ReadSbDma},
+    {"PLOVIKA_GUS_PORT", ReadGusPort}, {"PLOVIKA_GUS_DMA", ReadGusDma},
     {"PLOVIKA_TIME", ReadTime},
 };
 
@@ -160,15 +181,23 @@ std::string DefaultBlaster(const MachineConfig& c) {
   return buf;
 }
 
+// The hardware-voice card's: port, both DMA channels, the card's and the MIDI interrupt.
+std::string DefaultUltrasnd(const MachineConfig& c) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "ULTRASND=%X,%d,%d,%d,7", c.gus_port, c.gus_dma, c.gus_dma,
+                c.gus_irq);
+  return buf;
+}
+
 void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
   c.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   const char* blaster = env("BLASTER");
   const char* ultrasnd = env("ULTRASND");
   if (blaster) c.environment.push_back(std::string("BLASTER=") + blaster);
   if (ultrasnd) c.environment.push_back(std::string("ULTRASND=") + ultrasnd);
-  if (!blaster && !ultrasnd && c.sound_blaster != SoundBlasterModel::kNone) {
-    c.environment.push_back(DefaultBlaster(c));
-  }
+  if (blaster || ultrasnd) return;
+  if (c.sound_blaster != SoundBlasterModel::kNone) c.environment.push_back(DefaultBlaster(c));
+  if (c.gus) c.environment.push_back(DefaultUltrasnd(c));
 }
 
 }  // namespace
