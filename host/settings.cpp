@@ -105,13 +105,17 @@ std::string ReadCard(std::string_view v, Settings& s) {
   return {};
 }
 
-std::string ReadSbPort(std::string_view v, Settings& s) {
-  uint16_t port = 0;
-  if (!ParseNumber(v, port, 16) || port < 0x100 || port > 0x3F0 || (port & 0xF)) {
-    return "want a hexadecimal port such as 220";
-  }
-  s.config.sb_port = port;
+// A card's base port: hexadecimal, on a 16-port boundary, from `low` to `high`.
+std::string ReadBasePort(std::string_view v, uint16_t low, uint16_t high, uint16_t& port,
+                         const char* want) {
+  uint16_t value = 0;
+  if (!ParseNumber(v, value, 16) || value < low || value > high || (value & 0xF)) return want;
+  port = value;
   return {};
+}
+
+std::string ReadSbPort(std::string_view v, Settings& s) {
+  return ReadBasePort(v, 0x100, 0x3F0, s.config.sb_port, "want a hexadecimal port such as 220");
 }
 
 std::string ReadSbIrq(std::string_view v, Settings& s) {
@@ -129,12 +133,8 @@ std::string ReadSbDma(std::string_view v, Settings& s) {
 }
 
 std::string ReadGusPort(std::string_view v, Settings& s) {
-  uint16_t port = 0;
-  if (!ParseNumber(v, port, 16) || port < 0x200 || port > 0x2F0 || (port & 0xF)) {
-    return "want a hexadecimal port from 200 to 2F0 such as 240";
-  }
-  s.config.gus_port = port;
-  return {};
+  return ReadBasePort(v, 0x200, 0x2F0, s.config.gus_port,
+                      "want a hexadecimal port from 200 to 2F0 such as 240");
 }
 
 std::string ReadGusDma(std::string_view v, Settings& s) {
