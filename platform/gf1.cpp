@@ -480,7 +480,6 @@ void Gf1::transfer_to(Time t) {
       const uint32_t next = (xfer_.address + 1) & kMemoryMask;
       xfer_.address = xfer_.bank_wrap ? (xfer_.address & kBankMask) | (next & ~kBankMask) : next;
     }
-    dma_bytes_ += static_cast<uint64_t>(bytes);
     if (unit->terminal_count) end_transfer();
   }
 }

@@ -69,15 +69,10 @@ class Gf1 {
   void render_to_now();
 
   // --- inspection, for tests and tools ---
-  int active_voices() const { return active_; }
-  // Updates per second (fractional at most voice counts).
-  double update_rate() const { return static_cast<double>(kVoiceClock) / active_; }
   // The host's rate in frames per second: the update rate, rounded down.
   uint32_t output_rate() const { return kVoiceClock / static_cast<uint32_t>(active_); }
   uint64_t updates_done() const { return updates_done_total_; }
   uint8_t peek(uint32_t address) const { return address < kMemorySize ? memory_[address] : 0; }
-  bool dma_running() const { return xfer_.running; }
-  uint64_t dma_bytes_moved() const { return dma_bytes_; }
 
  private:
   static constexpr int kChunkFrames = 128;   // updates between the card's own events
@@ -171,7 +166,6 @@ class Gf1 {
   uint32_t audio_rate_ = 0;
 
   Event render_event_;
-  uint64_t dma_bytes_ = 0;
 };
 
 }  // namespace plovika

@@ -166,13 +166,19 @@ TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate
   }
 }
 
-TEST_F(Gf1Test, RampAtRate3FMovesSixtyThreeLevelsAnUpdateAndStopsAtItsEnd) {
+TEST_F(Gf1Test, RampMovesByItsRateEachUpdateAndStopsAtItsEnd) {
   struct Case {
     uint16_t from;
-    uint8_t control, start, end;
-    int updates;  // 5000h to EF80h (L 500h to EF0h): 2,544 levels, 41 updates
+    uint8_t control, rate, start, end;
+    int updates;
     uint16_t stops_at;
-  } cases[] = {{0x5000, 0x00, 0x50, 0xEF, 41, 0xEF00}, {0xEF80, kDown, 0x90, 0xEF, 25, 0x9000}};
+  } cases[] = {
+      // 5000h to EF80h (L 500h to EF0h): 2,544 levels at 63 an update, 41 updates.
+      {0x5000, 0x00, 0x3F, 0x50, 0xEF, 41, 0xEF00},
+      {0xEF80, kDown, 0x3F, 0x90, 0xEF, 25, 0x9000},
+      // Divider 1: 63 / 8 levels an update.
+      {0x5000, 0x00, 0x7F, 0x50, 0xEF, 324, 0xEF00},
+  };
   for (const Case& c : cases) {
     Build();
     Level(64, 100);
@@ -180,17 +186,18 @@ TEST_F(Gf1Test, RampAtRate3FMovesSixtyThreeLevelsAnUpdateAndStopsAtItsEnd) {
     Prepare(0, Samples(60), 0, 0x0400);
     Reg8(0x00, kLoop);
     Reg16(0x09, c.from);
-    Reg8(0x06, 0x3F);
+    Reg8(0x06, c.rate);
     Reg8(0x07, c.start);
     Reg8(0x08, c.end);
     m->advance(100 * kMicrosecond);
     // From the last frame before the ramp starts; the first update after it still plays at
     // the old level, as each update outputs before it steps.
-    std::vector<int16_t> out = Collect(Mark8(0x0D, c.control) - 1, 80);
+    const int frames = c.updates + 40;
+    std::vector<int16_t> out = Collect(Mark8(0x0D, c.control) - 1, frames);
     EXPECT_EQ(out[1], out[0]);
     const int16_t last = out[c.updates + 1];
     EXPECT_NE(out[c.updates], last) << "still moving after one update less";
-    for (int i = c.updates + 1; i < 80; ++i) EXPECT_EQ(out[i], last) << i;
+    for (int i = c.updates + 1; i < frames; ++i) EXPECT_EQ(out[i], last) << i;
     // Steadily, though the quietest levels round to the same output.
     for (int i = 1; i <= c.updates; ++i) {
       EXPECT_TRUE(c.control & kDown ? out[i + 1] <= out[i] : out[i + 1] >= out[i]) << i;
