@@ -97,7 +97,6 @@ class Machine {
   // --- processor ---
   void cli() { if_ = false; }
   void sti();
-  bool interrupts_enabled() const { return if_; }
   IsrVector vector(uint8_t n) const { return vectors_[n]; }
   void set_vector(uint8_t n, IsrVector v) { vectors_[n] = v; }
   // The FLAGS word read back after the program cleared it: bits 12-15 stick on an 8086.

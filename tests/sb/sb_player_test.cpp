@@ -29,7 +29,7 @@ struct PortSpy {
     PortHandler h;
     h.in = std::move(answer);
     h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
-    m.bus().map(first, last, h);
+    m.bus().take_over("port spy", first, last, h);
   }
   std::vector<std::pair<uint16_t, uint8_t>> writes;
 };
