@@ -202,16 +202,15 @@ Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
   h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
   h.out16 = [this](uint16_t p, uint16_t v) { write_port16(p, v); };
   for (int offset : {0x0, 0x6, 0xB, 0xF}) {
-    m_.bus().map(static_cast<uint16_t>(base_ + offset), static_cast<uint16_t>(base_ + offset), h);
+    const auto at = static_cast<uint16_t>(base_ + offset);
+    m_.bus().map(kName, at, at, h);
   }
-  m_.bus().map(static_cast<uint16_t>(base_ + 0x102), static_cast<uint16_t>(base_ + 0x107), h);
+  m_.bus().map(kName, static_cast<uint16_t>(base_ + 0x102), static_cast<uint16_t>(base_ + 0x107),
+               h);
   arm_event();
 }
 
-Gf1::~Gf1() {
-  stop_transfer();
-  m_.scheduler().cancel(render_event_);
-}
+Gf1::~Gf1() { stop_transfer(); }
 
 // --- ports ---
 

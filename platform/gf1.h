@@ -54,6 +54,7 @@ struct Gf1Voice {
 
 class Gf1 {
  public:
+  static constexpr char kName[] = "GF1";
   static constexpr int kVoices = 32;
   static constexpr uint32_t kMemorySize = 1u << 20;
   static constexpr uint32_t kVoiceClock = 617400;  // updates per second times active voices
