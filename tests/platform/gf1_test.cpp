@@ -406,7 +406,15 @@ class Gf1DmaTest : public Gf1Test {
   bool TerminalCount(int channel) {
     return m->in8(dmatest::PortsOf(channel).status) & (1 << (channel & 3));
   }
+  static void CountIrq(void* self) {
+    auto& t = *static_cast<Gf1DmaTest*>(self);
+    ++t.irqs;
+    t.Read8(0x41);
+    t.m->out8(0xA0, 0x20);
+    t.m->out8(0x20, 0x20);
+  }
   Time started = 0;
+  int irqs = 0;
 };
 
 TEST_F(Gf1DmaTest, UploadOnAnEightAndASixteenBitChannelLandsTheBytesAndSetsTc) {
@@ -465,6 +473,16 @@ TEST_F(Gf1DmaTest, LatchesProgrammedAsTheResetDoesSelectTheChannel) {
   EXPECT_TRUE(TerminalCount(6));
   EXPECT_EQ(card->peek(0x2000), 1);
   EXPECT_EQ(card->peek(0x203F), 64);
+  EXPECT_EQ(irqs, 0) << "card interrupts off in the reset register";
+  // With them on, the terminal count raises the line the IRQ latch picked (45h: IRQ 11).
+  m->set_vector(0x73, {&CountIrq, this});
+  m->out8(0xA1, 0xF7);
+  m->out8(0x21, 0xFB);
+  Reg8(0x4C, 7);
+  Upload(6, 0x40000, 64, 0x2000);
+  m->advance(kMillisecond);
+  EXPECT_EQ(irqs, 1);
+  EXPECT_TRUE(TerminalCount(6));
   // With the latches disabled (mix control bit 3 clear) no channel reaches the card.
   m->out8(kMix, 0x01);
   Upload(6, 0x40000, 64, 0x3000);
