@@ -1,3 +1,4 @@
+// The GF1 card's ports and registers, its voices' stepping and mix, and its DMA upload.
 #include "platform/gf1.h"
 
 #include <algorithm>

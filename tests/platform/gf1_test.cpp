@@ -160,7 +160,8 @@ TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate
       EXPECT_EQ(delta, step) << "frame " << i << " at " << c.voices << " voices";
       moved += delta;
     }
-    const double per_second = static_cast<double>(moved) / 512 / static_cast<double>(out.size() - 1) * rate;
+    const auto steps = static_cast<double>(out.size() - 1);
+    const double per_second = static_cast<double>(moved) / 512 / steps * rate;
     EXPECT_NEAR(per_second, (c.frequency & ~1) / 1024.0 * rate, 1e-6);
     EXPECT_EQ(host.rates.back(), static_cast<uint32_t>(rate));
   }
