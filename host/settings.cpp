@@ -92,13 +92,13 @@ std::string ReadScale(std::string_view v, Settings& s) {
 std::string ReadCard(std::string_view v, Settings& s) {
   s.config.gus = v == "gus";
   if (v == "gus") {
-    s.config.sound_blaster = SoundBlasterModel::kNone;
+    s.config.sound_blaster = kCardNone;
   } else if (v == "sbpro") {
-    s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+    s.config.sound_blaster = kCardSbPro;
   } else if (v == "sb") {
-    s.config.sound_blaster = SoundBlasterModel::kSb20;
+    s.config.sound_blaster = kCardSb;
   } else if (v == "none") {
-    s.config.sound_blaster = SoundBlasterModel::kNone;
+    s.config.sound_blaster = kCardNone;
   } else {
     return "want sbpro, sb, gus or none";
   }
@@ -176,7 +176,7 @@ const Variable kVariables[] = {
 // What a DOS machine's start-up files would have set for the emulated card.
 std::string DefaultBlaster(const MachineConfig& c) {
   char buf[40];
-  int type = c.sound_blaster == SoundBlasterModel::kSb20 ? 1 : 4;
+  int type = c.sound_blaster == kCardSb ? 1 : 4;
   std::snprintf(buf, sizeof buf, "BLASTER=A%X I%d D%d T%d", c.sb_port, c.sb_irq, c.sb_dma, type);
   return buf;
 }
@@ -196,7 +196,7 @@ void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
   if (blaster) c.environment.push_back(std::string("BLASTER=") + blaster);
   if (ultrasnd) c.environment.push_back(std::string("ULTRASND=") + ultrasnd);
   if (blaster || ultrasnd) return;
-  if (c.sound_blaster != SoundBlasterModel::kNone) c.environment.push_back(DefaultBlaster(c));
+  if (IsSoundBlaster(c.sound_blaster)) c.environment.push_back(DefaultBlaster(c));
   if (c.gus) c.environment.push_back(DefaultUltrasnd(c));
 }
 
@@ -205,7 +205,7 @@ void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
 std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std::string>& args,
                                      std::string& error) {
   Settings s;
-  s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+  s.config.sound_blaster = kCardSbPro;
   for (const Variable& v : kVariables) {
     const char* value = env(v.name);
     if (!value) continue;

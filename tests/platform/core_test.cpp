@@ -92,7 +92,7 @@ TEST(PortBus, DevicesSideBySideAndAStandInThatTakesOverSomePorts) {
 // rather than let the card cut the VGA's registers in two.
 TEST(Machine, SoundBlasterOnTheVgaPortsIsRefused) {
   MachineConfig config;
-  config.sound_blaster = SoundBlasterModel::kSbPro2;
+  config.sound_blaster = kCardSbPro;
   config.sb_port = 0x3C0;
   try {
     Machine m(config);
