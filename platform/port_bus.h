@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/time.h"
@@ -23,6 +24,14 @@ struct PortHandler {
   std::function<Time(uint16_t port)> stable_until;
 };
 
+// One access as a watcher sees it.
+struct PortAccess {
+  uint16_t port;
+  uint16_t value;
+  bool word;   // a 16-bit access taken whole by its device; otherwise one byte
+  bool write;
+};
+
 class PortBus {
  public:
   PortBus() { slot_.fill(0); }
@@ -36,6 +45,9 @@ class PortBus {
   void out16(uint16_t port, uint16_t value) const;
   // kNever-free hint: the device's own stable_until, or `fallback` when it gives none.
   Time stable_until(uint16_t port, Time fallback) const;
+  // Tells `w` of every access once it is made, word accesses that the bus splits as their
+  // bytes, so that a test can follow a device's traffic without standing in its place.
+  void watch(std::function<void(const PortAccess&)> w) { watch_ = std::move(w); }
 
  private:
   const PortHandler* find(uint16_t port) const {
@@ -44,6 +56,7 @@ class PortBus {
   }
   std::array<uint8_t, 65536> slot_;
   std::vector<PortHandler> handlers_;
+  std::function<void(const PortAccess&)> watch_;
 };
 
 }  // namespace plovika
