@@ -61,4 +61,22 @@ inline VoiceOps OnVoice(const VoiceOps& ops, int voice) {
   return out;
 }
 
+// Every channel field inside the range the tables allow.
+inline void ExpectInRange(const GusModel& m) {
+  for (int k = 0; k < m.channel_count(); ++k) {
+    const GusChannel& c = m.channel(k);
+    EXPECT_LE(c.volume, 64);
+    EXPECT_LE(c.frequency, 1541);
+    EXPECT_LE(c.period, 907);
+    EXPECT_LE(c.trigger, 2);
+    // Past row 63 the pointer stands behind its track until the position changes.
+    if (m.song_state().row < 64) {
+      EXPECT_LT(c.track_pointer / 256, static_cast<int>(m.song().tracks.size()));
+    }
+    EXPECT_LE(c.sample, 31);
+  }
+  EXPECT_LE(m.song_state().row, 64);
+  EXPECT_GE(m.song_state().speed, 1);
+}
+
 }  // namespace plovika::gus_model
