@@ -50,6 +50,9 @@ class GusModel {
   int channel_count() const { return loaded_ ? song_.channel_count : 0; }
   const ModelSong& song() const { return song_; }
   const FrequencyTable& frequency_table() const { return seq_.frequency; }
+  // The order position and row that the last row step read (-1 before the first).
+  int position_read() const { return seq_.position_read; }
+  int row_read() const { return seq_.row_read; }
   uint32_t tick_step() const { return seq_.tick_step; }
   uint32_t tick_accumulator() const { return accumulator_; }
   uint16_t phase_counter() const { return phase_counter_; }

@@ -54,6 +54,7 @@ void ModelSequencer::tick() {
 void ModelSequencer::row_step() {
   state.tick_countdown = state.speed;
   if (state.row >= 64) change_position();
+  row_read = state.row;
   for (int k = 0; k < song_.channel_count; ++k) read_cell(channels[k]);
   ++state.row;
 }
@@ -66,6 +67,7 @@ void ModelSequencer::change_position() {
     p = 0;
   }
   state.next_order = static_cast<uint16_t>(p + 1);
+  position_read = p;
   state.row = state.break_row;
   for (int k = 0; k < song_.channel_count; ++k) {
     channels[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * song_.order[k][p] + 4 * state.row);

@@ -26,6 +26,9 @@ class ModelSequencer {
   std::array<GusChannel, kGusMaxChannels> channels{};
   uint32_t tick_step = 50 * kTicksPerSecondStep;
   FrequencyTable frequency{};
+  // Where the last row step read, for following the song: its order position and row.
+  int position_read = -1;
+  int row_read = -1;
 
  private:
   void row_step();
