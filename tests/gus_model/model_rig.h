@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "tests/gus_model/gus_model.h"
@@ -77,6 +81,23 @@ inline void ExpectInRange(const GusModel& m) {
   }
   EXPECT_LE(m.song_state().row, 64);
   EXPECT_GE(m.song_state().speed, 1);
+}
+
+// The real modules installed for the tests (a game's music), in name order; none when absent.
+inline std::vector<std::filesystem::path> RealModulePaths() {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/usr/share/games/tecnoballz/musics", ec)) {
+    found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace plovika::gus_model

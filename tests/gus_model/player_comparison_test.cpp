@@ -4,15 +4,12 @@
 // modules and on real ones.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/machine.h"
 #include "sound/music.h"
 #include "tests/gus_model/compare.h"
+#include "tests/gus_model/model_rig.h"
 #include "tests/gus_model/port_decoder.h"
 #include "tests/gus_model/random_module.h"
 #include "tests/sound/module_writer.h"
@@ -101,19 +98,10 @@ class SoundSystemPlayer : public PlayerUnderTest {
 // A machine whose card at 240h, DMA 5, is the emulated hardware-voice card.
 MachineConfig GusMachine() { return MachineConfig{}; }
 
-std::vector<std::vector<uint8_t>> RealModules() {
-  std::vector<std::vector<uint8_t>> out;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/usr/share/games/tecnoballz/musics", ec)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return out;
-}
-
 TEST(PlayerComparison, ThePlayerMatchesTheModelInterruptByInterrupt) {
   GTEST_SKIP() << "the hardware-voice player is not wired into the sound system yet";
-  std::vector<std::vector<uint8_t>> modules = RealModules();
+  std::vector<std::vector<uint8_t>> modules;
+  for (const auto& path : RealModulePaths()) modules.push_back(FileBytes(path));
   for (int channels : {4, 6, 8}) {
     for (uint32_t seed = 0; seed < 10; ++seed) modules.push_back(RandomModule(channels, seed));
   }

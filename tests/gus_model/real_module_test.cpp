@@ -7,10 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -21,21 +18,6 @@ namespace plovika::gus_model {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> Modules() {
-  std::vector<fs::path> found;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/usr/share/games/tecnoballz/musics", ec)) {
-    found.push_back(entry.path());
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-std::vector<uint8_t> Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool UsesLoopOrDelay(const ModelSong& song) {
   for (const Track& t : song.tracks) {
@@ -84,9 +66,9 @@ double OpenmptSeconds(const fs::path& module) {
 TEST(RealModules, FirstPassesLastAsLongAsOpenmptsInRange) {
   if (!fs::exists("/usr/bin/openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
   int compared = 0;
-  for (const fs::path& path : Modules()) {
+  for (const fs::path& path : RealModulePaths()) {
     GusModel m;
-    if (!m.load(Bytes(path), true)) continue;
+    if (!m.load(FileBytes(path), true)) continue;
     m.GusStart();
     double model = FirstPassSeconds(m);
     EXPECT_GT(model, 0) << path;
