@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/gus_model/gus_model.h"
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika::gus_model {
 

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "platform/machine.h"
-#include "sound/music.h"
+#include "sound/system/music.h"
 #include "tests/gus_model/compare.h"
 #include "tests/gus_model/model_rig.h"
 #include "tests/gus_model/port_decoder.h"
 #include "tests/gus_model/random_module.h"
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika::gus_model {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "sound/tables.h"
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika::gus_model {
 namespace {
