@@ -40,7 +40,7 @@ class SoundSystemPlayer : public PlayerUnderTest {
     config_.directory = file_->dir();
     m_ = std::make_unique<Machine>(config_);
     sound_ = std::make_unique<SoundSystem>(*m_);
-    m_->bus().watch([this](const PortAccess& a) { decode(a); });
+    m_->bus().watch([this](const PortAccess& a) { decoder_.feed(a); });
     sound_->MusicInit(kGusPort, kGusDma, 44100, 7, kCardGus);
     sound_->MusicLoad(file_->name(), file_->offset(), kCardGus);
     sound_->MusicSetVolume(255, kCardGus);
@@ -66,16 +66,6 @@ class SoundSystemPlayer : public PlayerUnderTest {
     ++self->interrupts_;
   }
 
-  void decode(const PortAccess& a) {
-    if (!a.write) {
-      decoder_.in8(a.port, static_cast<uint8_t>(a.value));
-    } else if (a.word) {
-      decoder_.out16(a.port, a.value);
-    } else {
-      decoder_.out8(a.port, static_cast<uint8_t>(a.value));
-    }
-  }
-
   Observation observe() {
     Observation o;
     o.has_fields = static_cast<bool>(state_);
@@ -96,7 +86,35 @@ class SoundSystemPlayer : public PlayerUnderTest {
 };
 
 // A machine whose card at 240h, DMA 5, is the emulated hardware-voice card.
-MachineConfig GusMachine() { return MachineConfig{}; }
+MachineConfig GusMachine() {
+  MachineConfig c;
+  c.gus = true;
+  c.gus_port = kGusPort;
+  c.gus_dma = kGusDma;
+  return c;
+}
+
+TEST(PlayerComparison, TheDecoderFollowsTheEmulatedCardsTraffic) {
+  Machine m(GusMachine());
+  GusPortDecoder decoder(kGusPort);
+  m.bus().watch([&](const PortAccess& a) { decoder.feed(a); });
+  m.out8(kGusPort + 0x102, 3);
+  m.out8(kGusPort + 0x103, 0x0A);
+  m.out16(kGusPort + 0x104, 0x0012);
+  m.out8(kGusPort + 0x103, 0x0B);
+  m.out16(kGusPort + 0x104, 0x3400);
+  m.out8(kGusPort + 0x103, 0x0C);
+  m.out8(kGusPort + 0x105, 12);
+  // The voice is stopped, so its position reads back as written.
+  m.out8(kGusPort + 0x103, 0x8A);
+  uint16_t high = m.in16(kGusPort + 0x104);
+  m.out8(kGusPort + 0x103, 0x8B);
+  uint16_t low = m.in16(kGusPort + 0x104);
+  EXPECT_EQ(high, 0x0012);
+  EXPECT_EQ(low, 0x3400);
+  EXPECT_EQ(decoder.take(), (VoiceOps{{3, kSelect, 3}, {3, 0x0A, 0x0012}, {3, 0x0B, 0x3400},
+                                      {3, 0x0C, 12}, {3, 0x8A, 0x0012}, {3, 0x8B, 0x3400}}));
+}
 
 TEST(PlayerComparison, ThePlayerMatchesTheModelInterruptByInterrupt) {
   GTEST_SKIP() << "the hardware-voice player is not wired into the sound system yet";

@@ -61,6 +61,16 @@ void GusPortDecoder::in8(uint16_t port, uint8_t value) {
   }
 }
 
+void GusPortDecoder::feed(const PortAccess& a) {
+  if (!a.write) {
+    in8(a.port, static_cast<uint8_t>(a.value));
+  } else if (a.word) {
+    out16(a.port, a.value);
+  } else {
+    out8(a.port, static_cast<uint8_t>(a.value));
+  }
+}
+
 VoiceOps GusPortDecoder::take() { return std::exchange(ops_, {}); }
 
 }  // namespace plovika::gus_model

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/port_bus.h"
 #include "tests/gus_model/voice_op.h"
 
 namespace plovika::gus_model {
@@ -20,6 +21,8 @@ class GusPortDecoder {
   void out8(uint16_t port, uint8_t value);
   void out16(uint16_t port, uint16_t value);
   void in8(uint16_t port, uint8_t value);  // a read, and what it returned
+  // One access as the port bus's watcher is told of it.
+  void feed(const PortAccess& a);
 
   // The operations decoded since the last call.
   VoiceOps take();
