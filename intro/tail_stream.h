@@ -14,9 +14,6 @@ class Machine;
 namespace plovika::intro {
 
 inline constexpr char kExecutableName[] = "PLOVIKA.EXE";
-inline constexpr int32_t kModuleSize = 99304;
-inline constexpr int32_t kGraphicsSize = 87397;
-inline constexpr int32_t kTailSize = kModuleSize + kGraphicsSize;  // 186,701
 
 class TailStream {
  public:

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "formats/palette_ranges.h"
+#include "formats/tail_layout.h"
 #include "tools/packer/indexed_png.h"
 #include "tools/packer/tail_builder.h"
 
@@ -16,12 +18,13 @@ TailPicture Plain(const std::string& name, int w, int h, uint8_t colour) {
 TailInputs ValidInputs() {
   TailInputs in;
   in.title_palette.assign(768, 63);
-  in.title = Plain("title", 320, 192, 31);
-  in.logo = Plain("logo", 246, 46, 217);
-  in.caption_a = Plain("caption A", 282, 29, 226);
-  in.caption_b = Plain("caption B", 153, 11, 194);
+  // Each picture in the last entry of its run, which its range must allow.
+  in.title = Plain("title", 320, 192, formats::kTitleRun.last);
+  in.logo = Plain("logo", 246, 46, formats::kLogoRun.last);
+  in.caption_a = Plain("caption A", 282, 29, formats::kCaptionARun.last);
+  in.caption_b = Plain("caption B", 153, 11, formats::kCaptionBRun.last);
   in.end_screen.assign(4000, 0x20);
-  in.module.assign(kModuleSize, 0);
+  in.module.assign(formats::kTailModuleBytes, 0);
   std::string tag = "M.K.";
   std::copy(tag.begin(), tag.end(), in.module.begin() + 1080);
   return in;
@@ -32,7 +35,7 @@ TEST(TailBuilder, FieldsLandAtTheirOffsets) {
   in.logo.pixels[0] = 190;
   in.end_screen[0] = 'E';
   std::vector<uint8_t> tail = BuildTail(in);
-  ASSERT_EQ(tail.size(), kTailSize);
+  ASSERT_EQ(tail.size(), formats::kTailBytes);
   EXPECT_EQ(tail[767], 63);
   EXPECT_EQ(tail[768] | tail[769] << 8, 320);
   EXPECT_EQ(tail[770], 192);
@@ -49,7 +52,7 @@ TEST(TailBuilder, FieldsLandAtTheirOffsets) {
     EXPECT_EQ(f.offset, end) << f.what;
     end = f.offset + f.size;
   }
-  EXPECT_EQ(end, kTailSize);
+  EXPECT_EQ(end, formats::kTailBytes);
 }
 
 TEST(TailBuilder, RefusesWhatDoesNotFit) {
