@@ -23,7 +23,13 @@ inline constexpr size_t kSampleVolumeField = 25;      // 0..64
 inline constexpr size_t kSampleLoopStartField = 26;   // in words
 inline constexpr size_t kSampleLoopLengthField = 28;  // in words; one word means no loop
 inline constexpr size_t kSampleHeaderBytes = 30;
-static_assert(kSampleLoopLengthField + 2 == kSampleHeaderBytes);
+// The fields follow each other without a gap, so a header can be read or written in order.
+static_assert(kSampleLengthField == kSampleNameBytes);
+static_assert(kSampleFinetuneField == kSampleLengthField + 2);
+static_assert(kSampleVolumeField == kSampleFinetuneField + 1);
+static_assert(kSampleLoopStartField == kSampleVolumeField + 1);
+static_assert(kSampleLoopLengthField == kSampleLoopStartField + 2);
+static_assert(kSampleHeaderBytes == kSampleLoopLengthField + 2);
 
 inline constexpr size_t kSampleHeadersOffset = kModuleTitleBytes;
 inline constexpr size_t kSongLengthOffset =

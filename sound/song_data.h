@@ -8,14 +8,15 @@
 
 #include <cstdint>
 
+#include "formats/module_layout.h"
 #include "platform/memory.h"
 #include "sound/channel_state.h"
 
 namespace plovika {
 
-inline constexpr int kSampleCount = 31;
-inline constexpr int kOrderPositions = 128;
-inline constexpr int kRowsPerPattern = 64;
+inline constexpr int kSampleCount = formats::kModuleSamples;
+inline constexpr int kOrderPositions = formats::kOrderEntries;
+inline constexpr int kRowsPerPattern = formats::kPatternRows;
 inline constexpr int kTrackBytes = 256;
 inline constexpr int kMaxTracks = 256;
 // The mix block holds the mixer's output area and its volume table.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "formats/module_layout.h"
 #include "formats/palette_ranges.h"
 #include "formats/tail_layout.h"
 #include "tools/packer/indexed_png.h"
@@ -25,8 +26,8 @@ TailInputs ValidInputs() {
   in.caption_b = Plain("caption B", 153, 11, formats::kCaptionBRun.last);
   in.end_screen.assign(4000, 0x20);
   in.module.assign(formats::kTailModuleBytes, 0);
-  std::string tag = "M.K.";
-  std::copy(tag.begin(), tag.end(), in.module.begin() + 1080);
+  std::copy_n(formats::kFourChannelTag, formats::kTagBytes,
+              in.module.begin() + formats::kTagOffset);
   return in;
 }
 
@@ -74,7 +75,7 @@ TEST(TailBuilder, RefusesWhatDoesNotFit) {
       {"end screen short", [](TailInputs& in) { in.end_screen.resize(3999); },
        "end screen is 3999 bytes"},
       {"module long", [](TailInputs& in) { in.module.push_back(0); }, "module is 99305 bytes"},
-      {"module tag", [](TailInputs& in) { in.module[1080] = 'X'; }, "\"M.K.\" signature"},
+      {"module tag", [](TailInputs& in) { in.module[formats::kTagOffset] = 'X'; }, "\"M.K.\" signature"},
   };
   for (const Case& c : cases) {
     TailInputs in = ValidInputs();
