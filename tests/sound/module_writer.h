@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_layout.h"
 #include "platform/machine.h"
 
 namespace plovika::test {
@@ -41,7 +42,7 @@ struct SampleSpec {
 
 class ModuleWriter {
  public:
-  explicit ModuleWriter(const char* tag = "M.K.", int channels = 4)
+  explicit ModuleWriter(const char* tag = formats::kFourChannelTag, int channels = 4)
       : tag_(tag), channels_(channels) {
     patterns_.resize(1);
   }
@@ -49,21 +50,21 @@ class ModuleWriter {
   int channels() const { return channels_; }
   uint8_t song_length = 1;
   uint8_t restart = 0;
-  uint8_t orders[128] = {};
+  uint8_t orders[formats::kOrderEntries] = {};
 
   SampleSpec& sample(int number) { return samples_[number - 1]; }
   // Grows the pattern list as needed.
   Cell& cell(int pattern, int row, int channel) {
     if (pattern >= static_cast<int>(patterns_.size())) patterns_.resize(pattern + 1);
-    return patterns_[pattern][row * 8 + channel];
+    return patterns_[pattern][row * kMaxChannels + channel];
   }
   // The patterns written to the file (normally the largest order entry + 1).
   void set_pattern_count(int n) { patterns_.resize(n); }
 
   std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> out(20, 'T');
+    std::vector<uint8_t> out(formats::kModuleTitleBytes, 'T');
     for (const SampleSpec& s : samples_) {
-      out.insert(out.end(), 22, 'n');
+      out.insert(out.end(), formats::kSampleNameBytes, 'n');
       Be16(out, s.words);
       out.push_back(s.finetune);
       out.push_back(s.volume);
@@ -72,16 +73,14 @@ class ModuleWriter {
     }
     out.push_back(song_length);
     out.push_back(restart);
-    out.insert(out.end(), orders, orders + 128);
+    out.insert(out.end(), std::begin(orders), std::end(orders));
     out.insert(out.end(), tag_.begin(), tag_.end());
     for (const auto& p : patterns_) {
-      for (int row = 0; row < 64; ++row) {
+      for (int row = 0; row < formats::kPatternRows; ++row) {
         for (int k = 0; k < channels_; ++k) {
-          const Cell& c = p[row * 8 + k];
-          out.push_back(static_cast<uint8_t>((c.sample & 0xF0) | (c.period >> 8 & 0x0F)));
-          out.push_back(static_cast<uint8_t>(c.period));
-          out.push_back(static_cast<uint8_t>((c.sample & 0x0F) << 4 | (c.effect & 0x0F)));
-          out.push_back(c.parameter);
+          const Cell& c = p[row * kMaxChannels + k];
+          auto cell = formats::EncodeCell({c.period, c.sample, c.effect, c.parameter});
+          out.insert(out.end(), cell.begin(), cell.end());
         }
       }
     }
@@ -99,10 +98,13 @@ class ModuleWriter {
     out.push_back(static_cast<uint8_t>(v));
   }
 
+  // Room for the widest format; only the first channels_ of each row are written.
+  static constexpr int kMaxChannels = 8;
+
   std::string tag_;
   int channels_;
-  SampleSpec samples_[31];
-  std::vector<std::array<Cell, 64 * 8>> patterns_;
+  SampleSpec samples_[formats::kModuleSamples];
+  std::vector<std::array<Cell, formats::kPatternRows * kMaxChannels>> patterns_;
 };
 
 // A temporary folder with one file in it, removed again at the end of the test.
