@@ -3,6 +3,7 @@
 #include <string>
 
 #include "formats/palette_ranges.h"
+#include "formats/tail_layout.h"
 #include "tools/artgen/face.h"
 #include "tools/artgen/pictures.h"
 #include "tools/artgen/shade.h"
@@ -28,7 +29,7 @@ void SetCentred(Canvas& canvas, const char* text, const TextSetting& set, const 
 }  // namespace
 
 Canvas DrawLogo() {
-  Canvas c(246, 46);
+  Canvas c(formats::kLogoSize);
   FaceStyle style;
   style.ramp = Entries(formats::kLogoRun);
   style.top_rim = formats::kNearWhiteEntry;
@@ -45,7 +46,7 @@ Canvas DrawLogo() {
 }
 
 Canvas DrawCaptionA() {
-  Canvas c(282, 29);
+  Canvas c(formats::kCaptionASize);
   FaceStyle style;
   style.ramp = Entries(formats::kCaptionARun);
   style.top_rim = formats::kNearWhiteEntry;
