@@ -91,11 +91,11 @@ std::string ReadScale(std::string_view v, Settings& s) {
 
 std::string ReadCard(std::string_view v, Settings& s) {
   if (v == "sbpro") {
-    s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+    s.config.sound_blaster = kCardSbPro;
   } else if (v == "sb") {
-    s.config.sound_blaster = SoundBlasterModel::kSb20;
+    s.config.sound_blaster = kCardSb;
   } else if (v == "none") {
-    s.config.sound_blaster = SoundBlasterModel::kNone;
+    s.config.sound_blaster = kCardNone;
   } else {
     return "want sbpro, sb or none";
   }
@@ -155,7 +155,7 @@ const Variable kVariables[] = {
 // What a DOS machine's start-up files would have set for the emulated card.
 std::string DefaultBlaster(const MachineConfig& c) {
   char buf[40];
-  int type = c.sound_blaster == SoundBlasterModel::kSb20 ? 1 : 4;
+  int type = c.sound_blaster == kCardSb ? 1 : 4;
   std::snprintf(buf, sizeof buf, "BLASTER=A%X I%d D%d T%d", c.sb_port, c.sb_irq, c.sb_dma, type);
   return buf;
 }
@@ -166,7 +166,7 @@ void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
   const char* ultrasnd = env("ULTRASND");
   if (blaster) c.environment.push_back(std::string("BLASTER=") + blaster);
   if (ultrasnd) c.environment.push_back(std::string("ULTRASND=") + ultrasnd);
-  if (!blaster && !ultrasnd && c.sound_blaster != SoundBlasterModel::kNone) {
+  if (!blaster && !ultrasnd && IsSoundBlaster(c.sound_blaster)) {
     c.environment.push_back(DefaultBlaster(c));
   }
 }
@@ -176,7 +176,7 @@ void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
 std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std::string>& args,
                                      std::string& error) {
   Settings s;
-  s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+  s.config.sound_blaster = kCardSbPro;
   for (const Variable& v : kVariables) {
     const char* value = env(v.name);
     if (!value) continue;

@@ -32,9 +32,9 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) 
   vga_ = std::make_unique<Vga>(*this);
   keyboard_ = std::make_unique<Keyboard>(*this);
   dos_ = std::make_unique<Dos>(*this);
-  if (config_.sound_blaster != SoundBlasterModel::kNone) {
+  if (IsSoundBlaster(config_.sound_blaster)) {
     sound_blaster_ = std::make_unique<SoundBlaster>(
-        *this, config_.sound_blaster == SoundBlasterModel::kSbPro2, config_.sb_port,
+        *this, config_.sound_blaster == kCardSbPro, config_.sb_port,
         config_.sb_irq, config_.sb_dma);
   }
 }

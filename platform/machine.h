@@ -19,6 +19,7 @@
 #include "platform/pic.h"
 #include "platform/port_bus.h"
 #include "platform/scheduler.h"
+#include "platform/sound_card.h"
 #include "platform/time.h"
 
 namespace plovika {
@@ -48,15 +49,14 @@ struct MachineStopped {
   enum class Why { kTimeout, kClosed } why;
 };
 
-enum class SoundBlasterModel { kNone, kSb20, kSbPro2 };
-
 struct MachineConfig {
   bool cpu_8086 = false;           // the processor check sees an 8086-class processor
   std::vector<std::string> environment;  // "NAME=value", in block order
   std::string command_line;        // what follows the program's name, as typed
   std::string directory = ".";     // the current directory of the file services
   Time time_of_day = 12 * 3600 * kSecond;  // the clock's reading at power-on
-  SoundBlasterModel sound_blaster = SoundBlasterModel::kNone;
+  // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none.
+  SoundCard sound_blaster = kCardNone;
   uint16_t sb_port = 0x220;
   uint8_t sb_irq = 7;
   uint8_t sb_dma = 1;
@@ -92,7 +92,6 @@ class Machine {
   // --- processor ---
   void cli() { if_ = false; }
   void sti();
-  bool interrupts_enabled() const { return if_; }
   IsrVector vector(uint8_t n) const { return vectors_[n]; }
   void set_vector(uint8_t n, IsrVector v) { vectors_[n] = v; }
   // The FLAGS word read back after the program cleared it: bits 12-15 stick on an 8086.

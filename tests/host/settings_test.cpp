@@ -26,27 +26,27 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
   struct Case {
     Env env;
     Strings environment;
-    SoundBlasterModel card;
+    SoundCard card;
   } cases[] = {
       {{}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
       {{{"PLOVIKA_CARD", "sb"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T1"},
-       SoundBlasterModel::kSb20},
+       kCardSb},
       {{{"PLOVIKA_CARD", "none"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"},
-       SoundBlasterModel::kNone},
+       kCardNone},
       {{{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_SB_IRQ", "5"}, {"PLOVIKA_SB_DMA", "3"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A240 I5 D3 T4"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
       // The host's own values go through unchanged, and then no default is made up.
       {{{"BLASTER", "A220 I5 D1 T3"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I5 D1 T3"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
       {{{"ULTRASND", "240,3,3,11,5"}, {"PLOVIKA_CARD", "none"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,3,3,11,5"},
-       SoundBlasterModel::kNone},
+       kCardNone},
       {{{"ULTRASND", "240,3,3,11,5"}, {"BLASTER", "A220"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220", "ULTRASND=240,3,3,11,5"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -210,7 +210,7 @@ double Rms(const IntroRun& run, Time from, Time to) {
 
 MachineConfig DefaultSoundMachine(const char* blaster) {
   MachineConfig cfg;
-  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  cfg.sound_blaster = kCardSbPro;
   cfg.environment = {std::string("BLASTER=") + blaster};
   return cfg;
 }

@@ -6,7 +6,7 @@
 #include "formats/module_layout.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/module_reader.h"
 #include "sound/tables.h"
 

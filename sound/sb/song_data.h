@@ -8,15 +8,12 @@
 
 #include <cstdint>
 
-#include "formats/module_layout.h"
 #include "platform/memory.h"
-#include "sound/channel_state.h"
+#include "sound/module_format.h"
+#include "sound/sb/channel_state.h"
 
 namespace plovika {
 
-inline constexpr int kSampleCount = formats::kModuleSamples;
-inline constexpr int kOrderPositions = formats::kOrderEntries;
-inline constexpr int kRowsPerPattern = formats::kPatternRows;
 inline constexpr int kTrackBytes = 256;
 inline constexpr int kMaxTracks = 256;
 // The mix block holds the mixer's output area and its volume table.
