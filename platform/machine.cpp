@@ -4,6 +4,7 @@
 
 #include "platform/dma.h"
 #include "platform/dos.h"
+#include "platform/gf1.h"
 #include "platform/keyboard.h"
 #include "platform/pit.h"
 #include "platform/rtc.h"
@@ -36,6 +37,9 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) 
     sound_blaster_ = std::make_unique<SoundBlaster>(
         *this, config_.sound_blaster == kCardSbPro, config_.sb_port,
         config_.sb_irq, config_.sb_dma);
+  }
+  if (config_.gus) {
+    gf1_ = std::make_unique<Gf1>(*this, config_.gus_port, config_.gus_dma, config_.gus_irq);
   }
 }
 

@@ -31,6 +31,7 @@ class Vga;
 class Keyboard;
 class Dos;
 class SoundBlaster;
+class Gf1;
 
 // An entry of the interrupt vector table: the handler and the object it serves. Saving a vector
 // and putting it back later gives the machine its old handler back.
@@ -60,6 +61,10 @@ struct MachineConfig {
   uint16_t sb_port = 0x220;
   uint8_t sb_irq = 7;
   uint8_t sb_dma = 1;
+  bool gus = false;  // the GF1 synthesiser card
+  uint16_t gus_port = 0x240;
+  uint8_t gus_dma = 5;  // 0: no DMA channel reaches the card
+  uint8_t gus_irq = 11;
 };
 
 class Machine {
@@ -109,6 +114,7 @@ class Machine {
   Keyboard& keyboard() { return *keyboard_; }
   Dos& dos() { return *dos_; }
   SoundBlaster* sound_blaster() { return sound_blaster_.get(); }
+  Gf1* gf1() { return gf1_.get(); }
 
   // --- host ---
   void attach_host(HostSink* host) { host_ = host; }
@@ -142,6 +148,7 @@ class Machine {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<SoundBlaster> sound_blaster_;
+  std::unique_ptr<Gf1> gf1_;
 };
 
 }  // namespace plovika

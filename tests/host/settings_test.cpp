@@ -27,6 +27,7 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
     Env env;
     Strings environment;
     SoundCard card;
+    bool gus = false;
   } cases[] = {
       {{}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"},
        kCardSbPro},
@@ -47,6 +48,19 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
       {{{"ULTRASND", "240,3,3,11,5"}, {"BLASTER", "A220"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220", "ULTRASND=240,3,3,11,5"},
        kCardSbPro},
+      // The hardware-voice card alone, with ULTRASND for wherever it was put.
+      {{{"PLOVIKA_CARD", "gus"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,5,5,11,7"},
+       kCardNone, true},
+      {{{"PLOVIKA_CARD", "gus"}, {"PLOVIKA_GUS_PORT", "220"}, {"PLOVIKA_GUS_DMA", "1"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=220,1,1,11,7"},
+       kCardNone, true},
+      {{{"PLOVIKA_CARD", "gus"}, {"BLASTER", "A220 I7 D1 T4"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"},
+       kCardNone, true},
+      {{{"PLOVIKA_CARD", "gus"}, {"ULTRASND", "260,3,3,5,5"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=260,3,3,5,5"},
+       kCardNone, true},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -54,6 +68,7 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->config.environment, c.environment);
     EXPECT_EQ(s->config.sound_blaster, c.card);
+    EXPECT_EQ(s->config.gus, c.gus);
   }
 }
 
@@ -102,7 +117,10 @@ TEST(Settings, BadValuesAreRefusedByName) {
       {{{"PLOVIKA_TIMEOUT", "0"}}, "PLOVIKA_TIMEOUT"},
       {{{"PLOVIKA_TIMEOUT", "soon"}}, "PLOVIKA_TIMEOUT"},
       {{{"PLOVIKA_CPU", "286"}}, "PLOVIKA_CPU"},
-      {{{"PLOVIKA_CARD", "gus"}}, "PLOVIKA_CARD"},
+      {{{"PLOVIKA_CARD", "gravis"}}, "PLOVIKA_CARD"},
+      {{{"PLOVIKA_GUS_PORT", "388"}}, "PLOVIKA_GUS_PORT"},
+      {{{"PLOVIKA_GUS_PORT", "245"}}, "PLOVIKA_GUS_PORT"},
+      {{{"PLOVIKA_GUS_DMA", "8"}}, "PLOVIKA_GUS_DMA"},
       {{{"PLOVIKA_SB_PORT", "22g"}}, "PLOVIKA_SB_PORT"},
       {{{"PLOVIKA_SB_PORT", "10000"}}, "PLOVIKA_SB_PORT"},
       {{{"PLOVIKA_SB_IRQ", "16"}}, "PLOVIKA_SB_IRQ"},
