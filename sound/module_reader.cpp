@@ -23,4 +23,11 @@ bool ModuleReader::Get2() {
   return true;
 }
 
+bool ModuleReader::Skip(int requests) {
+  for (int i = 0; i < requests; ++i) {
+    if (!Get2()) return false;
+  }
+  return true;
+}
+
 }  // namespace plovika
