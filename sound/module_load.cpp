@@ -12,6 +12,9 @@ namespace plovika {
 namespace {
 
 constexpr uint32_t kLargestSample = 65534;
+// The file is read in two-byte requests.
+constexpr int kTitleRequests = formats::kModuleTitleBytes / 2;
+constexpr int kSampleNameRequests = formats::kSampleNameBytes / 2;
 
 }  // namespace
 
@@ -35,9 +38,11 @@ void ReleaseBlock(Dos& dos, uint16_t* segment) {
   *segment = 0;
 }
 
+bool SkipTitle(ModuleReader& in) { return in.Skip(kTitleRequests); }
+
 bool ReadSampleHeader(ModuleReader& in, SampleHeader* h) {
   *h = SampleHeader{};
-  if (!in.Skip(11)) return false;
+  if (!in.Skip(kSampleNameRequests)) return false;
   in.Get2();
   uint32_t words = in.word_be();
   // A single word is the trackers' mark for "no sample", but its two bytes are in the file:
@@ -81,16 +86,10 @@ bool ReadOrderTable(ModuleReader& in, OrderTable* t) {
   return true;
 }
 
-uint16_t ReadTag(ModuleReader& in, std::span<const ModuleTag> tags) {
-  char tag[4];
-  in.Get2();
-  std::memcpy(tag, in.value(), 2);
-  in.Get2();
-  std::memcpy(tag + 2, in.value(), 2);
-  for (const ModuleTag& t : tags) {
-    if (std::memcmp(tag, t.text, 4) == 0) return t.channels;
-  }
-  return 0;
+uint16_t ReadTag(ModuleReader& in, std::span<const formats::ModuleTag> tags) {
+  uint8_t tag[formats::kTagBytes];
+  in.Get4(tag);
+  return static_cast<uint16_t>(formats::ChannelsOfTag(tag, tags));
 }
 
 bool StoreTrack(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number) {

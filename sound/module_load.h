@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "formats/module_layout.h"
 #include "sound/module_format.h"
 
 namespace plovika {
@@ -26,6 +27,9 @@ bool WithModuleFile(Dos& dos, std::string_view file, int32_t offset,
 uint16_t ReserveBlock(Dos& dos, uint16_t paragraphs);
 // Releases the block at `*segment`, if any, and clears it.
 void ReleaseBlock(Dos& dos, uint16_t* segment);
+
+// Skips the song's title; false at the file's end.
+bool SkipTitle(ModuleReader& in);
 
 // A sample header as both players keep it.
 struct SampleHeader {
@@ -49,12 +53,9 @@ struct OrderTable {
 // an entry of 128 or more.
 bool ReadOrderTable(ModuleReader& in, OrderTable* t);
 
-struct ModuleTag {
-  char text[5];
-  uint16_t channels;
-};
-// The channel count of the tag read next, or 0 for a tag not in `tags`.
-uint16_t ReadTag(ModuleReader& in, std::span<const ModuleTag> tags);
+// The channel count of the tag read next, or 0 for a tag not in `tags`. A file that ends
+// inside the tag is judged by what the requests left behind.
+uint16_t ReadTag(ModuleReader& in, std::span<const formats::ModuleTag> tags);
 
 // A track store: 256-byte tracks in the DOS block at `segment`, room for `capacity`.
 struct TrackStore {

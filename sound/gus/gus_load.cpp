@@ -19,8 +19,6 @@ constexpr uint16_t kPatternParagraphs = kGusMaxChannels * kGusTrackBytes / 16;  
 constexpr uint16_t kStagingParagraphs = 131072 / 16;
 constexpr uint32_t kStagingAlign = 65536;
 constexpr uint32_t kSampleAlign = 32;
-constexpr ModuleTag kTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6},
-                               {"8CHN", 8}, {"FLT8", 8}, {"OCTA", 8}};
 
 class GusLoader {
  public:
@@ -48,7 +46,7 @@ class GusLoader {
 };
 
 bool GusLoader::ReadHeaders() {
-  if (!in_.Skip(10)) return false;
+  if (!SkipTitle(in_)) return false;
   for (int i = 0; i < kGusSamples; ++i) {
     SampleHeader h;
     if (!ReadSampleHeader(in_, &h)) return false;
@@ -60,7 +58,7 @@ bool GusLoader::ReadHeaders() {
   song_.song_length = orders_.song_length;
   song_.restart_position = orders_.restart_position;
   if (!orders_read) return false;
-  const uint16_t channels = ReadTag(in_, kTags);
+  const uint16_t channels = ReadTag(in_, formats::kVoiceCardTags);
   if (channels == 0) return false;
   song_.channel_count = channels;
   song_.pattern_size = static_cast<uint16_t>(kGusTrackBytes * channels);
@@ -72,10 +70,7 @@ bool GusLoader::ReadPattern(int p) {
   for (int row = 0; row < 64; ++row) {
     for (int k = 0; k < song_.channel_count; ++k) {
       uint32_t at = buffer + kGusTrackBytes * k + 4 * row;
-      for (int half = 0; half < 4; half += 2) {
-        if (!in_.Get2()) return false;
-        std::memcpy(memory_.at(at + half), in_.value(), 2);
-      }
+      if (!in_.Get4(memory_.at(at))) return false;
     }
   }
   uint8_t numbers[kGusMaxChannels] = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/module_layout.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/module_load.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint16_t kTrackStoreParagraphs = kMaxTracks * kTrackBytes / 16;  // 64 KB
 constexpr uint16_t kPatternParagraphs = kMaxChannels * kTrackBytes / 16;   // 2 KB
-constexpr ModuleTag kTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"8CHN", 8}, {"FLT8", 8}};
 
 class Loader {
  public:
@@ -60,21 +60,18 @@ bool Loader::ReadSampleHeaders() {
 bool Loader::ReadPattern(int p) {
   for (int row = 0; row < kRowsPerPattern; ++row) {
     for (int k = 0; k < song_.channel_count; ++k) {
-      if (!in_.Get2()) return false;
-      uint8_t b0 = in_.value()[0], b1 = in_.value()[1];
-      if (!in_.Get2()) return false;
-      uint8_t b2 = in_.value()[0], b3 = in_.value()[1];
-      uint16_t period = static_cast<uint16_t>((b0 & 0x0F) << 8 | b1);
-      uint8_t effect = b2 & 0x0F;
-      uint16_t note = period;
+      uint8_t bytes[formats::kCellBytes];
+      if (!in_.Get4(bytes)) return false;
+      formats::ModuleCell cell = formats::DecodeCell(bytes);
+      uint16_t note = cell.period;
       // Tone portamento keeps the exact period it slides to; every other note becomes a code.
-      if (period != 0 && effect != 3 && effect != 5) {
-        note = static_cast<uint16_t>(2 * FindNote(0, period) + 1);
+      if (cell.period != 0 && cell.effect != 3 && cell.effect != 5) {
+        note = static_cast<uint16_t>(2 * FindNote(0, cell.period) + 1);
       }
       uint32_t at = Linear(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k + 4 * row));
-      memory_.write16(at, static_cast<uint16_t>(note | effect << 12));
-      memory_.write8(at + 2, static_cast<uint8_t>((b0 & 0xF0) | b2 >> 4));
-      memory_.write8(at + 3, b3);
+      memory_.write16(at, static_cast<uint16_t>(note | cell.effect << 12));
+      memory_.write8(at + 2, cell.sample);
+      memory_.write8(at + 3, cell.parameter);
     }
   }
   uint8_t numbers[kMaxChannels] = {};
@@ -111,12 +108,12 @@ bool Loader::Run() {
   if (pattern_segment_ == 0) return false;
   song_.track_count = 0;
 
-  if (!in_.Skip(10) || !ReadSampleHeaders()) return false;
+  if (!SkipTitle(in_) || !ReadSampleHeaders()) return false;
   bool orders_read = ReadOrderTable(in_, &orders_);
   song_.song_length = orders_.song_length;
   song_.restart_position = orders_.restart_position;
   if (!orders_read) return false;
-  song_.channel_count = ReadTag(in_, kTags);
+  song_.channel_count = ReadTag(in_, formats::kModuleTags);
   if (song_.channel_count == 0) return false;
   for (int p = 0; p < orders_.pattern_count; ++p) {
     if (!ReadPattern(p)) return false;
