@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/memory.h"
+#include "sound/gus/gus_load.h"
 
 namespace plovika {
 
@@ -16,11 +16,6 @@ constexpr uint16_t kRampDownPhase = 4;
 constexpr uint16_t kUpdatePhase = 5;
 
 uint8_t StartPan(int voice) { return kGusPanTable[static_cast<size_t>(voice)]; }
-
-void ReleaseBlock(Memory& memory, uint16_t& segment) {
-  if (segment != 0) memory.release(segment);
-  segment = 0;
-}
 
 }  // namespace
 
@@ -84,8 +79,8 @@ void GusPlayer::ClockInterrupt(void* self) {
 
 bool GusStart(GusPlayer& p) {
   GusSequencer& s = p.seq;
-  // After a failed load there may be no track store to read: play nothing.
-  if (s.song.track_segment == 0 || s.song.track_count == 0) return false;
+  // After a failed load the track store may be missing or half read: play nothing.
+  if (!s.song.loaded || s.song.track_segment == 0) return false;
   Machine& m = p.machine();
   m.cli();
   s.frequency.build();
@@ -123,10 +118,7 @@ void GusStop(GusPlayer& p) {
 void GusRelease(GusPlayer& p) {
   p.card.GusReset();
   GusSequencer& s = p.seq;
-  Memory& memory = p.machine().memory();
-  ReleaseBlock(memory, s.song.track_segment);
-  ReleaseBlock(memory, s.song.pattern_segment);
-  ReleaseBlock(memory, s.song.staging_segment);
+  GusReleaseBlocks(p.machine().dos(), s.song);
   s.song = GusSong{};
   s.state = GusSongState{0, 0, 0, 0, 0, false};
   s.frequency.clear();
