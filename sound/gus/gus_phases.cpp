@@ -58,6 +58,8 @@ void GusPlayer::set_sample_bounds(const GusChannel& c) {
 
 // A new sample without a note goes on from where the old one had got to, measured from the
 // old sample's start. A channel that had no sample before starts the new one at its beginning.
+// The new bounds go in before the new position: the voice still runs, and a position past the
+// old sample's end would stop it there (or send it round the old loop) at the chip's next update.
 void GusPlayer::continue_new_sample(GusChannel& c) {
   uint16_t reached = 0;
   if (c.previous_sample != 0) {
@@ -66,8 +68,8 @@ void GusPlayer::continue_new_sample(GusChannel& c) {
   }
   if (reached >= c.end) reached = static_cast<uint16_t>(c.end - 1);
   if (c.sample_offset == 0) c.sample_offset = reached;
-  start_voice_at(c, c.sample_offset);
   set_sample_bounds(c);
+  start_voice_at(c, c.sample_offset);
   card.set_voice_control(static_cast<uint8_t>(c.voice_mode));
   card.wait();
 }
