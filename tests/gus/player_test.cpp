@@ -103,6 +103,20 @@ TEST(GusPlayer, ADifferentSampleAloneGoesOnFromThePositionReached) {
   }
 }
 
+TEST(GusPlayer, AFirstSampleWithoutANoteStartsAtItsBeginning) {
+  ModuleWriter w = WithLongSample();
+  w.cell(0, 0, 0) = {0, 2};  // no note and no sample before it: nothing to measure from
+  CardPlayer p(w);
+  ASSERT_TRUE(GusStart(p.player));
+  p.run(100 * kMillisecond);
+  const GusSample& s = p.player.seq.song.samples[1];
+  EXPECT_EQ(p.position(0), s.card_address);  // no period yet, so the voice stands there
+  p.player.card.select_voice(0);
+  EXPECT_EQ(p.player.card.read8(gus_reg::kVoiceControl | gus_reg::kReadBit) & 0x0B, 0);  // runs once
+  uint32_t end_high = p.read16(0, gus_reg::kEndHigh), end_low = p.read16(0, gus_reg::kEndLow);
+  EXPECT_EQ((end_high << 7) | (end_low >> 9), s.card_address + s.length);
+}
+
 TEST(GusPlayer, ChannelVolumeGoesThroughTheTableAtTheMusicVolume) {
   struct Case {
     uint8_t interface_volume;
