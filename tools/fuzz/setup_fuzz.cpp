@@ -47,8 +47,9 @@ void CheckConfig(const SoundConfig& c, const SoundConfig& preset) {
 
 void CheckPosition(const SetupForm& f) {
   Check(f.field() >= kFieldCard && f.field() <= kFieldCancel);
+  // Only a list field's option means anything; Esc takes the field to CANCEL and leaves it.
   int count = option_count(f.field());
-  Check(f.option() >= 1 && f.option() <= std::max(count, 1));
+  if (count > 0) Check(f.option() >= 1 && f.option() <= count);
 }
 
 }  // namespace
