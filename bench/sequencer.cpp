@@ -2,9 +2,9 @@
 // and on every tick an effect that looks up tables (arpeggio, vibrato, tremolo, slides).
 #include <benchmark/benchmark.h>
 
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika {
 namespace {

@@ -40,7 +40,7 @@ void BM_CardSecond(benchmark::State& state) {
   const bool pro = state.range(0) != 0;
   const bool poll = state.range(1) != 0;
   MachineConfig config;
-  config.sound_blaster = pro ? SoundBlasterModel::kSbPro2 : SoundBlasterModel::kSb20;
+  config.sound_blaster = pro ? kCardSbPro : kCardSb;
   Machine m(config);
   DropHost host;
   m.attach_host(&host);

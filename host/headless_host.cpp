@@ -7,12 +7,11 @@
 #include "host/png_file.h"
 #include "host/video_pipe.h"
 #include "platform/machine.h"
-#include "platform/vga.h"
 
 namespace plovika::host {
 
 HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings)
-    : m_(m), settings_(settings), keys_(m) {}
+    : settings_(settings), keys_(m) {}
 
 HeadlessHost::~HeadlessHost() = default;
 
@@ -45,21 +44,26 @@ std::string HeadlessHost::shot_path(uint64_t retrace) const {
   return settings_.out_dir + name;
 }
 
-void HeadlessHost::frame(uint64_t retrace) {
+// The shots are in rising order; those of retraces gone by are passed over.
+bool HeadlessHost::shot_due(uint64_t retrace) {
   const auto& shots = settings_.shots;
   while (next_shot_ < shots.size() && shots[next_shot_] < retrace) ++next_shot_;
-  bool shot = next_shot_ < shots.size() && shots[next_shot_] == retrace;
-  if (!shot && !video_) return;
-  m_.vga().render(picture_);
-  if (shot) {
+  return next_shot_ < shots.size() && shots[next_shot_] == retrace;
+}
+
+bool HeadlessHost::wants_picture(uint64_t retrace) { return video_ || shot_due(retrace); }
+
+void HeadlessHost::frame(const Frame& f) {
+  if (!f.picture) return;
+  if (shot_due(f.retrace)) {
     std::string why;
-    if (WritePng(shot_path(retrace), picture_, why)) {
+    if (WritePng(shot_path(f.retrace), *f.picture, why)) {
       ++frames_saved_;
     } else if (error_.empty()) {
       error_ = why;
     }
   }
-  if (video_) video_->frame(picture_);
+  if (video_) video_->frame(*f.picture);
 }
 
 void HeadlessHost::audio(const int16_t* frames, size_t count, uint32_t rate) {

@@ -13,7 +13,6 @@
 #include "host/rate_converter.h"
 #include "host/settings.h"
 #include "host/wav_writer.h"
-#include "platform/picture.h"
 
 namespace plovika {
 class Machine;
@@ -35,18 +34,19 @@ class HeadlessHost : public Host {
   // the output cannot be written.
   bool start(std::string& error);
 
-  void frame(uint64_t retrace) override;
+  bool wants_picture(uint64_t retrace) override;
+  void frame(const Frame& f) override;
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
   bool finish(std::string& error) override;
 
   uint64_t frames_saved() const { return frames_saved_; }
 
  private:
+  bool shot_due(uint64_t retrace);
   std::string shot_path(uint64_t retrace) const;
   uint32_t main_rate() const;
   void write_audio(const int16_t* frames, size_t count);
 
-  Machine& m_;
   const HostSettings& settings_;
   KeyFeeder keys_;
   WavWriter wav_;
@@ -58,7 +58,6 @@ class HeadlessHost : public Host {
   };
   std::vector<AudioRun> runs_;
   std::unique_ptr<VideoPipe> video_;
-  Picture picture_;
   size_t next_shot_ = 0;
   uint64_t frames_saved_ = 0;
   std::string error_;  // the first write error, reported at the end

@@ -9,8 +9,6 @@ namespace plovika::host {
 
 KeyFeeder::KeyFeeder(Machine& m) : m_(m), event_([this] { fire(); }) {}
 
-KeyFeeder::~KeyFeeder() { m_.scheduler().cancel(event_); }
-
 void KeyFeeder::send(Time at, const std::vector<uint8_t>& bytes) {
   Time t = std::max(at, m_.now());
   if (!queue_.empty()) t = std::max(t, queue_.back().at + kByteGap);

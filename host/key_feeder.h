@@ -23,7 +23,6 @@ inline constexpr Time kByteGap = kMillisecond;
 class KeyFeeder {
  public:
   explicit KeyFeeder(Machine& m);
-  ~KeyFeeder();
   KeyFeeder(const KeyFeeder&) = delete;
   KeyFeeder& operator=(const KeyFeeder&) = delete;
 

@@ -90,25 +90,32 @@ std::string ReadScale(std::string_view v, Settings& s) {
 }
 
 std::string ReadCard(std::string_view v, Settings& s) {
-  if (v == "sbpro") {
-    s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+  s.config.gus = v == "gus";
+  if (v == "gus") {
+    s.config.sound_blaster = kCardNone;
+  } else if (v == "sbpro") {
+    s.config.sound_blaster = kCardSbPro;
   } else if (v == "sb") {
-    s.config.sound_blaster = SoundBlasterModel::kSb20;
+    s.config.sound_blaster = kCardSb;
   } else if (v == "none") {
-    s.config.sound_blaster = SoundBlasterModel::kNone;
+    s.config.sound_blaster = kCardNone;
   } else {
-    return "want sbpro, sb or none";
+    return "want sbpro, sb, gus or none";
   }
   return {};
 }
 
-std::string ReadSbPort(std::string_view v, Settings& s) {
-  uint16_t port = 0;
-  if (!ParseNumber(v, port, 16) || port < 0x100 || port > 0x3F0 || (port & 0xF)) {
-    return "want a hexadecimal port such as 220";
-  }
-  s.config.sb_port = port;
+// A card's base port: hexadecimal, on a 16-port boundary, from `low` to `high`.
+std::string ReadBasePort(std::string_view v, uint16_t low, uint16_t high, uint16_t& port,
+                         const char* want) {
+  uint16_t value = 0;
+  if (!ParseNumber(v, value, 16) || value < low || value > high || (value & 0xF)) return want;
+  port = value;
   return {};
+}
+
+std::string ReadSbPort(std::string_view v, Settings& s) {
+  return ReadBasePort(v, 0x100, 0x3F0, s.config.sb_port, "want a hexadecimal port such as 220");
 }
 
 std::string ReadSbIrq(std::string_view v, Settings& s) {
@@ -122,6 +129,18 @@ std::string ReadSbDma(std::string_view v, Settings& s) {
   uint8_t dma = 0;
   if (!ParseNumber(v, dma) || dma > 3) return "want an 8-bit DMA channel from 0 to 3";
   s.config.sb_dma = dma;
+  return {};
+}
+
+std::string ReadGusPort(std::string_view v, Settings& s) {
+  return ReadBasePort(v, 0x200, 0x2F0, s.config.gus_port,
+                      "want a hexadecimal port from 200 to 2F0 such as 240");
+}
+
+std::string ReadGusDma(std::string_view v, Settings& s) {
+  uint8_t dma = 0;
+  if (!ParseNumber(v, dma) || dma > 7) return "want a DMA channel from 0 to 7";
+  s.config.gus_dma = dma;
   return {};
 }
 
@@ -141,7 +160,8 @@ struct Variable {
   Reader read;
 };
 
-// Order matters only for PLOVIKA_CARD, which must come before the BLASTER default is built.
+// Order matters only for PLOVIKA_CARD, which must come before the BLASTER and ULTRASND
+// defaults are built.
 const Variable kVariables[] = {
     {"PLOVIKA_HOST", ReadHost},       {"PLOVIKA_KEYS", ReadKeys},
     {"PLOVIKA_OUT", ReadOut},         {"PLOVIKA_SHOTS", ReadShots},
@@ -149,14 +169,23 @@ const Variable kVariables[] = {
     {"PLOVIKA_VIDEO", ReadVideo},     {"PLOVIKA_SCALE", ReadScale},
     {"PLOVIKA_CARD", ReadCard},       {"PLOVIKA_SB_PORT", ReadSbPort},
     {"PLOVIKA_SB_IRQ", ReadSbIrq},    {"PLOVIKA_SB_DMA", ReadSbDma},
+    {"PLOVIKA_GUS_PORT", ReadGusPort}, {"PLOVIKA_GUS_DMA", ReadGusDma},
     {"PLOVIKA_TIME", ReadTime},
 };
 
 // What a DOS machine's start-up files would have set for the emulated card.
 std::string DefaultBlaster(const MachineConfig& c) {
   char buf[40];
-  int type = c.sound_blaster == SoundBlasterModel::kSb20 ? 1 : 4;
+  int type = c.sound_blaster == kCardSb ? 1 : 4;
   std::snprintf(buf, sizeof buf, "BLASTER=A%X I%d D%d T%d", c.sb_port, c.sb_irq, c.sb_dma, type);
+  return buf;
+}
+
+// The hardware-voice card's: port, both DMA channels, the card's and the MIDI interrupt.
+std::string DefaultUltrasnd(const MachineConfig& c) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "ULTRASND=%X,%d,%d,%d,7", c.gus_port, c.gus_dma, c.gus_dma,
+                c.gus_irq);
   return buf;
 }
 
@@ -166,9 +195,9 @@ void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
   const char* ultrasnd = env("ULTRASND");
   if (blaster) c.environment.push_back(std::string("BLASTER=") + blaster);
   if (ultrasnd) c.environment.push_back(std::string("ULTRASND=") + ultrasnd);
-  if (!blaster && !ultrasnd && c.sound_blaster != SoundBlasterModel::kNone) {
-    c.environment.push_back(DefaultBlaster(c));
-  }
+  if (blaster || ultrasnd) return;
+  if (IsSoundBlaster(c.sound_blaster)) c.environment.push_back(DefaultBlaster(c));
+  if (c.gus) c.environment.push_back(DefaultUltrasnd(c));
 }
 
 }  // namespace
@@ -176,7 +205,7 @@ void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
 std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std::string>& args,
                                      std::string& error) {
   Settings s;
-  s.config.sound_blaster = SoundBlasterModel::kSbPro2;
+  s.config.sound_blaster = kCardSbPro;
   for (const Variable& v : kVariables) {
     const char* value = env(v.name);
     if (!value) continue;

@@ -8,17 +8,14 @@
 #include <cstring>
 #include <thread>
 
+#include "host/picture_box.h"
 #include "platform/machine.h"
-#include "platform/vga.h"
 
 namespace plovika::host {
 
 namespace {
 
-// The 4:3 picture box is a whole multiple of this, unless the window is smaller.
-constexpr int kBoxUnitW = 320;
-constexpr int kBoxUnitH = 240;
-constexpr int kStartScale = 3;
+constexpr int kStartScale = 3;  // the window opens at three times the box unit, if it fits
 
 // Audio: playback starts once this much is queued, and the queue is steered towards that
 // level; the machine waits while more than kAudioMaxLead is queued. So the sound stays a few
@@ -113,23 +110,6 @@ bool DisplayNamed() {
 }
 
 namespace {
-
-// The 4:3 box for the picture, centred in an output of w x h pixels.
-SDL_Rect PictureBox(int w, int h, bool fit) {
-  int k = std::min(w / kBoxUnitW, h / kBoxUnitH);
-  int bw, bh;
-  if (!fit && k >= 1) {
-    bw = k * kBoxUnitW;
-    bh = k * kBoxUnitH;
-  } else if (w * 3 > h * 4) {
-    bh = h;
-    bw = h * 4 / 3;
-  } else {
-    bw = w;
-    bh = w * 3 / 4;
-  }
-  return SDL_Rect{(w - bw) / 2, (h - bh) / 2, std::max(bw, 1), std::max(bh, 1)};
-}
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
@@ -234,12 +214,16 @@ WindowHost::~WindowHost() {
 
 // --- picture ---
 
-void WindowHost::frame(uint64_t retrace) {
+bool WindowHost::wants_picture(uint64_t retrace) {
   (void)retrace;
+  return renderer_ != nullptr;
+}
+
+void WindowHost::frame(const Frame& f) {
   // Show the frame when its moment has come, not when the machine got there.
-  hold_to_real_time(m_.now());
-  if (!renderer_) return;
-  m_.vga().render(picture_);
+  hold_to_real_time(f.at);
+  if (!f.picture) return;
+  picture_ = *f.picture;  // kept to draw again when the window is resized or uncovered
   present();
 }
 
@@ -273,7 +257,8 @@ void WindowHost::present() {
   if (!renderer_ || picture_.width <= 0 || picture_.height <= 0) return;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  SDL_Rect box = PictureBox(out_w, out_h, settings_.fit_scale);
+  const ScreenRect place = PictureBox(out_w, out_h, settings_.fit_scale);
+  const SDL_Rect box{place.x, place.y, place.w, place.h};
   if (!prepare_textures(box.w, box.h)) return;
   SDL_UpdateTexture(source_, nullptr, picture_.rgb.data(), picture_.width * 3);
   SDL_Texture* shown = source_;

@@ -39,7 +39,8 @@ class WindowHost : public Host {
                                           std::string& error);
   ~WindowHost() override;
 
-  void frame(uint64_t retrace) override;
+  bool wants_picture(uint64_t retrace) override;
+  void frame(const Frame& f) override;
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
   // Sleeps until real time has caught up with `now`, reads the window's events, and stops the
   // machine (MachineStopped{kClosed}) once the window was closed.

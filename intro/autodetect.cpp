@@ -84,7 +84,7 @@ void Autodetect(Machine& m, SoundConfig& config) {
   std::string gus = cut_env_value(ReadEnvVar(m, "ULTRASND"));
   std::string blaster = gus.empty() ? cut_env_value(ReadEnvVar(m, "BLASTER")) : std::string();
   if (!gus.empty()) {
-    config.card = kGravisUltrasound;
+    config.card = kCardGus;
     config.port = static_cast<uint16_t>(ParseHexPort(env_field(gus, 1, 3)));
     config.dma = Digit(gus, 5);
     dos.write("\xF0 Gravis Ultrasound Detected!\r\n");
@@ -92,12 +92,12 @@ void Autodetect(Machine& m, SoundConfig& config) {
     config.port = static_cast<uint16_t>(ParseHexPort(env_field(blaster, 2, 3)));
     config.irq = Digit(blaster, 7);
     config.dma = Digit(blaster, 10);
-    config.card = env_char(blaster, 13) == '1' ? kSoundBlaster : kSoundBlasterPro;
+    config.card = env_char(blaster, 13) == '1' ? kCardSb : kCardSbPro;
     config.rate = 22000;
-    dos.write(config.card == kSoundBlaster ? "\xF0 Sound Blaster Detected.\r\n"
+    dos.write(config.card == kCardSb ? "\xF0 Sound Blaster Detected.\r\n"
                                            : "\xF0 Sound Blaster PRO/16 Deteted!\r\n");
   } else {
-    config.card = kNoSound;
+    config.card = kCardNone;
     dos.write("\xF0 No Sound Card Found.\r\n");
   }
   dos.write("\r\n");

@@ -18,7 +18,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "sound/music.h"
+#include "sound/system/music.h"
 
 namespace plovika::intro {
 
@@ -78,7 +78,7 @@ class Intro {
   }
 
  private:
-  bool has_sound() const { return config_.card != kNoSound; }
+  bool has_sound() const { return config_.card != kCardNone; }
 
   void enter_graphics() {
     m_.vga().set_mode(kGraphicsMode);

@@ -143,21 +143,21 @@ void SetupForm::move_option(int by) {
 void SetupForm::step_back() {
   option_ = 1;
   field_ = field_ == kFieldCard ? uint8_t{kFieldCancel} : static_cast<uint8_t>(field_ - 1);
-  if (config_.card == kGravisUltrasound && (field_ == kFieldIrq || field_ == kFieldRate)) --field_;
-  if (config_.card == kNoSound && field_ >= kFieldIrq && field_ <= kFieldRate) field_ = kFieldCard;
+  if (config_.card == kCardGus && (field_ == kFieldIrq || field_ == kFieldRate)) --field_;
+  if (config_.card == kCardNone && field_ >= kFieldIrq && field_ <= kFieldRate) field_ = kFieldCard;
 }
 
 void SetupForm::step_forward() {
   option_ = 1;
   field_ = field_ == kFieldCancel ? uint8_t{kFieldCard} : static_cast<uint8_t>(field_ + 1);
-  if (config_.card == kGravisUltrasound && (field_ == kFieldIrq || field_ == kFieldRate)) ++field_;
-  if (config_.card == kNoSound && field_ >= kFieldIrq && field_ <= kFieldRate) field_ = kFieldOk;
+  if (config_.card == kCardGus && (field_ == kFieldIrq || field_ == kFieldRate)) ++field_;
+  if (config_.card == kCardNone && field_ >= kFieldIrq && field_ <= kFieldRate) field_ = kFieldOk;
 }
 
 void SetupForm::enter() {
   switch (field_) {
     case kFieldCard:
-      config_.card = static_cast<uint8_t>(option_ - 1);
+      config_.card = static_cast<SoundCard>(option_ - 1);
       take_card_settings(env_, config_.card, config_);
       show_configuration(true);
       break;
@@ -226,19 +226,19 @@ void SetupForm::show_configuration(bool clear) {
 
 void SetupForm::show_irq(bool clear) {
   if (clear) clear_value(kConfigIrqRow, 1);
-  bool hidden = config_.card == kGravisUltrasound || config_.card == kNoSound;
+  bool hidden = config_.card == kCardGus || config_.card == kCardNone;
   write_value(kConfigIrqRow, kConfigValueCol, hidden ? "-" : std::to_string(config_.irq), hidden);
 }
 
 void SetupForm::show_dma(bool clear) {
   if (clear) clear_value(kConfigDmaRow, 1);
-  bool hidden = config_.card == kNoSound;
+  bool hidden = config_.card == kCardNone;
   write_value(kConfigDmaRow, kConfigValueCol, hidden ? "-" : std::to_string(config_.dma), hidden);
 }
 
 void SetupForm::show_port(bool clear) {
   if (clear) clear_value(kConfigPortRow, kPortCells);
-  bool hidden = config_.card == kNoSound;
+  bool hidden = config_.card == kCardNone;
   char hex[8];
   std::snprintf(hex, sizeof hex, "%04X", config_.port);
   write_value(kConfigPortRow, kConfigValueCol, hidden ? "---" : std::string(hex + 1), hidden);
@@ -246,7 +246,7 @@ void SetupForm::show_port(bool clear) {
 
 void SetupForm::show_rate(bool clear) {
   if (clear) clear_value(kConfigRateRow, kRateCells);
-  bool hidden = config_.card == kGravisUltrasound || config_.card == kNoSound;
+  bool hidden = config_.card == kCardGus || config_.card == kCardNone;
   std::string rate = hidden ? "-----" : std::to_string(config_.rate);
   write_value(kConfigRateRow, kConfigRateEndCol + 1 - static_cast<int>(rate.size()), rate, hidden);
 }

@@ -22,11 +22,11 @@ SetupEnvironment read_setup_environment(Machine& m) {
   return {cut_env_value(ReadEnvVar(m, "ULTRASND")), cut_env_value(ReadEnvVar(m, "BLASTER"))};
 }
 
-void take_card_settings(const SetupEnvironment& env, uint8_t card, SoundConfig& config) {
-  if (card == kGravisUltrasound && !env.ultrasnd.empty()) {
+void take_card_settings(const SetupEnvironment& env, SoundCard card, SoundConfig& config) {
+  if (card == kCardGus && !env.ultrasnd.empty()) {
     config.port = port_from(env.ultrasnd, 1);
     config.dma = decimal_digit(env.ultrasnd, 5);
-  } else if ((card == kSoundBlasterPro || card == kSoundBlaster) && !env.blaster.empty()) {
+  } else if ((card == kCardSbPro || card == kCardSb) && !env.blaster.empty()) {
     config.port = port_from(env.blaster, 2);
     config.irq = decimal_digit(env.blaster, 7);
     config.dma = decimal_digit(env.blaster, 10);
@@ -35,11 +35,11 @@ void take_card_settings(const SetupEnvironment& env, uint8_t card, SoundConfig& 
 
 void preset_from_environment(const SetupEnvironment& env, SoundConfig& config) {
   if (!env.ultrasnd.empty()) {
-    config.card = kGravisUltrasound;
+    config.card = kCardGus;
   } else if (!env.blaster.empty()) {
-    config.card = decimal_digit(env.blaster, 13) == 1 ? kSoundBlaster : kSoundBlasterPro;
+    config.card = decimal_digit(env.blaster, 13) == 1 ? kCardSb : kCardSbPro;
   } else {
-    config.card = kNoSound;
+    config.card = kCardNone;
   }
   take_card_settings(env, config.card, config);
 }

@@ -24,6 +24,6 @@ SetupEnvironment read_setup_environment(Machine& m);
 void preset_from_environment(const SetupEnvironment& env, SoundConfig& config);
 // What choosing `card` on the form takes from the environment again: port and DMA channel of
 // ULTRASND for card 0, port, IRQ and DMA channel of BLASTER for cards 1 and 2 (not the type).
-void take_card_settings(const SetupEnvironment& env, uint8_t card, SoundConfig& config);
+void take_card_settings(const SetupEnvironment& env, SoundCard card, SoundConfig& config);
 
 }  // namespace plovika::intro

@@ -3,19 +3,13 @@
 
 #include <cstdint>
 
-namespace plovika::intro {
+#include "platform/sound_card.h"
 
-// Card types; every sound operation does nothing for kNoSound.
-enum SoundCard : uint8_t {
-  kGravisUltrasound = 0,
-  kSoundBlasterPro = 1,  // Pro or 16: stereo output
-  kSoundBlaster = 2,     // mono output
-  kNoSound = 3,
-};
+namespace plovika::intro {
 
 // All zero at program start; a field the chosen source does not give keeps its value.
 struct SoundConfig {
-  uint8_t card = 0;
+  SoundCard card = kCardGus;
   uint8_t irq = 0;
   uint8_t dma = 0;
   uint16_t port = 0;

@@ -16,7 +16,6 @@ namespace plovika::intro {
 inline constexpr char kExecutableName[] = "PLOVIKA.EXE";
 inline constexpr int32_t kModuleSize = 99304;
 inline constexpr int32_t kGraphicsSize = 87397;
-inline constexpr int32_t kTailSize = kModuleSize + kGraphicsSize;  // 186,701
 
 class TailStream {
  public:

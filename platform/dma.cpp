@@ -31,11 +31,11 @@ Dma::Dma(Machine& m) : m_(m) {
   PortHandler primary;
   primary.in = [this](uint16_t port) { return read(0, port & 0x0F); };
   primary.out = [this](uint16_t port, uint8_t v) { write(0, port & 0x0F, v); };
-  m.bus().map(0x00, 0x0F, primary);
+  m.bus().map(kName, 0x00, 0x0F, primary);
   PortHandler secondary;
   secondary.in = [this](uint16_t port) { return read(1, (port - 0xC0) >> 1); };
   secondary.out = [this](uint16_t port, uint8_t v) { write(1, (port - 0xC0) >> 1, v); };
-  m.bus().map(0xC0, 0xDF, secondary);
+  m.bus().map(kName, 0xC0, 0xDF, secondary);
   PortHandler pages;
   pages.in = [this](uint16_t port) { return page_[port - 0x80]; };
   pages.out = [this](uint16_t port, uint8_t v) {
@@ -44,7 +44,7 @@ Dma::Dma(Machine& m) : m_(m) {
     }
     page_[port - 0x80] = v;
   };
-  m.bus().map(0x80, 0x8F, pages);
+  m.bus().map(kName, 0x80, 0x8F, pages);
 }
 
 Dma::~Dma() = default;

@@ -22,6 +22,8 @@ class Machine;
 
 class Dma {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "DMA";
   explicit Dma(Machine& m);
   ~Dma();
 

@@ -56,16 +56,11 @@ void Dos::build_psp() {
   env.insert(env.end(), self.begin(), self.end());
   env.push_back(0);
   std::memcpy(m_.memory().at(kEnvironmentSegment, 0), env.data(), env.size());
-  environment_size_ = env.size();
 }
 
 std::span<const uint8_t> Dos::command_tail() const {
   const uint8_t* psp = m_.memory().at(Linear(kPspSegment, 0x80));
   return {psp, static_cast<size_t>(psp[0]) + 2};
-}
-
-std::span<const uint8_t> Dos::environment_block() const {
-  return {m_.memory().at(Linear(kEnvironmentSegment, 0)), environment_size_};
 }
 
 void Dos::write(std::string_view cp437) {

@@ -46,9 +46,6 @@ class Dos {
 
   // The program segment prefix's command tail: a length byte, at most 126 characters, CR.
   std::span<const uint8_t> command_tail() const;
-  // The environment block: NAME=value strings, each ended by 0, an empty string, then the
-  // program's path as DOS 3 appends it.
-  std::span<const uint8_t> environment_block() const;
 
   // Functions 3Dh, 3Eh, 3Fh, 42h. Names match without regard to case, in the current directory
   // only; a name with a path separator is not found.
@@ -77,7 +74,6 @@ class Dos {
   uint16_t pending_scan_ = 0;
   bool has_pending_scan_ = false;
   int opens_ = 0;
-  size_t environment_size_ = 0;
 };
 
 }  // namespace plovika

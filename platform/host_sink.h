@@ -6,16 +6,31 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/picture.h"
 #include "platform/time.h"
 
 namespace plovika {
 
+// A frame the VGA has shown, handed over as its vertical retrace begins.
+struct Frame {
+  uint64_t retrace = 0;  // counts retraces from power-on; the first is 1
+  Time at = 0;           // the moment the retrace began
+  // What the screen showed, when the host asked for it; null otherwise. Lent for the call.
+  const Picture* picture = nullptr;
+};
+
 class HostSink {
  public:
   virtual ~HostSink() = default;
-  // A vertical retrace began; `retrace` counts retraces from power-on (the first is 1). The
-  // picture the VGA shows for it can be rendered now.
-  virtual void frame(uint64_t retrace) { (void)retrace; }
+  // Whether the frame of retrace `retrace` should come with its picture: rendering costs time,
+  // and a host that saves a few frames has no use for the others.
+  virtual bool wants_picture(uint64_t retrace) {
+    (void)retrace;
+    return false;
+  }
+  // A vertical retrace began. The host takes what it needs from `f` and must not drive the
+  // machine from here: a port access would let time pass in the middle of the VGA's event.
+  virtual void frame(const Frame& f) { (void)f; }
   // Interleaved stereo 16-bit PCM a sound device produced at `rate` frames per second.
   virtual void audio(const int16_t* frames, size_t count, uint32_t rate) {
     (void)frames;

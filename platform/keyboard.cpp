@@ -139,8 +139,8 @@ Keyboard::Keyboard(Machine& m) : m_(m) {
   // The ports change only when the host's keyboard sends, and the host delivers its input at
   // least every millisecond of virtual time: a polling loop may sleep that long between reads.
   h.stable_until = [this](uint16_t) { return m_.now() + kMillisecond; };
-  m.bus().map(kDataPort, kDataPort, h);
-  m.bus().map(kStatusPort, kStatusPort, h);
+  m.bus().map(kName, kDataPort, kDataPort, h);
+  m.bus().map(kName, kStatusPort, kStatusPort, h);
   m.set_vector(kVector, {&BiosKeyboardIsr, this});
 }
 

@@ -20,6 +20,8 @@ class Machine;
 
 class Keyboard {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "keyboard controller";
   static constexpr uint16_t kDataPort = 0x60;
   static constexpr uint16_t kStatusPort = 0x64;
   static constexpr uint8_t kVector = 0x09;

@@ -4,6 +4,7 @@
 
 #include "platform/dma.h"
 #include "platform/dos.h"
+#include "platform/gf1.h"
 #include "platform/keyboard.h"
 #include "platform/pit.h"
 #include "platform/rtc.h"
@@ -32,10 +33,13 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) 
   vga_ = std::make_unique<Vga>(*this);
   keyboard_ = std::make_unique<Keyboard>(*this);
   dos_ = std::make_unique<Dos>(*this);
-  if (config_.sound_blaster != SoundBlasterModel::kNone) {
+  if (IsSoundBlaster(config_.sound_blaster)) {
     sound_blaster_ = std::make_unique<SoundBlaster>(
-        *this, config_.sound_blaster == SoundBlasterModel::kSbPro2, config_.sb_port,
+        *this, config_.sound_blaster == kCardSbPro, config_.sb_port,
         config_.sb_irq, config_.sb_dma);
+  }
+  if (config_.gus) {
+    gf1_ = std::make_unique<Gf1>(*this, config_.gus_port, config_.gus_dma, config_.gus_irq);
   }
 }
 

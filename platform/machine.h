@@ -19,6 +19,7 @@
 #include "platform/pic.h"
 #include "platform/port_bus.h"
 #include "platform/scheduler.h"
+#include "platform/sound_card.h"
 #include "platform/time.h"
 
 namespace plovika {
@@ -30,6 +31,7 @@ class Vga;
 class Keyboard;
 class Dos;
 class SoundBlaster;
+class Gf1;
 
 // An entry of the interrupt vector table: the handler and the object it serves. Saving a vector
 // and putting it back later gives the machine its old handler back.
@@ -48,18 +50,21 @@ struct MachineStopped {
   enum class Why { kTimeout, kClosed } why;
 };
 
-enum class SoundBlasterModel { kNone, kSb20, kSbPro2 };
-
 struct MachineConfig {
   bool cpu_8086 = false;           // the processor check sees an 8086-class processor
   std::vector<std::string> environment;  // "NAME=value", in block order
   std::string command_line;        // what follows the program's name, as typed
   std::string directory = ".";     // the current directory of the file services
   Time time_of_day = 12 * 3600 * kSecond;  // the clock's reading at power-on
-  SoundBlasterModel sound_blaster = SoundBlasterModel::kNone;
+  // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none.
+  SoundCard sound_blaster = kCardNone;
   uint16_t sb_port = 0x220;
   uint8_t sb_irq = 7;
   uint8_t sb_dma = 1;
+  bool gus = false;  // the GF1 synthesiser card
+  uint16_t gus_port = 0x240;
+  uint8_t gus_dma = 5;  // 0: no DMA channel reaches the card
+  uint8_t gus_irq = 11;
 };
 
 class Machine {
@@ -92,7 +97,6 @@ class Machine {
   // --- processor ---
   void cli() { if_ = false; }
   void sti();
-  bool interrupts_enabled() const { return if_; }
   IsrVector vector(uint8_t n) const { return vectors_[n]; }
   void set_vector(uint8_t n, IsrVector v) { vectors_[n] = v; }
   // The FLAGS word read back after the program cleared it: bits 12-15 stick on an 8086.
@@ -110,6 +114,7 @@ class Machine {
   Keyboard& keyboard() { return *keyboard_; }
   Dos& dos() { return *dos_; }
   SoundBlaster* sound_blaster() { return sound_blaster_.get(); }
+  Gf1* gf1() { return gf1_.get(); }
 
   // --- host ---
   void attach_host(HostSink* host) { host_ = host; }
@@ -143,6 +148,7 @@ class Machine {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<SoundBlaster> sound_blaster_;
+  std::unique_ptr<Gf1> gf1_;
 };
 
 }  // namespace plovika

@@ -12,8 +12,8 @@ Pic::Pic(PortBus& bus) {
   PortHandler h;
   h.in = [this](uint16_t port) { return read(port); };
   h.out = [this](uint16_t port, uint8_t v) { write(port, v); };
-  bus.map(0x20, 0x21, h);
-  bus.map(0xA0, 0xA1, h);
+  bus.map(kName, 0x20, 0x21, h);
+  bus.map(kName, 0xA0, 0xA1, h);
 }
 
 void Pic::raise(int irq) {

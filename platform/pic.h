@@ -15,6 +15,8 @@ namespace plovika {
 
 class Pic {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "PIC";
   explicit Pic(PortBus& bus);
 
   void raise(int irq);
@@ -26,7 +28,6 @@ class Pic {
   uint8_t master_mask() const { return chip_[0].imr; }
   uint8_t slave_mask() const { return chip_[1].imr; }
   uint8_t in_service(int chip) const { return chip_[chip].isr; }
-  uint8_t requests(int chip) const { return chip_[chip].irr; }
 
  private:
   struct Chip {

@@ -40,8 +40,8 @@ Pit::Pit(Machine& m)
     if (port == kCounter0Port) write_counter0(v);
     if (port == kControlPort) write_control(v);
   };
-  m.bus().map(kCounter0Port, kCounter0Port, h);
-  m.bus().map(kControlPort, kControlPort, h);
+  m.bus().map(kName, kCounter0Port, kCounter0Port, h);
+  m.bus().map(kName, kControlPort, kControlPort, h);
 
   // The BIOS set the tick count from the clock at start-up.
   Time day_time = m.config().time_of_day % (24 * 3600 * kSecond);
@@ -52,8 +52,6 @@ Pit::Pit(Machine& m)
   m.set_vector(kVector, {&BiosTimerIsr, this});
   arm();
 }
-
-Pit::~Pit() { m_.scheduler().cancel(event_); }
 
 int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_.count_through(t)); }
 

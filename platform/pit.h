@@ -17,6 +17,8 @@ class Machine;
 
 class Pit {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "PIT";
   static constexpr uint64_t kInputHz = 1193182;
   static constexpr uint16_t kCounter0Port = 0x40;
   static constexpr uint16_t kControlPort = 0x43;
@@ -27,7 +29,6 @@ class Pit {
   static constexpr uint32_t kTicksPerDay = 0x1800B0;
 
   explicit Pit(Machine& m);
-  ~Pit();
 
   // Counter 0's value now, as a latch command would capture it.
   uint16_t counter0();

@@ -1,21 +1,36 @@
 #include "platform/port_bus.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace plovika {
 
-int PortBus::map(uint16_t first, uint16_t last, PortHandler h) {
-  if (handlers_.size() >= 255) throw std::length_error("port bus: too many devices");
-  handlers_.push_back(std::move(h));
-  auto id = static_cast<uint8_t>(handlers_.size());
-  for (uint32_t p = first; p <= last; ++p) slot_[p] = id;
-  return id;
+void PortBus::map(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
+  for (uint32_t p = first; p <= last; ++p) {
+    if (!slot_[p]) continue;
+    char port[8];
+    std::snprintf(port, sizeof port, "%Xh", static_cast<unsigned>(p));
+    throw std::invalid_argument("port bus: \"" + std::string(name) + "\" cannot have port " +
+                                port + ": \"" + std::string(owner(static_cast<uint16_t>(p))) +
+                                "\" has it");
+  }
+  claim(name, first, last, std::move(h));
 }
 
-void PortBus::unmap(int handle) {
-  for (auto& s : slot_) {
-    if (s == handle) s = 0;
-  }
+void PortBus::take_over(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
+  claim(name, first, last, std::move(h));
+}
+
+void PortBus::claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
+  if (devices_.size() >= 255) throw std::length_error("port bus: too many devices");
+  devices_.push_back({std::string(name), std::move(h)});
+  auto id = static_cast<uint8_t>(devices_.size());
+  for (uint32_t p = first; p <= last; ++p) slot_[p] = id;
+}
+
+std::string_view PortBus::owner(uint16_t port) const {
+  uint8_t s = slot_[port];
+  return s ? std::string_view(devices_[s - 1].name) : std::string_view();
 }
 
 uint8_t PortBus::in8(uint16_t port) const {

@@ -2,11 +2,14 @@
 //
 // The bus knows nothing of time or interrupts, so it can be tested alone. Word accesses are
 // split into two byte accesses (port, then port + 1) unless the device takes whole words.
+// Two devices on one port would fight over it on a real bus, so a second claim is refused.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/time.h"
@@ -26,9 +29,13 @@ struct PortHandler {
 class PortBus {
  public:
   PortBus() { slot_.fill(0); }
-  // Claims ports first..last (inclusive) for `h`. Returns a handle for unmap().
-  int map(uint16_t first, uint16_t last, PortHandler h);
-  void unmap(int handle);
+  // Claims ports first..last (inclusive) for the device `name`. Throws std::invalid_argument,
+  // naming both devices, when another device has one of the ports; then nothing is claimed.
+  void map(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
+  // Puts `h` in place of whatever serves first..last: a stand-in that replaces a device at
+  // some of its ports (a test watching what a program writes there). The device keeps its
+  // other ports.
+  void take_over(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
 
   uint8_t in8(uint16_t port) const;
   void out8(uint16_t port, uint8_t value) const;
@@ -38,12 +45,19 @@ class PortBus {
   Time stable_until(uint16_t port, Time fallback) const;
 
  private:
+  struct Device {
+    std::string name;
+    PortHandler handler;
+  };
+  void claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
+  // The name of the device at `port`, or empty when nobody has it.
+  std::string_view owner(uint16_t port) const;
   const PortHandler* find(uint16_t port) const {
     uint8_t s = slot_[port];
-    return s ? &handlers_[s - 1] : nullptr;
+    return s ? &devices_[s - 1].handler : nullptr;
   }
-  std::array<uint8_t, 65536> slot_;
-  std::vector<PortHandler> handlers_;
+  std::array<uint8_t, 65536> slot_;  // 1 + index in devices_, or 0 for nobody
+  std::vector<Device> devices_;
 };
 
 }  // namespace plovika

@@ -66,11 +66,9 @@ Rtc::Rtc(Machine& m)
     index_ = v & 0x7F;
     nmi_masked_ = (v & 0x80) != 0;
   };
-  m.bus().map(kIndexPort, kDataPort, h);
+  m.bus().map(kName, kIndexPort, kDataPort, h);
   m.set_vector(kVector, {&BiosClockIsr, this});
 }
-
-Rtc::~Rtc() { m_.scheduler().cancel(event_); }
 
 uint32_t Rtc::periodic_hz() const {
   unsigned rs = cmos_[kRegA] & 0x0F;

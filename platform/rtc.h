@@ -18,6 +18,8 @@ class Machine;
 
 class Rtc {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "RTC";
   static constexpr uint16_t kIndexPort = 0x70;
   static constexpr uint16_t kDataPort = 0x71;
   static constexpr uint8_t kVector = 0x70;
@@ -27,7 +29,6 @@ class Rtc {
   static constexpr uint8_t kIrqFlag = 0x80, kPeriodicFlag = 0x40, kUpdateFlag = 0x10;
 
   explicit Rtc(Machine& m);
-  ~Rtc();
 
   // The periodic interrupt rate that register A selects, in Hz; 0 when the rate bits are 0.
   uint32_t periodic_hz() const;

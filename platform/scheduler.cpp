@@ -4,15 +4,31 @@
 
 namespace plovika {
 
+Event::~Event() {
+  if (scheduler_) scheduler_->cancel(*this);
+}
+
+Scheduler::~Scheduler() {
+  for (Event* e : armed_) {
+    e->when_ = kNever;
+    e->scheduler_ = nullptr;
+  }
+}
+
 void Scheduler::arm(Event& e, Time at) {
-  if (!e.armed()) armed_.push_back(&e);
+  if (e.scheduler_ != this) {
+    if (e.scheduler_) e.scheduler_->cancel(e);
+    armed_.push_back(&e);
+    e.scheduler_ = this;
+  }
   e.when_ = std::max(at, now_);
   e.order_ = order_++;
 }
 
 void Scheduler::cancel(Event& e) {
-  if (!e.armed()) return;
+  if (e.scheduler_ != this) return;
   e.when_ = kNever;
+  e.scheduler_ = nullptr;
   armed_.erase(std::find(armed_.begin(), armed_.end(), &e));
 }
 

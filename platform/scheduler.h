@@ -2,6 +2,8 @@
 //
 // Every device owns its events; an event is either armed for one moment or idle. Devices re-arm
 // periodic events from inside their callbacks. There is no pool: an armed event cannot be lost.
+// An event is the handle of its place in the scheduler: destroying an armed event takes it out,
+// so it never fires after its owner is gone, and a scheduler that goes first lets its events go.
 #pragma once
 
 #include <functional>
@@ -16,6 +18,8 @@ class Scheduler;
 class Event {
  public:
   explicit Event(std::function<void()> fire) : fire_(std::move(fire)) {}
+  ~Event();
+  // The scheduler keeps the event's address while it is armed.
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
   Time when() const { return when_; }
@@ -24,12 +28,18 @@ class Event {
  private:
   friend class Scheduler;
   std::function<void()> fire_;
+  Scheduler* scheduler_ = nullptr;  // the one it is armed in, while armed
   Time when_ = kNever;
   uint64_t order_ = 0;  // ties at one moment fire in the order they were armed
 };
 
 class Scheduler {
  public:
+  Scheduler() = default;
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
   Time now() const { return now_; }
   // Arms `e` for `at` (not before now), replacing an earlier arming.
   void arm(Event& e, Time at);

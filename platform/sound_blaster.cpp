@@ -69,7 +69,8 @@ SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uin
   h.in = [this](uint16_t p) { return read_port(p); };
   h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
   h.stable_until = [this](uint16_t p) { return stable_until(p); };
-  m_.bus().map(static_cast<uint16_t>(base_ + 0x4), static_cast<uint16_t>(base_ + 0xE), h);
+  m_.bus().map(kName, static_cast<uint16_t>(base_ + 0x4), static_cast<uint16_t>(base_ + 0xE),
+               h);
   // A program that reads the DMA controller sees exactly how far the card has got.
   m_.dma().set_catch_up(dma_, [this] { render_to(m_.now()); });
   arm_event();
@@ -77,8 +78,6 @@ SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uin
 
 SoundBlaster::~SoundBlaster() {
   m_.dma().set_catch_up(dma_, {});
-  m_.scheduler().cancel(ready_event_);
-  m_.scheduler().cancel(render_event_);
 }
 
 uint32_t SoundBlaster::output_rate() const {

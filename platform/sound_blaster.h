@@ -27,6 +27,8 @@ class Machine;
 
 class SoundBlaster {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "Sound Blaster";
   SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uint8_t dma);
   ~SoundBlaster();
   SoundBlaster(const SoundBlaster&) = delete;

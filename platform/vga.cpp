@@ -29,13 +29,8 @@ Vga::Vga(Machine& m)
   h.stable_until = [this](uint16_t port) {
     return port == 0x3DA ? status_stable_until() : m_.now();
   };
-  m_.bus().map(0x3C0, 0x3DA, h);
+  m_.bus().map(kName, 0x3C0, 0x3DA, h);
   set_mode(0x03);  // the BIOS starts in colour text
-}
-
-Vga::~Vga() {
-  m_.scheduler().cancel(retrace_event_);
-  m_.scheduler().cancel(frame_event_);
 }
 
 // --- ports ---
@@ -153,7 +148,11 @@ void Vga::arm_frame_events() {
 void Vga::on_retrace_start() {
   ++retraces_;
   latched_start_ = display_start();
-  if (HostSink* host = m_.host()) host->frame(retraces_);
+  HostSink* host = m_.host();
+  if (!host) return;
+  const bool with_picture = host->wants_picture(retraces_);
+  if (with_picture) render(handed_);
+  host->frame({retraces_, m_.now(), with_picture ? &handed_ : nullptr});
 }
 
 // The row scan counter is loaded with the preset row scan as the frame begins.

@@ -13,8 +13,8 @@
 // Latching: the display start is taken at the start of the retrace, the preset row scan when
 // the next frame begins (line 0), as the row counter is loaded then. A program that writes the
 // start, waits for the retrace and then writes the preset row scan gets both in the same frame.
-// At each retrace start the host is told, and render() gives the frame that has just been
-// shown (its latched start and preset row scan, with memory and colours as they are now).
+// At each retrace start the host is handed the frame that has just been shown, rendered from
+// its latched start and preset row scan, with memory and colours as they are now.
 #pragma once
 
 #include <array>
@@ -45,6 +45,8 @@ struct CursorPos {
 
 class Vga {
  public:
+  // Its name on the port bus.
+  static constexpr char kName[] = "VGA";
   static constexpr uint32_t kFrameBuffer = 0xA0000;
   static constexpr uint32_t kFrameBufferSize = 0x10000;
   static constexpr uint32_t kTextMemory = 0xB8000;
@@ -58,7 +60,6 @@ class Vga {
   static constexpr uint8_t kStatusRetrace = 0x08;
 
   explicit Vga(Machine& m);
-  ~Vga();
   Vga(const Vga&) = delete;
   Vga& operator=(const Vga&) = delete;
 
@@ -164,6 +165,7 @@ class Vga {
   uint64_t retraces_ = 0;
   uint16_t latched_start_ = 0;
   Shown shown_;
+  Picture handed_;  // lent to the host at each retrace that it wants a picture of
   Event retrace_event_;
   Event frame_event_;
 };

@@ -76,7 +76,7 @@ const std::array<uint8_t, 32> VibratoTable = {
     255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97,  74,  49,  24,
 };
 
-uint32_t StepConstant(uint32_t rate) { return rate == 0 ? 0 : 916362240u / rate; }
+uint32_t StepConstant(uint32_t rate) { return rate == 0 ? 0 : kStepConstantNumerator / rate; }
 
 uint16_t StepFromPeriod(uint32_t step_constant, uint16_t period) {
   if (period == 0) return 0;

@@ -18,8 +18,9 @@ extern const std::array<uint16_t, kFinetunes * kNotes> PeriodTable;
 // Half a sine wave: the other half comes from the sign of the vibrato or tremolo phase.
 extern const std::array<uint8_t, 32> VibratoTable;
 
-// floor(916,362,240 / rate): 3,579,540 Hz in 8.8 fixed point per output sample. A rate of 0
-// gives 0, so every step is 0 rather than a division fault.
+inline constexpr uint32_t kStepConstantNumerator = 916362240;  // 3,579,540 Hz x 256
+// floor(kStepConstantNumerator / rate): 3,579,540 Hz in 8.8 fixed point per output sample. A
+// rate of 0 gives 0, so every step is 0 rather than a division fault.
 uint32_t StepConstant(uint32_t rate);
 // The 8.8 step for a period: step constant / period, 0 for period 0. A quotient that does not
 // fit 16 bits (only at absurdly low mixing rates) saturates instead of faulting.

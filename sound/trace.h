@@ -1,30 +1,30 @@
-// A per-tick text trace of the engine, and the detector of the end of a song's first pass.
+// A per-tick text trace of a playing song, and the detector of the end of a song's first pass.
+// Both read a player only through its SongView, so they serve every player alike.
 //
 // The trace has one tab-separated line per channel and tick under the header
 //   tick order row tick_in_row channel period hz volume sample playing
-// where `hz` is the rate at which the voice moves through its sample (step x mixing rate /
-// 256, so vibrato and arpeggio show) and 0 when the channel is silent.
+// where `hz` is the rate at which the voice moves through its sample (so vibrato and arpeggio
+// show) and 0 when the channel is silent.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
-#include <functional>
 #include <ostream>
 
-#include "sound/engine.h"
+#include "sound/module_format.h"
+#include "sound/song_watch.h"
 
 namespace plovika {
 
 class TraceWriter {
  public:
-  TraceWriter(std::ostream& out, uint32_t mixing_rate) : out_(out), rate_(mixing_rate) {}
+  explicit TraceWriter(std::ostream& out) : out_(out) {}
   void Header();
-  // Lines for the tick that SequencerTick has just played.
-  void Tick(const SbEngine& e);
+  // Lines for the tick the player has just played.
+  void Tick(const SongView& song);
 
  private:
   std::ostream& out_;
-  uint32_t rate_;
   uint64_t tick_ = 0;
 };
 
@@ -32,18 +32,12 @@ class TraceWriter {
 // loop's replays count as new play: when a loop jumps back, the rows it spans are forgotten.
 class FirstPass {
  public:
-  // Call after every SequencerTick. True when that tick began a second pass (it read a row
-  // that this pass has played) or when the song has ended.
-  bool Ended(const SbEngine& e);
+  // Call after every tick. True when that tick began a second pass (it read a row that this
+  // pass has played) or when the song has ended.
+  bool Ended(const SongPosition& at);
 
  private:
   std::bitset<kOrderPositions * kRowsPerPattern> played_;
 };
-
-// Plays the song's first pass from a reset, tick by tick, writing the trace to `out`, and
-// returns the number of ticks written. `after_tick` (may be empty) runs after each tick, where
-// a player would mix. Stops after `max_ticks` if the pass never ends.
-uint64_t TraceFirstPass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
-                        const std::function<void()>& after_tick = {});
 
 }  // namespace plovika

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 
 namespace plovika {
 
@@ -20,7 +20,6 @@ class Memory;
 
 inline constexpr uint16_t kOutputAreaBytes = 8192;
 inline constexpr uint16_t kVolumeTableBytes = 64 * 256;
-inline constexpr uint32_t kStepConstantNumerator = 916362240;  // 3,579,540 Hz x 256
 
 // Where the output area and the volume table lie in the mix block: the output area must not
 // cross a 64 KiB physical page, which the DMA controller cannot do.

@@ -36,26 +36,26 @@ void EndOfInterruptBoth(Machine& m) {
   m.out8(0x20, 0x20);
 }
 
+}  // namespace
+
 // What this player can run: the 8-bit DMA controller's channels, the first interrupt
 // controller's lines, a rate whose time constant fits a byte and whose ring fits the output
 // area, and a song that loaded with its mix block.
-bool Playable(const SbPlayer& p) {
-  const SbCard& c = p.card;
+bool SbPlayer::Playable() const {
+  const SbCard& c = card_;
   if (c.type != kCardSbPro && c.type != kCardSb) return false;
   if (c.dma > 3 || c.irq > 7 || c.rate < 3907) return false;
   if (DeriveMixRates(c.rate, c.type == kCardSbPro).ring_size > kOutputAreaBytes) return false;
-  return p.engine.song.loaded && p.engine.song.mix_segment != 0;
+  return engine_.song.loaded && engine_.song.mix_segment != 0;
 }
-
-}  // namespace
 
 uint8_t TimeConstant(uint16_t rate, bool stereo) {
   auto quotient = static_cast<uint8_t>((1000000u / rate) >> (stereo ? 1 : 0));
   return static_cast<uint8_t>(256 - quotient);
 }
 
-void SbInit(SbPlayer& p, uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) {
-  SbCard& c = p.card;
+void SbPlayer::SbInit(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) {
+  SbCard& c = card_;
   c.type = card;
   c.base = port;
   c.irq = irq;
@@ -74,9 +74,9 @@ void SbInit(SbPlayer& p, uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq,
 void SbPlayer::DspWrite(uint8_t b) {
   // A DSP that stays busy gets the byte anyway after a bounded wait.
   for (uint16_t i = 0; i < kDspBusyReads; ++i) {
-    if (!(m_.in8(card.write) & 0x80)) break;
+    if (!(m_.in8(card_.write) & 0x80)) break;
   }
-  m_.out8(card.write, b);
+  m_.out8(card_.write, b);
 }
 
 void SbPlayer::TimerWait(int intervals) {
@@ -89,21 +89,21 @@ void SbPlayer::TimerWait(int intervals) {
 }
 
 bool SbPlayer::DspReset() {
-  m_.out8(card.reset, 1);
+  m_.out8(card_.reset, 1);
   TimerWait(4);
-  m_.out8(card.reset, 0);
+  m_.out8(card_.reset, 0);
   TimerWait(120);
   // One look, no polling: the card has had plenty of time.
-  return (m_.in8(card.read_status) & 0x80) && m_.in8(card.read_data) == 0xAA;
+  return (m_.in8(card_.read_status) & 0x80) && m_.in8(card_.read_data) == 0xAA;
 }
 
 void SbPlayer::SetMixerRegister(uint8_t index, uint8_t value) {
-  m_.out8(card.mixer_index, index);
-  m_.out8(card.mixer_data, value);
+  m_.out8(card_.mixer_index, index);
+  m_.out8(card_.mixer_data, value);
 }
 
 void SbPlayer::HaltOutput() {
-  if (card.type == kCardSb) {
+  if (card_.type == kCardSb) {
     DspWrite(0xD0);  // halt DMA
     DspWrite(0xD3);  // speaker off
   } else {
@@ -117,8 +117,8 @@ void SbPlayer::HaltOutput() {
 void SbPlayer::SetMixerChip() {
   SetMixerRegister(0x22, 0xFF);
   SetMixerRegister(0x02, 0xFF);
-  stereo = card.type == kCardSbPro;
-  SetMixerRegister(0x0E, stereo ? 0x02 : 0x00);
+  stereo_ = card_.type == kCardSbPro;
+  SetMixerRegister(0x0E, stereo_ ? 0x02 : 0x00);
 }
 
 bool SbPlayer::ResetCard() {
@@ -134,31 +134,31 @@ bool SbPlayer::ResetCard() {
 }
 
 void SbPlayer::ProgramDma(uint32_t address, uint16_t length) {
-  const uint8_t ch = card.dma;
-  dma_page = static_cast<uint8_t>(address >> 16);
-  dma_address = static_cast<uint16_t>(address);
+  const uint8_t ch = card_.dma;
+  dma_page_ = static_cast<uint8_t>(address >> 16);
+  dma_address_ = static_cast<uint16_t>(address);
   auto count = static_cast<uint16_t>(length - 1);
   m_.out8(0x0A, static_cast<uint8_t>(ch | 4));     // mask the channel
   m_.out8(0x0B, static_cast<uint8_t>(0x58 | ch));  // single, auto-initialise, read, increment
   m_.out8(0x0C, 0);                                // clear the byte flip-flop
-  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address));
-  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address >> 8));
+  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address_));
+  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address_ >> 8));
   m_.out8(static_cast<uint16_t>(2 * ch + 1), static_cast<uint8_t>(count));
   m_.out8(static_cast<uint16_t>(2 * ch + 1), static_cast<uint8_t>(count >> 8));
-  m_.out8(kDmaPagePort[ch], dma_page);
+  m_.out8(kDmaPagePort[ch], dma_page_);
   m_.out8(0x0A, ch);  // unmask
 }
 
 uint16_t SbPlayer::ReadPlayPosition() {
   m_.out8(0x0C, 0);
-  uint8_t lo = m_.in8(static_cast<uint16_t>(2 * card.dma));
-  uint8_t hi = m_.in8(static_cast<uint16_t>(2 * card.dma));
+  uint8_t lo = m_.in8(static_cast<uint16_t>(2 * card_.dma));
+  uint8_t hi = m_.in8(static_cast<uint16_t>(2 * card_.dma));
   auto current = static_cast<uint16_t>(lo | hi << 8);
-  return static_cast<uint16_t>((current - dma_address) & 0xFFFE);
+  return static_cast<uint16_t>((current - dma_address_) & 0xFFFE);
 }
 
 void SbPlayer::StartTransfer() {
-  if (card.type == kCardSb) {
+  if (card_.type == kCardSb) {
     DspWrite(0x14);  // 8-bit single-cycle output of 65,536 bytes
     DspWrite(0xFF);
     DspWrite(0xFF);
@@ -179,12 +179,12 @@ void SbPlayer::InstallInterrupts() {
   uint8_t b = ReadClockRegister(m_, 0x0B);
   WriteClockRegister(m_, 0x0B, static_cast<uint8_t>((b & 0x8F) | 0x40));  // periodic only
   m_.out8(0xA1, static_cast<uint8_t>(m_.in8(0xA1) & ~0x01));
-  m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) & ~(1 << card.irq)));
-  old_clock_vector = m_.vector(kClockVector);
+  m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) & ~(1 << card_.irq)));
+  old_clock_vector_ = m_.vector(kClockVector);
   m_.set_vector(kClockVector, {&TickInterrupt, this});
-  old_card_vector = m_.vector(static_cast<uint8_t>(8 + card.irq));
-  m_.set_vector(static_cast<uint8_t>(8 + card.irq), {&DspInterrupt, this});
-  installed = true;
+  old_card_vector_ = m_.vector(static_cast<uint8_t>(8 + card_.irq));
+  m_.set_vector(static_cast<uint8_t>(8 + card_.irq), {&DspInterrupt, this});
+  installed_ = true;
   EndOfInterruptBoth(m_);
   m_.sti();
 }
@@ -196,10 +196,10 @@ void SbPlayer::RemoveInterrupts() {
   uint8_t b = ReadClockRegister(m_, 0x0B);
   WriteClockRegister(m_, 0x0B, static_cast<uint8_t>(b & 0x8F));  // periodic interrupt off
   m_.out8(0xA1, static_cast<uint8_t>(m_.in8(0xA1) | 0x01));
-  m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) | 1 << card.irq));
-  m_.set_vector(kClockVector, old_clock_vector);
-  m_.set_vector(static_cast<uint8_t>(8 + card.irq), old_card_vector);
-  installed = false;
+  m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) | 1 << card_.irq));
+  m_.set_vector(kClockVector, old_clock_vector_);
+  m_.set_vector(static_cast<uint8_t>(8 + card_.irq), old_card_vector_);
+  installed_ = false;
   EndOfInterruptBoth(m_);
   m_.sti();
 }
@@ -209,67 +209,72 @@ void SbPlayer::TickInterrupt(void* self) {
   Machine& m = p.m_;
   ReadClockRegister(m, 0x0C);  // the clock raises its next interrupt only after this
   EndOfInterruptBoth(m);
-  if (p.engine.player_state == kPlayerStopped) return;
-  if (--p.tick_counter != 0) return;
+  if (p.engine_.player_state == kPlayerStopped) return;
+  if (--p.tick_counter_ != 0) return;
   // Interrupts on for the long work: the card's interrupt and further clock interrupts (which
   // only count down) are served meanwhile.
   m.sti();
-  p.tick_counter = p.engine.seq.tick_divisor;
+  p.tick_counter_ = p.engine_.seq.tick_divisor;
   p.PlayTick();
 }
 
 void SbPlayer::PlayTick() {
-  SequencerTick(engine);
-  if (after_tick) after_tick();
+  SequencerTick(engine_);
+  if (after_tick_) after_tick_();
   MixTick();
 }
 
 void SbPlayer::DspInterrupt(void* self) {
   auto& p = *static_cast<SbPlayer*>(self);
-  p.m_.in8(p.card.read_status);  // acknowledges the DSP
+  p.m_.in8(p.card_.read_status);  // acknowledges the DSP
   p.StartTransfer();
   p.m_.out8(0x20, 0x20);
 }
 
+Time SbPlayer::lead_time() const {
+  // The card plays 1,000,000 / (256 - time constant) bytes a second.
+  return static_cast<Time>(mixer_.lead) * kSecond * (256 - time_constant_) / 1000000;
+}
+
 // --- start and stop ---
 
-bool SbStart(SbPlayer& p) {
-  SbEngine& e = p.engine;
+bool SbPlayer::SbStart() {
+  SbEngine& e = engine_;
   e.player_state = kPlayerStopped;
-  if (!Playable(p)) return false;
-  if (!p.ResetCard()) return false;
+  if (!Playable()) return false;
+  if (!ResetCard()) return false;
 
-  p.mixer.stereo = p.stereo;
+  mixer_.stereo = stereo_;
   MixBlockLayout layout = PlaceMixBlock(e.song.mix_segment);
-  p.mixer.ring_start = layout.output_offset;
-  p.mixer.table_offset = layout.table_offset;
-  BuildVolumeTable(e.m.memory(), e.song.mix_segment, p.mixer, e.song.channel_count);
-  p.InstallInterrupts();
+  mixer_.ring_start = layout.output_offset;
+  mixer_.table_offset = layout.table_offset;
+  BuildVolumeTable(e.m.memory(), e.song.mix_segment, mixer_, e.song.channel_count);
+  InstallInterrupts();
 
-  p.time_constant = TimeConstant(p.card.rate, p.stereo);
-  MixRates rates = DeriveMixRates(p.card.rate, p.stereo);
+  time_constant_ = TimeConstant(card_.rate, stereo_);
+  MixRates rates = DeriveMixRates(card_.rate, stereo_);
   e.step_constant = rates.step_constant;
-  p.mixer.bytes_per_tick = rates.bytes_per_tick;
-  p.mixer.lead = rates.lead;
-  p.mixer.ring_size = rates.ring_size;
-  p.mixer.write_position = p.mixer.ring_start;
+  mixer_.bytes_per_tick = rates.bytes_per_tick;
+  mixer_.lead = rates.lead;
+  mixer_.ring_size = rates.ring_size;
+  mixer_.write_position = mixer_.ring_start;
 
-  p.tick_counter = 1;  // the first tick comes with the first clock interrupt
+  tick_counter_ = 1;  // the first tick comes with the first clock interrupt
   SequencerReset(e);
   e.seq.tick_divisor = kStartTickDivisor;
 
-  for (int i = 0; i < 3; ++i) p.PlayTick();  // pre-roll: three ticks before the card starts
-  p.DspWrite(0x40);
-  p.DspWrite(p.time_constant);
-  p.ProgramDma(Linear(e.song.mix_segment, p.mixer.ring_start), p.mixer.ring_size);
+  for (int i = 0; i < 3; ++i) PlayTick();  // pre-roll: three ticks before the card starts
+  DspWrite(0x40);
+  DspWrite(time_constant_);
+  ProgramDma(Linear(e.song.mix_segment, mixer_.ring_start), mixer_.ring_size);
   e.player_state = kPlayerStarted;
   return true;
 }
 
-void SbStop(SbPlayer& p) {
-  p.engine.player_state = kPlayerStopped;  // no more ticks from the clock interrupt
-  p.ResetCard();
-  if (p.installed) p.RemoveInterrupts();
+void SbPlayer::SbStop() {
+  engine_.player_state = kPlayerStopped;  // no more ticks from the clock interrupt
+  ResetCard();
+  if (installed_) RemoveInterrupts();
 }
 
 }  // namespace plovika

@@ -13,15 +13,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "platform/machine.h"
-#include "sound/engine.h"
+#include "platform/sound_card.h"
 #include "sound/sb/mixer.h"
+#include "sound/sb/sb_engine.h"
 
 namespace plovika {
-
-inline constexpr uint8_t kCardSbPro = 1;
-inline constexpr uint8_t kCardSb = 2;
 
 struct SbCard {
   uint8_t type = 0;
@@ -40,28 +39,46 @@ struct SbCard {
 
 class SbPlayer final : public MixOutput {
  public:
-  explicit SbPlayer(Machine& m) : engine(m), m_(m) {}
+  explicit SbPlayer(Machine& m) : engine_(m), m_(m) {}
   SbPlayer(const SbPlayer&) = delete;
   SbPlayer& operator=(const SbPlayer&) = delete;
 
-  SbEngine engine;  // song, channels, sequencer, player state
-  SbCard card;
-  Mixer mixer;
+  // Stores the card settings and derives its ports; touches no hardware.
+  void SbInit(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card);
+  // Starts the card and the music; false when the card does not answer (nothing is installed
+  // then) or when the settings or the song cannot be played.
+  bool SbStart();
+  // Stops the music, leaves the card reset at full volume and puts the interrupts back.
+  void SbStop();
+  void SbSetVolume(uint8_t v) { plovika::SbSetVolume(mixer_, v); }
 
-  // Output variables.
-  bool stereo = false;
-  uint8_t time_constant = 0;
-  uint8_t dma_page = 0;
-  uint16_t dma_address = 0;
-  IsrVector old_clock_vector;
-  IsrVector old_card_vector;
-  bool installed = false;  // the interrupts are ours until RemoveInterrupts
-  uint8_t tick_counter = 0;
+  // The song, channels and sequencer the player runs; SbLoad and SbRelease work on it.
+  SbEngine& engine() { return engine_; }
+  const SbEngine& engine() const { return engine_; }
+  const SbCard& card() const { return card_; }
+  const Mixer& mixer() const { return mixer_; }
+  bool stereo() const { return stereo_; }
+  uint8_t time_constant() const { return time_constant_; }
+  // The interrupts are the player's from SbStart until SbStop.
+  bool installed() const { return installed_; }
+  // How long the card plays what the ring holds beyond the last tick's output: one lead.
+  Time lead_time() const;
 
-  // Runs right after every SequencerTick, the pre-roll's included, before that tick's mix: where
-  // a trace or a player command watches the song. Empty for the intro.
-  std::function<void()> after_tick;
+  // Runs right after every SequencerTick, the pre-roll's included, before that tick's mix:
+  // where a trace or a player command watches the song. Empty for the intro.
+  void set_after_tick(std::function<void()> f) { after_tick_ = std::move(f); }
 
+  // Programs the card's DMA channel, auto-initialised, over `length` bytes at `address`.
+  void ProgramDma(uint32_t address, uint16_t length);
+  // Where ProgramDma put the ring: its 64 KiB page and the address within it.
+  uint8_t dma_page() const { return dma_page_; }
+  uint16_t dma_address() const { return dma_address_; }
+
+  // MixOutput
+  uint16_t ReadPlayPosition() override;
+  void StartTransfer() override;
+
+ private:
   // --- inner operations, in the order the card needs them ---
   void DspWrite(uint8_t b);
   void TimerWait(int intervals);
@@ -70,33 +87,34 @@ class SbPlayer final : public MixOutput {
   void HaltOutput();
   void SetMixerChip();
   bool ResetCard();
-  void ProgramDma(uint32_t address, uint16_t length);
   void InstallInterrupts();
   void RemoveInterrupts();
-  void MixTick() { plovika::MixTick(engine, mixer, *this); }
+  // What this player can run with the settings and song it has.
+  bool Playable() const;
+  void MixTick() { plovika::MixTick(engine_, mixer_, *this); }
   // One tick of the music: SequencerTick, the watcher, MixTick.
   void PlayTick();
-
-  // MixOutput
-  uint16_t ReadPlayPosition() override;
-  void StartTransfer() override;
 
   // The interrupt handlers, as installed in the vector table.
   static void TickInterrupt(void* self);
   static void DspInterrupt(void* self);
 
- private:
+  SbEngine engine_;
+  SbCard card_;
+  Mixer mixer_;
   Machine& m_;
-};
 
-// Stores the card settings and derives its ports; touches no hardware.
-void SbInit(SbPlayer& p, uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card);
-// Starts the card and the music; false when the card does not answer (nothing is installed
-// then) or when the settings or the song cannot be played.
-bool SbStart(SbPlayer& p);
-// Stops the music, leaves the card reset at full volume and puts the interrupts back.
-void SbStop(SbPlayer& p);
-inline void SbSetVolume(SbPlayer& p, uint8_t v) { SbSetVolume(p.mixer, v); }
+  // Output variables.
+  bool stereo_ = false;
+  uint8_t time_constant_ = 0;
+  uint8_t dma_page_ = 0;
+  uint16_t dma_address_ = 0;
+  IsrVector old_clock_vector_;
+  IsrVector old_card_vector_;
+  bool installed_ = false;
+  uint8_t tick_counter_ = 0;
+  std::function<void()> after_tick_;
+};
 
 // The time constant for a rate: 256 - ((1,000,000 div rate) >> s), s = 1 in stereo.
 uint8_t TimeConstant(uint16_t rate, bool stereo);

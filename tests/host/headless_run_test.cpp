@@ -13,7 +13,7 @@
 #include "host/headless_host.h"
 #include "host/png_file.h"
 #include "host/run.h"
-#include "tests/host/demo_program.h"
+#include "fixtures/demo_program.h"
 
 namespace plovika::host {
 namespace {
@@ -98,7 +98,7 @@ TEST(HeadlessRun, WithoutSoundStillWritesAnEmptyWav) {
   std::string out = FreshDir("silent");
   HostSettings s = DemoSettings(out);
   MachineConfig quiet;
-  quiet.sound_blaster = SoundBlasterModel::kNone;
+  quiet.sound_blaster = kCardNone;
   ASSERT_EQ(RunWith(quiet, HostKind::kHeadless, s, demo::DemoProgram), 0);
   auto wav = ReadFile(out + "/audio.wav");
   ASSERT_EQ(wav.size(), 44u);

@@ -2,6 +2,8 @@
 // the BIOS handler sees prefixes and modifiers as a real keyboard would send them.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "host/key_feeder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -64,6 +66,18 @@ TEST(KeyFeeder, LaterKeysQueueBehindEarlierBytes) {
   EXPECT_EQ(m.bus().in8(Keyboard::kDataPort), 0x01);
   m.advance(kMillisecond);
   EXPECT_EQ(m.bus().in8(Keyboard::kDataPort), 0x81);
+}
+
+// A host that goes away with keys still queued (its window failed after the script was
+// queued) takes its event with it: the machine runs on and the keys never come.
+TEST(KeyFeeder, FeederDestroyedWithKeysQueuedSendsNothing) {
+  Machine m;
+  const uint8_t before = m.bus().in8(Keyboard::kDataPort);
+  auto feeder = std::make_unique<KeyFeeder>(m);
+  feeder->play(Script("0.010:esc"));
+  feeder.reset();
+  m.advance(100 * kMillisecond);
+  EXPECT_EQ(m.bus().in8(Keyboard::kDataPort), before);
 }
 
 }  // namespace

@@ -26,27 +26,41 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
   struct Case {
     Env env;
     Strings environment;
-    SoundBlasterModel card;
+    SoundCard card;
+    bool gus = false;
   } cases[] = {
       {{}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
       {{{"PLOVIKA_CARD", "sb"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T1"},
-       SoundBlasterModel::kSb20},
+       kCardSb},
       {{{"PLOVIKA_CARD", "none"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"},
-       SoundBlasterModel::kNone},
+       kCardNone},
       {{{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_SB_IRQ", "5"}, {"PLOVIKA_SB_DMA", "3"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A240 I5 D3 T4"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
       // The host's own values go through unchanged, and then no default is made up.
       {{{"BLASTER", "A220 I5 D1 T3"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I5 D1 T3"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
       {{{"ULTRASND", "240,3,3,11,5"}, {"PLOVIKA_CARD", "none"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,3,3,11,5"},
-       SoundBlasterModel::kNone},
+       kCardNone},
       {{{"ULTRASND", "240,3,3,11,5"}, {"BLASTER", "A220"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220", "ULTRASND=240,3,3,11,5"},
-       SoundBlasterModel::kSbPro2},
+       kCardSbPro},
+      // The hardware-voice card alone, with ULTRASND for wherever it was put.
+      {{{"PLOVIKA_CARD", "gus"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,5,5,11,7"},
+       kCardNone, true},
+      {{{"PLOVIKA_CARD", "gus"}, {"PLOVIKA_GUS_PORT", "220"}, {"PLOVIKA_GUS_DMA", "1"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=220,1,1,11,7"},
+       kCardNone, true},
+      {{{"PLOVIKA_CARD", "gus"}, {"BLASTER", "A220 I7 D1 T4"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"},
+       kCardNone, true},
+      {{{"PLOVIKA_CARD", "gus"}, {"ULTRASND", "260,3,3,5,5"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=260,3,3,5,5"},
+       kCardNone, true},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -54,6 +68,7 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->config.environment, c.environment);
     EXPECT_EQ(s->config.sound_blaster, c.card);
+    EXPECT_EQ(s->config.gus, c.gus);
   }
 }
 
@@ -102,7 +117,10 @@ TEST(Settings, BadValuesAreRefusedByName) {
       {{{"PLOVIKA_TIMEOUT", "0"}}, "PLOVIKA_TIMEOUT"},
       {{{"PLOVIKA_TIMEOUT", "soon"}}, "PLOVIKA_TIMEOUT"},
       {{{"PLOVIKA_CPU", "286"}}, "PLOVIKA_CPU"},
-      {{{"PLOVIKA_CARD", "gus"}}, "PLOVIKA_CARD"},
+      {{{"PLOVIKA_CARD", "gravis"}}, "PLOVIKA_CARD"},
+      {{{"PLOVIKA_GUS_PORT", "388"}}, "PLOVIKA_GUS_PORT"},
+      {{{"PLOVIKA_GUS_PORT", "245"}}, "PLOVIKA_GUS_PORT"},
+      {{{"PLOVIKA_GUS_DMA", "8"}}, "PLOVIKA_GUS_DMA"},
       {{{"PLOVIKA_SB_PORT", "22g"}}, "PLOVIKA_SB_PORT"},
       {{{"PLOVIKA_SB_PORT", "10000"}}, "PLOVIKA_SB_PORT"},
       {{{"PLOVIKA_SB_IRQ", "16"}}, "PLOVIKA_SB_IRQ"},

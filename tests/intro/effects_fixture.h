@@ -96,7 +96,7 @@ class TailDirectory {
 class RetraceRecorder : public HostSink {
  public:
   explicit RetraceRecorder(std::function<void(uint64_t)> on_frame) : on_frame_(std::move(on_frame)) {}
-  void frame(uint64_t retrace) override { on_frame_(retrace); }
+  void frame(const Frame& f) override { on_frame_(f.retrace); }
   void console(std::string_view) override {}
 
  private:
@@ -114,7 +114,7 @@ class KeyPort {
     PortHandler h;
     h.in = [this](uint16_t) { return code_now(); };
     h.stable_until = [this](uint16_t) { return next_change(); };
-    m.bus().map(0x60, 0x60, h);
+    m.bus().take_over("key port", 0x60, 0x60, h);
   }
   uint8_t code_now() const {
     uint8_t code = 0x9C;  // Enter released, as after typing the command

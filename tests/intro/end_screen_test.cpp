@@ -32,7 +32,7 @@ class CrtcRecorder {
     PortHandler h;
     h.in = [this](uint16_t port) { return port == 0x3D5 ? regs_[index_] : index_; };
     h.out = [this](uint16_t port, uint8_t v) { port == 0x3D4 ? void(index_ = v & 0x1F) : write(v); };
-    m.bus().map(0x3D4, 0x3D5, h);
+    m.bus().take_over("CRTC recorder", 0x3D4, 0x3D5, h);
   }
   std::vector<Shown> shown;
   std::vector<uint8_t> order;  // registers in the order written

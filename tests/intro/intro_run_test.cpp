@@ -212,7 +212,7 @@ double Rms(const IntroRun& run, Time from, Time to) {
 
 MachineConfig DefaultSoundMachine(const char* blaster) {
   MachineConfig cfg;
-  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  cfg.sound_blaster = kCardSbPro;
   cfg.environment = {std::string("BLASTER=") + blaster};
   return cfg;
 }
@@ -257,7 +257,7 @@ TEST_F(IntroRunTest, CardMissingWhereBlasterPointsRunsSilently) {
 // The set-up screen's runs: "-s" or "/S" in the command tail and a key script.
 MachineConfig SetupMachine(std::vector<std::string> environment, const char* tail = "-s") {
   MachineConfig cfg;
-  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  cfg.sound_blaster = kCardSbPro;
   cfg.environment = std::move(environment);
   cfg.command_line = tail;
   return cfg;

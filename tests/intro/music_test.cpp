@@ -1,15 +1,17 @@
-// The sound system interface: card type 3 is silence that touches nothing; a card that is
-// not where the settings say leaves the intro running silently.
+// The sound system interface: each operation reaches the back-end of its card type; card type
+// 3 is silence that touches nothing; a card that is not where the settings say leaves the
+// intro running silently.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "sound/music.h"
-#include "sound/sb/sb_player.h"
-#include "tests/sound/module_writer.h"
+#include "sound/system/music.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika {
 namespace {
@@ -23,7 +25,7 @@ std::vector<IsrVector> Vectors(const Machine& m) {
 TEST(SoundSystem, NoCardTouchesNothing) {
   MachineConfig cfg;
   cfg.directory = PLOVIKA_BINARY_DIR;
-  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  cfg.sound_blaster = kCardSbPro;
   Machine m(cfg);
   auto vectors = Vectors(m);
   uint8_t masks[2] = {m.pic().master_mask(), m.pic().slave_mask()};
@@ -51,7 +53,7 @@ TEST(SoundSystem, NoCardTouchesNothing) {
 TEST(SoundSystem, FailedLoadPlaysNothingAndStopReleasesEverything) {
   MachineConfig cfg;
   cfg.directory = PLOVIKA_BINARY_DIR;
-  cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+  cfg.sound_blaster = kCardSbPro;
   Machine m(cfg);
   auto vectors = Vectors(m);
   SoundSystem sound(m);
@@ -64,30 +66,101 @@ TEST(SoundSystem, FailedLoadPlaysNothingAndStopReleasesEverything) {
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);
 }
 
-TEST(SoundSystem, SettingsAndVolumeReachTheSoundBlasterPlayer) {
-  Machine m;
-  SoundSystem sound(m);
-  sound.MusicInit(0x240, 3, 11025, 5, 2);
-  const SbCard& card = sound.sb_player().card;
-  EXPECT_EQ(card.base, 0x240);
-  EXPECT_EQ(card.dma, 3);
-  EXPECT_EQ(card.rate, 11025);
-  EXPECT_EQ(card.irq, 5);
-  EXPECT_EQ(card.type, 2);
-  struct Case {
-    uint8_t volume, card, master;
-  } cases[] = {{128, 1, 64}, {255, 2, 255}, {0, 1, 0}, {128, kCardNone, 0}, {128, kCardGus, 0}};
-  for (const Case& c : cases) {
-    sound.MusicSetVolume(c.volume, c.card);
-    EXPECT_EQ(sound.sb_player().mixer.master_volume, c.master)
-        << int{c.volume} << " card " << int{c.card};
+// Writes every call it gets into a shared log, under its own name.
+class LoggingBackend final : public MusicBackend {
+ public:
+  LoggingBackend(std::vector<std::string>& log, std::string name, bool loads)
+      : log_(log), name_(std::move(name)), loads_(loads) {}
+  void init(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) override {
+    put("init " + std::to_string(port) + " " + std::to_string(dma) + " " + std::to_string(rate) +
+        " " + std::to_string(irq) + " " + std::to_string(card));
   }
+  bool load(std::string_view file, int32_t offset) override {
+    put("load " + std::string(file) + " " + std::to_string(offset));
+    return loads_;
+  }
+  bool start() override { return put("start"), true; }
+  void stop() override { put("stop"); }
+  void release() override { put("release"); }
+  void set_volume(uint8_t v) override { put("volume " + std::to_string(v)); }
+
+ private:
+  void put(const std::string& what) { log_.push_back(name_ + " " + what); }
+  std::vector<std::string>& log_;
+  std::string name_;
+  bool loads_;
+};
+
+// A sound system whose back-ends log into `log`; `loads` is what their loads answer.
+SoundSystem LoggingSystem(Machine& m, std::vector<std::string>& log, bool loads = true) {
+  return SoundSystem(m, [&log, loads](Machine&, Player player) -> std::unique_ptr<MusicBackend> {
+    const char* name = player == Player::kHardwareVoices ? "voices" : "mixing";
+    log.push_back(std::string("make ") + name);
+    return std::make_unique<LoggingBackend>(log, name, loads);
+  });
 }
 
-TEST(SoundSystem, LoadGetsTheNameUpToItsZeroAndRestartsAtZero) {
+TEST(SoundSystem, CardTypesPickTheirPlayer) {
+  struct Case {
+    uint8_t card;
+    Player player;
+  } cases[] = {{0, Player::kHardwareVoices}, {1, Player::kSoftwareMixing},
+               {2, Player::kSoftwareMixing}, {3, Player::kNone},
+               {4, Player::kSoftwareMixing}, {255, Player::kSoftwareMixing}};
+  for (const Case& c : cases) EXPECT_EQ(PlayerFor(c.card), c.player) << int{c.card};
+}
+
+TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
+  Machine m;
+  std::vector<std::string> log;
+  SoundSystem sound = LoggingSystem(m, log);
+  sound.MusicInit(0x240, 3, 11025, 5, kCardSb);
+  sound.MusicLoad("SONG.MOD", -1000, kCardSb);
+  sound.MusicSetVolume(128, kCardSbPro);  // the same back-end as card type 2
+  sound.MusicStart(kCardSb);
+  sound.MusicSetVolume(7, kCardNone);
+  sound.MusicStop(kCardSb);
+  sound.MusicInit(0x220, 1, 0, 0, kCardGus);
+  sound.MusicSetVolume(9, kCardGus);
+  sound.MusicStart(kCardNone);
+  const std::vector<std::string> expected = {
+      "make mixing",       "mixing init 576 3 11025 5 2", "mixing load SONG.MOD -1000",
+      "mixing volume 128", "mixing start",                "mixing stop",
+      "mixing release",    "make voices",                 "voices init 544 1 0 0 0",
+      "voices volume 9"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST(SoundSystem, AFailedLoadIsNeverStartedAndStopOnlyReleases) {
+  Machine m;
+  std::vector<std::string> log;
+  SoundSystem sound = LoggingSystem(m, log, false);
+  sound.MusicInit(0x220, 1, 22000, 7, kCardSbPro);
+  sound.MusicLoad("SONG.MOD", -1000, kCardSbPro);
+  sound.MusicStart(kCardSbPro);
+  EXPECT_FALSE(sound.playing());
+  sound.MusicStop(kCardSbPro);
+  const std::vector<std::string> expected = {"make mixing", "mixing init 544 1 22000 7 1",
+                                             "mixing load SONG.MOD -1000", "mixing release"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST(SoundSystem, TheHardwareVoiceCardHasNoBackEndYetAndStaysSilent) {
+  Machine m;
+  SoundSystem sound(m);
+  const Time t0 = m.now();
+  sound.MusicInit(0x220, 1, 22000, 7, kCardGus);
+  sound.MusicLoad("PLOVIKA.EXE", -99304, kCardGus);
+  sound.MusicStart(kCardGus);
+  sound.MusicStop(kCardGus);
+  EXPECT_FALSE(sound.loaded());
+  EXPECT_EQ(sound.watch(kCardGus), nullptr);
+  EXPECT_EQ(m.now(), t0);
+  EXPECT_EQ(m.dos().opens_attempted(), 0);
+}
+
+TEST(SoundSystem, LoadGetsTheNameUpToItsZero) {
   test::ModuleWriter w;
-  w.song_length = 2;
-  w.restart = 1;  // never used: the song always goes on at position 0
   const std::string long_name = std::string(251, 'L') + ".MOD";  // 255 characters
   struct Case {
     const char* what;
@@ -104,13 +177,12 @@ TEST(SoundSystem, LoadGetsTheNameUpToItsZeroAndRestartsAtZero) {
   for (const Case& c : cases) {
     test::TempModule file(w, c.file.c_str());
     MachineConfig cfg = file.config();
-    cfg.sound_blaster = SoundBlasterModel::kSbPro2;
+    cfg.sound_blaster = kCardSbPro;
     Machine m(cfg);
     SoundSystem sound(m);
     sound.MusicInit(0x220, 1, 22000, 7, 1);
     sound.MusicLoad(c.given, file.offset(), 1);
     EXPECT_EQ(sound.loaded(), c.loads) << c.what;
-    EXPECT_EQ(sound.sb_player().engine.song.restart_position, 0) << c.what;
     sound.MusicStop(1);
     EXPECT_EQ(m.memory().blocks_in_use(), 0u) << c.what;
   }

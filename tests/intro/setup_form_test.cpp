@@ -56,12 +56,25 @@ struct Form {
   uint8_t attr(int row, int col) const { return cells[2 * (row * 80 + col) + 1]; }
 };
 
+// Expected configuration values, in SoundConfig's order.
+struct Values {
+  int card, irq, dma, port, rate;
+};
+
+void ExpectConfig(const SoundConfig& got, const Values& want) {
+  EXPECT_EQ(got.card, want.card);
+  EXPECT_EQ(got.irq, want.irq);
+  EXPECT_EQ(got.dma, want.dma);
+  EXPECT_EQ(got.port, want.port);
+  EXPECT_EQ(got.rate, want.rate);
+}
+
 struct LoopCase {
   const char* name;
   SetupEnvironment env;
   KeyList keys;
   uint8_t field, option;
-  SoundConfig config;  // card, irq, dma, port, rate
+  Values config;
   bool done = false, cancelled = false;
 };
 
@@ -135,12 +148,7 @@ TEST(SetupFormKeys, SequencesEndOnTheirFieldOptionAndConfiguration) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(f.form.field(), c.field);
     EXPECT_EQ(f.form.option(), c.option);
-    const SoundConfig& got = f.form.config();
-    EXPECT_EQ(got.card, c.config.card);
-    EXPECT_EQ(got.irq, c.config.irq);
-    EXPECT_EQ(got.dma, c.config.dma);
-    EXPECT_EQ(got.port, c.config.port);
-    EXPECT_EQ(got.rate, c.config.rate);
+    ExpectConfig(f.form.config(), c.config);
     EXPECT_EQ(f.form.done(), c.done);
     EXPECT_EQ(f.form.cancelled(), c.cancelled);
     EXPECT_FALSE(f.form.in_rate_entry());
@@ -254,7 +262,7 @@ TEST(SetupFormScreen, RateEntryColoursAndTitleBar) {
 TEST(SetupFormPreset, OneDigitFieldsReadAsDecimal) {
   struct Case {
     const char* blaster;
-    SoundConfig config;
+    Values config;
   } cases[] = {
       {"A220 I10 D1 T6", {1, 1, 0, 0x220, 22000}},  // the DMA field falls on the letter D
       {"A240 IX D3 T1", {2, 0, 3, 0x240, 22000}},
@@ -264,10 +272,7 @@ TEST(SetupFormPreset, OneDigitFieldsReadAsDecimal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blaster);
     Form f({"", c.blaster});
-    EXPECT_EQ(f.form.config().card, c.config.card);
-    EXPECT_EQ(f.form.config().irq, c.config.irq);
-    EXPECT_EQ(f.form.config().dma, c.config.dma);
-    EXPECT_EQ(f.form.config().port, c.config.port);
+    ExpectConfig(f.form.config(), c.config);
   }
   Form both({"240,X,5", "A220 I5 D1 T4"});
   EXPECT_EQ(both.form.config().card, 0) << "ULTRASND wins";

@@ -21,12 +21,11 @@ using Colour = std::array<uint8_t, 3>;
 
 // Keeps the pictures of chosen retraces and all console text.
 struct Watch : HostSink {
-  Machine* m = nullptr;
   std::map<uint64_t, Picture> wanted;
   std::string console_text;
-  void frame(uint64_t retrace) override {
-    auto it = wanted.find(retrace);
-    if (it != wanted.end()) m->vga().render(it->second);
+  bool wants_picture(uint64_t retrace) override { return wanted.count(retrace) != 0; }
+  void frame(const Frame& f) override {
+    if (f.picture) wanted[f.retrace] = *f.picture;
   }
   void console(std::string_view utf8) override { console_text += utf8; }
 };
@@ -38,8 +37,6 @@ struct SetupRun {
 
 class SetupScreenTest : public ::testing::Test {
  protected:
-  SetupScreenTest() { watch_.m = &m_; }
-
   SetupRun run(const std::string& script, std::initializer_list<uint64_t> shots = {}) {
     for (uint64_t s : shots) watch_.wanted[s] = {};
     m_.attach_host(&watch_);

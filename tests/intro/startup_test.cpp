@@ -57,37 +57,37 @@ struct DetectCase {
 TEST(Autodetect, CardsFromTheEnvironment) {
   const DetectCase cases[] = {
       {{"BLASTER=A220 I5 D1 T4", "ULTRASND=240,5,5,11,7"},
-       {kGravisUltrasound, 0, 5, 0x240, 0},
+       {kCardGus, 0, 5, 0x240, 0},
        "\u2261 Gravis Ultrasound Detected!"},
-      {{"BLASTER=A220 I7 D1 T1"}, {kSoundBlaster, 7, 1, 0x220, 22000}, "\u2261 Sound Blaster Detected."},
+      {{"BLASTER=A220 I7 D1 T1"}, {kCardSb, 7, 1, 0x220, 22000}, "\u2261 Sound Blaster Detected."},
       {{"BLASTER=A220 I7 D1 T6"},
-       {kSoundBlasterPro, 7, 1, 0x220, 22000},
+       {kCardSbPro, 7, 1, 0x220, 22000},
        "\u2261 Sound Blaster PRO/16 Deteted!"},
       // A two-digit IRQ shifts the later fields: DMA from the letter D, type from the letter T.
       {{"BLASTER=A220 I10 D1 T6"},
-       {kSoundBlasterPro, 1, 'D' - 48, 0x220, 22000},
+       {kCardSbPro, 1, 'D' - 48, 0x220, 22000},
        "\u2261 Sound Blaster PRO/16 Deteted!"},
       // The name matches inside another variable's name when that comes first.
       {{"XBLASTER=A240 I5 D3 T1", "BLASTER=A220 I7 D1 T6"},
-       {kSoundBlaster, 5, 3, 0x240, 22000},
+       {kCardSb, 5, 3, 0x240, 22000},
        "\u2261 Sound Blaster Detected."},
       // A byte that breaks a partial match is not tried as the name's first letter again, so
       // BBLASTER hides nothing; the real entry behind it is found.
       {{"BBLASTER=A240 I5 D3 T1", "BLASTER=A220 I7 D1 T6"},
-       {kSoundBlasterPro, 7, 1, 0x220, 22000},
+       {kCardSbPro, 7, 1, 0x220, 22000},
        "\u2261 Sound Blaster PRO/16 Deteted!"},
       // An empty ULTRASND counts as not set.
       {{"ULTRASND=", "BLASTER=A220 I7 D1 T1"},
-       {kSoundBlaster, 7, 1, 0x220, 22000},
+       {kCardSb, 7, 1, 0x220, 22000},
        "\u2261 Sound Blaster Detected."},
       {{"BLASTER=A2Z0 I7 D1 T4"},
-       {kSoundBlasterPro, 7, 1, 0, 22000},
+       {kCardSbPro, 7, 1, 0, 22000},
        "\u2261 Sound Blaster PRO/16 Deteted!"},
       // Lower case is upper-cased before the fields are read.
-      {{"blaster=a22f i7 d1 t1"}, {kSoundBlaster, 7, 1, 0x22F, 22000}, "\u2261 Sound Blaster Detected."},
+      {{"blaster=a22f i7 d1 t1"}, {kCardSb, 7, 1, 0x22F, 22000}, "\u2261 Sound Blaster Detected."},
       // Too short for the type's position: a blank stands there, which is not "1".
-      {{"BLASTER=A220 I7 D1"}, {kSoundBlasterPro, 7, 1, 0x220, 22000}, "\u2261 Sound Blaster PRO/16 Deteted!"},
-      {{"PATH=C:\\"}, {kNoSound, 0, 0, 0, 0}, "\u2261 No Sound Card Found."},
+      {{"BLASTER=A220 I7 D1"}, {kCardSbPro, 7, 1, 0x220, 22000}, "\u2261 Sound Blaster PRO/16 Deteted!"},
+      {{"PATH=C:\\"}, {kCardNone, 0, 0, 0, 0}, "\u2261 No Sound Card Found."},
   };
   for (const DetectCase& c : cases) {
     MachineConfig cfg;

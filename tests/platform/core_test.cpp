@@ -1,11 +1,15 @@
-// The machine's core: time without drift, the port bus, the interrupt controllers with the
-// processor's dispatch, and DOS memory blocks.
+// The machine's core: time without drift, the port bus and its refusal of shared ports, the
+// interrupt controllers with the processor's dispatch, and DOS memory blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sound_blaster.h"
+#include "platform/vga.h"
 #include "platform/time.h"
 
 namespace plovika {
@@ -33,12 +37,71 @@ TEST(PortBus, UnmappedPortsReadFFAndWordsSplit) {
   PortHandler h;
   h.in = [](uint16_t port) { return static_cast<uint8_t>(port & 0xFF); };
   h.out = [&](uint16_t port, uint8_t v) { seen[port - 0x300] = v; };
-  bus.map(0x300, 0x301, h);
+  bus.map("test card", 0x300, 0x301, h);
   bus.out16(0x300, 0xBEEF);
   EXPECT_EQ(seen[0], 0xEF);
   EXPECT_EQ(seen[1], 0xBE);
   EXPECT_EQ(bus.in16(0x300), 0x0100);
   EXPECT_EQ(bus.in8(0x302), 0xFF);
+}
+
+PortHandler Answering(uint8_t value) {
+  PortHandler h;
+  h.in = [value](uint16_t) { return value; };
+  return h;
+}
+
+TEST(PortBus, SecondDeviceOnAMappedPortIsRefusedNamingBoth) {
+  struct Case {
+    uint16_t first, last;
+    const char* port;  // the first port the two share
+  } cases[] = {{0x300, 0x303, "300h"}, {0x2F0, 0x300, "300h"}, {0x303, 0x310, "303h"},
+               {0x2FF, 0x304, "300h"}, {0x302, 0x302, "302h"}};
+  for (const Case& c : cases) {
+    PortBus bus;
+    bus.map("first card", 0x300, 0x303, Answering(1));
+    try {
+      bus.map("second card", c.first, c.last, Answering(2));
+      ADD_FAILURE() << "mapped " << c.first << "-" << c.last << " over the first card";
+    } catch (const std::invalid_argument& e) {
+      std::string what = e.what();
+      EXPECT_NE(what.find("\"second card\""), std::string::npos) << what;
+      EXPECT_NE(what.find("\"first card\""), std::string::npos) << what;
+      EXPECT_NE(what.find(c.port), std::string::npos) << what;
+    }
+    // The refused claim took nothing: the first card keeps its ports, the free ones stay free.
+    for (uint32_t p = c.first; p <= c.last; ++p) {
+      bool first_card = p >= 0x300 && p <= 0x303;
+      EXPECT_EQ(bus.in8(static_cast<uint16_t>(p)), first_card ? 1 : 0xFF) << p;
+    }
+  }
+}
+
+TEST(PortBus, DevicesSideBySideAndAStandInThatTakesOverSomePorts) {
+  PortBus bus;
+  bus.map("low", 0x300, 0x303, Answering(1));
+  bus.map("high", 0x304, 0x307, Answering(2));
+  EXPECT_EQ(bus.in8(0x303), 1);
+  EXPECT_EQ(bus.in8(0x304), 2);
+  bus.take_over("stand-in", 0x302, 0x305, Answering(3));
+  const uint8_t expected[] = {1, 1, 3, 3, 3, 3, 2, 2};
+  for (uint16_t p = 0; p < 8; ++p) EXPECT_EQ(bus.in8(0x300 + p), expected[p]) << p;
+}
+
+// A card set to a port the VGA has cannot come up: the machine says which devices collide
+// rather than let the card cut the VGA's registers in two.
+TEST(Machine, SoundBlasterOnTheVgaPortsIsRefused) {
+  MachineConfig config;
+  config.sound_blaster = kCardSbPro;
+  config.sb_port = 0x3C0;
+  try {
+    Machine m(config);
+    ADD_FAILURE() << "the Sound Blaster was mapped over the VGA";
+  } catch (const std::invalid_argument& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find(SoundBlaster::kName), std::string::npos) << what;
+    EXPECT_NE(what.find(Vga::kName), std::string::npos) << what;
+  }
 }
 
 TEST(Machine, PortAccessTakesAMicrosecond) {
@@ -137,7 +200,7 @@ struct SteppingPort {
         return next == changes.end() ? kNever : *next;
       };
     }
-    machine.bus().map(0x300, 0x300, h);
+    machine.bus().map("stepping port", 0x300, 0x300, h);
   }
 };
 

@@ -16,7 +16,7 @@ constexpr uint16_t kStatus = 0x3DA;
 
 struct FrameLog : HostSink {
   std::vector<uint64_t> retraces;
-  void frame(uint64_t retrace) override { retraces.push_back(retrace); }
+  void frame(const Frame& f) override { retraces.push_back(f.retrace); }
   void console(std::string_view) override {}
 };
 
@@ -110,6 +110,41 @@ TEST(VgaTiming, HostSeesEveryRetraceCountedFromOne) {
   std::vector<uint64_t> expected = {1, 2, 3, 4, 5, 6, 7};
   EXPECT_EQ(log.retraces, expected);
   EXPECT_EQ(m.vga().retrace_count(), 7u);
+}
+
+// The host gets the picture of the frames it asks for, the one render() gives at that moment,
+// and nothing but the count and moment of the others.
+TEST(VgaTiming, HostIsHandedThePicturesItAsksFor) {
+  Machine m;
+  m.vga().set_mode(0x13);
+  m.memory().write8(Vga::kFrameBuffer + 5, 15);
+  struct EvenFrames : HostSink {
+    Machine* m;
+    std::vector<Time> at;
+    int pictures = 0;
+    bool wants_picture(uint64_t retrace) override { return retrace % 2 == 0; }
+    void frame(const Frame& f) override {
+      at.push_back(f.at);
+      EXPECT_EQ(f.at, m->now());
+      ASSERT_EQ(f.picture != nullptr, f.retrace % 2 == 0) << f.retrace;
+      if (!f.picture) return;
+      ++pictures;
+      Picture now;
+      m->vga().render(now);
+      EXPECT_EQ(f.picture->width, 320);
+      EXPECT_EQ(f.picture->height, 200);
+      EXPECT_EQ(f.picture->rgb, now.rgb);
+    }
+    void console(std::string_view) override {}
+  } host;
+  host.m = &m;
+  m.attach_host(&host);
+  m.advance(100 * kMillisecond);
+  ASSERT_EQ(host.at.size(), 7u);
+  EXPECT_EQ(host.pictures, 3);
+  for (size_t i = 1; i < host.at.size(); ++i) {
+    EXPECT_NEAR(double(host.at[i] - host.at[i - 1]) / kSecond, 1 / 70.086, 1e-5);
+  }
 }
 
 TEST(VgaTiming, ReadingStatusResetsTheAttributeFlipFlop) {
@@ -304,11 +339,8 @@ TEST(VgaRender, ScrollWritingStartThenPresetShowsEachPositionWhole) {
   struct Shots : HostSink {
     Machine* m;
     std::vector<int> scroll;
-    void frame(uint64_t) override {
-      Picture p;
-      m->vga().render(p);
-      scroll.push_back(ScrollOf(m->vga(), p));
-    }
+    bool wants_picture(uint64_t) override { return true; }
+    void frame(const Frame& f) override { scroll.push_back(ScrollOf(m->vga(), *f.picture)); }
     void console(std::string_view) override {}
   } shots;
   shots.m = &m;

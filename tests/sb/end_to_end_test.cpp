@@ -42,13 +42,13 @@ double Energy(const std::vector<int16_t>& s) {
 
 TEST(EndToEnd, NoteComesOutAtThePitchOfItsStep) {
   struct Case {
-    SoundBlasterModel model;
+    SoundCard model;
     uint8_t card;
     uint16_t rate;
   } cases[] = {
-      {SoundBlasterModel::kSb20, kCardSb, 22000},
-      {SoundBlasterModel::kSb20, kCardSb, 11025},
-      {SoundBlasterModel::kSbPro2, kCardSbPro, 22000},
+      {kCardSb, kCardSb, 22000},
+      {kCardSb, kCardSb, 11025},
+      {kCardSbPro, kCardSbPro, 22000},
   };
   for (const Case& c : cases) {
     // Long enough not to wrap while it is measured: a loop's wrap drops the overshoot and
@@ -59,7 +59,7 @@ TEST(EndToEnd, NoteComesOutAtThePitchOfItsStep) {
     Rig rig(w, c.model, c.card, c.rate);
     rig.Play(2.5);
     uint16_t step = StepFromPeriod(StepConstant(c.rate), 428);
-    ASSERT_EQ(rig.p.engine.channel[0].step, step);
+    ASSERT_EQ(rig.p.engine().channel[0].step, step);
     // The step moves step/256 sample bytes per output sample, at the rate the card really
     // plays (its time constant's), through a 32-byte period.
     double expected = step / 256.0 * rig.CardFrameRate() / 32;
@@ -69,7 +69,7 @@ TEST(EndToEnd, NoteComesOutAtThePitchOfItsStep) {
     double measured = CrossingRate(left, from + 1000, static_cast<size_t>(rig.CardFrameRate()),
                                    rig.CardFrameRate());
     EXPECT_NEAR(measured, expected, expected * 0.002) << c.rate << " card " << int{c.card};
-    SbStop(rig.p);
+    rig.p.SbStop();
   }
 }
 
@@ -80,7 +80,7 @@ TEST(EndToEnd, RowsStartAt51Point2TicksPerSecond) {
   click.data.assign(100, 100);
   w.sample(1) = click;
   for (int row = 0; row < 64; ++row) w.cell(0, row, 1) = {428, 1, 0, 0};
-  Rig rig(w, SoundBlasterModel::kSbPro2, kCardSbPro);
+  Rig rig(w, kCardSbPro, kCardSbPro);
   rig.Play(3.0);
   std::vector<int16_t> right = rig.Side(1);
   std::vector<size_t> onsets;
@@ -95,22 +95,22 @@ TEST(EndToEnd, RowsStartAt51Point2TicksPerSecond) {
     double gap = static_cast<double>(onsets[k] - onsets[k - 1]) / rig.CardFrameRate();
     EXPECT_NEAR(gap, row_seconds, 0.001) << k;  // jitter: a few bytes of the card's progress
   }
-  SbStop(rig.p);
+  rig.p.SbStop();
 }
 
 TEST(EndToEnd, ChannelsLandOnTheirSides) {
   struct Case {
-    SoundBlasterModel model;
+    SoundCard model;
     uint8_t card;
     int channel;
     bool left, right;
   } cases[] = {
-      {SoundBlasterModel::kSbPro2, kCardSbPro, 0, true, false},
-      {SoundBlasterModel::kSbPro2, kCardSbPro, 1, false, true},
-      {SoundBlasterModel::kSbPro2, kCardSbPro, 2, false, true},
-      {SoundBlasterModel::kSbPro2, kCardSbPro, 3, true, false},
-      {SoundBlasterModel::kSb20, kCardSb, 0, true, true},
-      {SoundBlasterModel::kSb20, kCardSb, 3, true, true},
+      {kCardSbPro, kCardSbPro, 0, true, false},
+      {kCardSbPro, kCardSbPro, 1, false, true},
+      {kCardSbPro, kCardSbPro, 2, false, true},
+      {kCardSbPro, kCardSbPro, 3, true, false},
+      {kCardSb, kCardSb, 0, true, true},
+      {kCardSb, kCardSb, 3, true, true},
   };
   for (const Case& c : cases) {
     test::ModuleWriter w;
@@ -124,7 +124,7 @@ TEST(EndToEnd, ChannelsLandOnTheirSides) {
     if (c.left && c.right) {
       EXPECT_EQ(left, right);
     }
-    SbStop(rig.p);
+    rig.p.SbStop();
   }
 }
 
@@ -135,22 +135,22 @@ TEST(EndToEnd, HighNoteOnAShortLoopAtALowRatePlaysOn) {
   s.data = {100, 100, 100, 100, 156, 156, 156, 156};
   w.sample(1) = s;
   w.cell(0, 0, 0) = {56, 1, 0, 0};
-  Rig rig(w, SoundBlasterModel::kSb20, kCardSb, 4000);
+  Rig rig(w, kCardSb, kCardSb, 4000);
   rig.Play(1.0);
-  EXPECT_GE(rig.p.engine.channel[0].step >> 8, 8);
-  EXPECT_NE(rig.p.engine.channel[0].sample, 0);  // still looping
+  EXPECT_GE(rig.p.engine().channel[0].step >> 8, 8);
+  EXPECT_NE(rig.p.engine().channel[0].sample, 0);  // still looping
   EXPECT_GT(Energy(rig.Side(0)), 0);
-  SbStop(rig.p);
+  rig.p.SbStop();
 }
 
 TEST(EndToEnd, StopLeavesSilence) {
   test::ModuleWriter w;
   w.sample(1) = sbtest::SquareSample();
   w.cell(0, 0, 0) = {428, 1, 0, 0};
-  Rig rig(w, SoundBlasterModel::kSbPro2, kCardSbPro);
+  Rig rig(w, kCardSbPro, kCardSbPro);
   rig.Play(0.5);
   ASSERT_GT(Energy(rig.Side(0)), 0);
-  SbStop(rig.p);
+  rig.p.SbStop();
   size_t stopped = rig.host.frames();
   rig.m.advance(kSecond / 2);
   rig.m.sound_blaster()->render_to_now();

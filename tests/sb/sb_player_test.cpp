@@ -29,7 +29,7 @@ struct PortSpy {
     PortHandler h;
     h.in = std::move(answer);
     h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
-    m.bus().map(first, last, h);
+    m.bus().take_over("port spy", first, last, h);
   }
   std::vector<std::pair<uint16_t, uint8_t>> writes;
 };
@@ -38,14 +38,14 @@ TEST(SbInit, DerivesThePortsAndTouchesNothing) {
   Machine m;
   SbPlayer p(m);
   Time before = m.now();
-  SbInit(p, 0x220, 1, 22222, 7, kCardSb);
+  p.SbInit(0x220, 1, 22222, 7, kCardSb);
   EXPECT_EQ(m.now(), before);  // every port access would have taken time
-  EXPECT_EQ(p.card.mixer_index, 0x224);
-  EXPECT_EQ(p.card.mixer_data, 0x225);
-  EXPECT_EQ(p.card.reset, 0x226);
-  EXPECT_EQ(p.card.read_data, 0x22A);
-  EXPECT_EQ(p.card.write, 0x22C);
-  EXPECT_EQ(p.card.read_status, 0x22E);
+  EXPECT_EQ(p.card().mixer_index, 0x224);
+  EXPECT_EQ(p.card().mixer_data, 0x225);
+  EXPECT_EQ(p.card().reset, 0x226);
+  EXPECT_EQ(p.card().read_data, 0x22A);
+  EXPECT_EQ(p.card().write, 0x22C);
+  EXPECT_EQ(p.card().read_status, 0x22E);
 }
 
 TEST(TimeConstant, MonoAndStereo) {
@@ -62,11 +62,11 @@ TEST(TimeConstant, MonoAndStereo) {
 TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
   Machine m;
   SbPlayer p(m);
-  SbInit(p, 0x220, 1, 22222, 7, kCardSb);
+  p.SbInit(0x220, 1, 22222, 7, kCardSb);
   uint32_t ring = Linear(0x1FFF, 0x4000);  // 0x23FF0
   p.ProgramDma(ring, 6944);
-  EXPECT_EQ(p.dma_page, 0x02);
-  EXPECT_EQ(p.dma_address, 0x3FF0);
+  EXPECT_EQ(p.dma_page(), 0x02);
+  EXPECT_EQ(p.dma_address(), 0x3FF0);
   EXPECT_EQ(m.dma().physical_address(1), 0x23FF0u);
   EXPECT_EQ(m.dma().current_count(1), 6943);
   EXPECT_FALSE(m.dma().masked(1));
@@ -85,7 +85,7 @@ TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
 TEST(ReadPlayPosition, OffsetFromTheRingStartMadeEven) {
   Machine m;
   SbPlayer p(m);
-  SbInit(p, 0x220, 3, 22222, 7, kCardSb);
+  p.SbInit(0x220, 3, 22222, 7, kCardSb);
   p.ProgramDma(Linear(0x1FFF, 0x4000), 6944);
   for (int i = 0; i < 1001; ++i) ASSERT_TRUE(m.dma().read_unit(3));  // the card's pulls
   EXPECT_EQ(p.ReadPlayPosition(), 1000);
@@ -113,7 +113,7 @@ TEST(SbStart, FailedResetLeavesVectorsAndMasksAlone) {
       {"no data-available bit", true, 0x7F, 0xAA},
   };
   for (const Case& c : cases) {
-    Rig rig(SquareSong(), SoundBlasterModel::kNone, kCardSb);
+    Rig rig(SquareSong(), kCardNone, kCardSb);
     ASSERT_TRUE(rig.loaded);
     std::unique_ptr<PortSpy> fake;
     if (c.fake) {
@@ -122,10 +122,10 @@ TEST(SbStart, FailedResetLeavesVectorsAndMasksAlone) {
       });
     }
     Untouched before(rig.m);
-    EXPECT_FALSE(SbStart(rig.p)) << c.what;
-    EXPECT_FALSE(rig.p.installed) << c.what;
+    EXPECT_FALSE(rig.p.SbStart()) << c.what;
+    EXPECT_FALSE(rig.p.installed()) << c.what;
     EXPECT_TRUE(Untouched(rig.m) == before) << c.what;
-    SbStop(rig.p);
+    rig.p.SbStop();
     EXPECT_TRUE(Untouched(rig.m) == before) << c.what;
   }
 }
@@ -145,25 +145,25 @@ TEST(SbStart, RefusesWhatItCannotPlayWithoutTouchingAnything) {
       {"unknown card type", 1, 7, 22000, 4},
   };
   for (const Case& c : cases) {
-    Rig rig(SquareSong(), SoundBlasterModel::kSbPro2, kCardSbPro);
-    SbInit(rig.p, 0x220, c.dma, c.rate, c.irq, c.card);
+    Rig rig(SquareSong(), kCardSbPro, kCardSbPro);
+    rig.p.SbInit(0x220, c.dma, c.rate, c.irq, c.card);
     Time before = rig.m.now();
-    EXPECT_FALSE(SbStart(rig.p)) << c.what;
+    EXPECT_FALSE(rig.p.SbStart()) << c.what;
     EXPECT_EQ(rig.m.now(), before) << c.what;
   }
-  Rig unloaded(SquareSong(), SoundBlasterModel::kSbPro2, kCardSbPro);
-  unloaded.loaded = SbLoad(unloaded.p.engine, "MISSING.MOD", -100);
-  EXPECT_FALSE(SbStart(unloaded.p));
+  Rig unloaded(SquareSong(), kCardSbPro, kCardSbPro);
+  unloaded.loaded = SbLoad(unloaded.p.engine(), "MISSING.MOD", -100);
+  EXPECT_FALSE(unloaded.p.SbStart());
 }
 
 TEST(SbStart, EachCardTypeSendsOnlyItsOwnCommands) {
   struct Case {
-    SoundBlasterModel model;
+    SoundCard model;
     uint8_t card;
     std::vector<uint8_t> used, never;
   } cases[] = {
-      {SoundBlasterModel::kSb20, kCardSb, {0x14, 0xD0, 0xD3, 0xD1, 0x40}, {0x48, 0x91}},
-      {SoundBlasterModel::kSbPro2, kCardSbPro, {0x48, 0x91, 0xD1, 0x40}, {0x14, 0xD0}},
+      {kCardSb, kCardSb, {0x14, 0xD0, 0xD3, 0xD1, 0x40}, {0x48, 0x91}},
+      {kCardSbPro, kCardSbPro, {0x48, 0x91, 0xD1, 0x40}, {0x14, 0xD0}},
   };
   for (const Case& c : cases) {
     Rig rig(SquareSong(), c.model, c.card);
@@ -172,7 +172,7 @@ TEST(SbStart, EachCardTypeSendsOnlyItsOwnCommands) {
     SoundBlaster& sb = *rig.m.sound_blaster();
     EXPECT_GE(sb.blocks_ended(), 1u);
     EXPECT_TRUE(sb.transfer_running());  // the card's interrupt started the next one
-    SbStop(rig.p);
+    rig.p.SbStop();
     for (uint8_t b : c.used) EXPECT_GT(sb.command_count(b), 0u) << std::hex << int{b};
     for (uint8_t b : c.never) EXPECT_EQ(sb.byte_count(b), 0u) << std::hex << int{b};
 
@@ -191,48 +191,48 @@ TEST(SbStart, EachCardTypeSendsOnlyItsOwnCommands) {
     EXPECT_TRUE(rig.m.pic().master_mask() & 0x80);
     rig.m.out8(0x70, 0x0B);
     EXPECT_EQ(rig.m.in8(0x71) & 0x70, 0);
-    EXPECT_FALSE(rig.p.installed);
+    EXPECT_FALSE(rig.p.installed());
   }
 }
 
 TEST(SbStart, ProgramsTheCardAndTheRingForTheRate) {
   struct Case {
-    SoundBlasterModel model;
+    SoundCard model;
     uint8_t card;
     uint16_t rate;
     uint8_t time_constant;
     uint16_t ring_size;
   } cases[] = {
-      {SoundBlasterModel::kSb20, kCardSb, 22222, 211, 6944},
-      {SoundBlasterModel::kSbPro2, kCardSbPro, 22000, 234, 6352},
+      {kCardSb, kCardSb, 22222, 211, 6944},
+      {kCardSbPro, kCardSbPro, 22000, 234, 6352},
   };
   for (const Case& c : cases) {
     Rig rig(SquareSong(), c.model, c.card, c.rate);
-    ASSERT_TRUE(SbStart(rig.p));
-    EXPECT_EQ(rig.p.time_constant, c.time_constant);
+    ASSERT_TRUE(rig.p.SbStart());
+    EXPECT_EQ(rig.p.time_constant(), c.time_constant);
     EXPECT_EQ(rig.m.sound_blaster()->time_constant(), c.time_constant);  // what the DSP got
-    EXPECT_EQ(rig.p.mixer.ring_size, c.ring_size);
+    EXPECT_EQ(rig.p.mixer().ring_size, c.ring_size);
     EXPECT_EQ(rig.m.dma().current_count(1), c.ring_size - 1);  // the card has not begun
     EXPECT_EQ(rig.m.dma().physical_address(1),
-              Linear(rig.p.engine.song.mix_segment, rig.p.mixer.ring_start));
+              Linear(rig.p.engine().song.mix_segment, rig.p.mixer().ring_start));
     EXPECT_EQ(rig.m.sound_blaster()->stereo_output(), c.card == kCardSbPro);
-    SbStop(rig.p);
+    rig.p.SbStop();
   }
 }
 
 TEST(SbStart, TheFirstTickStartsTheCard) {
-  Rig rig(SquareSong(), SoundBlasterModel::kSb20, kCardSb);
-  ASSERT_TRUE(SbStart(rig.p));
-  EXPECT_EQ(rig.p.engine.player_state, kPlayerStarted);
+  Rig rig(SquareSong(), kCardSb, kCardSb);
+  ASSERT_TRUE(rig.p.SbStart());
+  EXPECT_EQ(rig.p.engine().player_state, kPlayerStarted);
   EXPECT_FALSE(rig.m.sound_blaster()->transfer_running());
   // Pre-roll: three ticks of 429 bytes, in whole steps.
-  EXPECT_EQ(rig.p.mixer.write_position - rig.p.mixer.ring_start, 3 * 428);
+  EXPECT_EQ(rig.p.mixer().write_position - rig.p.mixer().ring_start, 3 * 428);
   Time start = rig.m.now();
   while (!rig.m.sound_blaster()->transfer_running()) rig.m.advance(10 * kMicrosecond);
   EXPECT_LE(rig.m.now() - start, kSecond / 1024 + 200 * kMicrosecond);
-  EXPECT_EQ(rig.p.engine.player_state, kPlayerRunning);
-  EXPECT_EQ(rig.p.mixer.write_position - rig.p.mixer.ring_start, 4 * 428);
-  SbStop(rig.p);
+  EXPECT_EQ(rig.p.engine().player_state, kPlayerRunning);
+  EXPECT_EQ(rig.p.mixer().write_position - rig.p.mixer().ring_start, 4 * 428);
+  rig.p.SbStop();
 }
 
 TEST(SbStart, TicksComeEveryTickDivisorClockInterrupts) {
@@ -243,11 +243,11 @@ TEST(SbStart, TicksComeEveryTickDivisorClockInterrupts) {
   for (const Case& c : cases) {
     test::ModuleWriter w = SquareSong();
     if (c.tempo != 0) w.cell(0, 0, 1) = {0, 0, 0xF, c.tempo};
-    Rig rig(w, SoundBlasterModel::kSb20, kCardSb);
+    Rig rig(w, kCardSb, kCardSb);
     std::vector<Time> ticks;
-    rig.p.after_tick = [&] { ticks.push_back(rig.m.now()); };
+    rig.p.set_after_tick([&] { ticks.push_back(rig.m.now()); });
     rig.Play(0.5);
-    SbStop(rig.p);
+    rig.p.SbStop();
     ASSERT_GE(ticks.size(), 3u + 10u) << int{c.tempo};
     // The pre-roll's three ticks come at once; from the fourth on the clock paces them. The
     // sixth tick reads row 0; the counter is reloaded before each tick, so the new divisor

@@ -10,29 +10,29 @@
 #include "platform/sound_blaster.h"
 #include "sound/sb/sb_player.h"
 #include "tests/sb/sb_support.h"
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika::sbtest {
 
-inline MachineConfig RigConfig(const test::TempModule& file, SoundBlasterModel model) {
+inline MachineConfig RigConfig(const test::TempModule& file, SoundCard model) {
   MachineConfig c = CardConfig(model);
   c.directory = file.dir();
   return c;
 }
 
 struct Rig {
-  Rig(const test::ModuleWriter& w, SoundBlasterModel model, uint8_t card,
+  Rig(const test::ModuleWriter& w, SoundCard model, uint8_t card,
       uint16_t rate = 22000)
       : file(w), m(RigConfig(file, model)), p(m) {
     m.attach_host(&host);
-    SbInit(p, 0x220, 1, rate, 7, card);
-    loaded = SbLoad(p.engine, file.name(), file.offset());
+    p.SbInit(0x220, 1, rate, 7, card);
+    loaded = SbLoad(p.engine(), file.name(), file.offset());
   }
-  ~Rig() { SbRelease(p.engine); }
+  ~Rig() { SbRelease(p.engine()); }
 
   // Starts, lets `seconds` of virtual time pass, and returns the host's PCM from the start.
   void Play(double seconds) {
-    ASSERT_TRUE(SbStart(p));
+    ASSERT_TRUE(p.SbStart());
     start_frame = host.frames();
     m.advance(static_cast<Time>(seconds * kSecond));
     m.sound_blaster()->render_to_now();
@@ -44,8 +44,8 @@ struct Rig {
     return s;
   }
   double CardFrameRate() const {
-    double bytes = 1e6 / (256 - p.time_constant);
-    return p.stereo ? bytes / 2 : bytes;
+    double bytes = 1e6 / (256 - p.time_constant());
+    return p.stereo() ? bytes / 2 : bytes;
   }
 
   test::TempModule file;

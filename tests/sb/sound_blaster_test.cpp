@@ -21,7 +21,7 @@ constexpr uint16_t kReset = kBase + 0x6, kRead = kBase + 0xA, kWrite = kBase + 0
 
 class CardTest : public ::testing::Test {
  protected:
-  void Build(SoundBlasterModel model) {
+  void Build(SoundCard model) {
     m = std::make_unique<Machine>(CardConfig(model));
     m->attach_host(&host);
     m->set_vector(0x0F, {&CountIrq, this});
@@ -91,7 +91,7 @@ class CardTest : public ::testing::Test {
 };
 
 TEST_F(CardTest, ResetAnswersAAhAfterAMoment) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   m->out8(kReset, 1);
   m->out8(kReset, 0);
   EXPECT_FALSE(m->in8(kStatus) & 0x80);  // not yet
@@ -103,7 +103,7 @@ TEST_F(CardTest, ResetAnswersAAhAfterAMoment) {
 }
 
 TEST_F(CardTest, NoCardAtAnotherPort) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   m->out8(0x246, 1);
   m->out8(0x246, 0);
   m->advance(kMillisecond);
@@ -113,9 +113,9 @@ TEST_F(CardTest, NoCardAtAnotherPort) {
 
 TEST_F(CardTest, VersionAndBusyBit) {
   struct Case {
-    SoundBlasterModel model;
+    SoundCard model;
     uint8_t major, minor;
-  } cases[] = {{SoundBlasterModel::kSb20, 2, 1}, {SoundBlasterModel::kSbPro2, 3, 2}};
+  } cases[] = {{kCardSb, 2, 1}, {kCardSbPro, 3, 2}};
   for (const Case& c : cases) {
     Build(c.model);
     Reset();
@@ -132,7 +132,7 @@ TEST_F(CardTest, VersionAndBusyBit) {
 }
 
 TEST_F(CardTest, SingleCycleTransferAtTheTimeConstantRate) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   Reset();
   std::vector<uint8_t> bytes(1000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x90 + i % 16);
@@ -160,7 +160,7 @@ TEST_F(CardTest, SingleCycleTransferAtTheTimeConstantRate) {
 }
 
 TEST_F(CardTest, DmaAddressIsCurrentWheneverTheProgramLooks) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   Reset();
   ProgramDma(std::vector<uint8_t>(8000, 0x80), true);
   Dsp({0x40, 156});  // 10,000 bytes per second: one byte every 100 us
@@ -174,7 +174,7 @@ TEST_F(CardTest, DmaAddressIsCurrentWheneverTheProgramLooks) {
 }
 
 TEST_F(CardTest, InterruptOnlyAfterAcknowledge) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   Reset();
   ack_in_irq = false;
   ProgramDma(std::vector<uint8_t>(300, 0xA0), true);
@@ -192,7 +192,7 @@ TEST_F(CardTest, InterruptOnlyAfterAcknowledge) {
 }
 
 TEST_F(CardTest, MaskedChannelStallsTheTransfer) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   Reset();
   ProgramDma(std::vector<uint8_t>(100, 0xA0));
   m->out8(0x0A, 0x05);  // masked again
@@ -207,7 +207,7 @@ TEST_F(CardTest, MaskedChannelStallsTheTransfer) {
 }
 
 TEST_F(CardTest, SpeakerOffAndHaltGiveSilence) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   Reset();
   ProgramDma(std::vector<uint8_t>(1000, 0xC0));
   Dsp({0x40, 156, 0x14, 0xE7, 0x03});  // speaker still off after the reset
@@ -229,7 +229,7 @@ TEST_F(CardTest, SpeakerOffAndHaltGiveSilence) {
 }
 
 TEST_F(CardTest, ProStereoHighSpeedPutsTheFirstByteRight) {
-  Build(SoundBlasterModel::kSbPro2);
+  Build(kCardSbPro);
   Reset();
   Mixer(0x0E, 0x02);
   std::vector<uint8_t> bytes;
@@ -254,7 +254,7 @@ TEST_F(CardTest, ProStereoHighSpeedPutsTheFirstByteRight) {
 }
 
 TEST_F(CardTest, ProMasterVolumeLevels) {
-  Build(SoundBlasterModel::kSbPro2);
+  Build(kCardSbPro);
   Reset();
   const double expected_db[8] = {-1000, -27, -21, -16, -11, -7, -3, 0};
   for (int level = 7; level >= 0; --level) {
@@ -284,7 +284,7 @@ TEST_F(CardTest, ProMasterVolumeLevels) {
 }
 
 TEST_F(CardTest, TwoPointZeroHasNoMixerAndNoStereo) {
-  Build(SoundBlasterModel::kSb20);
+  Build(kCardSb);
   Mixer(0x0E, 0x02);
   Mixer(0x22, 0x00);
   EXPECT_EQ(m->in8(kMixData), 0xFF);
@@ -312,7 +312,7 @@ TEST_F(CardTest, RunLengthsDoNotChangeWhatTheCardDoes) {
     uint8_t status;
     uint64_t dma_bytes, blocks;
   };
-  auto session = [&](SoundBlasterModel model, bool poll) {
+  auto session = [&](SoundCard model, bool poll) {
     host.pcm.clear();
     irqs = 0;
     irq_times.clear();
@@ -359,7 +359,7 @@ TEST_F(CardTest, RunLengthsDoNotChangeWhatTheCardDoes) {
                    m->sound_blaster()->dma_bytes_played(),
                    m->sound_blaster()->blocks_ended()};
   };
-  for (SoundBlasterModel model : {SoundBlasterModel::kSb20, SoundBlasterModel::kSbPro2}) {
+  for (SoundCard model : {kCardSb, kCardSbPro}) {
     Outcome fine = session(model, true);
     Outcome coarse = session(model, false);
     ASSERT_GE(coarse.irq_bytes.size(), 5u);  // the session really ran its blocks

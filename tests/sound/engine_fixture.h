@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika::test {
 

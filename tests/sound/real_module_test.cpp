@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "sound/trace.h"
+#include "sound/sb/sb_song_view.h"
 
 namespace plovika {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/trace.h"
+#include "sound/sb/sb_song_view.h"
 #include "tests/sound/engine_fixture.h"
 
 namespace plovika::test {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
-#include "sound/trace.h"
-#include "tests/sound/module_writer.h"
+#include "sound/sb/sb_song_view.h"
+#include "fixtures/module_writer.h"
 
 namespace plovika {
 namespace {

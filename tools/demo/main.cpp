@@ -1,6 +1,6 @@
 // plovika-demo: the hosts' demonstration program, in a window or headless.
 #include "host/run.h"
-#include "tests/host/demo_program.h"
+#include "fixtures/demo_program.h"
 
 int main(int argc, char** argv) {
   plovika::host::RunOptions options;

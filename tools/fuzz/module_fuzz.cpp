@@ -10,7 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/sb/mixer.h"
 #include "sound/tables.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sound/module_writer.h"
+#include "fixtures/module_writer.h"
 
 namespace {
 

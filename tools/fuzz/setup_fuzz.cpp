@@ -36,7 +36,7 @@ bool InList(const List& list, Value v) {
 
 // Every value either comes from the lists or is still the preset's.
 void CheckConfig(const SoundConfig& c, const SoundConfig& preset) {
-  Check(c.card <= kNoSound);
+  Check(c.card <= kCardNone);
   Check(InList(kIrqOptions, c.irq) || c.irq == preset.irq);
   Check(InList(kDmaOptions, c.dma) || c.dma == preset.dma);
   bool listed_port = c.port >= kFirstPortOption && c.port <= kFirstPortOption + 7 * kPortOptionStep &&

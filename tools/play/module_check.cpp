@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "platform/machine.h"
-#include "sound/engine.h"
+#include "sound/system/music.h"
 
 namespace plovika::play {
 
@@ -116,9 +116,11 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
   MachineConfig config;
   config.directory = mod.dir;
   Machine scratch(config);
-  SbEngine engine(scratch);
-  bool loaded = SbLoad(engine, mod.name, -mod.size);
-  SbRelease(engine);
+  SoundSystem music(scratch);
+  music.MusicInit(0x220, 1, 22000, 7, kCardSbPro);  // a load touches no card
+  music.MusicLoad(mod.name, -mod.size, kCardSbPro);
+  const bool loaded = music.loaded();
+  music.MusicStop(kCardSbPro);
   if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";
     return std::nullopt;

@@ -22,13 +22,13 @@ bool ParseWhole(const std::string& text, long lo, long hi, long& value) {
   return value >= lo && value <= hi;
 }
 
-bool ParseCard(const std::string& text, Card& card) {
+bool ParseCard(const std::string& text, SoundCard& card) {
   if (text == "sb") {
-    card = Card::kSb;
+    card = kCardSb;
   } else if (text == "sbpro") {
-    card = Card::kSbPro;
+    card = kCardSbPro;
   } else if (text == "none") {
-    card = Card::kNone;
+    card = kCardNone;
   } else {
     return false;
   }
@@ -37,9 +37,9 @@ bool ParseCard(const std::string& text, Card& card) {
 
 }  // namespace
 
-uint16_t MaxRate(Card card) {
+uint16_t MaxRate(SoundCard card) {
   // Mono: 16 ticks of output in 8,192 bytes; stereo: 8 ticks of twice the bytes, less 512.
-  return card == Card::kSbPro ? 27903 : 26265;
+  return card == kCardSbPro ? 27903 : 26265;
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace plovika::play {
+#include "platform/sound_card.h"
 
-enum class Card { kSb, kSbPro, kNone };
+namespace plovika::play {
 
 struct Options {
   std::string file;
-  Card card = Card::kSbPro;
+  SoundCard card = kCardSbPro;  // kCardSbPro, kCardSb or kCardNone
   uint16_t rate = 22000;  // mixing rate in Hz
   uint8_t volume = 255;
   std::string wav;        // empty: play in real time
@@ -29,7 +29,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 const char* UsageText();
 
 // The largest mixing rate whose output ring fits the player's mix block.
-uint16_t MaxRate(Card card);
+uint16_t MaxRate(SoundCard card);
 inline constexpr uint16_t kMinRate = 4000;
 
 }  // namespace plovika::play

@@ -7,9 +7,8 @@
 #include <stdexcept>
 
 #include "platform/sound_blaster.h"
-#include "sound/music.h"
-#include "sound/sb/sb_player.h"
-#include "sound/tables.h"
+#include "sound/song_watch.h"
+#include "sound/system/music.h"
 #include "sound/trace.h"
 #include "tools/play/status_line.h"
 
@@ -42,29 +41,32 @@ class InterruptScope {
 // Watches every tick: the trace, the end of the first pass, the status line.
 class Watcher {
  public:
-  Watcher(const Options& o, const ModuleFile& mod)
-      : status_(mod.title.empty() ? mod.name : mod.title) {
+  Watcher(const Options& o, const ModuleFile& mod, const SongView& song)
+      : song_(song), status_(mod.title.empty() ? mod.name : mod.title) {
     if (o.trace) {
-      trace_ = std::make_unique<TraceWriter>(std::cout, o.rate);
+      trace_ = std::make_unique<TraceWriter>(std::cout);
       trace_->Header();
     }
   }
-  void tick(const SbEngine& e) {
+  void tick() {
     if (ended_) return;
-    if (pass_.Ended(e)) {
+    const SongPosition at = song_.position();
+    if (pass_.Ended(at)) {
       ended_ = true;  // this tick began the second pass: it is neither traced nor heard
       return;
     }
-    if (trace_) trace_->Tick(e);
-    order_ = e.report.order;
-    row_ = e.report.row;
+    if (trace_) trace_->Tick(song_);
+    order_ = at.order;
+    row_ = at.row;
   }
-  void show(const SbEngine& e, Time elapsed, bool force = false) {
-    status_.show(order_, e.song.song_length, row_, static_cast<double>(elapsed) / kSecond, force);
+  void show(Time elapsed, bool force = false) {
+    status_.show(order_, song_.song_length(), row_, static_cast<double>(elapsed) / kSecond,
+                 force);
   }
   bool ended() const { return ended_; }
 
  private:
+  const SongView& song_;
   StatusLine status_;
   std::unique_ptr<TraceWriter> trace_;
   FirstPass pass_;
@@ -74,10 +76,10 @@ class Watcher {
 };
 
 // Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
-void RunUntil(Machine& m, Watcher& w, const SbEngine& e, Time start, Time limit) {
+void RunUntil(Machine& m, Watcher& w, Time start, Time limit) {
   while (!w.ended() && !interrupted && m.now() < limit) {
     m.advance(std::min(kStep, limit - m.now()));
-    w.show(e, m.now() - start);
+    w.show(m.now() - start);
   }
 }
 
@@ -86,61 +88,51 @@ Time Limit(const Options& o, Time start) {
 }
 
 void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  const uint8_t card = o.card == Card::kSb ? kCardSb : kCardSbPro;
+  const uint8_t card = o.card;
   SoundSystem music(m);
   music.MusicInit(kPort, kDma, o.rate, kIrq, card);
   music.MusicLoad(mod.name, -mod.size, card);
   if (!music.loaded()) throw std::runtime_error("the module loader does not take it");
   music.MusicSetVolume(o.volume, card);
-  SbPlayer& sb = music.sb_player();
-  Watcher watcher(o, mod);
-  sb.after_tick = [&] {
-    watcher.tick(sb.engine);
-    if (watcher.ended()) SbSetVolume(sb, 0);  // the second pass stays silent
-  };
+  SongWatch* song = music.watch(card);
+  if (!song) throw std::runtime_error("the sound system has no player for this card");
+  Watcher watcher(o, mod, *song);
+  song->set_after_tick([&] {
+    watcher.tick();
+    if (watcher.ended()) music.MusicSetVolume(0, card);  // the second pass stays silent
+  });
   music.MusicStart(card);
-  if (sb.engine.player_state != kPlayerStarted) {
-    throw std::runtime_error("the emulated Sound Blaster did not start");
-  }
+  if (!music.playing()) throw std::runtime_error("the emulated Sound Blaster did not start");
   const Time start = m.now();
   const Time limit = Limit(o, start);
   if (wav) wav->set_recording(true);
-  RunUntil(m, watcher, sb.engine, start, limit);
-  if (watcher.ended()) {
-    // What the ring still holds of the first pass: one lead of output.
-    Time lead = static_cast<Time>(sb.mixer.lead) * kSecond * (256 - sb.time_constant) / 1000000;
-    m.advance(std::min(lead, limit - m.now()));
-  }
-  m.sound_blaster()->render_to_now();
+  RunUntil(m, watcher, start, limit);
+  // What the card still holds of the first pass is heard too.
+  if (watcher.ended()) m.advance(std::min(song->queued(), limit - m.now()));
+  if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
   if (wav) wav->set_recording(false);
-  watcher.show(sb.engine, m.now() - start, true);
+  watcher.show(m.now() - start, true);
   music.MusicStop(card);
 }
 
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
 void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  SbEngine e(m);
-  if (!SbLoad(e, mod.name, -mod.size)) {
+  std::unique_ptr<SilentSong> song = MakeSilentSong(m);
+  if (!song->load(mod.name, -mod.size, o.rate)) {
     throw std::runtime_error("the module loader does not take it");
   }
-  SequencerReset(e);
-  e.step_constant = StepConstant(o.rate);
-  Watcher watcher(o, mod);
+  Watcher watcher(o, mod, *song);
   const Time start = m.now();
-  const Time limit = Limit(o, start);
-  while (!watcher.ended() && !interrupted && m.now() < limit) {
-    m.advance(std::min<Time>(e.seq.tick_divisor * kSecond / 1024, limit - m.now()));
-    if (m.now() >= limit) break;
-    SequencerTick(e);
-    watcher.tick(e);
-    watcher.show(e, m.now() - start);
-  }
-  watcher.show(e, m.now() - start, true);
+  song->set_after_tick([&] {
+    watcher.tick();
+    watcher.show(m.now() - start);
+  });
+  song->run(Limit(o, start), [&] { return watcher.ended() || interrupted; });
+  watcher.show(m.now() - start, true);
   if (wav) {
     double seconds = static_cast<double>(m.now() - start) / kSecond;
     wav->silence(static_cast<size_t>(seconds * o.rate), o.rate);
   }
-  SbRelease(e);
 }
 
 }  // namespace
@@ -148,9 +140,7 @@ void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
 MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
   MachineConfig c;
   c.directory = mod.dir;
-  c.sound_blaster = o.card == Card::kSb      ? SoundBlasterModel::kSb20
-                    : o.card == Card::kSbPro ? SoundBlasterModel::kSbPro2
-                                             : SoundBlasterModel::kNone;
+  c.sound_blaster = o.card;
   c.sb_port = kPort;
   c.sb_irq = kIrq;
   c.sb_dma = kDma;
@@ -159,7 +149,7 @@ MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
 
 bool PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   InterruptScope scope;
-  if (o.card == Card::kNone) {
+  if (o.card == kCardNone) {
     PlaySilent(m, o, mod, wav);
   } else {
     PlayOnCard(m, o, mod, wav);

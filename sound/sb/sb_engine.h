@@ -1,5 +1,6 @@
-// The playback engine of the Sound Blaster player: the loaded song, the eight channel records
-// and the song position, moved forward one tick at a time by SequencerTick.
+// The engine of the software-mixing (Sound Blaster) player: the loaded song, the eight channel
+// records and the song position, moved forward one tick at a time by SequencerTick. The
+// hardware-voice player has a sequencer of its own and shares none of this.
 //
 // Its owner (the Sound Blaster output) loads a module with SbLoad, sets the step constant from
 // its mixing rate, calls SequencerReset at start and SequencerTick every `tick_divisor`
@@ -10,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sound/channel_state.h"
-#include "sound/song_data.h"
+#include "sound/sb/channel_state.h"
+#include "sound/sb/song_data.h"
 
 namespace plovika {
 

@@ -1,5 +1,5 @@
-// The per-channel record of the playback engine. The sequencer and the effects write it; the
-// software mixer reads the voice fields and advances the position as it renders.
+// The per-channel record of the software-mixing player's engine. The sequencer and the effects
+// write it; the software mixer reads the voice fields and advances the position as it renders.
 //
 // Sample references are segments in the machine's memory. Every sample's data begins on a
 // 16-byte boundary of the sample store (a DOS memory block), so a sample is named exactly by
@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-namespace plovika {
+#include "sound/module_format.h"
 
-inline constexpr int kMaxChannels = 8;
+namespace plovika {
 
 struct ChannelState {
   // --- the current cell ---

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 
 namespace plovika {
 

@@ -1,7 +1,7 @@
 // The song sequencer: rows, positions, speed, breaks, loops and delays, one tick per call.
 #include "platform/machine.h"
-#include "sound/effects.h"
-#include "sound/engine.h"
+#include "sound/sb/effects.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
 
 namespace plovika {

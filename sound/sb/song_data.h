@@ -9,13 +9,11 @@
 #include <cstdint>
 
 #include "platform/memory.h"
-#include "sound/channel_state.h"
+#include "sound/module_format.h"
+#include "sound/sb/channel_state.h"
 
 namespace plovika {
 
-inline constexpr int kSampleCount = 31;
-inline constexpr int kOrderPositions = 128;
-inline constexpr int kRowsPerPattern = 64;
 inline constexpr int kTrackBytes = 256;
 inline constexpr int kMaxTracks = 256;
 // The mix block holds the mixer's output area and its volume table.

@@ -5,7 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "sound/engine.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/module_reader.h"
 #include "sound/tables.h"
 

@@ -1,0 +1,90 @@
+// The emulated GF1 card alone: its 14 active voices play looped samples of different lengths
+// and pitches at 44,100 updates a second, one with a volume ramp that loops, and the PCM goes
+// to a host that drops it. "items" are voice updates; "virtual_speed" is virtual seconds per
+// host second.
+#include <benchmark/benchmark.h>
+
+#include <string_view>
+
+#include "platform/gf1.h"
+#include "platform/host_sink.h"
+#include "platform/machine.h"
+
+namespace plovika {
+namespace {
+
+constexpr uint16_t kBase = 0x240;
+constexpr int kVoices = 14;
+
+struct DropHost : HostSink {
+  void audio(const int16_t*, size_t, uint32_t) override {}
+  void console(std::string_view) override {}
+};
+
+class Card {
+ public:
+  explicit Card(Machine& m) : m_(m) {}
+  void reg8(uint8_t reg, uint8_t value) {
+    m_.out8(kBase + 0x103, reg);
+    m_.out8(kBase + 0x105, value);
+  }
+  void reg16(uint8_t reg, uint16_t value) {
+    m_.out8(kBase + 0x103, reg);
+    m_.out16(kBase + 0x104, value);
+  }
+  // A card address into a register pair, as the player writes it.
+  void address(uint8_t high_reg, uint32_t a) {
+    reg16(high_reg, static_cast<uint16_t>(a >> 7));
+    reg16(static_cast<uint8_t>(high_reg + 1), static_cast<uint16_t>(a << 9));
+  }
+
+ private:
+  Machine& m_;
+};
+
+void BM_Gf1Second(benchmark::State& state) {
+  MachineConfig config;
+  config.gus = true;
+  config.gus_port = kBase;
+  Machine m(config);
+  DropHost host;
+  m.attach_host(&host);
+  Card card(m);
+  card.reg8(0x4C, 3);
+  card.reg8(0x0E, 0xC0 | (kVoices - 1));
+  for (uint8_t v = 0; v < kVoices; ++v) {
+    const uint32_t start = v * 0x4000u, length = 0x800u + v * 0x300u;
+    for (uint32_t i = 0; i < length + 1; ++i) {
+      card.reg16(0x43, static_cast<uint16_t>(start + i));
+      card.reg8(0x44, static_cast<uint8_t>((start + i) >> 16));
+      m.out8(kBase + 0x107, static_cast<uint8_t>((i * (v + 3)) & 0xFF));
+    }
+    m.out8(kBase + 0x102, v);
+    card.address(0x0A, start);
+    card.address(0x02, start);
+    card.address(0x04, start + length);
+    card.reg16(0x01, static_cast<uint16_t>(0x0300 + v * 0x0111));
+    card.reg16(0x09, 0xE800);
+    card.reg8(0x0C, static_cast<uint8_t>(v & 15));
+    card.reg8(0x06, 0x05);
+    card.reg8(0x07, 0xC0);
+    card.reg8(0x08, 0xF0);
+    card.reg8(0x0D, v == 0 ? 0x18 : 0x03);  // voice 0 ramps up and down for ever
+    card.reg8(0x00, 0x08);
+  }
+  Gf1& gf1 = *m.gf1();
+  gf1.render_to_now();
+  const Time start = m.now();
+  const uint64_t before = gf1.updates_done();
+  for (auto _ : state) m.advance(kSecond);
+  gf1.render_to_now();
+  state.SetItemsProcessed(static_cast<int64_t>((gf1.updates_done() - before) * kVoices));
+  state.counters["virtual_speed"] = benchmark::Counter(
+      static_cast<double>(m.now() - start) / kSecond, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Gf1Second)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace plovika
+
+BENCHMARK_MAIN();

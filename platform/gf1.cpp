@@ -1,0 +1,567 @@
+// The GF1 card's ports and registers, its voices' stepping and mix, and its DMA upload.
+#include "platform/gf1.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/dma.h"
+#include "platform/machine.h"
+
+namespace plovika {
+
+namespace {
+
+// Voice control and ramp control share these bits.
+constexpr uint8_t kStopped = 0x01, kStop = 0x02, kLoop = 0x08, kBidirectional = 0x10;
+constexpr uint8_t kDown = 0x40;
+
+// Reset register.
+constexpr uint8_t kRun = 0x01, kDacEnable = 0x02, kIrqEnable = 0x04;
+// Mix control.
+constexpr uint8_t kLineOutOff = 0x02, kLatchesEnabled = 0x08, kIrqLatchSelect = 0x40;
+// DMA control (41h).
+constexpr uint8_t kDmaEnable = 0x01, kDmaToHost = 0x02, kDma16Bit = 0x04, kDmaTcIrq = 0x20;
+constexpr uint8_t kDmaWidth16 = 0x40, kDmaTcPending = 0x40, kDmaInvert = 0x80;
+// IRQ status (2x6).
+constexpr uint8_t kIrqDmaTc = 0x80;
+
+constexpr uint32_t kPositionMask = (1u << 29) - 1;  // 20 address bits over 9 fraction bits
+constexpr uint32_t kMemoryMask = Gf1::kMemorySize - 1;
+constexpr uint32_t kBankMask = 0xC0000;  // 256 KiB banks
+constexpr uint32_t kMaxLevel = (4096u << 9) - 1;
+constexpr int kMinVoices = 14;
+
+// The card's fastest DMA rate, in bytes per second; the divisor in 41h bits 4-3 slows it.
+constexpr uint64_t kDmaBytesPerSecond = 650000;
+
+// DMA latch bits 2-0 to the host channel, and IRQ latch bits 2-0 to the interrupt line.
+constexpr int kLatchChannel[8] = {-1, 1, 3, 5, 6, 7, -1, -1};
+constexpr int kLatchIrq[8] = {0, 2, 5, 3, 7, 11, 12, 15};
+
+template <size_t N>
+uint8_t LatchOf(const int (&table)[N], int value) {
+  for (size_t i = 1; i < N; ++i) {
+    if (table[i] == value) return static_cast<uint8_t>(i);
+  }
+  return 0;
+}
+
+// Q15 amplitudes of the 4,096 levels: 4095 is 1.0, each step down 0.0235 dB, 0 silence.
+const std::array<int32_t, 4096>& AmplitudeTable() {
+  static const auto table = [] {
+    std::array<int32_t, 4096> t{};
+    for (int i = 1; i < 4096; ++i) {
+      t[i] = static_cast<int32_t>(std::lround(32768.0 * std::pow(1.002709201, i - 4095)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Q15 gains of the 16 pan positions, constant power: left then right.
+struct PanGain {
+  int32_t left, right;
+};
+const std::array<PanGain, 16>& PanTable() {
+  static const auto table = [] {
+    std::array<PanGain, 16> t{};
+    for (int p = 0; p < 16; ++p) {
+      double angle = p / 15.0 * std::acos(0.0);
+      t[p] = {static_cast<int32_t>(std::lround(32768.0 * std::cos(angle))),
+              static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)))};
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool Is8BitRegister(uint8_t reg) {
+  switch (reg & 0x7F) {
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B:
+    case 0x42: case 0x43:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The high part of an address pair holds bits 28-16 of the position, the low part bits 15-0.
+uint32_t WithHigh(uint32_t position, uint16_t value) {
+  return (position & 0xFFFF) | static_cast<uint32_t>(value & 0x1FFF) << 16;
+}
+uint32_t WithLow(uint32_t position, uint16_t value) { return (position & ~0xFFFFu) | value; }
+
+// The sample at `position`: the byte there and the next, weighted by the fraction, in 1/512
+// of a byte's unit.
+int32_t Interpolate(const uint8_t* memory, uint32_t position) {
+  uint32_t at = position >> 9;
+  auto frac = static_cast<int32_t>(position & 511);
+  int32_t a = static_cast<int8_t>(memory[at & kMemoryMask]);
+  int32_t b = static_cast<int8_t>(memory[(at + 1) & kMemoryMask]);
+  return a * 512 + (b - a) * frac;
+}
+
+// `value` kept inside low..high, for the turns of a bidirectional voice or ramp.
+uint32_t Clamp(int64_t value, int64_t low, int64_t high) {
+  return static_cast<uint32_t>(std::clamp(value, low, high));
+}
+
+// Forward past the end address, or backward past the start: loop, turn round or stop there.
+// `over` is how far past the boundary the step went.
+void PassBoundary(Gf1Voice& v, int64_t over) {
+  const bool down = v.control & kDown;
+  const int64_t start = v.start, end = v.end;
+  if (!(v.control & kLoop)) {
+    v.control |= kStopped;
+    v.position = down ? v.start : v.end;
+  } else if (v.control & kBidirectional) {
+    v.control ^= kDown;
+    v.position = down ? Clamp(start + over, start, end) : Clamp(end - over, start, end);
+  } else {
+    v.position = down ? Clamp(end - over, 0, kPositionMask) : Clamp(start + over, 0, kPositionMask);
+  }
+}
+
+void StepPosition(Gf1Voice& v) {
+  const uint32_t step = v.frequency >> 1;
+  if (!(v.control & kDown)) {
+    v.position = (v.position + step) & kPositionMask;
+    if (v.position >= v.end) PassBoundary(v, v.position - v.end);
+    return;
+  }
+  int64_t p = static_cast<int64_t>(v.position) - step;
+  if (p <= static_cast<int64_t>(v.start)) {
+    PassBoundary(v, v.start - p);
+  } else {
+    v.position = static_cast<uint32_t>(p);
+  }
+}
+
+// Each update moves the level by the increment over 8 to the power of the divider, and stops,
+// loops or turns at the ramp's end (rising) or start (falling).
+void StepRamp(Gf1Voice& v) {
+  const int64_t step = (v.ramp_rate & 0x3F) << (9 - 3 * (v.ramp_rate >> 6));
+  const int64_t low = int64_t{v.ramp_start} << 13, high = int64_t{v.ramp_end} << 13;
+  const bool down = v.ramp_control & kDown;
+  int64_t level = down ? int64_t{v.level} - step : int64_t{v.level} + step;
+  if (down ? level > low : level < high) {
+    v.level = Clamp(level, 0, kMaxLevel);
+    return;
+  }
+  const int64_t over = down ? low - level : level - high;
+  if (!(v.ramp_control & kLoop)) {
+    v.ramp_control |= kStopped;
+    level = down ? low : high;
+  } else if (v.ramp_control & kBidirectional) {
+    v.ramp_control ^= kDown;
+    level = down ? low + over : high - over;
+  } else {
+    level = down ? high - over : low + over;
+  }
+  v.level = Clamp(level, 0, kMaxLevel);
+}
+
+bool WaveRuns(const Gf1Voice& v) { return !(v.control & (kStopped | kStop)); }
+bool RampRuns(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
+
+// `frames` updates of one voice, added into the stereo mix.
+void RenderVoice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
+  const auto& amplitude = AmplitudeTable();
+  const PanGain pan = PanTable()[v.pan & 15];
+  bool wave = WaveRuns(v);
+  bool ramp = RampRuns(v);
+  for (int i = 0; i < frames && (wave || ramp); ++i) {
+    if (wave) {
+      const int32_t gain = amplitude[v.level >> 9];
+      const int32_t s = Interpolate(memory, v.position);
+      mix[2 * i] += s * (gain * pan.left >> 15) >> 15;
+      mix[2 * i + 1] += s * (gain * pan.right >> 15) >> 15;
+      StepPosition(v);
+      wave = WaveRuns(v);
+    }
+    if (ramp) {
+      StepRamp(v);
+      ramp = RampRuns(v);
+    }
+  }
+}
+
+}  // namespace
+
+Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
+    : m_(m),
+      base_(port),
+      memory_(kMemorySize, 0),
+      dma_latch_(LatchOf(kLatchChannel, dma)),
+      irq_latch_(LatchOf(kLatchIrq, irq)),
+      render_event_([this] { on_event(); }) {
+  reset_voices();
+  restart_clock();
+  PortHandler h;
+  h.in = [this](uint16_t p) { return read_port(p); };
+  h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
+  h.out16 = [this](uint16_t p, uint16_t v) { write_port16(p, v); };
+  for (int offset : {0x0, 0x6, 0xB, 0xF}) {
+    const auto at = static_cast<uint16_t>(base_ + offset);
+    m_.bus().map(kName, at, at, h);
+  }
+  m_.bus().map(kName, static_cast<uint16_t>(base_ + 0x102), static_cast<uint16_t>(base_ + 0x107),
+               h);
+  arm_event();
+}
+
+Gf1::~Gf1() { stop_transfer(); }
+
+// --- ports ---
+
+uint8_t Gf1::read_port(uint16_t port) {
+  render_to(m_.now());
+  switch (port - base_) {
+    case 0x006: return irq_status_;
+    case 0x102: return voice_select_;
+    case 0x103: return register_select_;
+    case 0x104: return read_data_low();
+    case 0x105: return read_data_high();
+    case 0x107: return read_memory_byte();
+    default: return 0xFF;  // mix control, the latches and register control are write-only
+  }
+}
+
+void Gf1::write_port(uint16_t port, uint8_t value) {
+  render_to(m_.now());
+  const bool armed = latch_armed_;
+  latch_armed_ = false;  // the latch select reaches only the very next write
+  switch (port - base_) {
+    case 0x000: write_mix_control(value); break;
+    case 0x00B: if (armed) write_latch(value); break;
+    case 0x00F: register_control_ = value; break;
+    case 0x102: voice_select_ = value & 0x1F; break;
+    case 0x103: register_select_ = value; break;
+    case 0x104: data_low_ = value; break;
+    case 0x105:
+      write_register(Is8BitRegister(register_select_)
+                         ? value
+                         : static_cast<uint16_t>(value << 8 | data_low_));
+      break;
+    case 0x107: write_memory_byte(value); break;
+    default: break;
+  }
+}
+
+void Gf1::write_port16(uint16_t port, uint16_t value) {
+  if (port != base_ + 0x104) {
+    write_port(port, static_cast<uint8_t>(value));
+    m_.bus().out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    return;
+  }
+  render_to(m_.now());
+  latch_armed_ = false;
+  data_low_ = static_cast<uint8_t>(value);
+  // An 8-bit register sits on the data-high lines.
+  write_register(Is8BitRegister(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
+}
+
+void Gf1::write_mix_control(uint8_t value) {
+  mix_control_ = value;
+  latch_armed_ = true;
+}
+
+void Gf1::write_latch(uint8_t value) {
+  if (register_control_ != 0) return;  // the board's other registers: nothing we model
+  if (mix_control_ & kIrqLatchSelect) {
+    irq_latch_ = value;
+  } else {
+    dma_latch_ = value;
+  }
+}
+
+uint8_t Gf1::read_data_low() { return static_cast<uint8_t>(read_register()); }
+
+uint8_t Gf1::read_data_high() {
+  auto value = static_cast<uint8_t>(read_register() >> 8);
+  if (register_select_ == 0x41) {
+    // Reading DMA control acknowledges its terminal count.
+    tc_pending_ = false;
+    irq_status_ &= static_cast<uint8_t>(~kIrqDmaTc);
+  }
+  return value;
+}
+
+uint32_t Gf1::memory_address() const {
+  return static_cast<uint32_t>(memory_high_) << 16 | memory_low_;
+}
+
+uint8_t Gf1::read_memory_byte() const {
+  uint32_t at = memory_address();
+  return at < kMemorySize ? memory_[at] : 0;
+}
+
+void Gf1::write_memory_byte(uint8_t value) {
+  uint32_t at = memory_address();
+  if (at < kMemorySize) memory_[at] = value;
+}
+
+// --- registers ---
+
+void Gf1::write_register(uint16_t value) {
+  const uint8_t reg = register_select_;
+  if (reg < 0x0E) {
+    write_voice_register(voice_[voice_select_], reg, value);
+  } else {
+    write_global_register(reg, value);
+  }
+}
+
+void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
+  const auto byte = static_cast<uint8_t>(value);
+  switch (reg) {
+    case 0x00: v.control = byte & 0x7F; break;
+    case 0x01: v.frequency = value; break;
+    case 0x02: v.start = WithHigh(v.start, value); break;
+    case 0x03: v.start = WithLow(v.start, value); break;
+    case 0x04: v.end = WithHigh(v.end, value); break;
+    case 0x05: v.end = WithLow(v.end, value); break;
+    case 0x06: v.ramp_rate = byte; break;
+    case 0x07: v.ramp_start = byte; break;
+    case 0x08: v.ramp_end = byte; break;
+    case 0x09: v.level = static_cast<uint32_t>(value >> 4) << 9; break;
+    case 0x0A: v.position = WithHigh(v.position, value); break;
+    case 0x0B: v.position = WithLow(v.position, value); break;
+    case 0x0C: v.pan = byte & 0x0F; break;
+    case 0x0D: v.ramp_control = byte & 0x7F; break;
+    default: break;
+  }
+}
+
+void Gf1::write_global_register(uint8_t reg, uint16_t value) {
+  const auto byte = static_cast<uint8_t>(value);
+  switch (reg) {
+    case 0x0E: set_active_voices(byte); break;
+    case 0x41: write_dma_control(byte); break;
+    case 0x42: dma_address_ = value; break;
+    case 0x43: memory_low_ = value; break;
+    case 0x44: memory_high_ = byte; break;
+    case 0x45: timer_control_ = byte; break;
+    case 0x49: sampling_control_ = byte; break;
+    case 0x4C: write_reset(byte); break;
+    default: break;
+  }
+}
+
+uint16_t Gf1::read_register() {
+  const uint8_t reg = register_select_;
+  if (reg >= 0x80 && reg < 0x8E) return read_voice_register(voice_[voice_select_], reg & 0x7F);
+  return read_global_register(reg);
+}
+
+uint16_t Gf1::read_voice_register(const Gf1Voice& v, uint8_t reg) const {
+  auto high = [](uint8_t byte) { return static_cast<uint16_t>(byte << 8); };
+  switch (reg) {
+    case 0x00: return high(v.control);
+    case 0x01: return v.frequency;
+    case 0x02: return static_cast<uint16_t>(v.start >> 16);
+    case 0x03: return static_cast<uint16_t>(v.start);
+    case 0x04: return static_cast<uint16_t>(v.end >> 16);
+    case 0x05: return static_cast<uint16_t>(v.end);
+    case 0x06: return high(v.ramp_rate);
+    case 0x07: return high(v.ramp_start);
+    case 0x08: return high(v.ramp_end);
+    case 0x09: return static_cast<uint16_t>(v.level >> 9 << 4);
+    case 0x0A: return static_cast<uint16_t>(v.position >> 16);
+    case 0x0B: return static_cast<uint16_t>(v.position);
+    case 0x0C: return high(v.pan);
+    default: return high(v.ramp_control);
+  }
+}
+
+uint16_t Gf1::read_global_register(uint8_t reg) {
+  auto high = [](int byte) { return static_cast<uint16_t>((byte & 0xFF) << 8); };
+  switch (reg) {
+    case 0x8E: return high(0xC0 | (active_ - 1));
+    case 0x8F: return high(0xC0);  // no voice interrupt pending
+    case 0x41: return high((dma_control_ & ~kDmaTcPending) | (tc_pending_ ? kDmaTcPending : 0));
+    case 0x42: return dma_address_;
+    case 0x43: return memory_low_;
+    case 0x44: return high(memory_high_);
+    case 0x45: return high(timer_control_);
+    case 0x49: return high(sampling_control_);
+    case 0x4C: return high(reset_);
+    default: return 0xFFFF;
+  }
+}
+
+void Gf1::write_reset(uint8_t value) {
+  reset_ = value;
+  if (!(value & kRun)) reset_voices();
+}
+
+void Gf1::reset_voices() {
+  for (Gf1Voice& v : voice_) {
+    v.control = kStopped;
+    v.ramp_control = kStopped;
+    v.level = 0;
+    v.pan = 7;
+  }
+  write_dma_control(0);
+  if (active_ != kMinVoices) set_active_voices(kMinVoices - 1);
+}
+
+void Gf1::set_active_voices(uint8_t value) {
+  int n = std::clamp((value & 0x3F) + 1, kMinVoices, kVoices);
+  if (n == active_) return;
+  active_ = n;
+  restart_clock();
+}
+
+// --- DMA upload ---
+
+void Gf1::write_dma_control(uint8_t value) {
+  dma_control_ = value;
+  stop_transfer();
+  // Only uploads to card memory are modelled; a read-back towards the host moves nothing.
+  if ((value & kDmaEnable) && !(value & kDmaToHost)) start_transfer();
+}
+
+int Gf1::latched_dma_channel() const {
+  return mix_control_ & kLatchesEnabled ? kLatchChannel[dma_latch_ & 7] : -1;
+}
+
+int Gf1::latched_irq_line() const {
+  return mix_control_ & kLatchesEnabled ? kLatchIrq[irq_latch_ & 7] : 0;
+}
+
+void Gf1::start_transfer() {
+  const int channel = latched_dma_channel();
+  if (channel < 0) return;  // no channel reaches the card: the request is never served
+  const uint32_t v = dma_address_;
+  const bool wide = dma_control_ & kDma16Bit;
+  // A 16-bit channel's address is in the 16-bit voices' form: bank bits, then words.
+  const uint32_t address = wide ? (v & 0xC000) << 4 | (v & 0x1FFF) << 5 : v << 4;
+  const uint64_t unit = channel < 4 ? 1 : 2;
+  const uint64_t divisor = 1 + ((dma_control_ >> 3) & 3);
+  xfer_ = {.running = true,
+           .channel = channel,
+           .address = address & kMemoryMask,
+           .bank_wrap = wide,
+           .invert = static_cast<uint8_t>(dma_control_ & kDmaInvert),
+           .invert_high_only = (dma_control_ & kDmaWidth16) != 0,
+           .clock = RateClock(kDmaBytesPerSecond, unit * divisor, m_.now()),
+           .units_done = 0};
+  // A program that reads the controller sees exactly how far the card has got.
+  m_.dma().set_catch_up(channel, [this] { render_to(m_.now()); });
+  arm_event();
+}
+
+void Gf1::stop_transfer() {
+  if (!xfer_.running) return;
+  m_.dma().set_catch_up(xfer_.channel, {});
+  xfer_.running = false;
+}
+
+void Gf1::transfer_to(Time t) {
+  if (!xfer_.running) return;
+  // Unit k of the transfer (counted from 1) arrives at clock.at(k).
+  const uint64_t due = xfer_.clock.count_through(t) - 1;
+  while (xfer_.running && xfer_.units_done < due) {
+    auto unit = m_.dma().read_unit(xfer_.channel);
+    if (!unit) {
+      // The controller does not serve the card now: it waits, and goes on at its pace later.
+      xfer_.clock = RateClock(xfer_.clock.hz_num(), xfer_.clock.hz_den(), t);
+      xfer_.units_done = 0;
+      return;
+    }
+    ++xfer_.units_done;
+    const int bytes = xfer_.channel < 4 ? 1 : 2;
+    for (int i = 0; i < bytes; ++i) {
+      const bool invert = !xfer_.invert_high_only || i == 1;
+      memory_[xfer_.address] = static_cast<uint8_t>(unit->value >> (8 * i)) ^
+                               (invert ? xfer_.invert : 0);
+      const uint32_t next = (xfer_.address + 1) & kMemoryMask;
+      xfer_.address = xfer_.bank_wrap ? (xfer_.address & kBankMask) | (next & ~kBankMask) : next;
+    }
+    if (unit->terminal_count) end_transfer();
+  }
+}
+
+void Gf1::end_transfer() {
+  stop_transfer();
+  tc_pending_ = true;
+  if (!(dma_control_ & kDmaTcIrq)) return;
+  irq_status_ |= kIrqDmaTc;
+  const int line = latched_irq_line();
+  if ((reset_ & kIrqEnable) && line != 0) m_.pic().raise(static_cast<uint8_t>(line));
+}
+
+// --- voices and output ---
+
+void Gf1::restart_clock() {
+  flush_audio();  // what was rendered so far goes out at the rate it was rendered at
+  // The first update at the new rate comes when the next one at the old rate would have.
+  const Time next = std::max(clock_.at(updates_done_), m_.now());
+  clock_ = RateClock(kVoiceClock, static_cast<uint64_t>(active_), next);
+  updates_done_ = 0;
+  audio_rate_ = output_rate();
+}
+
+void Gf1::render_to(Time t) {
+  transfer_to(t);
+  const uint64_t due = clock_.count_through(t);
+  while (updates_done_ < due) {
+    auto n = static_cast<int>(std::min<uint64_t>(due - updates_done_, kBlockFrames));
+    render_block(n);
+    updates_done_ += static_cast<uint64_t>(n);
+    updates_done_total_ += static_cast<uint64_t>(n);
+  }
+}
+
+void Gf1::render_block(int frames) {
+  int32_t mix[2 * kBlockFrames] = {};
+  if (reset_ & kRun) {  // held in reset, the synthesiser stands still
+    for (int i = 0; i < active_; ++i) RenderVoice(voice_[i], memory_.data(), mix, frames);
+  }
+  emit(mix, frames);
+}
+
+void Gf1::emit(const int32_t* mix, int frames) {
+  const bool audible = (reset_ & (kRun | kDacEnable)) == (kRun | kDacEnable) &&
+                       !(mix_control_ & kLineOutOff);
+  for (int i = 0; i < frames; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      int32_t s = audible ? std::clamp(mix[2 * i + side] >> 3, -32768, 32767) : 0;
+      audio_[2 * audio_frames_ + side] = static_cast<int16_t>(s);
+    }
+    if (++audio_frames_ == kAudioFrames) flush_audio();
+  }
+}
+
+void Gf1::flush_audio() {
+  if (audio_frames_ == 0) return;
+  if (HostSink* host = m_.host()) {
+    host->audio(audio_, static_cast<size_t>(audio_frames_), audio_rate_);
+  }
+  audio_frames_ = 0;
+}
+
+void Gf1::render_to_now() {
+  render_to(m_.now());
+  flush_audio();
+}
+
+void Gf1::on_event() {
+  render_to(m_.now());
+  flush_audio();
+  arm_event();
+}
+
+void Gf1::arm_event() {
+  // The next chunk boundary, or the moment the transfer's last unit is due, if sooner.
+  Time at = clock_.at(updates_done_ + kChunkFrames - 1);
+  if (xfer_.running && !m_.dma().masked(xfer_.channel)) {
+    uint64_t left = m_.dma().current_count(xfer_.channel) + uint64_t{1};
+    at = std::min(at, xfer_.clock.at(xfer_.units_done + left));
+  }
+  m_.scheduler().arm(render_event_, std::max(at, m_.now()));
+}
+
+}  // namespace plovika

@@ -1,0 +1,17 @@
+#include "sound/sb/sb_backend.h"
+
+namespace plovika {
+
+void SbBackend::init(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) {
+  player_.SbInit(port, dma, rate, irq, card);
+}
+
+bool SbBackend::load(std::string_view file, int32_t offset) {
+  const bool loaded = SbLoad(player_.engine(), file, offset);
+  // The song always starts over at position 0 after its last: the module's own restart byte
+  // is never used.
+  player_.engine().song.restart_position = 0;
+  return loaded;
+}
+
+}  // namespace plovika

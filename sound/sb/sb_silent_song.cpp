@@ -1,0 +1,33 @@
+#include "sound/sb/sb_silent_song.h"
+
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "sound/tables.h"
+
+namespace plovika {
+
+namespace {
+// The player's clock interrupt comes 1024 times a second; a tick every tick divisor of them.
+constexpr Time kClockPeriod = kSecond / 1024;
+}  // namespace
+
+bool SbSilentSong::load(std::string_view file, int32_t offset, uint16_t rate) {
+  rate_ = rate;
+  if (!SbLoad(engine_, file, offset)) return false;
+  SequencerReset(engine_);
+  engine_.step_constant = StepConstant(rate);
+  return true;
+}
+
+void SbSilentSong::run(Time limit, const std::function<bool()>& done) {
+  Machine& m = engine_.m;
+  while (!done() && m.now() < limit) {
+    m.advance(std::min<Time>(engine_.seq.tick_divisor * kClockPeriod, limit - m.now()));
+    if (m.now() >= limit) break;
+    SequencerTick(engine_);
+    if (after_tick_) after_tick_();
+  }
+}
+
+}  // namespace plovika

@@ -1,0 +1,48 @@
+#include "sound/sb/sb_song_view.h"
+
+#include "sound/tables.h"
+#include "sound/trace.h"
+
+namespace plovika {
+
+SongPosition SbSongView::position() const {
+  const TickReport& r = e_.report;
+  return {.order = r.order,
+          .row = r.row,
+          .tick_in_row = e_.seq.tick,
+          .row_read = r.row_read,
+          .loop_jump = r.loop_jump,
+          .loop_target = r.loop_target,
+          .song_ended = e_.player_state >= kPlayerSongEnded};
+}
+
+ChannelView SbSongView::channel(int k) const {
+  const ChannelState& c = e_.channel[k];
+  const bool playing = c.sample != 0;
+  // The voice steps through `step` / 256 sample bytes per output sample.
+  return {.period = c.period,
+          .hz = playing ? uint64_t{c.step} * rate_ / 256 : 0,
+          .volume = c.output_volume,
+          .sample = c.instrument,
+          .playing = playing};
+}
+
+uint64_t TraceFirstPass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
+                        const std::function<void()>& after_tick) {
+  const SbSongView view(e, mixing_rate);
+  TraceWriter trace(out);
+  FirstPass pass;
+  trace.Header();
+  SequencerReset(e);
+  e.step_constant = StepConstant(mixing_rate);
+  uint64_t ticks = 0;
+  for (; ticks < max_ticks; ++ticks) {
+    SequencerTick(e);
+    if (pass.Ended(view.position())) break;
+    if (after_tick) after_tick();
+    trace.Tick(view);
+  }
+  return ticks;
+}
+
+}  // namespace plovika

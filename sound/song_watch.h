@@ -1,0 +1,66 @@
+// What a player tells about the song it plays, tick by tick: enough for a progress line, a
+// per-tick trace and the detector of the end of the first pass. Each player answers from its
+// own records, so a watcher needs to know nothing of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/time.h"
+
+namespace plovika {
+
+// The song position after the last tick.
+struct SongPosition {
+  uint8_t order = 0;  // the position of the row last read
+  uint8_t row = 0;
+  uint8_t tick_in_row = 0;
+  bool row_read = false;    // the last tick read that row
+  bool loop_jump = false;   // the last tick ended its row with a pattern-loop jump
+  uint8_t loop_target = 0;  // the row that jump went back to
+  bool song_ended = false;  // the player has stopped at the song's end
+};
+
+// One channel after the last tick.
+struct ChannelView {
+  uint16_t period = 0;  // without vibrato or arpeggio
+  uint64_t hz = 0;      // how fast the voice moves through its sample, vibrato included
+  uint8_t volume = 0;   // as heard, 0..64
+  uint8_t sample = 0;   // the sample number last set, 0 for none
+  bool playing = false;
+};
+
+class SongView {
+ public:
+  virtual ~SongView() = default;
+  virtual int song_length() const = 0;
+  virtual int channel_count() const = 0;
+  virtual SongPosition position() const = 0;
+  virtual ChannelView channel(int k) const = 0;
+};
+
+// A song as a player plays it.
+class SongWatch : public SongView {
+ public:
+  // `f` runs right after every tick, before that tick is heard, wherever the player ticks (an
+  // interrupt handler, as a rule). Empty to stop watching.
+  virtual void set_after_tick(std::function<void()> f) = 0;
+  // How long the card still plays output rendered before the last tick's: what is heard after
+  // the last tick has been computed.
+  virtual Time queued() const = 0;
+};
+
+// A song run without any card, tick by tick on the machine's clock as a player's clock
+// interrupt would run it: for traces of a machine with no sound.
+class SilentSong : public SongWatch {
+ public:
+  // Loads the module that begins `offset` bytes before the end of `file` (offset negative);
+  // `rate` is the mixing rate the voices' speeds are given for.
+  virtual bool load(std::string_view file, int32_t offset, uint16_t rate) = 0;
+  // Lets virtual time run tick by tick until `done` says so after a tick or the next tick would
+  // come at or after `limit`; then time stands at the last tick, or at `limit`.
+  virtual void run(Time limit, const std::function<bool()>& done) = 0;
+};
+
+}  // namespace plovika
