@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_layout.h"
+
 extern char** environ;
 
 namespace {
@@ -32,10 +34,10 @@ fs::path BuildDir() { return fs::canonical("/proc/self/exe").parent_path().paren
 
 bool IsFourChannelModule(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
-  char tag[4] = {};
-  f.seekg(1080);
-  f.read(tag, 4);
-  return f && std::memcmp(tag, "M.K.", 4) == 0;
+  char tag[plovika::formats::kTagBytes] = {};
+  f.seekg(plovika::formats::kTagOffset);
+  f.read(tag, sizeof tag);
+  return f && std::memcmp(tag, plovika::formats::kFourChannelTag, sizeof tag) == 0;
 }
 
 std::string FindModule() {

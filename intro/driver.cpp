@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "formats/tail_layout.h"
 #include "intro/autodetect.h"
 #include "intro/end_screen.h"
 #include "intro/fire.h"
@@ -51,7 +52,7 @@ class Intro {
     BusyDelay(m_, 500);
     if (has_sound()) {
       sound_.MusicInit(config_.port, config_.dma, config_.rate, config_.irq, config_.card);
-      sound_.MusicLoad(kExecutableName, -kModuleSize, config_.card);
+      sound_.MusicLoad(kExecutableName, -formats::kTailModuleBytes, config_.card);
       set_volume(255);
     }
     tail_.open();

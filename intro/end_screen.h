@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "formats/tail_layout.h"
 #include "intro/tail_stream.h"
 
 namespace plovika {
@@ -13,7 +14,7 @@ class Machine;
 
 namespace plovika::intro {
 
-inline constexpr uint16_t kEndScreenBytes = 4000;  // 25 rows of 80 cells, character then attribute
+inline constexpr uint16_t kEndScreenBytes = formats::kEndScreenBytes;
 inline constexpr uint16_t kEndScreenScanLines = 400;
 inline constexpr uint8_t kEndCursorRow = 23;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "formats/tail_layout.h"
 #include "intro/palette.h"
 #include "intro/retrace.h"
 #include "intro/video_memory.h"
@@ -16,7 +17,9 @@ constexpr uint16_t kKeyboardData = 0x60;
 constexpr uint8_t kReleaseBit = 0x80;
 constexpr int kTitleTopRow = 2;
 constexpr uint16_t kTitleWidth = kScreenWidth;  // the stored width is never used
-constexpr int kFallSteps = 15;                  // entries 0 to 15 fall, 16 to 40 climb
+static_assert(kTitleWidth == formats::kTitleSize.width);
+static_assert(kPaletteBytes == formats::kTitlePaletteBytes);
+constexpr int kFallSteps = 15;  // entries 0 to 15 fall, 16 to 40 climb
 constexpr int kClimbSteps = 25;
 constexpr int kDoubleWaitSteps = 10;  // the first positions stay for two retraces
 constexpr int kCaptionARow = 76;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "formats/tail_layout.h"
 #include "intro/runtime_error.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -37,7 +38,7 @@ void TailStream::open() {
   if (!size.ok() || !dos.seek(handle_, 0, SeekFrom::kStart).ok()) {
     fail(size.ok() ? uint16_t{kDosSeekError} : size.error, kSizePlace);
   }
-  auto start = static_cast<int32_t>(size.value) - kModuleSize - kGraphicsSize;
+  auto start = static_cast<int32_t>(size.value) - formats::kTailBytes;
   // A file shorter than the tail cannot hold it; the run-time reports the seek as a read error.
   if (start < 0) fail(kDiskReadError, kSeekPlace);
   DosResult at = dos.seek(handle_, start, SeekFrom::kStart);

@@ -14,8 +14,6 @@ class Machine;
 namespace plovika::intro {
 
 inline constexpr char kExecutableName[] = "PLOVIKA.EXE";
-inline constexpr int32_t kModuleSize = 99304;
-inline constexpr int32_t kGraphicsSize = 87397;
 
 class TailStream {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/module_layout.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_engine.h"
@@ -15,12 +16,9 @@ namespace {
 constexpr uint16_t kTrackStoreParagraphs = kMaxTracks * kTrackBytes / 16;  // 64 KB
 constexpr uint16_t kPatternParagraphs = kMaxChannels * kTrackBytes / 16;   // 2 KB
 constexpr uint16_t kLargestSample = 65534;
-
-struct Tag {
-  char text[5];
-  uint16_t channels;
-};
-constexpr Tag kTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"8CHN", 8}, {"FLT8", 8}};
+// The file is read in two-byte requests.
+constexpr int kTitleRequests = formats::kModuleTitleBytes / 2;
+constexpr int kSampleNameRequests = formats::kSampleNameBytes / 2;
 
 class Loader {
  public:
@@ -34,6 +32,7 @@ class Loader {
 
  private:
   bool Skip(int requests);
+  bool Get4(uint8_t* out);
   uint16_t Reserve(uint16_t paragraphs);
   bool ReadSampleHeaders();
   bool ReadOrders();
@@ -60,6 +59,16 @@ bool Loader::Skip(int requests) {
   return true;
 }
 
+// Two requests into `out`; false when either failed. Once the file's end is found the reader
+// hands out nothing more and changes nothing, so the second request may follow a failed one.
+bool Loader::Get4(uint8_t* out) {
+  bool first = in_.Get2();
+  std::memcpy(out, in_.value(), 2);
+  bool second = in_.Get2();
+  std::memcpy(out + 2, in_.value(), 2);
+  return first && second;
+}
+
 uint16_t Loader::Reserve(uint16_t paragraphs) {
   Memory::Result r = dos_.reserve(paragraphs);
   return r.error == kDosOk ? r.segment : 0;
@@ -68,7 +77,7 @@ uint16_t Loader::Reserve(uint16_t paragraphs) {
 bool Loader::ReadSampleHeaders() {
   for (SampleInfo& s : song_.samples) {
     s.data = running_offset_;
-    if (!Skip(11)) return false;
+    if (!Skip(kSampleNameRequests)) return false;
     in_.Get2();
     uint32_t words = in_.word_be();
     // A single word is the trackers' mark for "no sample", but its two bytes are in the file:
@@ -115,38 +124,30 @@ bool Loader::ReadOrders() {
 }
 
 bool Loader::ReadTag() {
-  char tag[4];
-  in_.Get2();
-  std::memcpy(tag, in_.value(), 2);
-  in_.Get2();
-  std::memcpy(tag + 2, in_.value(), 2);
-  for (const Tag& t : kTags) {
-    if (std::memcmp(tag, t.text, 4) == 0) {
-      song_.channel_count = t.channels;
-      return true;
-    }
-  }
-  return false;
+  // A file that ends inside the tag is judged by what the requests left behind.
+  uint8_t tag[formats::kTagBytes];
+  Get4(tag);
+  int channels = formats::ChannelsOfTag(tag);
+  if (channels == 0) return false;
+  song_.channel_count = static_cast<uint16_t>(channels);
+  return true;
 }
 
 bool Loader::ReadPattern(int p) {
   for (int row = 0; row < kRowsPerPattern; ++row) {
     for (int k = 0; k < song_.channel_count; ++k) {
-      if (!in_.Get2()) return false;
-      uint8_t b0 = in_.value()[0], b1 = in_.value()[1];
-      if (!in_.Get2()) return false;
-      uint8_t b2 = in_.value()[0], b3 = in_.value()[1];
-      uint16_t period = static_cast<uint16_t>((b0 & 0x0F) << 8 | b1);
-      uint8_t effect = b2 & 0x0F;
-      uint16_t note = period;
+      uint8_t bytes[formats::kCellBytes];
+      if (!Get4(bytes)) return false;
+      formats::ModuleCell cell = formats::DecodeCell(bytes);
+      uint16_t note = cell.period;
       // Tone portamento keeps the exact period it slides to; every other note becomes a code.
-      if (period != 0 && effect != 3 && effect != 5) {
-        note = static_cast<uint16_t>(2 * FindNote(0, period) + 1);
+      if (cell.period != 0 && cell.effect != 3 && cell.effect != 5) {
+        note = static_cast<uint16_t>(2 * FindNote(0, cell.period) + 1);
       }
       uint32_t at = Linear(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k + 4 * row));
-      memory_.write16(at, static_cast<uint16_t>(note | effect << 12));
-      memory_.write8(at + 2, static_cast<uint8_t>((b0 & 0xF0) | b2 >> 4));
-      memory_.write8(at + 3, b3);
+      memory_.write16(at, static_cast<uint16_t>(note | cell.effect << 12));
+      memory_.write8(at + 2, cell.sample);
+      memory_.write8(at + 3, cell.parameter);
     }
   }
   uint8_t numbers[kMaxChannels] = {};
@@ -201,7 +202,7 @@ bool Loader::Run() {
   if (pattern_segment_ == 0) return false;
   song_.track_count = 0;
 
-  if (!Skip(10) || !ReadSampleHeaders() || !ReadOrders() || !ReadTag()) return false;
+  if (!Skip(kTitleRequests) || !ReadSampleHeaders() || !ReadOrders() || !ReadTag()) return false;
   for (int p = 0; p < pattern_count_; ++p) {
     if (!ReadPattern(p)) return false;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "formats/palette_ranges.h"
 #include "intro/palette_a.h"
 #include "intro/scroll_assets.h"
 
@@ -47,18 +48,24 @@ TEST(PaletteA, FireRampsRunAsDescribed) {
 }
 
 TEST(PaletteA, ReservedEntriesAndDesignedOnes) {
-  EXPECT_EQ(Entry(kPaletteA, 190), (Rgb{62, 62, 63}));
-  for (int i : {191, 192, 193, 194}) EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
-  for (int i = 238; i < 256; ++i) EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
+  using namespace formats;
+  EXPECT_EQ(Entry(kPaletteA, kNearWhiteEntry), (Rgb{62, 62, 63}));
+  for (int i = kCaptionBRun.first; i <= kCaptionBRun.last; ++i) {
+    EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
+  }
+  for (int i = kUnusedRun.first; i <= kUnusedRun.last; ++i) {
+    EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
+  }
   // Every colour the logo, the captions and the font draw with is visible on black, the
   // outlines (195, 196, 227) darker than anything they surround.
-  for (int i = 195; i <= 237; ++i) {
+  const int outlines[] = {kLogoOutlineEntry, kCaptionAOutlineEntry, kScrollFontRun.first};
+  for (int i = kLogoOutlineEntry; i <= kScrollFontRun.last; ++i) {
     Rgb c = Entry(kPaletteA, i);
     EXPECT_GT(c.r + c.g + c.b, 0) << i;
     EXPECT_TRUE(c.r <= 63 && c.g <= 63 && c.b <= 63) << i;
-    bool outline = i == 195 || i == 196 || i == 227;
+    bool outline = std::find(std::begin(outlines), std::end(outlines), i) != std::end(outlines);
     if (!outline) {
-      for (int o : {195, 196, 227}) {
+      for (int o : outlines) {
         Rgb d = Entry(kPaletteA, o);
         EXPECT_GT(c.r + c.g + c.b, d.r + d.g + d.b) << i << " against outline " << o;
       }
@@ -69,8 +76,8 @@ TEST(PaletteA, ReservedEntriesAndDesignedOnes) {
 TEST(PaletteB, DiffersOnlyInCaptionBsFourBlues) {
   const Rgb blues[4] = {{34, 47, 60}, {26, 40, 60}, {19, 33, 60}, {12, 25, 60}};
   for (int i = 0; i < 256; ++i) {
-    if (i >= 191 && i <= 194) {
-      EXPECT_EQ(Entry(kPaletteB, i), blues[i - 191]) << i;
+    if (formats::kCaptionBRun.holds(i)) {
+      EXPECT_EQ(Entry(kPaletteB, i), blues[i - formats::kCaptionBRun.first]) << i;
     } else {
       EXPECT_EQ(Entry(kPaletteB, i), Entry(kPaletteA, i)) << i;
     }

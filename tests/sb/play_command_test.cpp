@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_layout.h"
 #include "tests/sb/sb_rig.h"
 
 namespace plovika {
@@ -89,9 +90,9 @@ TEST(PlayCommand, HelpNamesEveryOption) {
 
 TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
   std::vector<uint8_t> six = QuickSong().Bytes();
-  std::copy_n("6CHN", 4, six.begin() + 1080);
+  std::copy_n("6CHN", formats::kTagBytes, six.begin() + formats::kTagOffset);
   std::vector<uint8_t> cut = QuickSong().Bytes();
-  cut.resize(1084 + 500);  // inside the pattern data
+  cut.resize(formats::kModuleHeaderBytes + 500);  // inside the pattern data
   test::TempModule six_file(six, "SIX.MOD");
   test::TempModule cut_file(cut, "CUT.MOD");
   test::TempModule tiny(std::vector<uint8_t>(100, 0), "TINY.MOD");

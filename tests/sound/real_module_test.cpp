@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "formats/module_layout.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_song_view.h"
 
@@ -27,13 +27,11 @@ std::vector<fs::path> InstalledModules() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
       std::ifstream in(entry.path(), std::ios::binary);
-      char tag[4] = {};
-      in.seekg(1080);
-      in.read(tag, 4);
+      char tag[formats::kTagBytes] = {};
+      in.seekg(formats::kTagOffset);
+      in.read(tag, formats::kTagBytes);
       // Only the 31-sample formats the player reads.
-      for (const char* known : {"M.K.", "FLT4", "8CHN", "FLT8"}) {
-        if (in && std::memcmp(tag, known, 4) == 0) found.push_back(entry.path());
-      }
+      if (in && formats::ChannelsOfTag(tag) != 0) found.push_back(entry.path());
     }
   }
   std::sort(found.begin(), found.end());

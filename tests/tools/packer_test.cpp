@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "formats/module_layout.h"
+#include "formats/palette_ranges.h"
+#include "formats/tail_layout.h"
 #include "tools/packer/indexed_png.h"
 #include "tools/packer/tail_builder.h"
 
@@ -16,14 +19,15 @@ TailPicture Plain(const std::string& name, int w, int h, uint8_t colour) {
 TailInputs ValidInputs() {
   TailInputs in;
   in.title_palette.assign(768, 63);
-  in.title = Plain("title", 320, 192, 31);
-  in.logo = Plain("logo", 246, 46, 217);
-  in.caption_a = Plain("caption A", 282, 29, 226);
-  in.caption_b = Plain("caption B", 153, 11, 194);
+  // Each picture in the last entry of its run, which its range must allow.
+  in.title = Plain("title", 320, 192, formats::kTitleRun.last);
+  in.logo = Plain("logo", 246, 46, formats::kLogoRun.last);
+  in.caption_a = Plain("caption A", 282, 29, formats::kCaptionARun.last);
+  in.caption_b = Plain("caption B", 153, 11, formats::kCaptionBRun.last);
   in.end_screen.assign(4000, 0x20);
-  in.module.assign(kModuleSize, 0);
-  std::string tag = "M.K.";
-  std::copy(tag.begin(), tag.end(), in.module.begin() + 1080);
+  in.module.assign(formats::kTailModuleBytes, 0);
+  std::copy_n(formats::kFourChannelTag, formats::kTagBytes,
+              in.module.begin() + formats::kTagOffset);
   return in;
 }
 
@@ -32,7 +36,7 @@ TEST(TailBuilder, FieldsLandAtTheirOffsets) {
   in.logo.pixels[0] = 190;
   in.end_screen[0] = 'E';
   std::vector<uint8_t> tail = BuildTail(in);
-  ASSERT_EQ(tail.size(), kTailSize);
+  ASSERT_EQ(tail.size(), formats::kTailBytes);
   EXPECT_EQ(tail[767], 63);
   EXPECT_EQ(tail[768] | tail[769] << 8, 320);
   EXPECT_EQ(tail[770], 192);
@@ -49,7 +53,7 @@ TEST(TailBuilder, FieldsLandAtTheirOffsets) {
     EXPECT_EQ(f.offset, end) << f.what;
     end = f.offset + f.size;
   }
-  EXPECT_EQ(end, kTailSize);
+  EXPECT_EQ(end, formats::kTailBytes);
 }
 
 TEST(TailBuilder, RefusesWhatDoesNotFit) {
@@ -71,7 +75,7 @@ TEST(TailBuilder, RefusesWhatDoesNotFit) {
       {"end screen short", [](TailInputs& in) { in.end_screen.resize(3999); },
        "end screen is 3999 bytes"},
       {"module long", [](TailInputs& in) { in.module.push_back(0); }, "module is 99305 bytes"},
-      {"module tag", [](TailInputs& in) { in.module[1080] = 'X'; }, "\"M.K.\" signature"},
+      {"module tag", [](TailInputs& in) { in.module[formats::kTagOffset] = 'X'; }, "\"M.K.\" signature"},
   };
   for (const Case& c : cases) {
     TailInputs in = ValidInputs();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/tail_layout.h"
+
 namespace plovika::artgen {
 
 struct Canvas {
@@ -15,6 +17,7 @@ struct Canvas {
 
   Canvas() = default;
   Canvas(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
+  explicit Canvas(formats::PictureSize s) : Canvas(s.width, s.height) {}
   uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
   uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

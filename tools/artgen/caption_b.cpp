@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/tail_layout.h"
 #include "tools/artgen/bitmap_text.h"
 #include "tools/artgen/pictures.h"
 
@@ -60,7 +61,7 @@ int LineWidth(const std::string& text) {
 }  // namespace
 
 Canvas DrawCaptionB() {
-  Canvas c(153, 11);
+  Canvas c(formats::kCaptionBSize);
   std::string text = kCaptionB;
   int x = (c.width - LineWidth(text)) / 2;
   for (char ch : text) {

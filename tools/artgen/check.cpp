@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "formats/palette_ranges.h"
+#include "formats/tail_layout.h"
 #include "intro/palette_a.h"
 #include "tools/artgen/end_screen.h"
 #include "tools/artgen/font.h"
@@ -12,7 +14,6 @@
 #include "tools/artgen/png_out.h"
 #include "tools/artgen/setup_form.h"
 #include "tools/artgen/scroll_text.h"
-#include "tools/packer/tail_builder.h"
 
 namespace plovika::artgen {
 
@@ -20,16 +21,10 @@ namespace {
 
 struct Expected {
   const char* file;
-  const char* name;  // the packer's name for its colour range; nullptr for the font
-  int width, height;
+  const formats::PictureEntries& entries;
+  formats::PictureSize size;
   const intro::PaletteTable* palette;  // nullptr for the title's own
 };
-
-std::set<uint8_t> FontEntries() {
-  std::set<uint8_t> s{0};
-  for (int i = 227; i <= 237; ++i) s.insert(static_cast<uint8_t>(i));
-  return s;
-}
 
 int CheckPicture(const std::string& dir, const Expected& e) {
   std::string path = dir + "/" + e.file;
@@ -40,25 +35,24 @@ int CheckPicture(const std::string& dir, const Expected& e) {
     std::cerr << path << ": " << why << "\n";
     ++faults;
   };
-  if (c.width != e.width || c.height != e.height) {
+  if (c.width != e.size.width || c.height != e.size.height) {
     fault("is " + std::to_string(c.width) + " x " + std::to_string(c.height) + ", must be " +
-          std::to_string(e.width) + " x " + std::to_string(e.height));
+          std::to_string(e.size.width) + " x " + std::to_string(e.size.height));
   }
   if (e.palette && !std::equal(palette.begin(), palette.end(), e.palette->begin())) {
     fault("its PLTE is not the palette it is shown under");
   }
   if (!e.palette) {
-    for (size_t i = 32 * 3; i < palette.size(); ++i) {
+    for (size_t i = 3 * (formats::kTitleRun.last + 1); i < palette.size(); ++i) {
       if (palette[i]) {
         fault("palette entries 32 to 255 must be black");
         break;
       }
     }
   }
-  std::set<uint8_t> allowed = e.name ? tools::AllowedEntries(e.name) : FontEntries();
   std::set<uint8_t> wrong;
   for (uint8_t p : c.pixels) {
-    if (!allowed.count(p)) wrong.insert(p);
+    if (!e.entries.allows(p)) wrong.insert(p);
   }
   for (uint8_t p : wrong) fault("uses entry " + std::to_string(p) + ", outside its own");
   return faults;
@@ -78,11 +72,12 @@ int CheckText(const std::string& what, void (*read)(const std::string&), const s
 
 int CheckAll(const std::string& pictures_dir, const std::string& text_dir) {
   const Expected kPictures[] = {
-      {"title.png", "title", 320, 192, nullptr},
-      {"logo.png", "logo", 246, 46, &intro::kPaletteA},
-      {"caption_a.png", "caption A", 282, 29, &intro::kPaletteA},
-      {"caption_b.png", "caption B", 153, 11, &intro::kPaletteB},
-      {"font.png", nullptr, kGlyphCount * kGlyphSize, kGlyphSize, &intro::kPaletteA},
+      {"title.png", formats::kTitleEntries, formats::kTitleSize, nullptr},
+      {"logo.png", formats::kLogoEntries, formats::kLogoSize, &intro::kPaletteA},
+      {"caption_a.png", formats::kCaptionAEntries, formats::kCaptionASize, &intro::kPaletteA},
+      {"caption_b.png", formats::kCaptionBEntries, formats::kCaptionBSize, &intro::kPaletteB},
+      {"font.png", formats::kScrollFontEntries, {kGlyphCount * kGlyphSize, kGlyphSize},
+       &intro::kPaletteA},
   };
   int faults = 0;
   for (const Expected& e : kPictures) {

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "formats/palette_ranges.h"
 #include "tools/artgen/bitmap_text.h"
 #include "tools/artgen/pictures.h"
 
@@ -11,9 +12,9 @@ namespace plovika::artgen {
 
 namespace {
 
-constexpr uint8_t kOutline = 227;
-constexpr uint8_t kRampFirst = 228;
-constexpr int kRampLength = 10;
+constexpr uint8_t kOutline = formats::kScrollFontRun.first;
+constexpr uint8_t kRampFirst = kOutline + 1;
+constexpr int kRampLength = formats::kScrollFontRun.last - kRampFirst + 1;
 
 struct Glyph {
   uint8_t code;

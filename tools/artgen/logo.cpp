@@ -2,6 +2,8 @@
 #include <cmath>
 #include <string>
 
+#include "formats/palette_ranges.h"
+#include "formats/tail_layout.h"
 #include "tools/artgen/face.h"
 #include "tools/artgen/pictures.h"
 #include "tools/artgen/shade.h"
@@ -10,11 +12,9 @@ namespace plovika::artgen {
 
 namespace {
 
-constexpr uint8_t kNearWhite = 190;
-
-std::vector<uint8_t> Entries(int first, int last) {
+std::vector<uint8_t> Entries(formats::EntryRange run) {
   std::vector<uint8_t> out;
-  for (int i = first; i <= last; ++i) out.push_back(static_cast<uint8_t>(i));
+  for (int i = run.first; i <= run.last; ++i) out.push_back(static_cast<uint8_t>(i));
   return out;
 }
 
@@ -29,12 +29,12 @@ void SetCentred(Canvas& canvas, const char* text, const TextSetting& set, const 
 }  // namespace
 
 Canvas DrawLogo() {
-  Canvas c(246, 46);
+  Canvas c(formats::kLogoSize);
   FaceStyle style;
-  style.ramp = Entries(197, 217);
-  style.top_rim = kNearWhite;
+  style.ramp = Entries(formats::kLogoRun);
+  style.top_rim = formats::kNearWhiteEntry;
   style.bottom_rim = 206;
-  style.outline = 195;
+  style.outline = formats::kLogoOutlineEntry;
   style.rim_width = 1.5;
   style.outline_width = 1.5;
   style.shadow = 2;
@@ -46,12 +46,12 @@ Canvas DrawLogo() {
 }
 
 Canvas DrawCaptionA() {
-  Canvas c(282, 29);
+  Canvas c(formats::kCaptionASize);
   FaceStyle style;
-  style.ramp = Entries(218, 226);
-  style.top_rim = kNearWhite;
-  style.bottom_rim = 209;
-  style.outline = 196;
+  style.ramp = Entries(formats::kCaptionARun);
+  style.top_rim = formats::kNearWhiteEntry;
+  style.bottom_rim = formats::kCaptionARimEntry;
+  style.outline = formats::kCaptionAOutlineEntry;
   style.rim_width = 1;
   style.outline_width = 1.5;
   style.shadow = 1;

@@ -2,12 +2,8 @@
 // composites under the intro's palettes (the pictures at their places, a line of the scroll
 // text, a fire burnt in for a while), the title enlarged, the font as a grid, the palette as
 // swatches and the end screen drawn with a console font.
-#include <zlib.h>
-
 #include <cstring>
 #include <iostream>
-#include <map>
-#include <stdexcept>
 #include <vector>
 
 #include "intro/palette_a.h"
@@ -17,6 +13,7 @@
 #include "tools/artgen/modes.h"
 #include "tools/artgen/png_out.h"
 #include "tools/artgen/scroll_text.h"
+#include "tools/psf/psf_font.h"
 
 namespace plovika::artgen {
 
@@ -124,65 +121,9 @@ void PreviewTitle(const std::string& pics, const std::string& out) {
   WritePng(out + "/title.png", title, palette, 3);
 }
 
-// A PSF console font (version 1 or 2, gzipped) with its Unicode table.
-struct ConsoleFont {
-  int width = 8, height = 16;
-  std::vector<uint8_t> glyphs;
-  std::map<char32_t, int> index;
-  int bytes_per_glyph = 16;
-};
-
-ConsoleFont LoadConsoleFont(const char* path) {
-  gzFile f = gzopen(path, "rb");
-  if (!f) throw std::runtime_error(std::string(path) + ": cannot open");
-  std::vector<uint8_t> d;
-  uint8_t buf[4096];
-  int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0) d.insert(d.end(), buf, buf + n);
-  gzclose(f);
-  ConsoleFont font;
-  size_t count = 0;
-  size_t table = 0;
-  bool psf2 = d.size() > 32 && d[0] == 0x72 && d[1] == 0xB5;
-  auto u32 = [&](size_t o) { return d[o] | d[o + 1] << 8 | d[o + 2] << 16 | static_cast<uint32_t>(d[o + 3]) << 24; };
-  if (psf2) {
-    size_t header = u32(8);
-    count = u32(16);
-    font.bytes_per_glyph = static_cast<int>(u32(20));
-    font.height = static_cast<int>(u32(24));
-    font.width = static_cast<int>(u32(28));
-    font.glyphs.assign(d.begin() + header, d.begin() + header + count * font.bytes_per_glyph);
-    table = header + count * font.bytes_per_glyph;
-    size_t g = 0;
-    for (size_t i = table; i < d.size() && g < count;) {
-      if (d[i] == 0xFF) { ++g; ++i; continue; }
-      if (d[i] == 0xFE) { while (i < d.size() && d[i] != 0xFF) ++i; continue; }
-      uint8_t b = d[i];
-      int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : 3;
-      char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-      for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (d[i + k] & 0x3F);
-      font.index.emplace(cp, static_cast<int>(g));
-      i += static_cast<size_t>(extra) + 1;
-    }
-  } else {
-    count = (d[2] & 1) ? 512 : 256;
-    font.height = d[3];
-    font.bytes_per_glyph = d[3];
-    font.glyphs.assign(d.begin() + 4, d.begin() + 4 + count * font.height);
-    size_t g = 0;
-    for (size_t i = 4 + count * font.height; i + 1 < d.size() && g < count; i += 2) {
-      char32_t cp = d[i] | d[i + 1] << 8;
-      if (cp == 0xFFFF) { ++g; continue; }
-      if (cp == 0xFFFE) continue;
-      font.index.emplace(cp, static_cast<int>(g));
-    }
-  }
-  return font;
-}
-
 void PreviewEndScreen(const std::string& text, const std::string& out) {
   EndScreen screen = ReadEndScreen(text);
-  ConsoleFont font = LoadConsoleFont(kConsoleFont);
+  tools::PsfFont font = tools::ReadPsfFont(kConsoleFont);
   static constexpr uint8_t kTextColours[16][3] = {
       {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
       {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -193,14 +134,13 @@ void PreviewEndScreen(const std::string& text, const std::string& out) {
   for (int cell = 0; cell < 80 * 25; ++cell) {
     uint8_t ch = screen[2 * cell];
     uint8_t attr = screen[2 * cell + 1];
-    auto it = font.index.find(Cp437ToUnicode(ch));
-    if (it == font.index.end()) it = font.index.find(U'?');
-    const uint8_t* glyph = &font.glyphs[static_cast<size_t>(it->second) * font.bytes_per_glyph];
+    const std::vector<uint8_t>* glyph = font.find(Cp437ToUnicode(ch));
+    if (!glyph) glyph = font.find(U'?');
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 9; ++x) {
         // The ninth column repeats the eighth for the line-drawing characters, as the VGA does.
         int gx = x < 8 ? x : (ch >= 0xC0 && ch <= 0xDF ? 7 : -1);
-        bool on = gx >= 0 && y < font.height && (glyph[y] >> (7 - gx)) & 1;
+        bool on = gx >= 0 && y < font.height && ((*glyph)[y] >> (7 - gx)) & 1;
         page.at(9 * (cell % 80) + x, 16 * (cell / 80) + y) = on ? (attr & 15) : (attr >> 4);
       }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/tail_layout.h"
 #include "tools/artgen/face.h"
 #include "tools/artgen/pictures.h"
 #include "tools/artgen/shade.h"
@@ -12,8 +13,8 @@ namespace plovika::artgen {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 192;
+constexpr int kWidth = formats::kTitleSize.width;
+constexpr int kHeight = formats::kTitleSize.height;
 
 // Entries of the title's palette.
 constexpr uint8_t kSkyFirst = 1;  // 1-10, from the zenith's deep blue to the pale horizon

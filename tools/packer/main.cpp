@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/tail_layout.h"
 #include "tools/packer/indexed_png.h"
 #include "tools/packer/tail_builder.h"
 
@@ -34,8 +35,8 @@ TailPicture LoadPicture(const std::string& name, const std::string& path,
                         std::vector<uint8_t>* palette6 = nullptr) {
   IndexedPicture png = ReadIndexedPng(path);
   if (palette6) {
-    palette6->assign(768, 0);
-    for (size_t i = 0; i < png.palette.size() && i < 768; ++i) {
+    palette6->assign(plovika::formats::kTitlePaletteBytes, 0);
+    for (size_t i = 0; i < png.palette.size() && i < palette6->size(); ++i) {
       (*palette6)[i] = Dac8To6(png.palette[i]);
     }
   }

@@ -2,32 +2,59 @@
 
 #include <stdexcept>
 
+#include "formats/module_layout.h"
+#include "formats/palette_ranges.h"
+#include "formats/tail_layout.h"
+
 namespace plovika::tools {
 
 namespace {
 
+using formats::PictureSize;
+
 [[noreturn]] void Refuse(const std::string& what) { throw std::runtime_error(what); }
 
-std::set<uint8_t> Range(std::set<uint8_t> s, int first, int last) {
-  for (int i = first; i <= last; ++i) s.insert(static_cast<uint8_t>(i));
-  return s;
-}
-
-void CheckPicture(const TailPicture& p, int width, int height) {
-  if (p.width != width || p.height != height) {
+void CheckPicture(const TailPicture& p, PictureSize size, const formats::PictureEntries& entries) {
+  if (p.width != size.width || p.height != size.height) {
     Refuse(p.name + " is " + std::to_string(p.width) + " x " + std::to_string(p.height) +
-           ", it must be " + std::to_string(width) + " x " + std::to_string(height));
+           ", it must be " + std::to_string(size.width) + " x " + std::to_string(size.height));
   }
-  if (p.pixels.size() != static_cast<size_t>(width) * height) {
+  if (p.pixels.size() != static_cast<size_t>(formats::PixelBytes(size))) {
     Refuse(p.name + ": pixel count does not match its size");
   }
-  std::set<uint8_t> allowed = AllowedEntries(p.name);
   for (size_t i = 0; i < p.pixels.size(); ++i) {
-    if (!allowed.count(p.pixels[i])) {
+    if (!entries.allows(p.pixels[i])) {
       Refuse(p.name + ": colour " + std::to_string(p.pixels[i]) + " at (" +
-             std::to_string(i % width) + ", " + std::to_string(i / width) +
+             std::to_string(i % size.width) + ", " + std::to_string(i / size.width) +
              ") is not one of its palette entries");
     }
+  }
+}
+
+void CheckLength(const char* what, const std::vector<uint8_t>& bytes, int32_t size) {
+  if (bytes.size() != static_cast<size_t>(size)) {
+    Refuse(std::string(what) + " is " + std::to_string(bytes.size()) + " bytes, it must be " +
+           std::to_string(size));
+  }
+}
+
+void CheckTitlePalette(const std::vector<uint8_t>& palette) {
+  if (palette.size() != formats::kTitlePaletteBytes) {
+    Refuse("title palette must hold " + std::to_string(formats::kTitlePaletteBytes) + " bytes");
+  }
+  for (size_t i = 0; i < palette.size(); ++i) {
+    if (palette[i] > 63) {
+      Refuse("title palette entry " + std::to_string(i / 3) + " has a component above 63");
+    }
+  }
+}
+
+void CheckModule(const std::vector<uint8_t>& module) {
+  CheckLength("module", module, formats::kTailModuleBytes);
+  auto tag = module.begin() + formats::kTagOffset;
+  if (std::string(tag, tag + formats::kTagBytes) != formats::kFourChannelTag) {
+    Refuse(std::string("module has no \"") + formats::kFourChannelTag +
+           "\" signature at offset " + std::to_string(formats::kTagOffset));
   }
 }
 
@@ -50,51 +77,44 @@ void Expect(const std::vector<uint8_t>& out, const char* field, size_t offset) {
   }
 }
 
-}  // namespace
-
-std::set<uint8_t> AllowedEntries(const std::string& picture) {
-  if (picture == "title") return Range({}, 0, 31);
-  if (picture == "logo") return Range({0, 190, 195}, 197, 217);
-  if (picture == "caption A") return Range({0, 190, 196, 209}, 218, 226);
-  if (picture == "caption B") return Range({0}, 191, 194);
-  Refuse("unknown picture " + picture);
+// A picture's two fields in the table: its header at `offset`, then its pixels.
+void AddPicture(std::vector<TailField>& table, const char* header, const char* pixels,
+                int32_t offset, PictureSize size) {
+  table.push_back({header, static_cast<size_t>(offset), formats::kPictureHeaderBytes});
+  table.push_back({pixels, static_cast<size_t>(offset + formats::kPictureHeaderBytes),
+                   static_cast<size_t>(formats::PixelBytes(size))});
 }
 
+std::vector<TailField> MakeTable() {
+  using namespace formats;
+  std::vector<TailField> t = {{"title palette", 0, kTitlePaletteBytes}};
+  AddPicture(t, "title header", "title pixels", kTitleOffset, kTitleSize);
+  AddPicture(t, "logo header", "logo pixels", kLogoOffset, kLogoSize);
+  AddPicture(t, "caption A header", "caption A pixels", kCaptionAOffset, kCaptionASize);
+  AddPicture(t, "caption B header", "caption B pixels", kCaptionBOffset, kCaptionBSize);
+  t.push_back({"end screen", kEndScreenOffset, kEndScreenBytes});
+  t.push_back({"module", kTailModuleOffset, kTailModuleBytes});
+  return t;
+}
+
+}  // namespace
+
 const std::vector<TailField>& TailTable() {
-  static const std::vector<TailField> table = {
-      {"title palette", 0, 768},     {"title header", 768, 3},
-      {"title pixels", 771, 61440},  {"logo header", 62211, 3},
-      {"logo pixels", 62214, 11316}, {"caption A header", 73530, 3},
-      {"caption A pixels", 73533, 8178}, {"caption B header", 81711, 3},
-      {"caption B pixels", 81714, 1683}, {"end screen", 83397, 4000},
-      {"module", 87397, 99304},
-  };
+  static const std::vector<TailField> table = MakeTable();
   return table;
 }
 
 std::vector<uint8_t> BuildTail(const TailInputs& in) {
-  if (in.title_palette.size() != 768) Refuse("title palette must hold 768 bytes");
-  for (size_t i = 0; i < 768; ++i) {
-    if (in.title_palette[i] > 63) {
-      Refuse("title palette entry " + std::to_string(i / 3) + " has a component above 63");
-    }
-  }
-  CheckPicture(in.title, 320, 192);
-  CheckPicture(in.logo, 246, 46);
-  CheckPicture(in.caption_a, 282, 29);
-  CheckPicture(in.caption_b, 153, 11);
-  if (in.end_screen.size() != 4000) {
-    Refuse("end screen is " + std::to_string(in.end_screen.size()) + " bytes, it must be 4000");
-  }
-  if (in.module.size() != kModuleSize) {
-    Refuse("module is " + std::to_string(in.module.size()) + " bytes, it must be 99304");
-  }
-  if (std::string(in.module.begin() + 1080, in.module.begin() + 1084) != "M.K.") {
-    Refuse("module has no \"M.K.\" signature at offset 1080");
-  }
+  CheckTitlePalette(in.title_palette);
+  CheckPicture(in.title, formats::kTitleSize, formats::kTitleEntries);
+  CheckPicture(in.logo, formats::kLogoSize, formats::kLogoEntries);
+  CheckPicture(in.caption_a, formats::kCaptionASize, formats::kCaptionAEntries);
+  CheckPicture(in.caption_b, formats::kCaptionBSize, formats::kCaptionBEntries);
+  CheckLength("end screen", in.end_screen, formats::kEndScreenBytes);
+  CheckModule(in.module);
 
   std::vector<uint8_t> out;
-  out.reserve(kTailSize);
+  out.reserve(formats::kTailBytes);
   const auto& t = TailTable();
   Put(out, in.title_palette);
   Expect(out, t[1].what, t[1].offset);
@@ -107,9 +127,9 @@ std::vector<uint8_t> BuildTail(const TailInputs& in) {
   PutPicture(out, in.caption_b);
   Expect(out, t[9].what, t[9].offset);
   Put(out, in.end_screen);
-  Expect(out, t[10].what, kGraphicsSize);
+  Expect(out, t[10].what, formats::kTailGraphicsBytes);
   Put(out, in.module);
-  Expect(out, "tail", kTailSize);
+  Expect(out, "tail", formats::kTailBytes);
   return out;
 }
 

@@ -4,8 +4,8 @@
 // anything that does not fit with a message that says what and where.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,15 +19,11 @@ struct TailPicture {
 };
 
 struct TailInputs {
-  std::vector<uint8_t> title_palette;  // 768 bytes, components 0-63
+  std::vector<uint8_t> title_palette;  // components 0-63
   TailPicture title, logo, caption_a, caption_b;
-  std::vector<uint8_t> end_screen;  // 4,000 bytes
-  std::vector<uint8_t> module;      // 99,304 bytes
+  std::vector<uint8_t> end_screen;
+  std::vector<uint8_t> module;
 };
-
-inline constexpr size_t kTailSize = 186701;
-inline constexpr size_t kGraphicsSize = 87397;
-inline constexpr size_t kModuleSize = 99304;
 
 // One field of the tail's table: where it starts and how long it is.
 struct TailField {
@@ -38,10 +34,7 @@ struct TailField {
 // The table, in reading order, as the intro reads it.
 const std::vector<TailField>& TailTable();
 
-// Builds the 186,701-byte tail. Throws std::runtime_error when an input does not fit.
+// Builds the tail. Throws std::runtime_error when an input does not fit.
 std::vector<uint8_t> BuildTail(const TailInputs& in);
-
-// The palette entries each picture may use (0, the background, is allowed in all of them).
-std::set<uint8_t> AllowedEntries(const std::string& picture);
 
 }  // namespace plovika::tools

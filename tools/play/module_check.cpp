@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "formats/module_layout.h"
 #include "platform/machine.h"
 #include "sound/system/music.h"
 
@@ -15,19 +16,8 @@ namespace plovika::play {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 1084;  // title, samples, song length, orders and the tag
-constexpr size_t kTitleBytes = 20;
-constexpr size_t kTagOffset = 1080;
-
-int ChannelsOfTag(const char* tag) {
-  for (const char* t : {"M.K.", "FLT4"}) {
-    if (std::memcmp(tag, t, 4) == 0) return 4;
-  }
-  for (const char* t : {"8CHN", "FLT8"}) {
-    if (std::memcmp(tag, t, 4) == 0) return 8;
-  }
-  return 0;
-}
+using formats::kModuleHeaderBytes;
+using formats::kTagOffset;
 
 // The tag as C would write it: unprintable bytes as \xNN.
 std::string Escaped(const uint8_t* bytes, size_t n) {
@@ -69,7 +59,7 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
     reason = std::strerror(errno);
     return false;
   }
-  size_t got = std::fread(header, 1, kHeaderBytes, f);
+  size_t got = std::fread(header, 1, kModuleHeaderBytes, f);
   bool read_error = std::ferror(f);
   std::fclose(f);
   size = st.st_size;
@@ -77,7 +67,7 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
     reason = "cannot be read";
     return false;
   }
-  if (got < kHeaderBytes) {
+  if (got < kModuleHeaderBytes) {
     reason = "too short for a module (" + std::to_string(got) + " bytes)";
     return false;
   }
@@ -87,7 +77,7 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
 }  // namespace
 
 std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason) {
-  uint8_t header[kHeaderBytes] = {};
+  uint8_t header[kModuleHeaderBytes] = {};
   int64_t size = 0;
   if (!ReadHeader(path, header, size, reason)) return std::nullopt;
   if (size > std::numeric_limits<int32_t>::max()) {
@@ -95,10 +85,10 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
     return std::nullopt;
   }
   ModuleFile mod;
-  mod.channels = ChannelsOfTag(reinterpret_cast<const char*>(header + kTagOffset));
+  mod.channels = formats::ChannelsOfTag(header + kTagOffset);
   if (mod.channels == 0) {
     reason = "not a 4- or 8-channel module (format tag \"" +
-             Escaped(header + kTagOffset, 4) + "\")";
+             Escaped(header + kTagOffset, formats::kTagBytes) + "\")";
     return std::nullopt;
   }
   std::filesystem::path p(path);
@@ -111,7 +101,7 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
     return std::nullopt;
   }
   mod.size = static_cast<int32_t>(size);
-  mod.title = Printable(header, kTitleBytes);
+  mod.title = Printable(header, formats::kModuleTitleBytes);
 
   MachineConfig config;
   config.directory = mod.dir;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/module_layout.h"
 #include "tools/songc/notes.h"
 #include "tools/songc/sample_synth.h"
 
@@ -169,10 +170,11 @@ void PutPattern(std::vector<uint8_t>& out, const Pattern& p) {
   for (const auto& row : p.rows) {
     for (const Cell& c : row) {
       int period = c.note ? PeriodOfNote(c.note) : 0;
-      out.push_back(static_cast<uint8_t>((c.sample & 0xF0) | (period >> 8)));
-      out.push_back(static_cast<uint8_t>(period & 0xFF));
-      out.push_back(static_cast<uint8_t>(((c.sample & 15) << 4) | c.effect));
-      out.push_back(static_cast<uint8_t>(c.parameter));
+      auto bytes = formats::EncodeCell({static_cast<uint16_t>(period),
+                                        static_cast<uint8_t>(c.sample),
+                                        static_cast<uint8_t>(c.effect),
+                                        static_cast<uint8_t>(c.parameter)});
+      out.insert(out.end(), bytes.begin(), bytes.end());
     }
   }
 }
@@ -222,7 +224,7 @@ BuiltModule BuildModule(const Song& song) {
   for (int i = 0; i < kMaxOrders; ++i) {
     out.push_back(static_cast<uint8_t>(i < static_cast<int>(song.order.size()) ? song.order[i] : 0));
   }
-  PutText(out, "M.K.", 4);
+  PutText(out, formats::kFourChannelTag, formats::kTagBytes);
   for (int p = 0; p < pattern_count; ++p) PutPattern(out, song.patterns[p]);
   for (const SampleData& d : data) out.insert(out.end(), d.bytes.begin(), d.bytes.end());
   built.patterns = pattern_count;

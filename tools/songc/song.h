@@ -11,17 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_layout.h"
+
 namespace plovika::songc {
 
 constexpr int kChannels = 4;
-constexpr int kRows = 64;
-constexpr int kMaxSamples = 31;
-constexpr int kMaxOrders = 128;
+constexpr int kRows = formats::kPatternRows;
+constexpr int kMaxSamples = formats::kModuleSamples;
+constexpr int kMaxOrders = formats::kOrderEntries;
 constexpr int kMaxPatterns = 64;  // 256 distinct tracks at four channels each
-constexpr int kTitleLength = 20;
-constexpr int kSampleNameLength = 22;
-constexpr int kHeaderBytes = 1084;
-constexpr int kPatternBytes = kRows * kChannels * 4;
+constexpr int kTitleLength = static_cast<int>(formats::kModuleTitleBytes);
+constexpr int kSampleNameLength = static_cast<int>(formats::kSampleNameBytes);
+constexpr int kHeaderBytes = static_cast<int>(formats::kModuleHeaderBytes);
+constexpr int kPatternBytes = static_cast<int>(formats::PatternBytes(kChannels));
 constexpr int kMaxSampleBytes = 65534;
 
 // One problem in the source, located at its line (0 when it concerns the whole file).
