@@ -36,6 +36,9 @@ constexpr uint8_t kDmaToCard8 = 0x21, kDmaToCard16 = 0x25;
 // 8,388,608 passes of the completion wait, the status port read on every 256th.
 constexpr uint32_t kPollPasses = 1u << 23;
 constexpr uint32_t kPollStride = 256;
+// What the processor spends on the passes between two reads: a few cycles a pass, so that the
+// whole wait lasts about a second, as on the machines the player was written for.
+constexpr Time kPollStrideTime = 30 * kMicrosecond;
 constexpr uint32_t kBank = 1u << 18;    // 256 KB of card memory, which one DMA block never crosses
 constexpr uint32_t kBankBits = 0xC0000;  // address bits 18 and 19
 
@@ -252,6 +255,7 @@ bool GusCard::wait_for_transfer(const GusDmaChannel& c) {
   // A transfer that never completes ends the wait when the count runs out; the upload goes on.
   for (uint32_t pass = 0; pass < kPollPasses; pass += kPollStride) {
     if (m_.in8(c.status) & c.terminal_count) return true;
+    m_.advance(kPollStrideTime);
   }
   return false;
 }
