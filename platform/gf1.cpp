@@ -162,7 +162,7 @@ void StepRamp(Gf1Voice& v) {
   v.level = Clamp(level, 0, kMaxLevel);
 }
 
-bool WaveRuns(const Gf1Voice& v) { return !(v.control & (kStopped | kStop)); }
+bool WaveRuns(const Gf1Voice& v) { return Gf1::runs(v); }
 bool RampRuns(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
 
 // `frames` updates of one voice, added into the stereo mix.

@@ -39,6 +39,7 @@ void ChangePosition(GusSequencer& s) {
     p = 0;
   }
   st.next_order = static_cast<uint16_t>(p + 1);
+  s.report.order = p;
   st.row = st.break_row;
   for (int k = 0; k < s.song.channel_count; ++k) {
     uint16_t track = s.song.order[k][p % kGusOrderPositions];
@@ -109,10 +110,12 @@ void GusSongStart(GusSequencer& s) {
   s.state.next_order = 0;
   s.state.speed = 6;
   s.state.tick_countdown = 1;
+  s.report = {};
 }
 
 void GusTick(GusSequencer& s) {
-  if (--s.state.tick_countdown == 0) {
+  s.report.row_read = --s.state.tick_countdown == 0;
+  if (s.report.row_read) {
     GusRowStep(s);
   } else {
     GusEffectStep(s);
@@ -122,6 +125,7 @@ void GusTick(GusSequencer& s) {
 void GusRowStep(GusSequencer& s) {
   s.state.tick_countdown = s.state.speed;
   if (s.state.row >= kRows) ChangePosition(s);
+  s.report.row = s.state.row;
   for (int k = 0; k < s.song.channel_count; ++k) ReadRow(s, s.channel[k]);
   ++s.state.row;
 }

@@ -24,7 +24,8 @@ ChannelView SbSongView::channel(int k) const {
           .hz = playing ? uint64_t{c.step} * rate_ / 256 : 0,
           .volume = c.output_volume,
           .sample = c.instrument,
-          .playing = playing};
+          .playing = playing,
+          .tick_in_row = e_.seq.tick};
 }
 
 uint64_t TraceFirstPass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,

@@ -13,60 +13,16 @@
 
 #include "formats/module_layout.h"
 #include "tests/sb/sb_rig.h"
+#include "tests/support/play_command.h"
 
 namespace plovika {
 namespace {
 
-const std::string kCommand = std::string(PLOVIKA_BINARY_DIR) + "/tools/play/plovika-play";
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-Outcome RunPlay(const std::string& dir, const std::string& args) {
-  std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-  std::string cmd = "PLOVIKA_HOST= " + kCommand + " " + args + " >" + out + " 2>" + err;
-  int raw = std::system(cmd.c_str());
-  Outcome o;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = Slurp(out);
-  o.err = Slurp(err);
-  return o;
-}
-
-struct Wav {
-  uint32_t rate = 0;
-  uint16_t channels = 0;
-  std::vector<int16_t> samples;
-  double seconds() const {
-    return channels ? static_cast<double>(samples.size()) / channels / rate : 0;
-  }
-};
-
-Wav ReadWav(const std::string& path) {
-  std::string b = Slurp(path);
-  Wav w;
-  if (b.size() < 44) return w;
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(b[at + k]);
-    return v;
-  };
-  w.channels = static_cast<uint16_t>(static_cast<uint8_t>(b[22]));
-  w.rate = u32(24);
-  uint32_t bytes = u32(40);
-  w.samples.resize(bytes / 2);
-  std::memcpy(w.samples.data(), b.data() + 44, std::min<size_t>(bytes, b.size() - 44));
-  return w;
-}
+using test_support::Lines;
+using test_support::Outcome;
+using test_support::ReadWav;
+using test_support::Wav;
+using test_support::RunPlay;
 
 // One pattern at speed 1 with a tone on channel 0: the first pass is 64 ticks.
 test::ModuleWriter QuickSong() {
@@ -76,13 +32,11 @@ test::ModuleWriter QuickSong() {
   return w;
 }
 
-int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
-
 TEST(PlayCommand, HelpNamesEveryOption) {
   test::TempModule file(QuickSong());
   Outcome o = RunPlay(file.dir(), "--help");
   EXPECT_EQ(o.status, 0);
-  for (const char* option : {"--card", "sbpro", "--rate", "--volume", "--wav", "--seconds",
+  for (const char* option : {"--card", "gus", "sbpro", "--rate", "--volume", "--wav", "--seconds",
                              "--trace", "exit status"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
@@ -107,7 +61,7 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
       {tiny.dir() + "/TINY.MOD", "too short"},
   };
   for (const Case& c : cases) {
-    Outcome o = RunPlay(six_file.dir(), c.path + " --wav " + six_file.dir() + "/x.wav");
+    Outcome o = RunPlay(six_file.dir(), c.path + " --card sbpro --wav " + six_file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1) << c.path;
     EXPECT_EQ(Lines(o.err), 1) << o.err;
     EXPECT_NE(o.err.find(c.path), std::string::npos) << o.err;
@@ -119,7 +73,8 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
 TEST(PlayCommand, CommandLineMistakesGetStatus2) {
   test::TempModule file(QuickSong());
   std::string song = file.dir() + "/" + file.name();
-  for (const std::string& args : {std::string(""), "--bogus " + song, song + " --card gus",
+  for (const std::string& args : {std::string(""), "--bogus " + song, song + " --card pas",
+                                  song + " --card gus --rate 22000",
                                   song + " --rate 50000", song + " --volume 256",
                                   song + " --seconds -1", song + " --rate"}) {
     Outcome o = RunPlay(file.dir(), args);
@@ -156,7 +111,7 @@ TEST(PlayCommand, SecondsAndTrace) {
   test::TempModule file(QuickSong());
   std::string song = file.dir() + "/" + file.name();
   std::string wav = file.dir() + "/out.wav";
-  Outcome o = RunPlay(file.dir(), song + " --seconds 0.5 --trace --wav " + wav);
+  Outcome o = RunPlay(file.dir(), song + " --card sbpro --seconds 0.5 --trace --wav " + wav);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NEAR(ReadWav(wav).seconds(), 0.5, 0.01);
   ASSERT_GT(Lines(o.out), 1);

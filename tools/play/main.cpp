@@ -78,7 +78,7 @@ int Main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
-  auto mod = CheckModule(options->file, error);
+  auto mod = CheckModule(options->file, options->card, error);
   if (!mod) return Fail(options->file, error);
   return options->wav.empty() ? PlayLive(*options, *mod) : RenderWav(*options, *mod);
 }

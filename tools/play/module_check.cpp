@@ -74,9 +74,42 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
   return true;
 }
 
+// Whether the card's player loads the module, on a machine of its own that has the card.
+bool Loads(const ModuleFile& mod, SoundCard card) {
+  MachineConfig config;
+  config.directory = mod.dir;
+  uint16_t port = 0x220;
+  uint8_t dma = 1;
+  if (card == kCardGus) {
+    config.gus = true;
+    port = config.gus_port;
+    dma = config.gus_dma;
+  } else {
+    card = kCardSbPro;  // the Sound Blaster's load touches no card
+  }
+  Machine scratch(config);
+  SoundSystem music(scratch);
+  music.MusicInit(port, dma, 22000, 7, card);
+  music.MusicLoad(mod.name, -mod.size, card);
+  const bool loaded = music.loaded();
+  music.MusicStop(card);
+  return loaded;
+}
+
+std::string UnknownTag(const uint8_t* tag, SoundCard card) {
+  std::string quoted = "\"" + Escaped(tag, formats::kTagBytes) + "\"";
+  if (card == kCardGus) return "not a 4-, 6- or 8-channel module (format tag " + quoted + ")";
+  if (formats::ChannelsOfTag(tag, formats::kVoiceCardTags) != 0) {
+    return "a " + std::to_string(formats::ChannelsOfTag(tag, formats::kVoiceCardTags)) +
+           "-channel module (format tag " + quoted +
+           "): the Sound Blaster player takes 4 or 8 channels; --card gus plays it";
+  }
+  return "not a 4- or 8-channel module (format tag " + quoted + ")";
+}
+
 }  // namespace
 
-std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason) {
+std::optional<ModuleFile> CheckModule(const std::string& path, SoundCard card, std::string& reason) {
   uint8_t header[kModuleHeaderBytes] = {};
   int64_t size = 0;
   if (!ReadHeader(path, header, size, reason)) return std::nullopt;
@@ -85,10 +118,11 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
     return std::nullopt;
   }
   ModuleFile mod;
-  mod.channels = formats::ChannelsOfTag(header + kTagOffset);
+  mod.channels = card == kCardGus
+                     ? formats::ChannelsOfTag(header + kTagOffset, formats::kVoiceCardTags)
+                     : formats::ChannelsOfTag(header + kTagOffset);
   if (mod.channels == 0) {
-    reason = "not a 4- or 8-channel module (format tag \"" +
-             Escaped(header + kTagOffset, formats::kTagBytes) + "\")";
+    reason = UnknownTag(header + kTagOffset, card);
     return std::nullopt;
   }
   std::filesystem::path p(path);
@@ -102,16 +136,7 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
   }
   mod.size = static_cast<int32_t>(size);
   mod.title = Printable(header, formats::kModuleTitleBytes);
-
-  MachineConfig config;
-  config.directory = mod.dir;
-  Machine scratch(config);
-  SoundSystem music(scratch);
-  music.MusicInit(0x220, 1, 22000, 7, kCardSbPro);  // a load touches no card
-  music.MusicLoad(mod.name, -mod.size, kCardSbPro);
-  const bool loaded = music.loaded();
-  music.MusicStop(kCardSbPro);
-  if (!loaded) {
+  if (!Loads(mod, card)) {
     reason = "is damaged or cut short: the module loader does not take it";
     return std::nullopt;
   }

@@ -23,7 +23,9 @@ bool ParseWhole(const std::string& text, long lo, long hi, long& value) {
 }
 
 bool ParseCard(const std::string& text, SoundCard& card) {
-  if (text == "sb") {
+  if (text == "gus") {
+    card = kCardGus;
+  } else if (text == "sb") {
     card = kCardSb;
   } else if (text == "sbpro") {
     card = kCardSbPro;
@@ -44,6 +46,7 @@ uint16_t MaxRate(SoundCard card) {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
+  bool rate_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -56,6 +59,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     };
     std::string v;
     long n = 0;
+    rate_given = rate_given || a == "--rate";
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--trace") {
@@ -63,7 +67,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--card") {
       if (!value(v)) return std::nullopt;
       if (!ParseCard(v, o.card)) {
-        error = "--card takes sb, sbpro or none, not \"" + v + "\"";
+        error = "--card takes gus, sb, sbpro or none, not \"" + v + "\"";
         return std::nullopt;
       }
     } else if (a == "--rate") {
@@ -105,6 +109,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "no module given (see --help)";
     return std::nullopt;
   }
+  if (o.card == kCardGus && rate_given) {
+    error = "--rate is for the Sound Blaster: the gus card plays at its own 44,100 Hz";
+    return std::nullopt;
+  }
   if (o.rate < kMinRate || o.rate > MaxRate(o.card)) {
     error = "--rate must lie between " + std::to_string(kMinRate) + " and " +
             std::to_string(MaxRate(o.card)) + " Hz for this card";
@@ -116,9 +124,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 const char* UsageText() {
   return R"(usage: plovika-play FILE [options]
 
-Plays a 4- or 8-channel module (M.K., FLT4, 8CHN, FLT8) through the PLOVIKA sound system on
-an emulated PC: the software mixer feeding an emulated Sound Blaster, paced by the emulated
-real-time clock, exactly as the intro plays its own song.
+Plays a module through the PLOVIKA sound system on an emulated PC, exactly as the intro plays
+its own song: by default on the emulated hardware-voice card (GF1), which mixes in its own
+voices and sounds best; or by the software mixer feeding an emulated Sound Blaster. The gus
+card takes 4-, 6- and 8-channel modules (M.K., FLT4, 6CHN, 8CHN, FLT8, OCTA), the Sound
+Blaster 4- and 8-channel ones (M.K., FLT4, 8CHN, FLT8).
 
 It plays in real time through the window host's audio, or with --wav renders as fast as it
 can to a WAV file. It stops at the end of the song's first pass (when play comes back to a
@@ -126,21 +136,27 @@ row it has already played) or after --seconds. On a terminal it shows the song's
 position and the elapsed time.
 
 options:
-  --card sb|sbpro|none  sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
+  --card gus|sb|sbpro|none
+                        gus (the default): the hardware-voice card, stereo at its own
+                        44,100 Hz with 14 voices, each channel on its own voice and pan;
+                        sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
                         (channels 0 and 3 left, 1 and 2 right); none: no sound, the song
-                        still runs (for --trace) and --wav writes silence. Default sbpro.
-  --rate HZ             mixing rate, 4000 to 26265 Hz (sb) or 27903 Hz (sbpro); the card
-                        plays at 1,000,000 / (256 - time constant). Default 22000.
+                        still runs (for --trace) and --wav writes silence.
+  --rate HZ             Sound Blaster mixing rate, 4000 to 26265 Hz (sb) or 27903 Hz
+                        (sbpro); the card plays at 1,000,000 / (256 - time constant).
+                        Default 22000. Not for gus.
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing.
   --seconds N           stop after N seconds of music.
-  --trace               print the engine's trace to standard output: one line per channel
+  --trace               print the player's trace to standard output: one line per channel
                         and tick (tick, order, row, tick in row, channel, period, hz,
-                        volume, sample, playing).
+                        volume, sample, playing); on gus each tick's line comes after the
+                        tick's update phase and shows what the card's voices were told.
   --help                this text.
 
-The card sits at port 220h, IRQ 7, DMA channel 1. A whole file is loaded as the module
+The Sound Blaster sits at port 220h, IRQ 7, DMA channel 1; the gus card at 240h, DMA
+channel 5, IRQ 11. A whole file is loaded as the module
 (offset minus the file's size). Host settings (PLOVIKA_HOST and others) are read as for the
 intro; real-time play needs a display for the window host.
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/gf1.h"
 #include "platform/sound_blaster.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr uint16_t kPort = 0x220;
 constexpr uint8_t kIrq = 7;
 constexpr uint8_t kDma = 1;
+constexpr uint16_t kGusPort = 0x240;
+constexpr uint8_t kGusDma = 5;
 constexpr Time kStep = 10 * kMillisecond;
 
 // Ctrl-C ends the song as its end would, so the card is stopped and the WAV closed. A signal
@@ -83,6 +86,12 @@ void RunUntil(Machine& m, Watcher& w, Time start, Time limit) {
   }
 }
 
+// Every card fitted hands the host what it has played up to now.
+void RenderCardsToNow(Machine& m) {
+  if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
+  if (Gf1* gf1 = m.gf1()) gf1->render_to_now();
+}
+
 Time Limit(const Options& o, Time start) {
   return o.seconds ? start + static_cast<Time>(*o.seconds * kSecond) : kNever;
 }
@@ -90,7 +99,11 @@ Time Limit(const Options& o, Time start) {
 void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   const uint8_t card = o.card;
   SoundSystem music(m);
-  music.MusicInit(kPort, kDma, o.rate, kIrq, card);
+  if (card == kCardGus) {
+    music.MusicInit(kGusPort, kGusDma, o.rate, kIrq, card);
+  } else {
+    music.MusicInit(kPort, kDma, o.rate, kIrq, card);
+  }
   music.MusicLoad(mod.name, -mod.size, card);
   if (!music.loaded()) throw std::runtime_error("the module loader does not take it");
   music.MusicSetVolume(o.volume, card);
@@ -98,18 +111,25 @@ void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
   if (!song) throw std::runtime_error("the sound system has no player for this card");
   Watcher watcher(o, mod, *song);
   song->set_after_tick([&] {
+    const bool was_playing = !watcher.ended();
     watcher.tick();
     if (watcher.ended()) music.MusicSetVolume(0, card);  // the second pass stays silent
+    // A card that plays at once what it is told already sounds this tick: the first pass
+    // ends here.
+    if (was_playing && watcher.ended() && wav && song->queued() == 0) {
+      RenderCardsToNow(m);
+      wav->set_recording(false);
+    }
   });
   music.MusicStart(card);
-  if (!music.playing()) throw std::runtime_error("the emulated Sound Blaster did not start");
+  if (!music.playing()) throw std::runtime_error("the emulated card did not start");
   const Time start = m.now();
   const Time limit = Limit(o, start);
   if (wav) wav->set_recording(true);
   RunUntil(m, watcher, start, limit);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended()) m.advance(std::min(song->queued(), limit - m.now()));
-  if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
+  RenderCardsToNow(m);
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
@@ -140,10 +160,13 @@ void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
 MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
   MachineConfig c;
   c.directory = mod.dir;
-  c.sound_blaster = o.card;
+  c.sound_blaster = IsSoundBlaster(o.card) ? o.card : kCardNone;
   c.sb_port = kPort;
   c.sb_irq = kIrq;
   c.sb_dma = kDma;
+  c.gus = o.card == kCardGus;
+  c.gus_port = kGusPort;
+  c.gus_dma = kGusDma;
   return c;
 }
 

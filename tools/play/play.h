@@ -9,8 +9,8 @@
 
 namespace plovika::play {
 
-// The machine the player needs: the card of the options at 220h, IRQ 7, DMA 1, and the
-// module's folder as the current directory.
+// The machine the player needs: the card of the options (a Sound Blaster at 220h, IRQ 7, DMA 1;
+// the gus card at 240h, DMA 5), and the module's folder as the current directory.
 MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod);
 
 // Plays the song on `m`. With `wav` the music's PCM is recorded there from its start to its
