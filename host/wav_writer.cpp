@@ -1,6 +1,7 @@
 #include "host/wav_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -58,9 +59,15 @@ void WavWriter::write(const int16_t* samples, size_t count) {
   const uint32_t block = 2u * channels_;
   const uint64_t room = (std::numeric_limits<uint32_t>::max() - 36) / block - frames_;
   if (count > room) count = static_cast<size_t>(room);
-  std::vector<uint8_t> bytes(count * block);
-  for (size_t i = 0; i < count * channels_; ++i) Put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-  failed_ |= std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+  const size_t size = count * block;
+  if (std::endian::native == std::endian::little) {
+    // The samples are already in the file's byte order.
+    failed_ |= std::fwrite(samples, 1, size, file_) != size;
+  } else {
+    bytes_.resize(size);
+    for (size_t i = 0; i < count * channels_; ++i) Put16(&bytes_[2 * i], static_cast<uint16_t>(samples[i]));
+    failed_ |= std::fwrite(bytes_.data(), 1, size, file_) != size;
+  }
   frames_ += static_cast<uint32_t>(count);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace plovika::host {
 
@@ -35,6 +36,7 @@ class WavWriter {
   uint16_t channels_ = 2;
   uint32_t frames_ = 0;
   bool failed_ = false;
+  std::vector<uint8_t> bytes_;  // the little-endian samples of the last write, kept for the next
 };
 
 }  // namespace plovika::host

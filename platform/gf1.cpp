@@ -165,26 +165,95 @@ void StepRamp(Gf1Voice& v) {
 bool WaveRuns(const Gf1Voice& v) { return Gf1::runs(v); }
 bool RampRuns(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
 
+// One update of a voice, added into the stereo frame at `mix`: its sample at its level and pan,
+// then a step of its position and of its ramp, each only while it runs.
+void RenderFrame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan,
+                 bool& wave, bool& ramp) {
+  if (wave) {
+    const int32_t gain = AmplitudeTable()[v.level >> 9];
+    const int32_t s = Interpolate(memory, v.position);
+    mix[0] += s * (gain * pan.left >> 15) >> 15;
+    mix[1] += s * (gain * pan.right >> 15) >> 15;
+    StepPosition(v);
+    wave = WaveRuns(v);
+  }
+  if (ramp) {
+    StepRamp(v);
+    ramp = RampRuns(v);
+  }
+}
+
+// How many of the next `frames` updates a forward voice makes before a step reaches its end:
+// while its ramp stands still, those need no check on the way.
+int SteadyFrames(const Gf1Voice& v, int frames) {
+  if (v.control & kDown || v.position >= v.end) return 0;
+  const uint32_t step = v.frequency >> 1;
+  if (step == 0) return frames;
+  return static_cast<int>(std::min<uint32_t>((v.end - v.position - 1) / step,
+                                             static_cast<uint32_t>(frames)));
+}
+
+// Adds `n` samples at the gains of the two sides into the stereo mix; in groups of a fixed size,
+// which the compiler turns into vector instructions.
+void AddToMix(const int32_t* __restrict samples, int32_t* __restrict mix, int n, int32_t left,
+              int32_t right) {
+  constexpr int kGroup = 8;
+  auto add = [&](int i) {
+    mix[2 * i] += samples[i] * left >> 15;
+    mix[2 * i + 1] += samples[i] * right >> 15;
+  };
+  int i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    for (int j = 0; j < kGroup; ++j) add(i + j);
+  }
+  for (; i < n; ++i) add(i);
+}
+
+// `frames` updates that RenderFrame would make of a voice whose level stays and whose position
+// stays below its end: the same sums, without the checks.
+void RenderSteady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
+                  const PanGain& pan) {
+  const int32_t gain = AmplitudeTable()[v.level >> 9];
+  const uint32_t step = v.frequency >> 1;
+  uint32_t position = v.position;
+  int32_t samples[Gf1::kBlockFrames];
+  for (int i = 0; i < frames; ++i) {
+    samples[i] = Interpolate(memory, position);
+    position += step;
+  }
+  v.position = position;
+  AddToMix(samples, mix, frames, gain * pan.left >> 15, gain * pan.right >> 15);
+}
+
 // `frames` updates of one voice, added into the stereo mix.
 void RenderVoice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
-  const auto& amplitude = AmplitudeTable();
   const PanGain pan = PanTable()[v.pan & 15];
   bool wave = WaveRuns(v);
   bool ramp = RampRuns(v);
-  for (int i = 0; i < frames && (wave || ramp); ++i) {
-    if (wave) {
-      const int32_t gain = amplitude[v.level >> 9];
-      const int32_t s = Interpolate(memory, v.position);
-      mix[2 * i] += s * (gain * pan.left >> 15) >> 15;
-      mix[2 * i + 1] += s * (gain * pan.right >> 15) >> 15;
-      StepPosition(v);
-      wave = WaveRuns(v);
+  int i = 0;
+  while (i < frames && (wave || ramp)) {
+    if (wave && !ramp) {
+      const int n = SteadyFrames(v, frames - i);
+      RenderSteady(v, memory, mix + 2 * i, n, pan);
+      i += n;
+      if (i == frames) break;
     }
-    if (ramp) {
-      StepRamp(v);
-      ramp = RampRuns(v);
-    }
+    RenderFrame(v, memory, mix + 2 * i, pan, wave, ramp);
+    ++i;
   }
+}
+
+int16_t ToPcm(int32_t mixed) { return static_cast<int16_t>(std::clamp(mixed >> 3, -32768, 32767)); }
+
+// The mix scaled down to 16-bit samples, clipped; in groups of a fixed size, which the compiler
+// turns into vector instructions.
+void ClipToPcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
+  constexpr int kGroup = 16;
+  int i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    for (int j = 0; j < kGroup; ++j) out[i + j] = ToPcm(in[i + j]);
+  }
+  for (; i < n; ++i) out[i] = ToPcm(in[i]);
 }
 
 }  // namespace
@@ -526,12 +595,19 @@ void Gf1::render_block(int frames) {
 void Gf1::emit(const int32_t* mix, int frames) {
   const bool audible = (reset_ & (kRun | kDacEnable)) == (kRun | kDacEnable) &&
                        !(mix_control_ & kLineOutOff);
-  for (int i = 0; i < frames; ++i) {
-    for (int side = 0; side < 2; ++side) {
-      int32_t s = audible ? std::clamp(mix[2 * i + side] >> 3, -32768, 32767) : 0;
-      audio_[2 * audio_frames_ + side] = static_cast<int16_t>(s);
+  // In runs that fill the host's buffer up to its end, so the loop over samples stays plain.
+  for (int done = 0; done < frames;) {
+    const int n = std::min(frames - done, kAudioFrames - audio_frames_);
+    const int32_t* in = mix + 2 * done;
+    int16_t* out = audio_ + 2 * audio_frames_;
+    if (audible) {
+      ClipToPcm(in, out, 2 * n);
+    } else {
+      std::fill_n(out, 2 * n, int16_t{0});
     }
-    if (++audio_frames_ == kAudioFrames) flush_audio();
+    done += n;
+    audio_frames_ += n;
+    if (audio_frames_ == kAudioFrames) flush_audio();
   }
 }
 

@@ -58,6 +58,7 @@ class Gf1 {
   static constexpr int kVoices = 32;
   static constexpr uint32_t kMemorySize = 1u << 20;
   static constexpr uint32_t kVoiceClock = 617400;  // updates per second times active voices
+  static constexpr int kBlockFrames = 256;  // updates rendered at a time
 
   Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq);
   ~Gf1();
@@ -83,7 +84,6 @@ class Gf1 {
  private:
   static constexpr int kChunkFrames = 128;   // updates between the card's own events
   static constexpr int kAudioFrames = 512;
-  static constexpr int kBlockFrames = 256;   // updates rendered at a time
 
   struct Transfer {
     bool running = false;
