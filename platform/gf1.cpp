@@ -217,9 +217,21 @@ void RenderSteady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
   const uint32_t step = v.frequency >> 1;
   uint32_t position = v.position;
   int32_t samples[Gf1::kBlockFrames];
-  for (int i = 0; i < frames; ++i) {
-    samples[i] = Interpolate(memory, position);
-    position += step;
+  // Short of the memory's last byte no address wraps, so the bytes are read without the mask.
+  const uint64_t last = position + uint64_t{step} * static_cast<uint32_t>(std::max(frames - 1, 0));
+  if ((last >> 9) + 1 < Gf1::kMemorySize) {
+    for (int i = 0; i < frames; ++i) {
+      const uint32_t at = position >> 9;
+      const auto frac = static_cast<int32_t>(position & 511);
+      const int32_t a = static_cast<int8_t>(memory[at]);
+      samples[i] = a * 512 + (static_cast<int8_t>(memory[at + 1]) - a) * frac;
+      position += step;
+    }
+  } else {
+    for (int i = 0; i < frames; ++i) {
+      samples[i] = Interpolate(memory, position);
+      position += step;
+    }
   }
   v.position = position;
   AddToMix(samples, mix, frames, gain * pan.left >> 15, gain * pan.right >> 15);
