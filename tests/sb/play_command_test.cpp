@@ -103,7 +103,7 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
       {six_file.dir() + "/NOPE.MOD", "No such file"},
       {six_file.dir(), "directory"},
       {six_file.dir() + "/SIX.MOD", "6CHN"},
-      {cut_file.dir() + "/CUT.MOD", "cut short"},
+      {cut_file.dir() + "/CUT.MOD", "ends inside its pattern data"},
       {tiny.dir() + "/TINY.MOD", "too short"},
   };
   for (const Case& c : cases) {
@@ -126,6 +126,50 @@ TEST(PlayCommand, CommandLineMistakesGetStatus2) {
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_EQ(Lines(o.err), 1) << args << ": " << o.err;
   }
+}
+
+// A refused value is answered with the rule it breaks, the card's real top rate included: the
+// time constant rounds, so the card may play faster than the rate asked for.
+TEST(PlayCommand, RefusalsStateTheRule) {
+  test::TempModule file(QuickSong());
+  std::string song = file.dir() + "/" + file.name();
+  struct Case {
+    std::string args;
+    const char* rule;
+  } cases[] = {
+      {song + " --rate 100000", "from 4000 to 27903 for this card (which then plays at most 29411"},
+      {song + " --rate 27904", "27903"},
+      {song + " --card sb --rate 27000", "from 4000 to 26265 for this card (which then plays "
+                                         "at most 26315"},
+      {song + " --rate 22000.5", "whole number"},
+      {song + " --seconds 1e9", "at most 86400"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunPlay(file.dir(), c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_NE(o.err.find(c.rule), std::string::npos) << o.err;
+  }
+}
+
+// A file cut inside its sample data still loads; the player says so once and plays.
+TEST(PlayCommand, AModuleCutInItsSampleDataPlaysWithAWarning) {
+  std::vector<uint8_t> cut = QuickSong().Bytes();
+  const size_t whole = cut.size();
+  cut.resize(formats::kModuleHeaderBytes + formats::PatternBytes(4) + 10);
+  ASSERT_LT(cut.size(), whole);
+  test::TempModule file(cut, "CUT.MOD");
+  Outcome o = RunPlay(file.dir(), file.dir() + "/CUT.MOD --wav " + file.dir() + "/out.wav");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("warning: ends inside its sample data (" + std::to_string(cut.size()) +
+                       " of " + std::to_string(whole) + " bytes)"),
+            std::string::npos)
+      << o.err;
+  EXPECT_GT(ReadWav(file.dir() + "/out.wav").seconds(), 1.0);
+
+  test::TempModule intact(QuickSong());
+  Outcome quiet = RunPlay(intact.dir(), intact.dir() + "/" + intact.name() + " --wav /dev/null");
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST(PlayCommand, RendersTheFirstPassToWav) {

@@ -80,6 +80,10 @@ int Main(int argc, char** argv) {
   }
   auto mod = CheckModule(options->file, error);
   if (!mod) return Fail(options->file, error);
+  if (!mod->warning.empty()) {
+    std::fprintf(stderr, "plovika-play: %s: warning: %s\n", options->file.c_str(),
+                 mod->warning.c_str());
+  }
   return options->wav.empty() ? PlayLive(*options, *mod) : RenderWav(*options, *mod);
 }
 

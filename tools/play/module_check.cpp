@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,35 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
   return true;
 }
 
+uint32_t BigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+// Where the header says the patterns and the sample data end.
+struct ModuleExtent {
+  int64_t patterns_end = 0;
+  int64_t samples_end = 0;
+};
+
+ModuleExtent ExtentOf(const uint8_t* header, int channels) {
+  int largest = 0;
+  for (int i = 0; i < formats::kOrderEntries; ++i) {
+    largest = std::max<int>(largest, header[formats::kOrderTableOffset + i]);
+  }
+  ModuleExtent e;
+  e.patterns_end = static_cast<int64_t>(kModuleHeaderBytes) +
+                   static_cast<int64_t>(largest + 1) * formats::PatternBytes(channels);
+  e.samples_end = e.patterns_end;
+  for (int s = 0; s < formats::kModuleSamples; ++s) {
+    const uint8_t* h = header + formats::kSampleHeadersOffset + s * formats::kSampleHeaderBytes;
+    e.samples_end += 2 * BigEndian16(h + formats::kSampleLengthField);
+  }
+  return e;
+}
+
+std::string CutShortReason(int64_t size, int64_t end, const char* part) {
+  return "ends inside its " + std::string(part) + " (" + std::to_string(size) + " of " +
+         std::to_string(end) + " bytes)";
+}
+
 }  // namespace
 
 std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason) {
@@ -111,9 +141,18 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
   music.MusicLoad(mod.name, -mod.size, kCardSbPro);
   const bool loaded = music.loaded();
   music.MusicStop(kCardSbPro);
+  const ModuleExtent extent = ExtentOf(header, mod.channels);
   if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";
+    if (size < extent.patterns_end) {
+      reason += " (it " + CutShortReason(size, extent.patterns_end, "pattern data") + ")";
+    }
     return std::nullopt;
+  }
+  if (size < extent.samples_end) {
+    // The loader takes it: what is missing plays as the last value read.
+    mod.warning = CutShortReason(size, extent.samples_end, "sample data") +
+                  "; the missing part plays as the loader fills it";
   }
   return mod;
 }

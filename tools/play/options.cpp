@@ -1,7 +1,10 @@
 #include "tools/play/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "sound/sb/sb_player.h"
 
 namespace plovika::play {
 
@@ -42,8 +45,35 @@ uint16_t MaxRate(SoundCard card) {
   return card == kCardSbPro ? 27903 : 26265;
 }
 
+namespace {
+
+uint32_t CardRate(SoundCard card, uint16_t rate) {
+  const bool stereo = card == kCardSbPro;
+  const uint32_t bytes_per_second = 1000000u / (256u - TimeConstant(rate, stereo));
+  return stereo ? bytes_per_second / 2 : bytes_per_second;
+}
+
+uint32_t MaxCardRate(SoundCard card) {
+  // The time constant rounds, so the highest rate the card plays need not come from the
+  // highest rate asked for.
+  uint32_t most = 0;
+  for (uint32_t rate = kMinRate; rate <= MaxRate(card); ++rate) {
+    most = std::max(most, CardRate(card, static_cast<uint16_t>(rate)));
+  }
+  return most;
+}
+
+std::string RateRule(SoundCard card) {
+  return "--rate takes a whole number of Hz from " + std::to_string(kMinRate) + " to " +
+         std::to_string(MaxRate(card)) + " for this card (which then plays at most " +
+         std::to_string(MaxCardRate(card)) + " Hz)";
+}
+
+}  // namespace
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
+  std::string rate_text;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -68,11 +98,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       }
     } else if (a == "--rate") {
       if (!value(v)) return std::nullopt;
-      if (!ParseWhole(v, 1, 65535, n)) {
-        error = "--rate takes a whole number of Hz, not \"" + v + "\"";
-        return std::nullopt;
-      }
-      o.rate = static_cast<uint16_t>(n);
+      // The range depends on the card, which may come later on the line.
+      rate_text = v;
     } else if (a == "--volume") {
       if (!value(v)) return std::nullopt;
       if (!ParseWhole(v, 0, 255, n)) {
@@ -85,8 +112,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, s) || !(s > 0) || s > 24 * 3600) {
-        error = "--seconds takes a positive number, not \"" + v + "\"";
+      if (!ParseNumber(v, s) || !(s > 0) || s > kMaxSeconds) {
+        error = "--seconds takes a number of seconds above 0 and at most " +
+                std::to_string(static_cast<int>(kMaxSeconds)) + ", not \"" + v + "\"";
         return std::nullopt;
       }
       o.seconds = s;
@@ -105,10 +133,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "no module given (see --help)";
     return std::nullopt;
   }
-  if (o.rate < kMinRate || o.rate > MaxRate(o.card)) {
-    error = "--rate must lie between " + std::to_string(kMinRate) + " and " +
-            std::to_string(MaxRate(o.card)) + " Hz for this card";
-    return std::nullopt;
+  if (!rate_text.empty()) {
+    long n = 0;
+    if (!ParseWhole(rate_text, kMinRate, MaxRate(o.card), n)) {
+      error = RateRule(o.card) + ", not \"" + rate_text + "\"";
+      return std::nullopt;
+    }
+    o.rate = static_cast<uint16_t>(n);
   }
   return o;
 }
