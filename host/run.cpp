@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/headless_host.h"
+#include "host/stop_signals.h"
 #include "host/text_screen.h"
 #include "host/window_host.h"
 #include "platform/vga.h"
@@ -56,6 +57,7 @@ int RunProgram(Machine& m, const std::function<void(Machine&)>& program, bool& e
 
 int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
             const std::function<void(Machine&)>& program, RunOptions options) {
+  StopSignals signals;
   Machine m(std::move(config));
   std::string error;
   std::unique_ptr<Host> host = MakeHost(m, kind, settings, error);
@@ -83,12 +85,14 @@ int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
     if (status == 0) status = kExitHostFailed;
   }
   host.reset();
+  if (StopSignal() != 0) return SignalExitStatus(StopSignal());
   if (ended && status == 0 && options.print_text_screen_at_exit) PrintTextScreen(m.vga());
   return status;
 }
 
 int Run(int argc, char** argv, const std::function<void(Machine&)>& program,
         RunOptions options) {
+  StopSignals signals;  // from the start: a window system would take them for its own
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   std::string error;
   auto settings = ReadSettings([](const char* name) { return std::getenv(name); }, args, error);

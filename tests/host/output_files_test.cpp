@@ -53,12 +53,13 @@ TEST(Wav, HeaderFields) {
 TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
   std::string path = Scratch("test.wav");
   WavWriter w;
-  ASSERT_TRUE(w.open(path, 2));
+  std::string error;
+  ASSERT_TRUE(w.open(path, 2, error)) << error;
   const int16_t a[] = {1, -1, 0x1234, -32768};
   const int16_t b[] = {32767, 0};
   w.write(a, 2);
   w.write(b, 1);
-  ASSERT_TRUE(w.close(44100));
+  ASSERT_TRUE(w.close(44100, error)) << error;
   auto bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), kWavHeaderSize + 12);
   auto header = WavHeader(44100, 2, 3);

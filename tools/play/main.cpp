@@ -1,4 +1,6 @@
 // plovika-play: plays or renders a module through the PLOVIKA sound system on the emulated PC.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 
 #include "host/run.h"
 #include "host/settings.h"
+#include "host/stop_signals.h"
 #include "tools/play/module_check.h"
 #include "tools/play/options.h"
 #include "tools/play/play.h"
@@ -17,30 +20,56 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
 
-int Fail(const std::string& what, const std::string& reason) {
-  std::fprintf(stderr, "plovika-play: %s: %s\n", what.c_str(), reason.c_str());
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "plovika-play: %s\n", message.c_str());
   return kExitFailed;
+}
+
+int Fail(const std::string& what, const std::string& reason) { return Fail(what + ": " + reason); }
+
+// Says how the play ended when that needs saying, and returns the exit status.
+int Ended(const Options& o, PlayEnd end) {
+  if (end == PlayEnd::kLoopsForEver) {
+    std::fprintf(stderr,
+                 "plovika-play: %s: the song loops for ever (its whole state came back), so "
+                 "it stopped after one round\n",
+                 o.file.c_str());
+  } else if (end == PlayEnd::kLimit) {
+    std::fprintf(stderr,
+                 "plovika-play: %s: warning: the first pass did not end within %d hours of "
+                 "music, so it stopped there (--seconds sets another limit)\n",
+                 o.file.c_str(), static_cast<int>(kDefaultLimit / (3600 * kSecond)));
+  }
+  return end == PlayEnd::kInterrupted ? host::SignalExitStatus(host::StopSignal()) : 0;
+}
+
+// Whether `a` and `b` name one file (the same device and inode).
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // Renders as fast as the machine runs, headless, into the WAV file.
 int RenderWav(const Options& o, const ModuleFile& mod) {
+  if (SameFile(o.file, o.wav)) return Fail(o.wav, "is the module itself; name another WAV file");
+  std::string error;
   WavSink wav;
-  if (!wav.open(o.wav)) return Fail(o.wav, "cannot be written");
+  if (!wav.open(o.wav, error)) return Fail(error);
   Machine m(PlayerConfig(o, mod));
   m.attach_host(&wav);
-  bool whole = true;
+  PlayEnd end = PlayEnd::kPassEnded;
   try {
-    whole = PlaySong(m, o, mod, &wav);
+    end = PlaySong(m, o, mod, &wav);
   } catch (const std::runtime_error& e) {
     m.attach_host(nullptr);
-    wav.close();
+    wav.discard();
     return Fail(o.file, e.what());
   }
   m.attach_host(nullptr);
-  if (!wav.close()) return Fail(o.wav, "cannot be written");
-  return whole ? 0 : kExitInterrupted;
+  if (!wav.close(error)) return Fail(error);
+  return Ended(o, end);
 }
 
 // Plays in real time through the window host's sound, without a window (or on whichever host
@@ -54,19 +83,20 @@ int PlayLive(const Options& o, const ModuleFile& mod) {
   settings->host.audio_only = true;
   if (!settings->host.timeout) settings->host.timeout = 25 * 3600 * kSecond;
   std::string failure;
-  bool whole = true;
+  PlayEnd end = PlayEnd::kPassEnded;
   int status = host::RunWith(PlayerConfig(o, mod), kind, settings->host, [&](Machine& m) {
     try {
-      whole = PlaySong(m, o, mod, nullptr);
+      end = PlaySong(m, o, mod, nullptr);
     } catch (const std::runtime_error& e) {
       failure = e.what();
     }
   });
   if (!failure.empty()) return Fail(o.file, failure);
-  return status == 0 && !whole ? kExitInterrupted : status;
+  return status == 0 ? Ended(o, end) : status;
 }
 
 int Main(int argc, char** argv) {
+  host::StopSignals signals;  // before anything is written, so nothing is left half done
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = ParseOptions(args, error);

@@ -55,6 +55,11 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
     reason = "is a directory";
     return false;
   }
+  // A pipe would keep the player waiting for ever, and a device has no size to load from.
+  if (!S_ISREG(st.st_mode)) {
+    reason = "is not a regular file (a module must be one)";
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     reason = std::strerror(errno);

@@ -1,12 +1,13 @@
 #include "tools/play/play.h"
 
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
+#include "host/stop_signals.h"
 #include "platform/sound_blaster.h"
+#include "sound/song_repeat.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
 #include "sound/trace.h"
@@ -21,24 +22,11 @@ constexpr uint8_t kIrq = 7;
 constexpr uint8_t kDma = 1;
 constexpr Time kStep = 10 * kMillisecond;
 
-// Ctrl-C ends the song as its end would, so the card is stopped and the WAV closed. A signal
-// handler can only reach a flag like this one.
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
+// A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
+bool Interrupted() { return host::StopSignal() != 0; }
 
-// Catches Ctrl-C while it lives.
-class InterruptScope {
- public:
-  InterruptScope() : previous_(std::signal(SIGINT, &OnInterrupt)) { interrupted = 0; }
-  ~InterruptScope() { std::signal(SIGINT, previous_); }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-
- private:
-  void (*previous_)(int);
-};
-
-// Watches every tick: the trace, the end of the first pass, the status line.
+// Watches every tick: the trace, the end of the first pass (or of the first round of a song
+// that loops for ever), the status line.
 class Watcher {
  public:
   Watcher(const Options& o, const ModuleFile& mod, const SongView& song)
@@ -51,8 +39,15 @@ class Watcher {
   void tick() {
     if (ended_) return;
     const SongPosition at = song_.position();
-    if (pass_.Ended(at)) {
-      ended_ = true;  // this tick began the second pass: it is neither traced nor heard
+    // This tick began the second pass, or a round the song has played: it is neither traced
+    // nor heard.
+    // Every song that ends comes back to a state it was in; only one whose first pass never
+    // ends loops for ever.
+    const bool pass_ended = pass_.Ended(at);
+    const bool repeats = repeat_.Repeats(song_);
+    if (pass_ended || repeats) {
+      ended_ = true;
+      endless_ = !pass_ended;
       return;
     }
     if (trace_) trace_->Tick(song_);
@@ -64,30 +59,40 @@ class Watcher {
                  force);
   }
   bool ended() const { return ended_; }
+  bool endless() const { return endless_; }
 
  private:
   const SongView& song_;
   StatusLine status_;
   std::unique_ptr<TraceWriter> trace_;
   FirstPass pass_;
+  SongRepeat repeat_;
   bool ended_ = false;
+  bool endless_ = false;
   int order_ = 0;
   int row_ = 0;
 };
 
 // Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
 void RunUntil(Machine& m, Watcher& w, Time start, Time limit) {
-  while (!w.ended() && !interrupted && m.now() < limit) {
+  while (!w.ended() && !Interrupted() && m.now() < limit) {
     m.advance(std::min(kStep, limit - m.now()));
     w.show(m.now() - start);
   }
 }
 
 Time Limit(const Options& o, Time start) {
-  return o.seconds ? start + static_cast<Time>(*o.seconds * kSecond) : kNever;
+  return start + (o.seconds ? static_cast<Time>(*o.seconds * kSecond) : kDefaultLimit);
 }
 
-void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+// How the play ended: what else stopped it was the time limit.
+PlayEnd EndOf(const Options& o, const Watcher& w) {
+  if (Interrupted()) return PlayEnd::kInterrupted;
+  if (w.endless()) return PlayEnd::kLoopsForEver;
+  return w.ended() || o.seconds ? PlayEnd::kPassEnded : PlayEnd::kLimit;
+}
+
+PlayEnd PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   const uint8_t card = o.card;
   SoundSystem music(m);
   music.MusicInit(kPort, kDma, o.rate, kIrq, card);
@@ -113,10 +118,11 @@ void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
+  return EndOf(o, watcher);
 }
 
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
-void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+PlayEnd PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   std::unique_ptr<SilentSong> song = MakeSilentSong(m);
   if (!song->load(mod.name, -mod.size, o.rate)) {
     throw std::runtime_error("the module loader does not take it");
@@ -127,12 +133,13 @@ void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
     watcher.tick();
     watcher.show(m.now() - start);
   });
-  song->run(Limit(o, start), [&] { return watcher.ended() || interrupted; });
+  song->run(Limit(o, start), [&] { return watcher.ended() || Interrupted(); });
   watcher.show(m.now() - start, true);
   if (wav) {
     double seconds = static_cast<double>(m.now() - start) / kSecond;
     wav->silence(static_cast<size_t>(seconds * o.rate), o.rate);
   }
+  return EndOf(o, watcher);
 }
 
 }  // namespace
@@ -147,14 +154,9 @@ MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
   return c;
 }
 
-bool PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  InterruptScope scope;
-  if (o.card == kCardNone) {
-    PlaySilent(m, o, mod, wav);
-  } else {
-    PlayOnCard(m, o, mod, wav);
-  }
-  return !interrupted;
+PlayEnd PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+  host::StopSignals signals;
+  return o.card == kCardNone ? PlaySilent(m, o, mod, wav) : PlayOnCard(m, o, mod, wav);
 }
 
 }  // namespace plovika::play

@@ -14,13 +14,16 @@ namespace plovika::play {
 
 class WavSink : public HostSink {
  public:
-  // False when the file cannot be created.
-  bool open(const std::string& path);
+  // False with the reason when the file cannot be created.
+  bool open(const std::string& path, std::string& error);
   void set_recording(bool on) { recording_ = on; }
   // For a machine without a card: `frames` of silence at `rate`.
   void silence(size_t frames, uint32_t rate);
-  // Writes the header; false when any write failed.
-  bool close();
+  // Writes the header and gives the file its name; false with the reason (and no file left)
+  // when any write failed.
+  bool close(std::string& error);
+  // Leaves no file behind.
+  void discard() { wav_.discard(); }
 
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
   void console(std::string_view) override {}
