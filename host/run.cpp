@@ -81,8 +81,9 @@ int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
   }
   m.attach_host(nullptr);
   if (!host->finish(error)) {
+    // Output that could not be written matters more to a script than how the program ended.
     std::fprintf(stderr, "plovika: %s\n", error.c_str());
-    if (status == 0) status = kExitHostFailed;
+    status = kExitHostFailed;
   }
   host.reset();
   if (StopSignal() != 0) return SignalExitStatus(StopSignal());

@@ -41,7 +41,7 @@ uint64_t TraceFirstPass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, ui
   uint64_t ticks = 0;
   for (; ticks < max_ticks; ++ticks) {
     SequencerTick(e);
-    if (pass.Ended(view.position())) break;
+    if (pass.Ended(view)) break;
     if (after_tick) after_tick();
     trace.Tick(view);
   }

@@ -24,11 +24,17 @@ inline std::string Slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// A process started and not yet waited for.
+struct Started {
+  pid_t pid = -1;
+  std::string out_path, err_path;
+};
+
 // `scratch` is a folder for the captured output.
-inline Outcome RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                          const std::string& scratch) {
-  std::string out_path = scratch + "/stdout", err_path = scratch + "/stderr";
+inline Started StartProcess(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env,
+                            const std::string& cwd, const std::string& scratch) {
+  Started started{-1, scratch + "/stdout", scratch + "/stderr"};
   std::vector<std::string> env_strings;
   if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
   for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
@@ -39,22 +45,34 @@ inline Outcome RunProcess(const std::string& program, const std::vector<std::str
   for (auto& s : arg_strings) argv.push_back(s.data());
   envp.push_back(nullptr);
   argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr) ||
-        !freopen("/dev/null", "r", stdin) || chdir(cwd.c_str()) != 0) {
+  started.pid = fork();
+  if (started.pid == 0) {
+    if (!freopen(started.out_path.c_str(), "w", stdout) ||
+        !freopen(started.err_path.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin) ||
+        chdir(cwd.c_str()) != 0) {
       _exit(99);
     }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(98);
   }
+  return started;
+}
+
+// Waits for the process to end.
+inline Outcome FinishProcess(const Started& started) {
   Outcome o;
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(started.pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = Slurp(out_path);
-  o.err = Slurp(err_path);
+  o.out = Slurp(started.out_path);
+  o.err = Slurp(started.err_path);
   return o;
+}
+
+inline Outcome RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const std::string& cwd,
+                          const std::string& scratch) {
+  return FinishProcess(StartProcess(program, args, env, cwd, scratch));
 }
 
 }  // namespace plovika::test_support

@@ -7,7 +7,6 @@
 
 #include "host/stop_signals.h"
 #include "platform/sound_blaster.h"
-#include "sound/song_repeat.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
 #include "sound/trace.h"
@@ -38,18 +37,11 @@ class Watcher {
   }
   void tick() {
     if (ended_) return;
-    const SongPosition at = song_.position();
-    // This tick began the second pass, or a round the song has played: it is neither traced
-    // nor heard.
-    // Every song that ends comes back to a state it was in; only one whose first pass never
-    // ends loops for ever.
-    const bool pass_ended = pass_.Ended(at);
-    const bool repeats = repeat_.Repeats(song_);
-    if (pass_ended || repeats) {
-      ended_ = true;
-      endless_ = !pass_ended;
+    if (pass_.Ended(song_)) {
+      ended_ = true;  // this tick began a second pass or round: it is neither traced nor heard
       return;
     }
+    const SongPosition at = song_.position();
     if (trace_) trace_->Tick(song_);
     order_ = at.order;
     row_ = at.row;
@@ -59,16 +51,14 @@ class Watcher {
                  force);
   }
   bool ended() const { return ended_; }
-  bool endless() const { return endless_; }
+  bool endless() const { return pass_.endless(); }
 
  private:
   const SongView& song_;
   StatusLine status_;
   std::unique_ptr<TraceWriter> trace_;
   FirstPass pass_;
-  SongRepeat repeat_;
   bool ended_ = false;
-  bool endless_ = false;
   int order_ = 0;
   int row_ = 0;
 };

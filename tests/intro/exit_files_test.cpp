@@ -1,0 +1,162 @@
+// PLOVIKA.EXE headless leaves whole files on every exit: stopped by a signal at several moments
+// it completes its outputs and exits with the shell's status for the signal; on a full disk it
+// says which file could not be written and why and leaves none of it; a long run's WAV is whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "host/png_file.h"
+#include "tests/support/output_check.h"
+#include "tests/support/process.h"
+
+namespace plovika {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Outcome;
+
+const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
+
+class ExitFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
+    dir_ = fs::temp_directory_path() / ("plovika-exit-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::map<std::string, std::string> Env(const std::string& timeout) const {
+    return {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "3:space"},
+            {"PLOVIKA_OUT", out()},       {"PLOVIKA_SHOTS", "250,1500,2600,9000,90000"},
+            {"PLOVIKA_TIMEOUT", timeout}};
+  }
+  std::string out() const { return (dir_ / "out").string(); }
+
+  // What the output folder must hold after any exit: no temporary file, whole WAV and PNG
+  // files under their own names.
+  void ExpectWholeFiles(const std::string& what) const {
+    EXPECT_EQ(test_support::Leftovers(out()), std::vector<std::string>{}) << what;
+    for (const auto& entry : fs::directory_iterator(out())) {
+      const std::string path = entry.path().string();
+      if (entry.path().extension() == ".wav") {
+        EXPECT_EQ(test_support::WavProblem(path), "") << what;
+        EXPECT_TRUE(test_support::DecodesToItsEnd(path)) << what << ": " << path;
+      } else if (entry.path().extension() == ".png") {
+        Picture picture;
+        std::string error;
+        EXPECT_TRUE(host::ReadPng(path, picture, error)) << what << ": " << error;
+      }
+    }
+  }
+
+  fs::path dir_;
+};
+
+uintmax_t SizeOfTemporaryAudio(const std::string& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind(".audio.wav.", 0) == 0) {
+      std::error_code ec;
+      uintmax_t size = fs::file_size(entry.path(), ec);
+      return ec ? 0 : size + 1;
+    }
+  }
+  return 0;
+}
+
+// Waits (at most a minute) until `ready`; false if the process ended first.
+bool WaitFor(pid_t pid, const std::function<bool()>& ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ready()) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
+  struct Moment {
+    const char* name;
+    std::function<bool(const std::string& dir)> reached;
+  } moments[] = {
+      {"as the audio file is made", [](const std::string& d) { return SizeOfTemporaryAudio(d) > 0; }},
+      {"after the first frame", [](const std::string& d) { return fs::exists(d + "/frame-000250.png"); }},
+      {"deep in the music", [](const std::string& d) { return SizeOfTemporaryAudio(d) > 20'000'000; }},
+  };
+  struct Signal {
+    int number;
+    int status;
+  } signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const Moment& moment : moments) {
+    for (const Signal& signal : signals) {
+      const std::string what = std::string(moment.name) + ", signal " + std::to_string(signal.number);
+      fs::remove_all(out());
+      fs::create_directories(out());
+      auto started = test_support::StartProcess(kExe, {}, Env("3000"), PLOVIKA_BINARY_DIR,
+                                                dir_.string());
+      ASSERT_TRUE(WaitFor(started.pid, [&] { return moment.reached(out()); })) << what;
+      kill(started.pid, signal.number);
+      Outcome o = test_support::FinishProcess(started);
+      EXPECT_EQ(o.status, signal.status) << what << ": " << o.err;
+      EXPECT_TRUE(fs::exists(out() + "/audio.wav")) << what;
+      ExpectWholeFiles(what);
+    }
+  }
+}
+
+// The output folder on a small file system: full from the start, or filled by the audio after
+// the first frames were saved.
+TEST_F(ExitFiles, AFullDiskEndsWithOneLineAndNothingCutShort) {
+  if (std::system("command -v unshare >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unshare";
+  for (const char* size : {"8k", "200k"}) {
+    fs::remove_all(dir_ / "copy");
+    fs::create_directories(dir_ / "copy");
+    std::string env;
+    for (const auto& [k, v] : Env("30")) env += k + "='" + v + "' ";
+    // A private mount: the file system is gone when the shell ends, so its files are copied.
+    const std::string script =
+        "mount -t tmpfs -o size=" + std::string(size) + " tmpfs '" + out() + "' || exit 97; " +
+        "cd '" PLOVIKA_BINARY_DIR "' && env " + env + "'" + kExe + "' >'" + dir_.string() +
+        "/stdout' 2>'" + dir_.string() + "/stderr'; echo \\$? >'" + dir_.string() + "/status'; " +
+        "cp -a '" + out() + "/.' '" + dir_.string() + "/copy/'";
+    const std::string cmd = "unshare -rm sh -c \"" + script + "\" >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string status = test_support::Slurp(dir_.string() + "/status");
+    const std::string err = test_support::Slurp(dir_.string() + "/stderr");
+    EXPECT_EQ(status, "1\n") << size << ": " << err;
+    const std::string error_line = "cannot write " + out() + "/";
+    EXPECT_NE(err.find(error_line), std::string::npos) << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    size_t errors = 0;
+    for (size_t at = err.find("cannot"); at != std::string::npos; at = err.find("cannot", at + 1)) {
+      ++errors;
+    }
+    EXPECT_EQ(errors, 1u) << err;
+    EXPECT_EQ(err.find("wrote audio.wav"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_ / "copy" / "audio.wav")) << size;
+    EXPECT_EQ(test_support::Leftovers((dir_ / "copy").string()), std::vector<std::string>{});
+  }
+}
+
+// Twenty minutes of virtual time: the audio goes to the file as it comes, and the file is a
+// whole WAV that plays to its end.
+TEST_F(ExitFiles, ALongRunsWavIsWholeAndPlaysToItsEnd) {
+  Outcome o = test_support::RunProcess(kExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
+  EXPECT_EQ(o.status, 124) << o.err;  // the time limit ended it
+  const std::string wav = out() + "/audio.wav";
+  EXPECT_EQ(test_support::WavProblem(wav), "");
+  EXPECT_NE(o.err.find("wrote audio.wav (1200.0 s)"), std::string::npos) << o.err;
+  EXPECT_TRUE(test_support::DecodesToItsEnd(wav));
+  ExpectWholeFiles("a long run");
+}
+
+}  // namespace
+}  // namespace plovika
