@@ -146,6 +146,43 @@ TEST_F(ExitFiles, AFullDiskEndsWithOneLineAndNothingCutShort) {
   }
 }
 
+// The video pipe gives up with one line when ffmpeg cannot be waited for (SIGCHLD ignored, so
+// the system reaps it unasked) and when the encoder dies; no video is left behind either way.
+TEST_F(ExitFiles, TheVideoPipeGivesUpOnALostOrDeadEncoder) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  const std::string fake = (dir_ / "bin").string();
+  fs::create_directories(fake);
+  {
+    std::ofstream script(fake + "/ffmpeg");
+    script << "#!/bin/sh\nexit 0\n";  // takes no frame and ends at once
+  }
+  fs::permissions(fake + "/ffmpeg", fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    std::string shell;  // set-up before the intro starts
+    const char* reason;
+  } cases[] = {
+      {"SIGCHLD ignored", "trap '' CHLD;", "No child processes"},
+      {"a dead encoder", "PATH='" + fake + ":/usr/bin:/bin';", "ffmpeg stopped taking frames"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out());
+    fs::create_directories(out());
+    const std::string video = out() + "/intro.mp4";
+    std::string env = "PLOVIKA_HOST=headless PLOVIKA_TIMEOUT=2 PLOVIKA_VIDEO='" + video + "'";
+    const std::string cmd = "cd '" PLOVIKA_BINARY_DIR "' && " + c.shell + " env " + env + " '" +
+                            kExe + "' >/dev/null 2>'" + dir_.string() + "/stderr'";
+    // bash: dash does not pass an ignored SIGCHLD on to the programs it starts.
+    const int raw = std::system(("bash -c \"" + cmd + "\"").c_str());
+    const std::string err = test_support::Slurp(dir_.string() + "/stderr");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << c.name << ": " << err;
+    EXPECT_NE(err.find("no video written to " + video + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
+    EXPECT_FALSE(fs::exists(video)) << c.name;
+    EXPECT_EQ(test_support::Leftovers(out()), std::vector<std::string>{}) << c.name;
+  }
+}
+
 // Twenty minutes of virtual time: the audio goes to the file as it comes, and the file is a
 // whole WAV that plays to its end.
 TEST_F(ExitFiles, ALongRunsWavIsWholeAndPlaysToItsEnd) {

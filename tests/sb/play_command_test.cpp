@@ -11,8 +11,18 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
 #include "formats/module_layout.h"
 #include "tests/sb/sb_rig.h"
+#include "tests/support/output_check.h"
+#include "tests/support/process.h"
 
 namespace plovika {
 namespace {
@@ -215,6 +225,148 @@ TEST(PlayCommand, SecondsAndTrace) {
   Wav w = ReadWav(wav);
   EXPECT_NEAR(w.seconds(), (64 + 5) * 20 / 1024.0, 0.05);
   for (int16_t s : w.samples) ASSERT_EQ(s, 0);
+}
+
+// A real module with E61 on rows 1 and 3 of one channel: the two share the channel's loop
+// counter and the song never gets past row 3. It ends after its first round, with a line.
+TEST(PlayCommand, ASongThatLoopsForEverEndsAfterOneRound) {
+  const std::string real = "/usr/share/games/tecnoballz/musics/area1-game.mod";
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(real, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no " << real;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t pattern = formats::kModuleHeaderBytes +
+                         bytes[formats::kOrderTableOffset] * formats::PatternBytes(4);
+  for (int row : {1, 3}) {
+    uint8_t* cell = &bytes[pattern + row * formats::PatternBytes(4) / formats::kPatternRows];
+    ASSERT_EQ(cell[2] & 0x0F, 0) << "row " << row << " of channel 0 has an effect already";
+    cell[2] |= 0x0E;
+    cell[3] = 0x61;
+  }
+  test::TempModule file(bytes, "ENDLESS.MOD");
+  const std::string wav = file.dir() + "/out.wav";
+  Outcome o = RunPlay(file.dir(), file.dir() + "/ENDLESS.MOD --wav " + wav);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("the song loops for ever"), std::string::npos) << o.err;
+  // Rows 0 1 0 1 2 3 at the module's speed 6, and what the card still held.
+  EXPECT_LT(ReadWav(wav).seconds(), 1.0);
+  EXPECT_EQ(test_support::WavProblem(wav), "");
+}
+
+// The player's input is never its output, and only a regular file is a module: a named pipe
+// would keep it waiting for ever.
+TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
+  test::TempModule file(QuickSong());
+  const std::string song = file.dir() + "/" + file.name();
+  const std::string link = file.dir() + "/LINK.MOD";
+  const std::string fifo = file.dir() + "/FIFO.MOD";
+  ASSERT_EQ(symlink(song.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<uint8_t> before = QuickSong().Bytes();
+  struct Case {
+    std::string args;
+    const char* reason;
+  } cases[] = {
+      {song + " --wav " + song, "is the module itself"},
+      {song + " --wav " + link, "is the module itself"},
+      {fifo + " --wav " + file.dir() + "/out.wav", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunPlay(file.dir(), c.args);
+    EXPECT_EQ(o.status, 1) << c.args;
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+  }
+  const std::string after = Slurp(song);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.end()), before);
+  EXPECT_FALSE(std::filesystem::exists(file.dir() + "/out.wav"));
+  EXPECT_EQ(test_support::Leftovers(file.dir()), std::vector<std::string>{});
+}
+
+// Ten positions of 64 rows at speed 31 and 32 beats a minute: nearly half an hour of music,
+// long enough to be stopped at a chosen moment.
+test::ModuleWriter LongSong() {
+  test::ModuleWriter w = QuickSong();
+  w.cell(0, 0, 0) = {428, 1, 0xF, 0x1F};
+  w.cell(0, 0, 1) = {0, 0, 0xF, 0x20};
+  w.song_length = 10;
+  return w;
+}
+
+uintmax_t TemporaryWavSize(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind(".out.wav.", 0) != 0) continue;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(entry.path(), ec);
+    return ec ? 0 : size + 1;
+  }
+  return 0;
+}
+
+// Waits (a minute at most) until `ready`; false if the process ended first.
+bool WaitFor(pid_t pid, const std::function<bool()>& ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ready()) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0 || std::chrono::steady_clock::now() > give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+struct StopSignal {
+  int number;
+  int status;
+};
+constexpr StopSignal kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
+// Rendering, stopped as the file is made and deep in the music: the WAV holds what was
+// played, under its own name and whole, and the exit status is the shell's for the signal.
+TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
+  test::TempModule file(LongSong());
+  const std::string wav = file.dir() + "/out.wav";
+  struct Moment {
+    const char* name;
+    uintmax_t size;  // of the temporary file, plus one
+  } moments[] = {{"as the file is made", 1}, {"deep in the music", 4'000'000}};
+  for (const Moment& moment : moments) {
+    for (const StopSignal& signal : kStopSignals) {
+      const std::string what = std::string(moment.name) + ", signal " + std::to_string(signal.number);
+      std::filesystem::remove(wav);
+      auto started = test_support::StartProcess(
+          kCommand, {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--wav", wav},
+          {}, file.dir(), file.dir());
+      ASSERT_TRUE(WaitFor(started.pid, [&] { return TemporaryWavSize(file.dir()) >= moment.size; }))
+          << what;
+      kill(started.pid, signal.number);
+      test_support::Outcome o = test_support::FinishProcess(started);
+      EXPECT_EQ(o.status, signal.status) << what << ": " << o.err;
+      EXPECT_EQ(test_support::WavProblem(wav), "") << what;
+      EXPECT_TRUE(test_support::DecodesToItsEnd(wav)) << what;
+      EXPECT_EQ(test_support::Leftovers(file.dir()), std::vector<std::string>{}) << what;
+    }
+  }
+}
+
+// Real-time play, on the window host's sound without a window: a stop signal once the song
+// plays ends it with the shell's status.
+TEST(PlayCommand, StopSignalsEndRealTimePlay) {
+  test::TempModule file(LongSong());
+  for (const StopSignal& signal : kStopSignals) {
+    std::filesystem::remove(file.dir() + "/stdout");  // the last run's trace
+    auto started = test_support::StartProcess(
+        kCommand, {file.dir() + "/" + file.name(), "--trace"}, {{"SDL_AUDIODRIVER", "dummy"}},
+        file.dir(), file.dir());
+    ASSERT_TRUE(WaitFor(started.pid, [&] { return Slurp(started.out_path).size() > 200; }))
+        << Slurp(started.err_path);
+    kill(started.pid, signal.number);
+    test_support::Outcome o = test_support::FinishProcess(started);
+    EXPECT_EQ(o.status, signal.status) << signal.number << ": " << o.err;
+  }
 }
 
 }  // namespace
