@@ -9,7 +9,7 @@
 namespace plovika {
 namespace {
 
-test::ModuleWriter BusySong() {
+test::ModuleWriter busy_song() {
   test::ModuleWriter w("8CHN", 8);
   for (int s = 1; s <= 8; ++s) {
     w.sample(s) = {.words = 4000, .finetune = static_cast<uint8_t>(s), .volume = 48,
@@ -34,7 +34,7 @@ test::ModuleWriter BusySong() {
 }
 
 void BM_SequencerTick(benchmark::State& state) {
-  test::TempModule file(BusySong());
+  test::TempModule file(busy_song());
   Machine m(file.config());
   SbEngine e(m);
   if (!SbLoad(e, file.name(), file.offset())) {
@@ -42,7 +42,7 @@ void BM_SequencerTick(benchmark::State& state) {
     return;
   }
   SequencerReset(e);
-  e.step_constant = StepConstant(22222);
+  e.step_constant = step_constant(22222);
   for (auto _ : state) {
     SequencerTick(e);
     benchmark::DoNotOptimize(e.channel[7].step);

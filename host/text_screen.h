@@ -19,11 +19,11 @@ struct TextScreen {
 };
 
 // The screen as page 0 shows it now, with its colours.
-TextScreen CaptureTextScreen(const Vga& vga);
+TextScreen capture_text_screen(const Vga& vga);
 
 // Rows 0 up to `end_row` (exclusive) as UTF-8 with 24-bit colour escapes. Trailing cells that
 // show nothing (a blank glyph on colour 0) are left out; each line ends with an attribute
 // reset, and so does the whole text, so the terminal is left as it was.
-std::string FormatTextScreen(const TextScreen& screen, int end_row);
+std::string format_text_screen(const TextScreen& screen, int end_row);
 
 }  // namespace plovika::host

@@ -26,6 +26,6 @@ struct IntroHooks {
 
 // Runs the intro on `m`. It ends through the DOS exit (ProgramExit): 0 after the normal end or
 // a refusal at the processor prompt, the I/O error code when its own file fails it.
-void RunIntro(Machine& m, const IntroHooks& hooks = {});
+void run_intro(Machine& m, const IntroHooks& hooks = {});
 
 }  // namespace plovika::intro

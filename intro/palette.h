@@ -49,6 +49,6 @@ void FlashToWhite(Machine& m, uint8_t first, uint8_t last);
 // leaves the palette alone.
 inline constexpr uint16_t kPaletteBPosition = 331;
 inline constexpr uint16_t kPaletteAPosition = 356;
-void PaletteSwitchForTextPosition(Machine& m, uint16_t position);
+void palette_switch_for_text_position(Machine& m, uint16_t position);
 
 }  // namespace plovika::intro

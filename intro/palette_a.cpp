@@ -74,7 +74,7 @@ constexpr Rgb kEntriesA[256] = {
     // 238-255: black.
 };
 
-constexpr PaletteTable Flatten(const Rgb (&entries)[256]) {
+constexpr PaletteTable flatten(const Rgb (&entries)[256]) {
   PaletteTable out{};
   for (int i = 0; i < 256; ++i) {
     out[3 * i] = entries[i].r;
@@ -84,7 +84,7 @@ constexpr PaletteTable Flatten(const Rgb (&entries)[256]) {
   return out;
 }
 
-constexpr PaletteTable WithCaptionBlues(PaletteTable p) {
+constexpr PaletteTable with_caption_blues(PaletteTable p) {
   constexpr Rgb kBlues[4] = {{34, 47, 60}, {26, 40, 60}, {19, 33, 60}, {12, 25, 60}};
   for (int i = 0; i < 4; ++i) {
     p[3 * (191 + i)] = kBlues[i].r;
@@ -96,7 +96,7 @@ constexpr PaletteTable WithCaptionBlues(PaletteTable p) {
 
 }  // namespace
 
-constinit const PaletteTable kPaletteA = Flatten(kEntriesA);
-constinit const PaletteTable kPaletteB = WithCaptionBlues(Flatten(kEntriesA));
+constinit const PaletteTable kPaletteA = flatten(kEntriesA);
+constinit const PaletteTable kPaletteB = with_caption_blues(flatten(kEntriesA));
 
 }  // namespace plovika::intro

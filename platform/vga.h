@@ -94,7 +94,7 @@ class Vga {
   bool blinking() const;
   // DAC entry as 6-bit components, and as 8-bit colour.
   std::array<uint8_t, 3> dac(uint8_t index) const { return dac_[index]; }
-  static uint8_t Scale6To8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+  static uint8_t scale6_to_8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
   uint16_t display_start() const;
   uint8_t preset_row_scan() const { return crtc_[0x08] & 0x1F; }
 

@@ -4,7 +4,7 @@
 
 namespace plovika {
 
-bool ModuleReader::Get2() {
+bool ModuleReader::read_word() {
   if (next_ >= length_) {
     // A short block was the file's last: nothing more is read.
     if (length_ < kBlock) return false;

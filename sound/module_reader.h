@@ -15,7 +15,7 @@ class ModuleReader {
   // Takes the next two bytes into value(). Fails at the end of the file. A failed request
   // leaves value() as the previous request left it, except that finding the file's end right
   // at a block boundary leaves 0 there (the empty read's byte count).
-  bool Get2();
+  bool read_word();
   const uint8_t* value() const { return value_; }
   uint16_t word_be() const { return static_cast<uint16_t>(value_[0] << 8 | value_[1]); }
 

@@ -24,22 +24,22 @@ class Loader {
  public:
   Loader(SbEngine& e, uint16_t handle)
       : song_(e.song), memory_(e.m.memory()), dos_(e.m.dos()), in_(dos_, handle) {}
-  bool Run();
-  void ReleasePatternBuffer() {
+  bool run();
+  void release_pattern_buffer() {
     if (pattern_segment_ != 0) dos_.release(pattern_segment_);
     pattern_segment_ = 0;
   }
 
  private:
-  bool Skip(int requests);
-  bool Get4(uint8_t* out);
-  uint16_t Reserve(uint16_t paragraphs);
-  bool ReadSampleHeaders();
-  bool ReadOrders();
-  bool ReadTag();
-  bool ReadPattern(int p);
-  bool StoreTrack(int channel, uint8_t* number);
-  bool ReadSampleData();
+  bool skip(int requests);
+  bool read_two_words(uint8_t* out);
+  uint16_t reserve(uint16_t paragraphs);
+  bool read_sample_headers();
+  bool read_orders();
+  bool read_tag();
+  bool read_pattern(int p);
+  bool store_track(int channel, uint8_t* number);
+  bool read_sample_data();
 
   SongData& song_;
   Memory& memory_;
@@ -52,33 +52,33 @@ class Loader {
   uint16_t skip_words_[kSampleCount] = {};  // file data of each sample that is not kept
 };
 
-bool Loader::Skip(int requests) {
+bool Loader::skip(int requests) {
   for (int i = 0; i < requests; ++i) {
-    if (!in_.Get2()) return false;
+    if (!in_.read_word()) return false;
   }
   return true;
 }
 
 // Two requests into `out`; false when either failed. Once the file's end is found the reader
 // hands out nothing more and changes nothing, so the second request may follow a failed one.
-bool Loader::Get4(uint8_t* out) {
-  bool first = in_.Get2();
+bool Loader::read_two_words(uint8_t* out) {
+  bool first = in_.read_word();
   std::memcpy(out, in_.value(), 2);
-  bool second = in_.Get2();
+  bool second = in_.read_word();
   std::memcpy(out + 2, in_.value(), 2);
   return first && second;
 }
 
-uint16_t Loader::Reserve(uint16_t paragraphs) {
+uint16_t Loader::reserve(uint16_t paragraphs) {
   Memory::Result r = dos_.reserve(paragraphs);
   return r.error == kDosOk ? r.segment : 0;
 }
 
-bool Loader::ReadSampleHeaders() {
+bool Loader::read_sample_headers() {
   for (SampleInfo& s : song_.samples) {
     s.data = running_offset_;
-    if (!Skip(kSampleNameRequests)) return false;
-    in_.Get2();
+    if (!skip(kSampleNameRequests)) return false;
+    in_.read_word();
     uint32_t words = in_.word_be();
     // A single word is the trackers' mark for "no sample", but its two bytes are in the file:
     // they are skipped so that the samples behind it keep their data.
@@ -90,12 +90,12 @@ bool Loader::ReadSampleHeaders() {
     skip_words_[&s - song_.samples] += static_cast<uint16_t>(words - bytes / 2);
     s.length = static_cast<uint16_t>(bytes);
     if (s.length != 0) running_offset_ += 16 * (s.length / 16u + 1);
-    in_.Get2();
+    in_.read_word();
     s.finetune = in_.value()[0] & 15;
     s.volume = std::min<uint8_t>(in_.value()[1], 64);
-    in_.Get2();
+    in_.read_word();
     uint32_t loop_start = 2u * in_.word_be();
-    in_.Get2();
+    in_.read_word();
     uint32_t loop_length = 2u * in_.word_be();
     // A loop must lie inside the sample, or the mixer would play whatever lies behind it.
     if (loop_start >= s.length) loop_start = loop_length = 0;
@@ -106,13 +106,13 @@ bool Loader::ReadSampleHeaders() {
   return true;
 }
 
-bool Loader::ReadOrders() {
-  if (!in_.Get2()) return false;
+bool Loader::read_orders() {
+  if (!in_.read_word()) return false;
   song_.song_length = in_.value()[0];
   song_.restart_position = in_.value()[1];
   int largest = 0;
   for (int i = 0; i < kOrderPositions; i += 2) {
-    if (!in_.Get2()) return false;
+    if (!in_.read_word()) return false;
     pattern_of_[i] = in_.value()[0];
     pattern_of_[i + 1] = in_.value()[1];
     largest = std::max({largest, int{in_.value()[0]}, int{in_.value()[1]}});
@@ -123,28 +123,28 @@ bool Loader::ReadOrders() {
   return true;
 }
 
-bool Loader::ReadTag() {
+bool Loader::read_tag() {
   // A file that ends inside the tag is judged by what the requests left behind.
   uint8_t tag[formats::kTagBytes];
-  Get4(tag);
-  int channels = formats::ChannelsOfTag(tag);
+  read_two_words(tag);
+  int channels = formats::channels_of_tag(tag);
   if (channels == 0) return false;
   song_.channel_count = static_cast<uint16_t>(channels);
   return true;
 }
 
-bool Loader::ReadPattern(int p) {
+bool Loader::read_pattern(int p) {
   for (int row = 0; row < kRowsPerPattern; ++row) {
     for (int k = 0; k < song_.channel_count; ++k) {
       uint8_t bytes[formats::kCellBytes];
-      if (!Get4(bytes)) return false;
-      formats::ModuleCell cell = formats::DecodeCell(bytes);
+      if (!read_two_words(bytes)) return false;
+      formats::ModuleCell cell = formats::decode_cell(bytes);
       uint16_t note = cell.period;
       // Tone portamento keeps the exact period it slides to; every other note becomes a code.
       if (cell.period != 0 && cell.effect != 3 && cell.effect != 5) {
-        note = static_cast<uint16_t>(2 * FindNote(0, cell.period) + 1);
+        note = static_cast<uint16_t>(2 * find_note(0, cell.period) + 1);
       }
-      uint32_t at = Linear(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k + 4 * row));
+      uint32_t at = linear(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k + 4 * row));
       memory_.write16(at, static_cast<uint16_t>(note | cell.effect << 12));
       memory_.write8(at + 2, cell.sample);
       memory_.write8(at + 3, cell.parameter);
@@ -152,7 +152,7 @@ bool Loader::ReadPattern(int p) {
   }
   uint8_t numbers[kMaxChannels] = {};
   for (int k = 0; k < song_.channel_count; ++k) {
-    if (!StoreTrack(k, &numbers[k])) return false;
+    if (!store_track(k, &numbers[k])) return false;
   }
   for (int i = 0; i < kOrderPositions; ++i) {
     if (pattern_of_[i] != p) continue;
@@ -161,7 +161,7 @@ bool Loader::ReadPattern(int p) {
   return true;
 }
 
-bool Loader::StoreTrack(int channel, uint8_t* number) {
+bool Loader::store_track(int channel, uint8_t* number) {
   const uint8_t* track = memory_.at(pattern_segment_, static_cast<uint16_t>(kTrackBytes * channel));
   for (int n = 0; n < song_.track_count; ++n) {
     if (std::memcmp(track, memory_.at(song_.track_segment, static_cast<uint16_t>(kTrackBytes * n)),
@@ -178,44 +178,44 @@ bool Loader::StoreTrack(int channel, uint8_t* number) {
   return true;
 }
 
-bool Loader::ReadSampleData() {
+bool Loader::read_sample_data() {
   for (int s = 0; s < kSampleCount; ++s) {
     const SampleInfo& info = song_.samples[s];
-    uint32_t at = Linear(song_.sample_segment, 0) + info.data;
+    uint32_t at = linear(song_.sample_segment, 0) + info.data;
     // A file that ends inside the sample data is no failure: the rest repeats the last value.
     for (uint32_t i = 0; i < info.length; i += 2) {
-      in_.Get2();
+      in_.read_word();
       memory_.write8(at + i, in_.value()[0]);
       memory_.write8(at + i + 1, in_.value()[1]);
     }
-    Skip(skip_words_[s]);
+    skip(skip_words_[s]);
   }
   return true;
 }
 
-bool Loader::Run() {
-  song_.mix_segment = Reserve(kMixBlockBytes / 16);
+bool Loader::run() {
+  song_.mix_segment = reserve(kMixBlockBytes / 16);
   if (song_.mix_segment == 0) return false;
-  song_.track_segment = Reserve(kTrackStoreParagraphs);
+  song_.track_segment = reserve(kTrackStoreParagraphs);
   if (song_.track_segment == 0) return false;
-  pattern_segment_ = Reserve(kPatternParagraphs);
+  pattern_segment_ = reserve(kPatternParagraphs);
   if (pattern_segment_ == 0) return false;
   song_.track_count = 0;
 
-  if (!Skip(kTitleRequests) || !ReadSampleHeaders() || !ReadOrders() || !ReadTag()) return false;
+  if (!skip(kTitleRequests) || !read_sample_headers() || !read_orders() || !read_tag()) return false;
   for (int p = 0; p < pattern_count_; ++p) {
-    if (!ReadPattern(p)) return false;
+    if (!read_pattern(p)) return false;
   }
-  ReleasePatternBuffer();
+  release_pattern_buffer();
   dos_.resize(song_.track_segment, static_cast<uint16_t>(song_.track_count * kTrackBytes / 16));
 
   // Even a song without sample data gets a block, so that every sample has a segment.
   uint32_t paragraphs = std::max<uint32_t>(running_offset_ / 16, 1);
   if (paragraphs > 0xFFFF) return false;
-  song_.sample_segment = Reserve(static_cast<uint16_t>(paragraphs));
+  song_.sample_segment = reserve(static_cast<uint16_t>(paragraphs));
   if (song_.sample_segment == 0) return false;
   song_.sample_store_bytes = running_offset_;
-  return ReadSampleData();
+  return read_sample_data();
 }
 
 }  // namespace
@@ -230,8 +230,8 @@ bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
   bool ok = false;
   if (dos.seek(handle, offset, SeekFrom::kEnd).ok()) {
     Loader loader(e, handle);
-    ok = loader.Run();
-    loader.ReleasePatternBuffer();
+    ok = loader.run();
+    loader.release_pattern_buffer();
   }
   dos.close(handle);
   e.song.restart_position = 0;
