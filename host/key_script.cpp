@@ -105,7 +105,7 @@ std::optional<Time> parse_seconds(std::string_view text) {
 }
 
 std::optional<std::vector<KeyAction>> parse_key_script(std::string_view script,
-                                                     std::string& error) {
+                                                       std::string& error) {
   std::vector<KeyAction> actions;
   size_t pos = 0;
   while (pos < script.size()) {

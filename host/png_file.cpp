@@ -25,7 +25,7 @@ void on_png_error(png_structp png, png_const_charp message) {
 void on_png_warning(png_structp, png_const_charp) {}
 
 bool write_rows(std::FILE* f, const Picture& picture, std::vector<png_bytep>& rows,
-               std::string& error) {
+                std::string& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error,
                                             on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

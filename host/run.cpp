@@ -20,7 +20,7 @@ constexpr int kExitHostFailed = 1;
 constexpr int kExitInternalError = 70;
 
 std::unique_ptr<Host> make_host(Machine& m, HostKind kind, const HostSettings& settings,
-                               std::string& error) {
+                                std::string& error) {
   if (kind == HostKind::kWindow) return WindowHost::open(m, settings, error);
   auto headless = std::make_unique<HeadlessHost>(m, settings);
   if (!headless->start(error)) return nullptr;
@@ -55,7 +55,7 @@ int run_program(Machine& m, const std::function<void(Machine&)>& program, bool& 
 }  // namespace
 
 int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
-            const std::function<void(Machine&)>& program, RunOptions options) {
+             const std::function<void(Machine&)>& program, RunOptions options) {
   Machine m(std::move(config));
   std::string error;
   std::unique_ptr<Host> host = make_host(m, kind, settings, error);

@@ -24,7 +24,7 @@ int run(int argc, char** argv, const std::function<void(Machine&)>& program,
 
 // For tools that build their own configuration and choose the host themselves.
 int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
-            const std::function<void(Machine&)>& program, RunOptions options = {});
+             const std::function<void(Machine&)>& program, RunOptions options = {});
 
 inline constexpr int kExitTimeout = 124;
 inline constexpr int kExitBadSetting = 2;

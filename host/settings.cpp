@@ -107,7 +107,7 @@ std::string read_card(std::string_view v, Settings& s) {
 
 // A card's base port: hexadecimal, on a 16-port boundary, from `low` to `high`.
 std::string read_base_port(std::string_view v, uint16_t low, uint16_t high, uint16_t& port,
-                         const char* want) {
+                           const char* want) {
   uint16_t value = 0;
   if (!parse_number(v, value, 16) || value < low || value > high || (value & 0xF)) return want;
   port = value;
@@ -134,7 +134,7 @@ std::string read_sb_dma(std::string_view v, Settings& s) {
 
 std::string read_gus_port(std::string_view v, Settings& s) {
   return read_base_port(v, 0x200, 0x2F0, s.config.gus_port,
-                      "want a hexadecimal port from 200 to 2F0 such as 240");
+                        "want a hexadecimal port from 200 to 2F0 such as 240");
 }
 
 std::string read_gus_dma(std::string_view v, Settings& s) {
@@ -203,7 +203,7 @@ void build_environment(const EnvLookup& env, MachineConfig& c) {
 }  // namespace
 
 std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<std::string>& args,
-                                     std::string& error) {
+                                      std::string& error) {
   Settings s;
   s.config.sound_blaster = kCardSbPro;
   for (const Variable& v : kVariables) {

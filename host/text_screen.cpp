@@ -22,8 +22,8 @@ bool shows_nothing(const TextCell& cell, bool bright) {
 }
 
 void append_colours(std::string& out, const TextScreen& s, uint8_t attribute) {
-  const Rgb8& fg = s.colours[attribute & 15];
-  const Rgb8& bg = s.colours[background(attribute, s.bright_backgrounds)];
+  const Rgb& fg = s.colours[attribute & 15];
+  const Rgb& bg = s.colours[background(attribute, s.bright_backgrounds)];
   char buf[64];
   std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", fg.r, fg.g, fg.b, bg.r,
                 bg.g, bg.b);

@@ -14,7 +14,7 @@ struct TextScreen {
   int columns = 80;
   int rows = 25;
   std::vector<TextCell> cells;          // row by row
-  std::array<Rgb8, 16> colours{};       // the 16 text colours as the screen shows them
+  std::array<Rgb, 16> colours{};        // the 16 text colours as the screen shows them
   bool bright_backgrounds = false;      // attribute bit 7 selects bright backgrounds, not blink
 };
 

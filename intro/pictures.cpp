@@ -47,7 +47,7 @@ void frame_write(Machine& m, uint32_t offset, const uint8_t* src, size_t count) 
 
 // Rows of `width` bytes taken from `pixels` (or colour 0) while the pixels last.
 void write_rows(Machine& m, int row, int column, uint16_t width, uint8_t height,
-               const uint8_t* pixels, size_t count) {
+                const uint8_t* pixels, size_t count) {
   for (size_t n = 0; n < height; ++n) {
     size_t start = n * width;
     if (start >= count) break;
@@ -94,7 +94,7 @@ TailPicture read_tail_picture(TailStream& tail) {
 
 void draw_picture(Machine& m, const TailPicture& picture, int row, int column) {
   write_rows(m, row, column, picture.width, picture.height, picture.pixels.data(),
-            picture.pixels.size());
+             picture.pixels.size());
 }
 
 void clear_picture(Machine& m, const TailPicture& picture, int row, int column) {

@@ -43,7 +43,7 @@ int16_t scale(uint8_t byte, int32_t gain) {
 // compiler do many at once.
 template <size_t kStride>
 void scale_frames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
-                 int32_t gain_r, int32_t gain_l) {
+                  int32_t gain_r, int32_t gain_l) {
   for (size_t i = 0; i < n; ++i) {
     out[2 * i] = scale(left[i * kStride], gain_l);
     out[2 * i + 1] = scale(right[i * kStride], gain_r);

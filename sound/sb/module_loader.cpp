@@ -202,7 +202,8 @@ bool Loader::run() {
   if (pattern_segment_ == 0) return false;
   song_.track_count = 0;
 
-  if (!skip(kTitleRequests) || !read_sample_headers() || !read_orders() || !read_tag()) return false;
+  if (!skip(kTitleRequests) || !read_sample_headers() || !read_orders() || !read_tag())
+    return false;
   for (int p = 0; p < pattern_count_; ++p) {
     if (!read_pattern(p)) return false;
   }

@@ -28,7 +28,7 @@ ChannelView SbSongView::channel(int k) const {
 }
 
 uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
-                        const std::function<void()>& after_tick) {
+                          const std::function<void()>& after_tick) {
   const SbSongView view(e, mixing_rate);
   TraceWriter trace(out);
   FirstPass pass;

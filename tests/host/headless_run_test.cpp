@@ -14,6 +14,7 @@
 #include "host/png_file.h"
 #include "host/run.h"
 #include "fixtures/demo_program.h"
+#include "platform/colour.h"
 
 namespace plovika::host {
 namespace {
@@ -44,12 +45,11 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-std::array<uint8_t, 3> pixel(const Picture& p, int x, int y) {
+Rgb pixel(const Picture& p, int x, int y) {
   const uint8_t* q = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
   return {q[0], q[1], q[2]};
 }
 
-using Rgb = std::array<uint8_t, 3>;
 constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
     kYellow{255, 255, 0};
 
@@ -134,11 +134,11 @@ TEST(HeadlessRun, AudioTakesTheRateThatPlayedLongestAndConvertsTheRest) {
 using test_support::Outcome;
 
 Outcome run_demo(const std::map<std::string, std::string>& env,
-                const std::vector<std::string>& args = {}) {
+                 const std::vector<std::string>& args = {}) {
   std::string dir = fresh_dir("process");
   fs::create_directories(dir);
   return test_support::run_process(PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", args, env,
-                                  fs::current_path().string(), dir);
+                                   fs::current_path().string(), dir);
 }
 
 TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {
@@ -175,9 +175,9 @@ TEST(HeadlessProcess, ExitStatusesAndMessages) {
 TEST(HeadlessProcess, SaysWhereItWroteItsOutput) {
   std::string out = fresh_dir("said");
   Outcome o = run_demo({{"PLOVIKA_HOST", "headless"},
-                       {"PLOVIKA_KEYS", "0.2:esc"},
-                       {"PLOVIKA_OUT", out},
-                       {"PLOVIKA_SHOTS", "2"}});
+                        {"PLOVIKA_KEYS", "0.2:esc"},
+                        {"PLOVIKA_OUT", out},
+                        {"PLOVIKA_SHOTS", "2"}});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find(out), std::string::npos) << o.err;
   EXPECT_TRUE(fs::exists(out + "/frame-000002.png"));
@@ -190,9 +190,9 @@ TEST(HeadlessProcess, VideoThroughFfmpegOrAMessageWithoutIt) {
   fs::create_directories(dir);
   std::string video = dir + "/demo.mp4";
   Outcome missing = run_demo({{"PLOVIKA_HOST", "headless"},
-                             {"PLOVIKA_KEYS", "0.2:esc"},
-                             {"PLOVIKA_VIDEO", video},
-                             {"PATH", "/nonexistent"}});
+                              {"PLOVIKA_KEYS", "0.2:esc"},
+                              {"PLOVIKA_VIDEO", video},
+                              {"PATH", "/nonexistent"}});
   EXPECT_EQ(missing.status, 0) << missing.err;
   EXPECT_NE(missing.err.find("ffmpeg"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(video));

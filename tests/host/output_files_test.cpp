@@ -102,8 +102,8 @@ TextScreen screen(int rows) {
   s.rows = rows;
   s.cells.assign(static_cast<size_t>(rows) * 80, TextCell{0x20, 0x07});
   for (int c = 0; c < 16; ++c) {
-    s.colours[c] = Rgb8{static_cast<uint8_t>(c), static_cast<uint8_t>(c * 2),
-                        static_cast<uint8_t>(c * 3)};
+    s.colours[c] = Rgb{static_cast<uint8_t>(c), static_cast<uint8_t>(c * 2),
+                       static_cast<uint8_t>(c * 3)};
   }
   return s;
 }

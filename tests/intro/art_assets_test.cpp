@@ -11,12 +11,7 @@
 namespace plovika::intro {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-Rgb entry(const PaletteTable& p, int i) { return {p[3 * i], p[3 * i + 1], p[3 * i + 2]}; }
+Rgb entry(const Palette& p, int i) { return {p[3 * i], p[3 * i + 1], p[3 * i + 2]}; }
 
 TEST(PaletteA, FireRampsRunAsDescribed) {
   struct Ramp {

@@ -21,7 +21,7 @@ struct Heat {
 
 // Runs one step from a grid holding only `sparks` and checks every cell of the result.
 void expect_step(std::initializer_list<Heat> start, std::initializer_list<Heat> expected,
-                const char* what) {
+                 const char* what) {
   FireGrid fire;
   for (Heat h : start) fire.current[h.cell] = h.heat;
   FireStep(fire);
@@ -37,16 +37,16 @@ TEST(FireStep, SingleSparkReachesTheRowAboveWithLinearNeighbours) {
   // 205 x 2 >> 3 = 51, cooled to 50, in the three cells above; 205 >> 3 = 25, cooled to 24, in
   // a same-row neighbour. The spark row itself is never computed, so a spark only shows above.
   expect_step({{cell(53, 80), 205}},
-             {{cell(52, 79), 50}, {cell(52, 80), 50}, {cell(52, 81), 50}}, "column 80");
+              {{cell(52, 79), 50}, {cell(52, 80), 50}, {cell(52, 81), 50}}, "column 80");
   expect_step({{cell(53, 1), 205}}, {{cell(52, 0), 50}, {cell(52, 1), 50}, {cell(52, 2), 50}},
-             "column 1");
+              "column 1");
   expect_step({{cell(53, 158), 205}},
-             {{cell(52, 157), 50}, {cell(52, 158), 50}, {cell(52, 159), 50}}, "column 158");
+              {{cell(52, 157), 50}, {cell(52, 158), 50}, {cell(52, 159), 50}}, "column 158");
   // Column 0 of the spark row is the lower right neighbour of row 51's last cell and the right
   // neighbour of row 52's last cell.
   expect_step({{cell(53, 0), 205}},
-             {{cell(51, 159), 50}, {cell(52, 0), 50}, {cell(52, 1), 50}, {cell(52, 159), 24}},
-             "column 0");
+              {{cell(51, 159), 50}, {cell(52, 0), 50}, {cell(52, 1), 50}, {cell(52, 159), 24}},
+              "column 0");
   // Column 159's lower right neighbour would be past the grid's end.
   expect_step({{cell(53, 159), 205}}, {{cell(52, 158), 50}, {cell(52, 159), 50}}, "column 159");
   // The first and last computed cells read 0 outside the grid.
@@ -59,7 +59,7 @@ TEST(FireStep, WeakHeatVanishesInTheNextRow) {
   }
   // 8 is the first heat that survives: twice 8 over 8 is 2, cooled to 1.
   expect_step({{cell(30, 80), 8}}, {{cell(29, 79), 1}, {cell(29, 80), 1}, {cell(29, 81), 1}},
-             "heat 8");
+              "heat 8");
 }
 
 TEST(FireStep, ZeroGridAndZeroSparksStayZero) {

@@ -50,7 +50,7 @@ struct IntroRun {
 };
 
 IntroRun run_with_keys(MachineConfig cfg, const std::string& script,
-                     const std::vector<uint8_t>& early_bytes = {}) {
+                       const std::vector<uint8_t>& early_bytes = {}) {
   if (cfg.directory == ".") cfg.directory = PLOVIKA_BINARY_DIR;
   Machine m(cfg);
   ConsoleLog log;
@@ -177,7 +177,7 @@ TEST_F(IntroRunTest, EightySixPromptAnswers) {
     bool capital = c.key == std::string("Y");
     std::string script = capital ? "" : std::string("0.5:") + c.key + " ";
     IntroRun run = run_with_keys(cfg, script + "3:space 14:esc",
-                               capital ? std::vector<uint8_t>{0x2A, 0x15, 0x95, 0xAA}
+                                 capital ? std::vector<uint8_t>{0x2A, 0x15, 0x95, 0xAA}
                                        : std::vector<uint8_t>{});
     EXPECT_EQ(run.status, 0) << c.key;
     EXPECT_NE(run.console.find("FATAL : You need a 386+ to run this!\nTry to run anyways (y/N) : "),

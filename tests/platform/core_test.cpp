@@ -170,7 +170,7 @@ TEST(Machine, HandlerThatEnablesInterruptsIsEnteredAgain) {
 TEST(Machine, CascadedLineNeedsIrq2Open) {
   Machine m;
   Counter c{&m};
-  m.set_vector(0x72, {&Counter::isr, &c});  // IRQ 10
+  m.set_vector(0x72, {&Counter::isr, &c});   // IRQ 10
   m.out8(0xA1, 0xFB);                        // slave line 2 open
   m.out8(0x21, 0xFF);                        // master all masked, cascade too
   m.pic().raise(10);

@@ -25,7 +25,7 @@ void put_cell(Machine& m, int cell, uint8_t ch, uint8_t attr) {
   m.memory().write8(Vga::kTextMemory + 2 * cell + 1, attr);
 }
 
-Rgb8 pixel_at(const Picture& p, int x, int y) {
+Rgb pixel_at(const Picture& p, int x, int y) {
   size_t i = 3 * (static_cast<size_t>(y) * p.width + x);
   return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
 }
@@ -174,14 +174,14 @@ TEST(VgaDac, WritesMaskToSixBitsAndReadBackCountingUp) {
 TEST(VgaDac, TextColoursChangeAtOnce) {
   Machine m;
   // Colour 15 shows DAC entry 63.
-  EXPECT_EQ(m.vga().text_colour(15), (Rgb8{255, 255, 255}));
+  EXPECT_EQ(m.vga().text_colour(15), (Rgb{255, 255, 255}));
   m.out8(0x3C8, 63);
   for (uint8_t v : {uint8_t{42}, uint8_t{47}, uint8_t{53}}) m.out8(0x3C9, v);
   EXPECT_EQ(m.vga().text_colour(15),
-            (Rgb8{Vga::scale6_to_8(42), Vga::scale6_to_8(47), Vga::scale6_to_8(53)}));
+            (Rgb{Vga::scale6_to_8(42), Vga::scale6_to_8(47), Vga::scale6_to_8(53)}));
   // The standard text colours: brown is entry 20, bright colours from 56.
-  EXPECT_EQ(m.vga().text_colour(6), (Rgb8{170, 85, 0}));
-  EXPECT_EQ(m.vga().text_colour(12), (Rgb8{255, 85, 85}));
+  EXPECT_EQ(m.vga().text_colour(6), (Rgb{170, 85, 0}));
+  EXPECT_EQ(m.vga().text_colour(12), (Rgb{255, 85, 85}));
 }
 
 // --- pictures ---
@@ -197,14 +197,14 @@ TEST(VgaRender, GraphicsPixelsGoThroughTheDac) {
   m.vga().render(p);
   ASSERT_EQ(p.width, 320);
   ASSERT_EQ(p.height, 200);
-  EXPECT_EQ(pixel_at(p, 319, 199), (Rgb8{0, 130, 255}));  // 32 * 255 / 63 = 129.5 -> 130
-  EXPECT_EQ(pixel_at(p, 5, 10), (Rgb8{255, 0, 0}));
-  EXPECT_EQ(pixel_at(p, 0, 0), (Rgb8{0, 0, 0}));
+  EXPECT_EQ(pixel_at(p, 319, 199), (Rgb{0, 130, 255}));  // 32 * 255 / 63 = 129.5 -> 130
+  EXPECT_EQ(pixel_at(p, 5, 10), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixel_at(p, 0, 0), (Rgb{0, 0, 0}));
 }
 
 // Checks one 9 x 16 cell of a text picture against the glyph and the two colours.
-void expect_cell(const Picture& p, int row, int col, uint8_t ch, Rgb8 fg, Rgb8 bg,
-                bool ninth_repeats) {
+void expect_cell(const Picture& p, int row, int col, uint8_t ch, Rgb fg, Rgb bg,
+                 bool ninth_repeats) {
   for (int line = 0; line < 16; ++line) {
     uint8_t bits = kFont8x16[ch][line];
     for (int x = 0; x < 9; ++x) {
@@ -218,7 +218,7 @@ void expect_cell(const Picture& p, int row, int col, uint8_t ch, Rgb8 fg, Rgb8 b
 TEST(VgaRender, TextCellsShowGlyphColoursAndTheNinthDotRule) {
   Machine m;
   m.vga().set_cursor(0, 96, 0);  // out of sight
-  Rgb8 yellow = m.vga().text_colour(14), blue = m.vga().text_colour(1);
+  Rgb yellow = m.vga().text_colour(14), blue = m.vga().text_colour(1);
   struct Case {
     uint8_t ch;
     bool ninth_repeats;
@@ -299,7 +299,7 @@ void fill_row_marks(Machine& m, int rows) {
   }
 }
 
-int colour_number(const Vga& vga, Rgb8 c) {
+int colour_number(const Vga& vga, Rgb c) {
   for (int i = 0; i < 16; ++i) {
     if (vga.text_colour(i) == c) return i;
   }

@@ -67,7 +67,7 @@ TEST(EndToEnd, NoteComesOutAtThePitchOfItsStep) {
     size_t from = first_sound(left);
     ASSERT_LT(from, left.size());
     double measured = crossing_rate(left, from + 1000, static_cast<size_t>(rig.card_frame_rate()),
-                                   rig.card_frame_rate());
+                                    rig.card_frame_rate());
     EXPECT_NEAR(measured, expected, expected * 0.002) << c.rate << " card " << int{c.card};
     rig.p.SbStop();
   }

@@ -76,7 +76,9 @@ test::ModuleWriter quick_song() {
   return w;
 }
 
-int split_lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int line_count(const std::string& s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 TEST(PlayCommand, HelpNamesEveryOption) {
   test::TempModule file(quick_song());
@@ -109,7 +111,7 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
   for (const Case& c : cases) {
     Outcome o = run_play(six_file.dir(), c.path + " --wav " + six_file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1) << c.path;
-    EXPECT_EQ(split_lines(o.err), 1) << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << o.err;
     EXPECT_NE(o.err.find(c.path), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
     EXPECT_TRUE(o.out.empty());
@@ -124,7 +126,7 @@ TEST(PlayCommand, CommandLineMistakesGetStatus2) {
                                   song + " --seconds -1", song + " --rate"}) {
     Outcome o = run_play(file.dir(), args);
     EXPECT_EQ(o.status, 2) << args;
-    EXPECT_EQ(split_lines(o.err), 1) << args << ": " << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << args << ": " << o.err;
   }
 }
 
@@ -159,11 +161,11 @@ TEST(PlayCommand, SecondsAndTrace) {
   Outcome o = run_play(file.dir(), song + " --seconds 0.5 --trace --wav " + wav);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NEAR(read_wav(wav).seconds(), 0.5, 0.01);
-  ASSERT_GT(split_lines(o.out), 1);
+  ASSERT_GT(line_count(o.out), 1);
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
             "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying");
   // Four lines per tick, 51.2 ticks per second, three of them played ahead in the pre-roll.
-  int ticks = (split_lines(o.out) - 1) / 4;
+  int ticks = (line_count(o.out) - 1) / 4;
   EXPECT_NEAR(ticks, 0.5 * 51.2 + 3, 2);
 
   Outcome silent = run_play(file.dir(), song + " --card none --wav " + wav);

@@ -25,7 +25,7 @@ struct PcmRecorder : HostSink {
 };
 
 inline MachineConfig card_config(SoundCard model, uint16_t port = 0x220,
-                                uint8_t irq = 7, uint8_t dma = 1) {
+                                 uint8_t irq = 7, uint8_t dma = 1) {
   MachineConfig c;
   c.sound_blaster = model;
   c.sb_port = port;

@@ -255,7 +255,8 @@ TEST(Vibrato, Waveforms) {
     p.tick(7);
     int first = p.ch(0).step;
     p.tick();
-    EXPECT_EQ((std::vector<int>{first, p.ch(0).step}), steps_of_periods(p, c.periods)) << int{c.wave};
+    EXPECT_EQ((std::vector<int>{first, p.ch(0).step}), steps_of_periods(p, c.periods))
+        << int{c.wave};
   }
 }
 

@@ -48,7 +48,7 @@ TEST(Sequencer, SpeedOneReadsARowEveryTick) {
   Player p(w);
   p.first_row();
   EXPECT_EQ(rows_read(p, 7), (std::vector<Position>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5},
-                                                   {0, 6}, {0, 7}}));
+                                                    {0, 6}, {0, 7}}));
   EXPECT_EQ(p.ch(0).volume, 40);
 }
 

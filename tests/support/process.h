@@ -26,8 +26,8 @@ inline std::string slurp(const std::string& path) {
 
 // `scratch` is a folder for the captured output.
 inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                          const std::string& scratch) {
+                           const std::map<std::string, std::string>& env, const std::string& cwd,
+                           const std::string& scratch) {
   std::string out_path = scratch + "/stdout", err_path = scratch + "/stderr";
   std::vector<std::string> env_strings;
   if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");

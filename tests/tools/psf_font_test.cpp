@@ -48,7 +48,7 @@ std::vector<uint8_t> psf2(const std::vector<uint8_t>& table, Psf2Header h = {}) 
     put32(d, v);
   }
   put_glyphs(d, static_cast<int>(h.count), static_cast<int>(h.height),
-            static_cast<int>(h.bytes_per_glyph));
+             static_cast<int>(h.bytes_per_glyph));
   d.insert(d.end(), table.begin(), table.end());
   return d;
 }
@@ -78,7 +78,7 @@ TEST(PsfFont, Version2TableDecodesUtf8AndTakesRowsFromEachGlyph) {
   // Glyph 0: A. Glyph 1: U+00E9 (2 bytes), U+2588 (3 bytes), then a sequence. Glyph 2:
   // U+1F600 (4 bytes).
   PsfFont f = parse_psf_font(psf2({'A', 0xFF, 0xC3, 0xA9, 0xE2, 0x96, 0x88, 0xFE, 'Z', 0xFF,
-                                 0xF0, 0x9F, 0x98, 0x80, 0xFF},
+                                   0xF0, 0x9F, 0x98, 0x80, 0xFF},
                                 {.bytes_per_glyph = 18}),
                            "two.psfu");
   EXPECT_EQ(f.height, 16);

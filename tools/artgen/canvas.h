@@ -49,7 +49,7 @@ Mask rasterize(const Shape& shape, int width, int height);
 // (!want_in), searched up to `radius` pixels away; radius + 1 when there is none that close.
 // `dx`, `dy` receive the offset to that pixel.
 double distance_to(const Mask& mask, int x, int y, bool want_in, int radius, int* dx = nullptr,
-                  int* dy = nullptr);
+                   int* dy = nullptr);
 
 // 8 x 8 ordered-dither threshold in [0, 1).
 double bayer(int x, int y);

@@ -22,7 +22,7 @@ struct Expected {
   const char* file;
   const formats::PictureEntries& entries;
   formats::PictureSize size;
-  const intro::PaletteTable* palette;  // nullptr for the title's own
+  const Palette* palette;  // nullptr for the title's own
 };
 
 int check_picture(const std::string& dir, const Expected& e) {
@@ -88,7 +88,7 @@ int check_all(const std::string& pictures_dir, const std::string& text_dir) {
     }
   }
   faults += check_text("scroll text", [](const std::string& p) { read_scroll_text(p); },
-                      text_dir + "/scroll.txt");
+                       text_dir + "/scroll.txt");
   faults += check_text("end screen", [](const std::string& d) { read_end_screen(d); }, text_dir);
   if (faults) {
     std::cerr << "artgen: " << faults << " fault(s)\n";

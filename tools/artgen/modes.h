@@ -11,7 +11,7 @@ int draw_all(const std::string& pictures_dir);
 int check_all(const std::string& pictures_dir, const std::string& text_dir);
 // Renders mode 13h composites, the title and the end screen into `out_dir` for looking at.
 int preview_all(const std::string& pictures_dir, const std::string& text_dir,
-               const std::string& out_dir);
+                const std::string& out_dir);
 // Turns the scroll font and the scroll text into C++ tables.
 int write_scroll_assets(const std::string& font_png, const std::string& text, const std::string& out_cpp);
 // Turns the end screen's sources into the 4,000-byte text page.

@@ -5,7 +5,7 @@
 namespace plovika::artgen {
 
 void write_png(const std::string& path, const Canvas& c, const std::vector<uint8_t>& palette6,
-              int scale) {
+               int scale) {
   tools::IndexedPicture pic;
   pic.width = c.width * scale;
   pic.height = c.height * scale;

@@ -11,7 +11,7 @@ namespace plovika::artgen {
 
 // `palette6` holds 768 components 0 to 63. `scale` enlarges each pixel for previews.
 void write_png(const std::string& path, const Canvas& c, const std::vector<uint8_t>& palette6,
-              int scale = 1);
+               int scale = 1);
 Canvas read_png(const std::string& path, std::vector<uint8_t>* palette6 = nullptr);
 
 }  // namespace plovika::artgen

@@ -59,7 +59,7 @@ void burn_fire(Canvas& screen, int frames) {
 }
 
 void draw_scroll_line(Canvas& screen, const Canvas& font, const std::array<uint8_t, kScrollLength>& text,
-                    int first, int row) {
+                      int first, int row) {
   for (int i = 0; i < 20; ++i) {
     uint8_t code = text[first + i];
     if (code == kBlankCode) continue;

@@ -23,7 +23,7 @@ void hex(std::ostream& out, uint8_t v) {
 }  // namespace
 
 int write_scroll_assets(const std::string& font_png, const std::string& text,
-                      const std::string& out_cpp) {
+                        const std::string& out_cpp) {
   Canvas font = read_png(font_png);
   if (font.width != kGlyphCount * kGlyphSize || font.height != kGlyphSize) {
     throw std::runtime_error(font_png + ": the font strip must be 768 x 16");

@@ -39,7 +39,7 @@ bool in_outline(const Mask& m, int x, int y, const FaceStyle& s) {
 }  // namespace
 
 void shade_letters(Canvas& canvas, const Shape& letters, double cap_top, double cap_height,
-                  const FaceStyle& style) {
+                   const FaceStyle& style) {
   Mask m = rasterize(letters, canvas.width, canvas.height);
   int rim_reach = static_cast<int>(std::ceil(style.rim_width)) + 1;
   for (int y = 0; y < canvas.height; ++y) {

@@ -26,6 +26,6 @@ struct FaceStyle {
 
 // Paints `letters` onto `canvas`; pixels away from the letters keep what they had.
 void shade_letters(Canvas& canvas, const Shape& letters, double cap_top, double cap_height,
-                  const FaceStyle& style);
+                   const FaceStyle& style);
 
 }  // namespace plovika::artgen

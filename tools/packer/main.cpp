@@ -32,7 +32,7 @@ std::vector<uint8_t> read_file(const std::string& path) {
 }
 
 TailPicture load_picture(const std::string& name, const std::string& path,
-                        std::vector<uint8_t>* palette6 = nullptr) {
+                         std::vector<uint8_t>* palette6 = nullptr) {
   IndexedPicture png = read_indexed_png(path);
   if (palette6) {
     palette6->assign(plovika::formats::kTitlePaletteBytes, 0);

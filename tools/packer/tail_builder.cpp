@@ -79,7 +79,7 @@ void expect(const std::vector<uint8_t>& out, const char* field, size_t offset) {
 
 // A picture's two fields in the table: its header at `offset`, then its pixels.
 void add_picture(std::vector<TailField>& table, const char* header, const char* pixels,
-                int32_t offset, PictureSize size) {
+                 int32_t offset, PictureSize size) {
   table.push_back({header, static_cast<size_t>(offset), formats::kPictureHeaderBytes});
   table.push_back({pixels, static_cast<size_t>(offset + formats::kPictureHeaderBytes),
                    static_cast<size_t>(formats::pixel_bytes(size))});

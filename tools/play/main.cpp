@@ -48,7 +48,7 @@ int render_wav(const Options& o, const ModuleFile& mod) {
 int play_live(const Options& o, const ModuleFile& mod) {
   std::string error;
   auto settings = host::read_settings([](const char* name) { return std::getenv(name); }, {},
-                                     error);
+                                      error);
   if (!settings) return fail("PLOVIKA settings", error);
   host::HostKind kind = settings->kind.value_or(host::HostKind::kWindow);
   settings->host.audio_only = true;

@@ -78,7 +78,8 @@ void check_cells(const Song& song, int pattern_count, std::vector<Diagnostic>& p
         if (c.sample) {
           const SampleDef& s = song.samples[c.sample - 1];
           if (!s.defined) {
-            problems.push_back({line, "sample " + two_digits(c.sample) + " is not defined" + where});
+            problems.push_back(
+                {line, "sample " + two_digits(c.sample) + " is not defined" + where});
           } else if (s.synth.empty()) {
             problems.push_back({line, "sample " + two_digits(c.sample) +
                                           " has no data; it is only a name" + where});
@@ -96,7 +97,7 @@ bool has_data(const SampleDef& s) { return s.defined && !s.synth.empty(); }
 // Sample lengths that make the module exactly song.size bytes: fixed samples keep their
 // length, samples with fill share what is left by weight, in whole words.
 std::array<int, kMaxSamples> plan_lengths(const Song& song, int pattern_count, int& filled,
-                                         std::vector<Diagnostic>& problems) {
+                                          std::vector<Diagnostic>& problems) {
   std::array<int, kMaxSamples> lengths{};
   long total = kHeaderBytes + static_cast<long>(pattern_count) * kPatternBytes;
   int weights = 0;
@@ -171,16 +172,16 @@ void put_pattern(std::vector<uint8_t>& out, const Pattern& p) {
     for (const Cell& c : row) {
       int period = c.note ? period_of_note(c.note) : 0;
       auto bytes = formats::encode_cell({static_cast<uint16_t>(period),
-                                        static_cast<uint8_t>(c.sample),
-                                        static_cast<uint8_t>(c.effect),
-                                        static_cast<uint8_t>(c.parameter)});
+                                         static_cast<uint8_t>(c.sample),
+                                         static_cast<uint8_t>(c.effect),
+                                         static_cast<uint8_t>(c.parameter)});
       out.insert(out.end(), bytes.begin(), bytes.end());
     }
   }
 }
 
 void check_sample(int number, const SampleDef& s, const SampleData& d,
-                 std::vector<Diagnostic>& problems) {
+                  std::vector<Diagnostic>& problems) {
   std::string name = "sample " + two_digits(number);
   if (d.bytes.size() > kMaxSampleBytes) {
     problems.push_back({s.line, name + " is " + thousands(static_cast<long>(d.bytes.size())) +

@@ -309,7 +309,7 @@ class Tone {
   // Every partial and voice at a frequency of whole periods per loop, so the loop's end
   // meets its start exactly; each voice starts at a phase of its own.
   std::vector<Partial> make_partials(const std::vector<double>& ratios, int voices, double detune,
-                                int loop, uint32_t seed) {
+                                     int loop, uint32_t seed) {
     Noise noise(seed);
     std::vector<Partial> partials;
     for (double ratio : ratios) {
