@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/time.h"
@@ -24,6 +25,14 @@ struct PortHandler {
   // Optional: the moment until which reads of `port` will return what they return now, unless
   // an event fires or a port is written first. Lets a polling loop skip idle time exactly.
   std::function<Time(uint16_t port)> stable_until;
+};
+
+// One access as a watcher sees it.
+struct PortAccess {
+  uint16_t port;
+  uint16_t value;
+  bool word;   // a 16-bit access taken whole by its device; otherwise one byte
+  bool write;
 };
 
 class PortBus {
@@ -43,6 +52,9 @@ class PortBus {
   void out16(uint16_t port, uint16_t value) const;
   // kNever-free hint: the device's own stable_until, or `fallback` when it gives none.
   Time stable_until(uint16_t port, Time fallback) const;
+  // Tells `w` of every access once it is made, word accesses that the bus splits as their
+  // bytes, so that a test can follow a device's traffic without standing in its place.
+  void watch(std::function<void(const PortAccess&)> w) { watch_ = std::move(w); }
 
  private:
   struct Device {
@@ -58,6 +70,7 @@ class PortBus {
   }
   std::array<uint8_t, 65536> slot_;  // 1 + index in devices_, or 0 for nobody
   std::vector<Device> devices_;
+  std::function<void(const PortAccess&)> watch_;
 };
 
 }  // namespace plovika

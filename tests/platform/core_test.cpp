@@ -104,6 +104,39 @@ TEST(Machine, SoundBlasterOnTheVgaPortsIsRefused) {
   }
 }
 
+TEST(PortBus, AWatcherSeesEveryAccessAfterTheDevice) {
+  PortBus bus;
+  std::vector<PortAccess> seen;
+  uint16_t latched = 0;
+  PortHandler bytes;
+  bytes.in = [](uint16_t port) { return static_cast<uint8_t>(port & 0xFF); };
+  bytes.out = [&](uint16_t, uint8_t v) { latched = v; };
+  bus.map("bytes", 0x300, 0x301, bytes);
+  PortHandler words;
+  words.out16 = [&](uint16_t, uint16_t v) { latched = v; };
+  bus.map("words", 0x310, 0x311, words);
+  bus.watch([&](const PortAccess& a) {
+    seen.push_back(a);
+    EXPECT_EQ(latched, a.write ? a.value : latched);  // the device has it already
+  });
+  bus.out8(0x300, 0x12);
+  bus.out16(0x300, 0xBEEF);  // split by the bus
+  bus.out16(0x310, 0xCAFE);  // taken whole
+  EXPECT_EQ(bus.in16(0x300), 0x0100);
+  EXPECT_EQ(bus.in8(0x3F0), 0xFF);  // nobody's port, still seen
+  auto Is = [](const PortAccess& a, uint16_t port, uint16_t value, bool word, bool write) {
+    return a.port == port && a.value == value && a.word == word && a.write == write;
+  };
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_TRUE(Is(seen[0], 0x300, 0x12, false, true));
+  EXPECT_TRUE(Is(seen[1], 0x300, 0xEF, false, true));
+  EXPECT_TRUE(Is(seen[2], 0x301, 0xBE, false, true));
+  EXPECT_TRUE(Is(seen[3], 0x310, 0xCAFE, true, true));
+  EXPECT_TRUE(Is(seen[4], 0x300, 0x00, false, false));
+  EXPECT_TRUE(Is(seen[5], 0x301, 0x01, false, false));
+  EXPECT_TRUE(Is(seen[6], 0x3F0, 0xFF, false, false));
+}
+
 TEST(Machine, PortAccessTakesAMicrosecond) {
   Machine m;
   Time t0 = m.now();

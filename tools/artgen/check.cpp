@@ -12,6 +12,7 @@
 #include "tools/artgen/font.h"
 #include "tools/artgen/modes.h"
 #include "tools/artgen/png_out.h"
+#include "tools/artgen/setup_form.h"
 #include "tools/artgen/scroll_text.h"
 
 namespace plovika::artgen {
@@ -90,6 +91,7 @@ int check_all(const std::string& pictures_dir, const std::string& text_dir) {
   faults += check_text("scroll text", [](const std::string& p) { read_scroll_text(p); },
                        text_dir + "/scroll.txt");
   faults += check_text("end screen", [](const std::string& d) { read_end_screen(d); }, text_dir);
+  faults += check_text("set-up form", [](const std::string& d) { read_setup_form(d); }, text_dir);
   if (faults) {
     std::cerr << "artgen: " << faults << " fault(s)\n";
     return 1;

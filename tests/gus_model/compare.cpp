@@ -1,0 +1,147 @@
+// The comparison of a player with the model.
+#include "tests/gus_model/compare.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace plovika::gus_model {
+namespace {
+
+using Fields = std::vector<std::pair<const char*, uint32_t>>;
+
+Fields channel_fields(const GusChannel& c) {
+  return {{"card_address", c.card_address},   {"frequency", c.frequency},
+          {"volume", c.volume},               {"tick_start_volume", c.tick_start_volume},
+          {"finetune_row", c.finetune_row},   {"loop_start", c.loop_start},
+          {"loop_length", c.loop_length},     {"end", c.end},
+          {"period", c.period},               {"effect", c.effect},
+          {"parameter", c.parameter},         {"vibrato_position", c.vibrato_position},
+          {"vibrato_depth", c.vibrato_depth}, {"vibrato_speed", c.vibrato_speed},
+          {"portamento_target", c.portamento_target},
+          {"portamento_speed", c.portamento_speed},
+          {"ticks_in_row", c.ticks_in_row},   {"sample", c.sample},
+          {"previous_sample", c.previous_sample},
+          {"arpeggio[0]", c.arpeggio[0]},     {"arpeggio[1]", c.arpeggio[1]},
+          {"arpeggio[2]", c.arpeggio[2]},     {"arpeggio_index", c.arpeggio_index},
+          {"trigger", c.trigger},             {"pan", c.pan},
+          {"voice_mode", c.voice_mode},       {"sample_offset", c.sample_offset},
+          {"track_pointer", c.track_pointer}};
+}
+
+Fields song_fields(const GusSongState& s) {
+  return {{"speed", s.speed},           {"tick_countdown", s.tick_countdown},
+          {"row", s.row},               {"next_order", s.next_order},
+          {"break_row", s.break_row},   {"song_end", s.song_end}};
+}
+
+std::string field_difference(const Fields& player, const Fields& model) {
+  std::string out;
+  for (size_t i = 0; i < player.size(); ++i) {
+    if (player[i].second == model[i].second) continue;
+    out += (out.empty() ? "" : ", ") + std::string(player[i].first) + ": player " +
+           std::to_string(player[i].second) + " vs model " + std::to_string(model[i].second);
+  }
+  return out;
+}
+
+std::string ops_difference(const VoiceOps& player, const VoiceOps& model) {
+  size_t n = std::min(player.size(), model.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (player[i] == model[i]) continue;
+    return "op " + std::to_string(i) + ": player " + describe(player[i]) + " vs model " +
+           describe(model[i]) + "\n  player: " + describe(player) + "\n  model:  " + describe(model);
+  }
+  if (player.size() == model.size()) return "";
+  return "player made " + std::to_string(player.size()) + " ops, model " +
+         std::to_string(model.size()) + "\n  player: " + describe(player) +
+         "\n  model:  " + describe(model);
+}
+
+// Answers the model's reads with what the player's reads of the same voice and register got,
+// in the order the player made them.
+VoiceReader replay_reads(const VoiceOps& player_ops) {
+  std::map<std::pair<uint8_t, uint16_t>, std::vector<uint16_t>> reads;
+  for (const VoiceOp& op : player_ops) {
+    if (op.reg >= 0x80 && op.reg != kSelect) reads[{op.voice, op.reg}].push_back(op.value);
+  }
+  auto next = std::make_shared<std::map<std::pair<uint8_t, uint16_t>, size_t>>();
+  return [reads = std::move(reads), next](uint8_t voice, uint8_t reg) -> uint16_t {
+    auto found = reads.find({voice, reg});
+    if (found == reads.end()) return 0;
+    size_t& i = (*next)[{voice, reg}];
+    return i < found->second.size() ? found->second[i++] : found->second.back();
+  };
+}
+
+std::string compare(const Observation& player, const GusModel& model) {
+  std::string ops = ops_difference(player.ops, model.ops());
+  if (!ops.empty()) return ops;
+  if (!player.has_fields) return "";
+  std::string song = song_difference(player.song, model.song_state());
+  if (!song.empty()) return "song state: " + song;
+  for (int k = 0; k < model.channel_count(); ++k) {
+    std::string ch = channel_difference(player.channels[k], model.channel(k));
+    if (!ch.empty()) return "channel " + std::to_string(k) + ": " + ch;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string channel_difference(const GusChannel& player, const GusChannel& model) {
+  return field_difference(channel_fields(player), channel_fields(model));
+}
+
+std::string song_difference(const GusSongState& player, const GusSongState& model) {
+  return field_difference(song_fields(player), song_fields(model));
+}
+
+std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<const uint8_t> module,
+                                           bool dma, int interrupts) {
+  GusModel model;
+  model.load(module, dma);
+  Observation started = player.start(module);
+  model.GusStart();
+  std::string what = compare(started, model);
+  if (!what.empty()) return Difference{0, "at the start: " + what};
+  for (int n = 1; n <= interrupts; ++n) {
+    Observation seen = player.interrupt();
+    model.set_reader(replay_reads(seen.ops));
+    Phase phase = model.clock_interrupt();
+    what = compare(seen, model);
+    if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + phase_name(phase) + "): " + what};
+  }
+  return std::nullopt;
+}
+
+Observation ModelPlayer::start(std::span<const uint8_t> module) {
+  model_.load(module, dma_);
+  model_.GusStart();
+  interrupts_ = 0;
+  return observe();
+}
+
+Observation ModelPlayer::interrupt() {
+  // A voice that has got one byte further per interrupt since the start, to give reads an
+  // answer that changes.
+  model_.set_reader([n = interrupts_](uint8_t, uint8_t reg) -> uint16_t {
+    return reg == 0x8A ? static_cast<uint16_t>(n >> 7) : static_cast<uint16_t>(n << 9);
+  });
+  model_.clock_interrupt();
+  ++interrupts_;
+  return observe();
+}
+
+Observation ModelPlayer::observe() {
+  Observation o;
+  o.song = model_.song_state();
+  for (int k = 0; k < model_.channel_count(); ++k) o.channels[k] = model_.channel(k);
+  o.ops = model_.ops();
+  if (tamper) tamper(interrupts_, o);
+  return o;
+}
+
+}  // namespace plovika::gus_model

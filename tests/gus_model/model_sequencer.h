@@ -1,0 +1,53 @@
+// The hardware-voice player's sequencer, for the model: the song position, the row step with
+// its change of position, the effect step, and every row and tick action. It touches no card;
+// each tick leaves in the channel records what the clock's voice phases hand to the card.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sound/gus/gus_song.h"
+#include "tests/gus_model/model_song.h"
+#include "tests/gus_model/model_tables.h"
+
+namespace plovika::gus_model {
+
+inline constexpr uint32_t kTicksPerSecondStep = 1u << 22;  // tick step per tick per second
+
+class ModelSequencer {
+ public:
+  explicit ModelSequencer(const ModelSong& song) : song_(song) {}
+
+  // The song state and channel start of the player's start, and its frequency table.
+  void start();
+  void tick();
+
+  GusSongState state;
+  std::array<GusChannel, kGusMaxChannels> channels{};
+  uint32_t tick_step = 50 * kTicksPerSecondStep;
+  FrequencyTable frequency{};
+  // Where the last row step read, for following the song: its order position and row.
+  int position_read = -1;
+  int row_read = -1;
+
+ private:
+  void row_step();
+  void change_position();
+  void read_cell(GusChannel& ch);
+  void set_sample(GusChannel& ch, int number);
+  void set_note(GusChannel& ch, uint16_t period, uint8_t effect, uint8_t parameter);
+  void row_action(GusChannel& ch);
+  void extended_row_action(GusChannel& ch);
+  void tick_action(GusChannel& ch);
+  void extended_tick_action(GusChannel& ch);
+  void tone_portamento(GusChannel& ch, int speed);
+  void vibrato(GusChannel& ch, int speed, int depth);
+  // period <- period + delta within the sample's finetune row, and its frequency.
+  void slide(GusChannel& ch, int delta);
+  void set_period(GusChannel& ch, int period);
+  uint16_t frequency_of(int period) const { return frequency.at(period); }
+
+  const ModelSong& song_;
+};
+
+}  // namespace plovika::gus_model
