@@ -8,8 +8,8 @@
 namespace plovika {
 namespace {
 
-uint8_t x(const ChannelState& c) { return c.parameter >> 4; }
-uint8_t y(const ChannelState& c) { return c.parameter & 15; }
+uint8_t param_x(const ChannelState& c) { return c.parameter >> 4; }
+uint8_t param_y(const ChannelState& c) { return c.parameter & 15; }
 
 // New speed and depth from a non-zero parameter, nibble by nibble: a zero nibble keeps memory.
 void update_command(uint8_t& command, uint8_t parameter) {
@@ -49,10 +49,10 @@ void tremolo(ChannelState& c) {
 }
 
 void volume_slide(ChannelState& c) {
-  if (x(c) != 0) {
-    c.volume = static_cast<uint8_t>(std::min(c.volume + x(c), 64));
+  if (param_x(c) != 0) {
+    c.volume = static_cast<uint8_t>(std::min(c.volume + param_x(c), 64));
   } else {
-    c.volume = static_cast<uint8_t>(std::max(c.volume - y(c), 0));
+    c.volume = static_cast<uint8_t>(std::max(c.volume - param_y(c), 0));
   }
   c.output_volume = c.volume;
 }
@@ -105,12 +105,12 @@ void set_volume(SbEngine&, ChannelState& c) {
 }
 
 void pattern_break(SbEngine& e, ChannelState& c) {
-  int r = 10 * x(c) + y(c);  // the digits are read as decimal
+  int r = 10 * param_x(c) + param_y(c);  // the digits are read as decimal
   e.seq.break_row = static_cast<uint8_t>(r > 63 ? 0 : r);
   e.seq.break_flag = 1;
 }
 
-void extended(SbEngine& e, ChannelState& c) { ExtendedHandlers[x(c)](e, c, y(c)); }
+void extended(SbEngine& e, ChannelState& c) { ExtendedHandlers[param_x(c)](e, c, param_y(c)); }
 
 void set_speed_or_tempo(SbEngine& e, ChannelState& c) {
   if (c.parameter == 0) return;
@@ -129,7 +129,7 @@ void arpeggio(SbEngine& e, ChannelState& c) {
     recompute_step(e, c);
     return;
   }
-  int k = n == 1 ? x(c) : y(c);
+  int k = n == 1 ? param_x(c) : param_y(c);
   int i = find_note(c.finetune, c.period);
   if (i == kNotes) return;  // below every note of the row: the pitch stays
   step_from(e, c, period_at(c.finetune, i + k));
