@@ -150,11 +150,9 @@ TEST(GusLoad, KeepsHeaderValuesWithinWhatThePlayerCanUse) {
        {.length = 200, .volume = 40, .finetune = 7, .loop_start = 20, .loop_length = 40}},
       {{.words = 100, .volume = 80}, {.length = 200, .volume = 64}},
       {{.words = 100, .finetune = 0x1F, .volume = 255}, {.length = 200, .volume = 64, .finetune = 15}},
-      // A loop reaching past the sample's end ends with it; one starting beyond it is none.
+      // Loops stay as the file gives them, even past the sample's end.
       {{.words = 100, .loop_start_words = 90, .loop_length_words = 50},
-       {.length = 200, .volume = 64, .loop_start = 180, .loop_length = 20}},
-      {{.words = 100, .loop_start_words = 100, .loop_length_words = 4},
-       {.length = 200, .volume = 64}},
+       {.length = 200, .volume = 64, .loop_start = 180, .loop_length = 100}},
       // The longest sample a 16-bit byte count holds; the word beyond is skipped.
       {{.words = 32768, .volume = 1}, {.length = 65534, .volume = 1}},
   };

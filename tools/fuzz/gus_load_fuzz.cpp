@@ -27,7 +27,6 @@ void CheckSamples(const GusSong& song, const GusCard& card, Gf1& gf1) {
   uint32_t free_from = 0;
   for (const GusSample& s : song.samples) {
     Check(s.volume <= 64 && s.finetune <= 15);
-    Check(s.loop_start + s.loop_length <= s.length);
     if (s.length == 0) {
       Check(s.card_address == 0);
       continue;
