@@ -13,27 +13,27 @@ constexpr size_t kFieldCut = 20;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// The character at 1-based `position` of a value. A value too short for the position would
-// leave whatever lies behind it in memory; we read a blank there instead.
-char At(const std::string& value, size_t position) {
-  return position <= value.size() ? value[position - 1] : ' ';
-}
-
 // A one-digit field: the character's code minus 48, whatever the character is.
 uint8_t Digit(const std::string& value, size_t position) {
-  return static_cast<uint8_t>(static_cast<uint8_t>(At(value, position)) - 48);
-}
-
-std::string Field(const std::string& value, size_t first, size_t count) {
-  return first <= value.size() ? value.substr(first - 1, count) : std::string();
-}
-
-std::string Cut(std::string value) {
-  if (value.size() > kFieldCut) value.resize(kFieldCut);
-  return value;
+  return static_cast<uint8_t>(static_cast<uint8_t>(env_char(value, position)) - 48);
 }
 
 }  // namespace
+
+// A value too short for a position would leave whatever lies behind it in memory; we read a
+// blank there instead.
+char env_char(const std::string& value, size_t position) {
+  return position <= value.size() ? value[position - 1] : ' ';
+}
+
+std::string env_field(const std::string& value, size_t first, size_t count) {
+  return first <= value.size() ? value.substr(first - 1, count) : std::string();
+}
+
+std::string cut_env_value(std::string value) {
+  if (value.size() > kFieldCut) value.resize(kFieldCut);
+  return value;
+}
 
 std::string ReadEnvVar(Machine& m, std::string_view name) {
   std::string wanted;
@@ -81,18 +81,18 @@ void Autodetect(Machine& m, SoundConfig& config) {
   dos.write("\xF0 Autodetection in progress....\r\n");
   dos.write("\xF0 use -s or /s at command line to run manual setup!\r\n");
   dos.write("\r\n");
-  std::string gus = Cut(ReadEnvVar(m, "ULTRASND"));
-  std::string blaster = gus.empty() ? Cut(ReadEnvVar(m, "BLASTER")) : std::string();
+  std::string gus = cut_env_value(ReadEnvVar(m, "ULTRASND"));
+  std::string blaster = gus.empty() ? cut_env_value(ReadEnvVar(m, "BLASTER")) : std::string();
   if (!gus.empty()) {
     config.card = kCardGus;
-    config.port = static_cast<uint16_t>(ParseHexPort(Field(gus, 1, 3)));
+    config.port = static_cast<uint16_t>(ParseHexPort(env_field(gus, 1, 3)));
     config.dma = Digit(gus, 5);
     dos.write("\xF0 Gravis Ultrasound Detected!\r\n");
   } else if (!blaster.empty()) {
-    config.port = static_cast<uint16_t>(ParseHexPort(Field(blaster, 2, 3)));
+    config.port = static_cast<uint16_t>(ParseHexPort(env_field(blaster, 2, 3)));
     config.irq = Digit(blaster, 7);
     config.dma = Digit(blaster, 10);
-    config.card = At(blaster, 13) == '1' ? kCardSb : kCardSbPro;
+    config.card = env_char(blaster, 13) == '1' ? kCardSb : kCardSbPro;
     config.rate = 22000;
     dos.write(config.card == kCardSb ? "\xF0 Sound Blaster Detected.\r\n"
                                            : "\xF0 Sound Blaster PRO/16 Deteted!\r\n");

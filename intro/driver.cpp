@@ -12,6 +12,7 @@
 #include "intro/random.h"
 #include "intro/retrace.h"
 #include "intro/scroller.h"
+#include "intro/setup_screen.h"
 #include "intro/sound_config.h"
 #include "intro/startup.h"
 #include "intro/tail_stream.h"
@@ -42,10 +43,11 @@ class Intro {
     WriteBanner(m_);
     CheckProcessor(m_);
     BusyDelay(m_, 150);
-    // The set-up screen is not part of this program yet: with its switch the intro still
-    // takes the card from the environment.
-    (void)HasSetupSwitch(m_.dos().command_tail());
-    Autodetect(m_, config_);
+    if (HasSetupSwitch(m_.dos().command_tail())) {
+      SetupScreen(m_, config_);
+    } else {
+      Autodetect(m_, config_);
+    }
     m_.out8(kMasterMask, kPlayingMask);
     BusyDelay(m_, 500);
     if (has_sound()) {

@@ -42,6 +42,7 @@ struct IntroRun {
   std::vector<uint8_t> volumes;
   std::vector<Time> frame_time;
   uint8_t final_mode = 0;
+  int final_rows = 0;
   uint8_t final_mask = 0xFF;       // the master interrupt controller's mask at the exit
   std::vector<bool> caption_b_lit;  // per frame: palette B's blues in the DAC
   std::vector<int16_t> audio;
@@ -80,6 +81,7 @@ IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
   }
   run.console = log.text;
   run.final_mode = m.vga().mode();
+  run.final_rows = m.vga().text_rows();
   run.final_mask = m.in8(0x21);
   run.audio = std::move(log.samples);
   run.audio_time = std::move(log.audio_time);
@@ -250,6 +252,64 @@ TEST_F(IntroRunTest, CardMissingWhereBlasterPointsRunsSilently) {
   EXPECT_EQ(FramesAfterEsc(run), 205u);
   EXPECT_EQ(run.final_mode, 0x03);
   EXPECT_LT(Rms(run, 0, run.frame_time.back()), 1.0);
+}
+
+// The set-up screen's runs: "-s" or "/S" in the command tail and a key script.
+MachineConfig SetupMachine(std::vector<std::string> environment, const char* tail = "-s") {
+  MachineConfig cfg;
+  cfg.sound_blaster = kCardSbPro;
+  cfg.environment = std::move(environment);
+  cfg.command_line = tail;
+  return cfg;
+}
+
+TEST_F(IntroRunTest, SetupOkOnTheBlasterPresetPlaysOnTheSoundBlasterPro) {
+  IntroRun run = RunWithKeys(SetupMachine({"BLASTER=A220 I7 D1 T4"}), "1:o 1.2:enter 4:space 20:esc");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console.find("Autodetection"), std::string::npos) << "the form instead";
+  ASSERT_EQ(run.volumes.size(), 206u);
+  ASSERT_FALSE(run.frames.empty());
+  EXPECT_GT(Rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
+  EXPECT_GT(run.rate, 21000u) << "the preset's 22,000 Hz, as near as the card's clock comes";
+}
+
+TEST_F(IntroRunTest, SetupRateTypedInReachesTheCard) {
+  IntroRun run = RunWithKeys(SetupMachine({"BLASTER=A220 I7 D1 T4"}),
+                             "1:r 1.2:enter 1.4:1 1.5:1 1.6:0 1.7:2 1.8:5 2:enter 2.3:o 2.5:enter "
+                             "5:space 16:esc");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_GT(run.rate, 10500u);
+  EXPECT_LT(run.rate, 11600u) << "11,025 Hz as the card's time constant gives it";
+  ASSERT_FALSE(run.frames.empty());
+  EXPECT_GT(Rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
+}
+
+TEST_F(IntroRunTest, SetupEscEndsWithStatusOneInTwentyFiveRows) {
+  IntroRun run = RunWithKeys(SetupMachine({"BLASTER=A220 I7 D1 T4"}, "/S"), "1:esc");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.final_mode, 0x03);
+  EXPECT_EQ(run.final_rows, 25);
+  EXPECT_TRUE(run.frames.empty());
+  EXPECT_TRUE(run.volumes.empty()) << "no music call after a cancelled set-up";
+  EXPECT_EQ(run.console.find("Autodetection"), std::string::npos);
+}
+
+TEST_F(IntroRunTest, SetupWithoutEnvironmentRightThenEnterRunsSilent) {
+  IntroRun run = RunWithKeys(SetupMachine({}), "1:right 1.2:enter 3:space 14:esc");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.volumes.empty()) << "card 3: no music call";
+  EXPECT_EQ(FramesAfterEsc(run), 205u);
+  EXPECT_EQ(run.final_mode, 0x03);
+  EXPECT_LT(Rms(run, 0, run.frame_time.back()), 1.0);
+}
+
+TEST_F(IntroRunTest, SetupCardZeroFromUltrasndReachesTheSoundSystem) {
+  // The hardware-voice back-end plays nothing yet; the calls are made with card 0 all the same.
+  IntroRun run = RunWithKeys(SetupMachine({"ULTRASND=240,1,1,11,7", "BLASTER=A220 I7 D1 T4"}),
+                             "1:o 1.2:enter 3:space 14:esc");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.volumes.size(), 206u);
+  EXPECT_EQ(run.volumes.front(), 255);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tools/artgen/font.h"
 #include "tools/artgen/modes.h"
 #include "tools/artgen/png_out.h"
+#include "tools/artgen/setup_form.h"
 #include "tools/artgen/scroll_text.h"
 
 namespace plovika::artgen {
@@ -90,6 +91,7 @@ int CheckAll(const std::string& pictures_dir, const std::string& text_dir) {
   faults += CheckText("scroll text", [](const std::string& p) { ReadScrollText(p); },
                       text_dir + "/scroll.txt");
   faults += CheckText("end screen", [](const std::string& d) { ReadEndScreen(d); }, text_dir);
+  faults += CheckText("set-up form", [](const std::string& d) { ReadSetupForm(d); }, text_dir);
   if (faults) {
     std::cerr << "artgen: " << faults << " fault(s)\n";
     return 1;

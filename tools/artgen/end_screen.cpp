@@ -1,107 +1,23 @@
 #include "tools/artgen/end_screen.h"
 
+#include <algorithm>
 #include <fstream>
-#include <map>
 #include <stdexcept>
-#include <vector>
 
-#include "platform/cp437.h"
 #include "tools/artgen/modes.h"
+#include "tools/artgen/text_page.h"
 
 namespace plovika::artgen {
 
-namespace {
-
-constexpr uint8_t kPlainAttribute = 0x07;
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error(path + ": cannot open");
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// Decodes one UTF-8 line into code points.
-std::u32string Decode(const std::string& s, const std::string& where) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<uint8_t>(s[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) throw std::runtime_error(where + ": bad UTF-8");
-    char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
-void Fail(const std::string& path, size_t row, size_t column, const std::string& why) {
-  throw std::runtime_error(path + ":" + std::to_string(row + 1) + ":" + std::to_string(column + 1) +
-                           ": " + why);
-}
-
-void ReadCharacters(const std::string& path, EndScreen& out) {
-  std::vector<std::string> lines = ReadLines(path);
-  if (lines.size() > kEndRows) Fail(path, kEndRows, 0, "more than 25 rows");
-  for (size_t row = 0; row < lines.size(); ++row) {
-    std::u32string cps = Decode(lines[row], path + ":" + std::to_string(row + 1));
-    if (cps.size() > kEndColumns) Fail(path, row, kEndColumns, "more than 80 columns");
-    for (size_t col = 0; col < cps.size(); ++col) {
-      int code = UnicodeToCp437(cps[col]);
-      if (code < 0) Fail(path, row, col, "character not in code page 437");
-      out[2 * (row * kEndColumns + col)] = static_cast<uint8_t>(code);
-    }
-  }
-}
-
-void ReadAttributes(const std::string& path, EndScreen& out) {
-  std::vector<std::string> lines = ReadLines(path);
-  std::map<char, uint8_t> legend;
-  size_t row = 0;
-  for (; row < lines.size() && lines[row] != "---"; ++row) {
-    const std::string& l = lines[row];
-    if (l.empty()) continue;
-    if (l.size() != 4 || l[1] != ' ' || l[0] == ' ') Fail(path, row, 0, "legend lines read \"L HH\"");
-    size_t used = 0;
-    unsigned long v = std::stoul(l.substr(2), &used, 16);
-    if (used != 2 || v > 0x7F) Fail(path, row, 2, "attribute must be 00 to 7F (no blinking)");
-    legend[l[0]] = static_cast<uint8_t>(v);
-  }
-  if (row == lines.size()) Fail(path, row, 0, "no \"---\" after the legend");
-  size_t first = row + 1;
-  if (lines.size() - first > kEndRows) Fail(path, first + kEndRows, 0, "more than 25 rows");
-  for (size_t r = first; r < lines.size(); ++r) {
-    if (lines[r].size() > kEndColumns) Fail(path, r, kEndColumns, "more than 80 columns");
-    for (size_t col = 0; col < lines[r].size(); ++col) {
-      char c = lines[r][col];
-      if (c == ' ') continue;
-      auto it = legend.find(c);
-      if (it == legend.end()) Fail(path, r, col, std::string("letter '") + c + "' not in the legend");
-      out[2 * ((r - first) * kEndColumns + col) + 1] = it->second;
-    }
-  }
-}
-
-}  // namespace
-
 EndScreen ReadEndScreen(const std::string& text_dir) {
+  std::string text = text_dir + "/endscreen.txt";
+  std::vector<uint8_t> page = ReadTextPage(text, text_dir + "/endscreen.attr", {kEndRows, 0x7F});
   EndScreen screen;
-  for (size_t i = 0; i < screen.size(); i += 2) {
-    screen[i] = ' ';
-    screen[i + 1] = kPlainAttribute;
-  }
-  ReadCharacters(text_dir + "/endscreen.txt", screen);
-  ReadAttributes(text_dir + "/endscreen.attr", screen);
+  std::copy(page.begin(), page.end(), screen.begin());
   for (int cell = kEndUsedRows * kEndColumns; cell < kEndRows * kEndColumns; ++cell) {
-    if (screen[2 * cell] != ' ' || screen[2 * cell + 1] != kPlainAttribute) {
-      Fail(text_dir + "/endscreen.txt", static_cast<size_t>(cell / kEndColumns),
-           static_cast<size_t>(cell % kEndColumns), "rows 23 to 25 must stay blank");
+    if (screen[2 * cell] != ' ' || screen[2 * cell + 1] != 0x07) {
+      FailAt(text, static_cast<size_t>(cell / kEndColumns), static_cast<size_t>(cell % kEndColumns),
+             "rows 23 to 25 must stay blank");
     }
   }
   return screen;

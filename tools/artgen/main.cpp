@@ -14,7 +14,8 @@ const char kUsage[] =
     "       artgen check PICTURES_DIR TEXT_DIR\n"
     "       artgen preview PICTURES_DIR TEXT_DIR OUT_DIR\n"
     "       artgen scroll FONT_PNG SCROLL_TXT OUT_CPP\n"
-    "       artgen endscreen TEXT_DIR OUT_BIN\n";
+    "       artgen endscreen TEXT_DIR OUT_BIN\n"
+    "       artgen setupform TEXT_DIR OUT_CPP\n";
 
 }  // namespace
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     if (a.size() == 4 && a[0] == "preview") return PreviewAll(a[1], a[2], a[3]);
     if (a.size() == 4 && a[0] == "scroll") return WriteScrollAssets(a[1], a[2], a[3]);
     if (a.size() == 3 && a[0] == "endscreen") return WriteEndScreen(a[1], a[2]);
+    if (a.size() == 3 && a[0] == "setupform") return WriteSetupForm(a[1], a[2]);
   } catch (const std::exception& e) {
     std::cerr << "artgen: " << e.what() << "\n";
     return 1;

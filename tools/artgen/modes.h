@@ -16,5 +16,7 @@ int PreviewAll(const std::string& pictures_dir, const std::string& text_dir,
 int WriteScrollAssets(const std::string& font_png, const std::string& text, const std::string& out_cpp);
 // Turns the end screen's sources into the 4,000-byte text page.
 int WriteEndScreen(const std::string& text_dir, const std::string& out_bin);
+// Checks the set-up form's image and turns it into a C++ table for the intro.
+int WriteSetupForm(const std::string& text_dir, const std::string& out_cpp);
 
 }  // namespace plovika::artgen
