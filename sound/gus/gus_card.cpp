@@ -202,7 +202,8 @@ uint32_t GusCard::upload_by_dma(uint32_t source, uint32_t words, uint32_t addres
   if ((address ^ last) & kBankBits) {
     const uint32_t boundary = last & ~(kBank - 1);
     const uint32_t first_words = (boundary - address) / 2;
-    GusDmaBlock(source, 2 * first_words, address);
+    // A count of 0 would be programmed as 65,536 bytes.
+    if (first_words > 0) GusDmaBlock(source, 2 * first_words, address);
     source += 2 * first_words;
     words -= first_words;
     address = boundary;
