@@ -58,15 +58,15 @@ bool read_sample_header(ModuleReader& in, SampleHeader* h) {
   h->finetune = in.value()[0] & 15;
   h->volume = std::min<uint8_t>(in.value()[1], 64);
   in.read_word();
-  uint32_t loop_start = 2u * in.word_be();
+  h->loop_start = 2u * in.word_be();
   in.read_word();
-  uint32_t loop_length = 2u * in.word_be();
-  // A loop must lie inside the sample, or a voice would play whatever lies behind it.
-  if (loop_start >= h->length) loop_start = loop_length = 0;
-  loop_length = std::min(loop_length, h->length - loop_start);
-  h->loop_start = static_cast<uint16_t>(loop_start);
-  h->loop_length = static_cast<uint16_t>(loop_length);
+  h->loop_length = 2u * in.word_be();
   return true;
+}
+
+void fit_loop_in_sample(SampleHeader* h) {
+  if (h->loop_start >= h->length) h->loop_start = h->loop_length = 0;
+  h->loop_length = std::min<uint32_t>(h->loop_length, h->length - h->loop_start);
 }
 
 bool read_order_table(ModuleReader& in, OrderTable* t) {

@@ -36,12 +36,15 @@ struct SampleHeader {
   uint16_t length = 0;  // bytes; 0 = empty
   uint8_t finetune = 0;  // 0..15
   uint8_t volume = 0;    // 0..64
-  uint16_t loop_start = 0;   // bytes, inside the sample
-  uint16_t loop_length = 0;  // bytes, not beyond the sample's end
+  uint32_t loop_start = 0;   // bytes, twice the file's word count
+  uint32_t loop_length = 0;  // bytes, twice the file's word count
   uint16_t skip_words = 0;   // words of file data behind the kept length that belong to it
 };
 // Reads one 30-byte header; false when the name cannot be read.
 bool read_sample_header(ModuleReader& in, SampleHeader* h);
+// Moves the loop inside the sample: one that starts beyond the end is none, one that reaches
+// past it ends there.
+void fit_loop_in_sample(SampleHeader* h);
 
 struct OrderTable {
   uint8_t song_length = 0;

@@ -112,6 +112,7 @@ class GusCard {
   void poke(uint32_t address, uint8_t value);
   uint32_t upload_by_io(uint32_t source, uint32_t words, uint32_t address);
   uint32_t upload_by_dma(uint32_t source, uint32_t words, uint32_t address);
+  void program_controller(const GusDmaChannel& c, uint32_t source, uint32_t bytes);
   void end_dma(const GusDmaChannel& c);
   bool wait_for_transfer(const GusDmaChannel& c);
 

@@ -50,8 +50,10 @@ bool GusLoader::read_headers() {
   for (int i = 0; i < kGusSamples; ++i) {
     SampleHeader h;
     if (!read_sample_header(in_, &h)) return false;
+    // The loop stays as the file gives it, in 16 bits; the playback decides what it plays.
     song_.samples[i] = {.length = h.length, .volume = h.volume, .finetune = h.finetune,
-                        .loop_start = h.loop_start, .loop_length = h.loop_length};
+                        .loop_start = static_cast<uint16_t>(h.loop_start),
+                        .loop_length = static_cast<uint16_t>(h.loop_length)};
     skip_words_[i] = h.skip_words;
   }
   bool orders_read = read_order_table(in_, &orders_);

@@ -46,11 +46,13 @@ bool Loader::read_sample_headers() {
     s.data = running_offset_;
     SampleHeader h;
     if (!read_sample_header(in_, &h)) return false;
+    // A loop must lie inside the sample, or the mixer would play whatever lies behind it.
+    fit_loop_in_sample(&h);
     s.length = h.length;
     s.finetune = h.finetune;
     s.volume = h.volume;
-    s.loop_start = h.loop_start;
-    s.loop_length = h.loop_length;
+    s.loop_start = static_cast<uint16_t>(h.loop_start);
+    s.loop_length = static_cast<uint16_t>(h.loop_length);
     skip_words_[i] = h.skip_words;
     if (s.length != 0) running_offset_ += 16 * (s.length / 16u + 1);
   }

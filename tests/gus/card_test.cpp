@@ -151,7 +151,8 @@ TEST(GusDmaBlock, ProgramsTheControllerWithByteOrWordAddressAndCount) {
     std::vector<std::pair<uint16_t, uint8_t>> expected = {
         {ch.single_mask, static_cast<uint8_t>(4 | n)}, {ch.mode, static_cast<uint8_t>(0x48 | n)},
         {ch.clear_flip_flop, 0},
-        {ch.address, static_cast<uint8_t>(address)}, {ch.address, static_cast<uint8_t>(address >> 8)},
+        {ch.address, static_cast<uint8_t>(address)},
+        {ch.address, static_cast<uint8_t>(address >> 8)},
         {ch.count, static_cast<uint8_t>(c.count)}, {ch.count, static_cast<uint8_t>(c.count >> 8)},
         {ch.page, page}, {ch.single_mask, n}};
     std::vector<std::pair<uint16_t, uint8_t>> programmed;
@@ -264,8 +265,9 @@ TEST(GusVoice, AddressesGoInTheCardsFormatAndReadBack) {
   rig.card.set_current_address(0x12345);
   rig.card.set_end_address(0xFFFFF);
   rig.card.set_loop_start(0x00080);
-  const VoiceOps expected = {{3, gus_model::kSelect, 3}, {3, 0x0A, 0x0246}, {3, 0x0B, 0x8A00}, {3, 0x04, 0x1FFF},
-                             {3, 0x05, 0xFE00}, {3, 0x02, 0x0001}, {3, 0x03, 0x0000}};
+  const VoiceOps expected = {{3, gus_model::kSelect, 3}, {3, 0x0A, 0x0246}, {3, 0x0B, 0x8A00},
+                             {3, 0x04, 0x1FFF}, {3, 0x05, 0xFE00}, {3, 0x02, 0x0001},
+                             {3, 0x03, 0x0000}};
   EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
   EXPECT_EQ(rig.card.current_address_low16(), 0x2345);
 }
@@ -281,7 +283,8 @@ TEST(GusVoice, RampRunsUpOrDownBetweenTheHighBytesOfTheTwoVolumes) {
     rig.card.ramp_volume(c.from, c.to);
     const auto low = static_cast<uint16_t>(std::min(c.from, c.to) >> 8);
     const auto high = static_cast<uint16_t>(std::max(c.from, c.to) >> 8);
-    const VoiceOps expected = {{0, 0x0D, 3}, {0, 0x07, low}, {0, 0x08, high}, {0, 0x0D, c.direction}};
+    const VoiceOps expected = {{0, 0x0D, 3}, {0, 0x07, low}, {0, 0x08, high},
+                               {0, 0x0D, c.direction}};
     EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
   }
 }
@@ -291,7 +294,8 @@ TEST(GusVoice, VolumeAtOnceStopsTheRampFirst) {
   rig.card.select_voice(2);
   rig.card.set_volume(0xC000);
   rig.card.set_voice_control(kGusVoiceLoop);
-  const VoiceOps expected = {{2, gus_model::kSelect, 2}, {2, 0x0D, 3}, {2, 0x09, 0xC000}, {2, 0x00, 8}};
+  const VoiceOps expected = {{2, gus_model::kSelect, 2}, {2, 0x0D, 3}, {2, 0x09, 0xC000},
+                             {2, 0x00, 8}};
   EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
 }
 

@@ -149,12 +149,11 @@ TEST(GusLoad, KeepsHeaderValuesWithinWhatThePlayerCanUse) {
       {{.words = 100, .finetune = 7, .volume = 40, .loop_start_words = 10, .loop_length_words = 20},
        {.length = 200, .volume = 40, .finetune = 7, .loop_start = 20, .loop_length = 40}},
       {{.words = 100, .volume = 80}, {.length = 200, .volume = 64}},
-      {{.words = 100, .finetune = 0x1F, .volume = 255}, {.length = 200, .volume = 64, .finetune = 15}},
-      // A loop reaching past the sample's end ends with it; one starting beyond it is none.
+      {{.words = 100, .finetune = 0x1F, .volume = 255},
+       {.length = 200, .volume = 64, .finetune = 15}},
+      // Loops stay as the file gives them, even past the sample's end.
       {{.words = 100, .loop_start_words = 90, .loop_length_words = 50},
-       {.length = 200, .volume = 64, .loop_start = 180, .loop_length = 20}},
-      {{.words = 100, .loop_start_words = 100, .loop_length_words = 4},
-       {.length = 200, .volume = 64}},
+       {.length = 200, .volume = 64, .loop_start = 180, .loop_length = 100}},
       // The longest sample a 16-bit byte count holds; the word beyond is skipped.
       {{.words = 32768, .volume = 1}, {.length = 65534, .volume = 1}},
   };
@@ -218,7 +217,8 @@ TEST(GusLoad, AFileEndingInsideTheSampleDataUploadsZerosForTheMissingBytes) {
     LoadRig r(bytes, dma);
     // A load before leaves its data in the staging buffer, which the short file must not show.
     r.add_file("LOUD.MOD", loud.bytes());
-    ASSERT_TRUE(GusLoad(r.rig.card, r.song, "LOUD.MOD", -static_cast<int32_t>(loud.bytes().size())));
+    const auto loud_size = static_cast<int32_t>(loud.bytes().size());
+    ASSERT_TRUE(GusLoad(r.rig.card, r.song, "LOUD.MOD", -loud_size));
     ASSERT_TRUE(r.load());
     std::vector<uint8_t> first = data(400, 0);
     first.resize(1000 + (dma == 0 ? 1 : 2), 0);
@@ -257,7 +257,9 @@ TEST(GusLoad, RefusesWhatItCannotHoldWithoutWritingPastItsBlocks) {
     w.song_length = 1;
     w.orders[0] = static_cast<uint8_t>(patterns - 1);
     for (int p = 0; p < patterns; ++p) {
-      for (int k = 0; k < 4; ++k) w.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        w.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 0, 0};
+      }
     }
     return w;
   };

@@ -1,35 +1,22 @@
 // Fuzz target: any bytes as a module file, loaded and played for a few hundred ticks. Besides
 // the sanitizers' own checks it traps when the engine leaves the ranges its tables and the
 // mixer rely on.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <optional>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_engine.h"
 #include "sound/sb/mixer.h"
 #include "sound/tables.h"
+#include "tools/fuzz/fuzz_file.h"
 
 namespace plovika {
 namespace {
 
+using fuzz::check;
+
 constexpr int kTicks = 400;
-
-const std::string& folder() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/plovika-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return dir;
-}
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 void check_state(const SbEngine& e) {
   const SequencerState& s = e.seq;
@@ -82,21 +69,15 @@ void set_up_mixer(SbEngine& e, Mixer& mx, uint16_t rate, bool stereo) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace plovika;
-  std::string path = folder() + "/FUZZ.MOD";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-
-  MachineConfig config;
-  config.directory = folder();
-  Machine m(config);
+  std::optional<MachineConfig> config = fuzz::input_machine(data, size);
+  if (!config) return 0;
+  Machine m(*config);
   SbEngine e(m);
   // The loader skips the title, so its first bytes choose the mixing rate (within what the
   // player accepts, 4,000 to 26,265 Hz) and mono or stereo.
   auto rate = static_cast<uint16_t>(size >= 2 ? 4000 + (data[0] << 8 | data[1]) % 22266 : 22222);
   bool stereo = size >= 3 && (data[2] & 1);
-  if (SbLoad(e, "FUZZ.MOD", -static_cast<int32_t>(size))) {
+  if (SbLoad(e, fuzz::kFileName, -static_cast<int32_t>(size))) {
     check(e.song.track_count >= 1 && e.song.track_count <= kMaxTracks);
     SequencerReset(e);
     e.step_constant = step_constant(rate);

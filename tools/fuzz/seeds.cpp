@@ -60,6 +60,11 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 8; ++k) eight.cell(0, k, k) = {428, 2, 4, 0x48};
   write(dir, "eight.mod", eight);
 
+  // Six channels, which only the hardware-voice player takes.
+  ModuleWriter six = samples(ModuleWriter("6CHN", 6));
+  for (int k = 0; k < 6; ++k) six.cell(0, k, k) = {320, 1, 0, 0};
+  write(dir, "six.mod", six);
+
   ModuleWriter empty;
   empty.song_length = 0;
   write(dir, "empty.mod", empty);
