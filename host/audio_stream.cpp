@@ -7,7 +7,7 @@ namespace plovika::host {
 
 namespace {
 
-bool Silent(const int16_t* frames, size_t count) {
+bool silent(const int16_t* frames, size_t count) {
   return std::all_of(frames, frames + 2 * count, [](int16_t s) { return s == 0; });
 }
 
@@ -15,10 +15,10 @@ constexpr size_t kSilenceBlock = 4096;  // frames of zeros handed on at a time
 
 }  // namespace
 
-std::optional<uint32_t> FileRate(const std::vector<HeldSilence>& held, const int16_t* frames,
+std::optional<uint32_t> file_rate(const std::vector<HeldSilence>& held, const int16_t* frames,
                                  size_t count, uint32_t rate) {
   if (frames) {
-    if (Silent(frames, count)) return std::nullopt;
+    if (silent(frames, count)) return std::nullopt;
     return rate;
   }
   uint32_t best = kSilentWavRate;
@@ -39,7 +39,7 @@ std::optional<uint32_t> FileRate(const std::vector<HeldSilence>& held, const int
 void AudioStream::audio(const int16_t* frames, size_t count, uint32_t rate) {
   if (count == 0 || rate == 0) return;
   if (!converter_) {
-    std::optional<uint32_t> chosen = FileRate(held_, frames, count, rate);
+    std::optional<uint32_t> chosen = file_rate(held_, frames, count, rate);
     if (!chosen) {
       if (held_.empty() || held_.back().rate != rate) held_.push_back({rate, 0});
       held_.back().frames += count;
@@ -74,7 +74,7 @@ void AudioStream::emit() {
 }
 
 uint32_t AudioStream::finish() {
-  if (!converter_) start(*FileRate(held_, nullptr, 0, 0));
+  if (!converter_) start(*file_rate(held_, nullptr, 0, 0));
   converted_.clear();
   converter_->flush(converted_);
   emit();

@@ -26,7 +26,7 @@ struct HeldSilence {
 // that of the silence a card gives before it is programmed. `frames` is that sound (null at
 // the end of the run); nothing while only silence came. At the end of a run of nothing but
 // silence: the rate of the silence that lasted longest, or kSilentWavRate after none.
-std::optional<uint32_t> FileRate(const std::vector<HeldSilence>& held, const int16_t* frames,
+std::optional<uint32_t> file_rate(const std::vector<HeldSilence>& held, const int16_t* frames,
                                  size_t count, uint32_t rate);
 
 class AudioStream {

@@ -14,7 +14,7 @@ void Host::console(std::string_view utf8) {
 }
 
 void Host::stop_if_signalled() {
-  if (StopSignal() != 0) throw MachineStopped{MachineStopped::Why::kClosed};
+  if (stop_signal() != 0) throw MachineStopped{MachineStopped::Why::kClosed};
 }
 
 }  // namespace plovika::host

@@ -12,21 +12,21 @@ namespace plovika::host {
 
 namespace {
 
-bool IsSpecialFile(const std::string& path) {
+bool is_special_file(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 // "dir/name" -> "dir/.name.XXXXXX": hidden, in the same folder, so the rename stays on one
 // file system and cannot leave a copy half done.
-std::string TemporaryPattern(const std::string& path) {
+std::string temporary_pattern(const std::string& path) {
   const size_t slash = path.rfind('/');
   const size_t name = slash == std::string::npos ? 0 : slash + 1;
   return path.substr(0, name) + "." + path.substr(name) + ".XXXXXX";
 }
 
 // What fopen would have given a new file: everyone's read and write less the umask.
-mode_t CreationMode() {
+mode_t creation_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
@@ -38,14 +38,14 @@ bool OutputFile::open(const std::string& path, std::string& error) {
   discard();
   path_ = path;
   errno_ = 0;
-  if (IsSpecialFile(path)) {
+  if (is_special_file(path)) {
     temporary_ = path;
     file_ = std::fopen(path.c_str(), "wb");
   } else {
-    std::string name = TemporaryPattern(path);
+    std::string name = temporary_pattern(path);
     const int fd = mkstemp(name.data());
     if (fd >= 0) {
-      fchmod(fd, CreationMode());  // mkstemp makes it private; the file is an ordinary one
+      fchmod(fd, creation_mode());  // mkstemp makes it private; the file is an ordinary one
       temporary_ = name;
       file_ = fdopen(fd, "wb");
       if (!file_) close(fd);

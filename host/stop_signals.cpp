@@ -14,7 +14,7 @@ volatile std::sig_atomic_t caught = 0;
 int depth = 0;
 struct sigaction previous[std::size(kStopSignals)];
 
-void OnStopSignal(int signal) {
+void on_stop_signal(int signal) {
   if (caught == 0) caught = signal;  // the first one decides the exit status
 }
 
@@ -24,7 +24,7 @@ StopSignals::StopSignals() {
   if (depth++ > 0) return;
   caught = 0;
   struct sigaction action {};
-  action.sa_handler = &OnStopSignal;
+  action.sa_handler = &on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kStopSignals); ++i) {
@@ -39,6 +39,6 @@ StopSignals::~StopSignals() {
   }
 }
 
-int StopSignal() { return caught; }
+int stop_signal() { return caught; }
 
 }  // namespace plovika::host

@@ -17,10 +17,10 @@ class StopSignals {
 };
 
 // The signal caught, or 0 while none came.
-int StopSignal();
+int stop_signal();
 
 // What a shell reports for a program that `signal` ended: 128 + its number (130 for SIGINT,
 // 143 for SIGTERM, 129 for SIGHUP).
-inline int SignalExitStatus(int signal) { return 128 + signal; }
+inline int signal_exit_status(int signal) { return 128 + signal; }
 
 }  // namespace plovika::host

@@ -6,7 +6,7 @@ namespace plovika {
 namespace {
 
 // False when the player keeps a channel's loop to itself.
-bool StateKey(const SongView& song, const SongPosition& at, std::string& key) {
+bool state_key(const SongView& song, const SongPosition& at, std::string& key) {
   key = {static_cast<char>(at.order), static_cast<char>(at.row), static_cast<char>(at.speed),
          static_cast<char>(at.tempo & 0xFF), static_cast<char>(at.tempo >> 8)};
   for (int k = 0; k < song.channel_count(); ++k) {
@@ -20,11 +20,11 @@ bool StateKey(const SongView& song, const SongPosition& at, std::string& key) {
 
 }  // namespace
 
-bool SongRepeat::Repeats(const SongView& song) {
+bool SongRepeat::repeats(const SongView& song) {
   const SongPosition at = song.position();
   if (!at.row_read) return false;
   std::string key;
-  if (!StateKey(song, at, key)) return false;
+  if (!state_key(song, at, key)) return false;
   return !seen_.insert(std::move(key)).second;
 }
 

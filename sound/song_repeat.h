@@ -15,7 +15,7 @@ class SongRepeat {
   // Call after every tick. True when that tick read a row in a state the song has been in
   // before: position, row, speed, tempo and every channel's pattern loop. Always false for a
   // player that does not tell its channels' loops.
-  bool Repeats(const SongView& song);
+  bool repeats(const SongView& song);
 
  private:
   std::unordered_set<std::string> seen_;

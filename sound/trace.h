@@ -20,9 +20,9 @@ namespace plovika {
 class TraceWriter {
  public:
   explicit TraceWriter(std::ostream& out) : out_(out) {}
-  void Header();
+  void header();
   // Lines for the tick the player has just played.
-  void Tick(const SongView& song);
+  void tick(const SongView& song);
 
  private:
   std::ostream& out_;
@@ -37,7 +37,7 @@ class FirstPass {
  public:
   // Call after every tick. True when that tick began a second pass (it read a row that this
   // pass has played), began a round the song has played, or when the song has ended.
-  bool Ended(const SongView& song);
+  bool ended(const SongView& song);
   // Whether it ended because the song loops for ever.
   bool endless() const { return endless_; }
 

@@ -43,16 +43,16 @@ class ExitFiles : public ::testing::Test {
   // What the output folder must hold after any exit: no temporary file, whole WAV and PNG
   // files under their own names.
   void ExpectWholeFiles(const std::string& what) const {
-    EXPECT_EQ(test_support::Leftovers(out()), std::vector<std::string>{}) << what;
+    EXPECT_EQ(test_support::leftovers(out()), std::vector<std::string>{}) << what;
     for (const auto& entry : fs::directory_iterator(out())) {
       const std::string path = entry.path().string();
       if (entry.path().extension() == ".wav") {
-        EXPECT_EQ(test_support::WavProblem(path), "") << what;
-        EXPECT_TRUE(test_support::DecodesToItsEnd(path)) << what << ": " << path;
+        EXPECT_EQ(test_support::wav_problem(path), "") << what;
+        EXPECT_TRUE(test_support::decodes_to_its_end(path)) << what << ": " << path;
       } else if (entry.path().extension() == ".png") {
         Picture picture;
         std::string error;
-        EXPECT_TRUE(host::ReadPng(path, picture, error)) << what << ": " << error;
+        EXPECT_TRUE(host::read_png(path, picture, error)) << what << ": " << error;
       }
     }
   }
@@ -60,7 +60,7 @@ class ExitFiles : public ::testing::Test {
   fs::path dir_;
 };
 
-uintmax_t SizeOfTemporaryAudio(const std::string& dir) {
+uintmax_t temporary_audio_size(const std::string& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().filename().string().rfind(".audio.wav.", 0) == 0) {
       std::error_code ec;
@@ -72,7 +72,7 @@ uintmax_t SizeOfTemporaryAudio(const std::string& dir) {
 }
 
 // Waits (at most a minute) until `ready`; false if the process ended first.
-bool WaitFor(pid_t pid, const std::function<bool()>& ready) {
+bool wait_for(pid_t pid, const std::function<bool()>& ready) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!ready()) {
     if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
@@ -87,9 +87,9 @@ TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
     const char* name;
     std::function<bool(const std::string& dir)> reached;
   } moments[] = {
-      {"as the audio file is made", [](const std::string& d) { return SizeOfTemporaryAudio(d) > 0; }},
+      {"as the audio file is made", [](const std::string& d) { return temporary_audio_size(d) > 0; }},
       {"after the first frame", [](const std::string& d) { return fs::exists(d + "/frame-000250.png"); }},
-      {"deep in the music", [](const std::string& d) { return SizeOfTemporaryAudio(d) > 20'000'000; }},
+      {"deep in the music", [](const std::string& d) { return temporary_audio_size(d) > 20'000'000; }},
   };
   struct Signal {
     int number;
@@ -100,11 +100,11 @@ TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
       const std::string what = std::string(moment.name) + ", signal " + std::to_string(signal.number);
       fs::remove_all(out());
       fs::create_directories(out());
-      auto started = test_support::StartProcess(kExe, {}, Env("3000"), PLOVIKA_BINARY_DIR,
+      auto started = test_support::start_process(kExe, {}, Env("3000"), PLOVIKA_BINARY_DIR,
                                                 dir_.string());
-      ASSERT_TRUE(WaitFor(started.pid, [&] { return moment.reached(out()); })) << what;
+      ASSERT_TRUE(wait_for(started.pid, [&] { return moment.reached(out()); })) << what;
       kill(started.pid, signal.number);
-      Outcome o = test_support::FinishProcess(started);
+      Outcome o = test_support::finish_process(started);
       EXPECT_EQ(o.status, signal.status) << what << ": " << o.err;
       EXPECT_TRUE(fs::exists(out() + "/audio.wav")) << what;
       ExpectWholeFiles(what);
@@ -129,8 +129,8 @@ TEST_F(ExitFiles, AFullDiskEndsWithOneLineAndNothingCutShort) {
         "cp -a '" + out() + "/.' '" + dir_.string() + "/copy/'";
     const std::string cmd = "unshare -rm sh -c \"" + script + "\" >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-    const std::string status = test_support::Slurp(dir_.string() + "/status");
-    const std::string err = test_support::Slurp(dir_.string() + "/stderr");
+    const std::string status = test_support::slurp(dir_.string() + "/status");
+    const std::string err = test_support::slurp(dir_.string() + "/stderr");
     EXPECT_EQ(status, "1\n") << size << ": " << err;
     const std::string error_line = "cannot write " + out() + "/";
     EXPECT_NE(err.find(error_line), std::string::npos) << err;
@@ -142,7 +142,7 @@ TEST_F(ExitFiles, AFullDiskEndsWithOneLineAndNothingCutShort) {
     EXPECT_EQ(errors, 1u) << err;
     EXPECT_EQ(err.find("wrote audio.wav"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir_ / "copy" / "audio.wav")) << size;
-    EXPECT_EQ(test_support::Leftovers((dir_ / "copy").string()), std::vector<std::string>{});
+    EXPECT_EQ(test_support::leftovers((dir_ / "copy").string()), std::vector<std::string>{});
   }
 }
 
@@ -174,24 +174,24 @@ TEST_F(ExitFiles, TheVideoPipeGivesUpOnALostOrDeadEncoder) {
                             kExe + "' >/dev/null 2>'" + dir_.string() + "/stderr'";
     // bash: dash does not pass an ignored SIGCHLD on to the programs it starts.
     const int raw = std::system(("bash -c \"" + cmd + "\"").c_str());
-    const std::string err = test_support::Slurp(dir_.string() + "/stderr");
+    const std::string err = test_support::slurp(dir_.string() + "/stderr");
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << c.name << ": " << err;
     EXPECT_NE(err.find("no video written to " + video + ": "), std::string::npos) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
     EXPECT_FALSE(fs::exists(video)) << c.name;
-    EXPECT_EQ(test_support::Leftovers(out()), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(test_support::leftovers(out()), std::vector<std::string>{}) << c.name;
   }
 }
 
 // Twenty minutes of virtual time: the audio goes to the file as it comes, and the file is a
 // whole WAV that plays to its end.
 TEST_F(ExitFiles, ALongRunsWavIsWholeAndPlaysToItsEnd) {
-  Outcome o = test_support::RunProcess(kExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
+  Outcome o = test_support::run_process(kExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
   EXPECT_EQ(o.status, 124) << o.err;  // the time limit ended it
   const std::string wav = out() + "/audio.wav";
-  EXPECT_EQ(test_support::WavProblem(wav), "");
+  EXPECT_EQ(test_support::wav_problem(wav), "");
   EXPECT_NE(o.err.find("wrote audio.wav (1200.0 s)"), std::string::npos) << o.err;
-  EXPECT_TRUE(test_support::DecodesToItsEnd(wav));
+  EXPECT_TRUE(test_support::decodes_to_its_end(wav));
   ExpectWholeFiles("a long run");
 }
 

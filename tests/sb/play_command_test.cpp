@@ -34,21 +34,21 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string Slurp(const std::string& path) {
+std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
 }
 
-Outcome RunPlay(const std::string& dir, const std::string& args) {
+Outcome run_play(const std::string& dir, const std::string& args) {
   std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
   std::string cmd = "PLOVIKA_HOST= " + kCommand + " " + args + " >" + out + " 2>" + err;
   int raw = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = Slurp(out);
-  o.err = Slurp(err);
+  o.out = slurp(out);
+  o.err = slurp(err);
   return o;
 }
 
@@ -61,8 +61,8 @@ struct Wav {
   }
 };
 
-Wav ReadWav(const std::string& path) {
-  std::string b = Slurp(path);
+Wav read_wav(const std::string& path) {
+  std::string b = slurp(path);
   Wav w;
   if (b.size() < 44) return w;
   auto u32 = [&](size_t at) {
@@ -79,18 +79,20 @@ Wav ReadWav(const std::string& path) {
 }
 
 // One pattern at speed 1 with a tone on channel 0: the first pass is 64 ticks.
-test::ModuleWriter QuickSong() {
+test::ModuleWriter quick_song() {
   test::ModuleWriter w;
-  w.sample(1) = sbtest::SquareSample();
+  w.sample(1) = sbtest::square_sample();
   w.cell(0, 0, 0) = {428, 1, 0xF, 0x01};
   return w;
 }
 
-int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int line_count(const std::string& s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 TEST(PlayCommand, HelpNamesEveryOption) {
-  test::TempModule file(QuickSong());
-  Outcome o = RunPlay(file.dir(), "--help");
+  test::TempModule file(quick_song());
+  Outcome o = run_play(file.dir(), "--help");
   EXPECT_EQ(o.status, 0);
   for (const char* option : {"--card", "sbpro", "--rate", "--volume", "--wav", "--seconds",
                              "--trace", "exit status"}) {
@@ -99,9 +101,9 @@ TEST(PlayCommand, HelpNamesEveryOption) {
 }
 
 TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
-  std::vector<uint8_t> six = QuickSong().Bytes();
+  std::vector<uint8_t> six = quick_song().bytes();
   std::copy_n("6CHN", formats::kTagBytes, six.begin() + formats::kTagOffset);
-  std::vector<uint8_t> cut = QuickSong().Bytes();
+  std::vector<uint8_t> cut = quick_song().bytes();
   cut.resize(formats::kModuleHeaderBytes + 500);  // inside the pattern data
   test::TempModule six_file(six, "SIX.MOD");
   test::TempModule cut_file(cut, "CUT.MOD");
@@ -117,9 +119,9 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
       {tiny.dir() + "/TINY.MOD", "too short"},
   };
   for (const Case& c : cases) {
-    Outcome o = RunPlay(six_file.dir(), c.path + " --wav " + six_file.dir() + "/x.wav");
+    Outcome o = run_play(six_file.dir(), c.path + " --wav " + six_file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1) << c.path;
-    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << o.err;
     EXPECT_NE(o.err.find(c.path), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
     EXPECT_TRUE(o.out.empty());
@@ -127,21 +129,21 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
 }
 
 TEST(PlayCommand, CommandLineMistakesGetStatus2) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   for (const std::string& args : {std::string(""), "--bogus " + song, song + " --card gus",
                                   song + " --rate 50000", song + " --volume 256",
                                   song + " --seconds -1", song + " --rate"}) {
-    Outcome o = RunPlay(file.dir(), args);
+    Outcome o = run_play(file.dir(), args);
     EXPECT_EQ(o.status, 2) << args;
-    EXPECT_EQ(Lines(o.err), 1) << args << ": " << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << args << ": " << o.err;
   }
 }
 
 // A refused value is answered with the rule it breaks, the card's real top rate included: the
 // time constant rounds, so the card may play faster than the rate asked for.
 TEST(PlayCommand, RefusalsStateTheRule) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   struct Case {
     std::string args;
@@ -155,7 +157,7 @@ TEST(PlayCommand, RefusalsStateTheRule) {
       {song + " --seconds 1e9", "at most 86400"},
   };
   for (const Case& c : cases) {
-    Outcome o = RunPlay(file.dir(), c.args);
+    Outcome o = run_play(file.dir(), c.args);
     EXPECT_EQ(o.status, 2) << c.args;
     EXPECT_NE(o.err.find(c.rule), std::string::npos) << o.err;
   }
@@ -163,27 +165,27 @@ TEST(PlayCommand, RefusalsStateTheRule) {
 
 // A file cut inside its sample data still loads; the player says so once and plays.
 TEST(PlayCommand, AModuleCutInItsSampleDataPlaysWithAWarning) {
-  std::vector<uint8_t> cut = QuickSong().Bytes();
+  std::vector<uint8_t> cut = quick_song().bytes();
   const size_t whole = cut.size();
-  cut.resize(formats::kModuleHeaderBytes + formats::PatternBytes(4) + 10);
+  cut.resize(formats::kModuleHeaderBytes + formats::pattern_bytes(4) + 10);
   ASSERT_LT(cut.size(), whole);
   test::TempModule file(cut, "CUT.MOD");
-  Outcome o = RunPlay(file.dir(), file.dir() + "/CUT.MOD --wav " + file.dir() + "/out.wav");
+  Outcome o = run_play(file.dir(), file.dir() + "/CUT.MOD --wav " + file.dir() + "/out.wav");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_EQ(line_count(o.err), 1) << o.err;
   EXPECT_NE(o.err.find("warning: ends inside its sample data (" + std::to_string(cut.size()) +
                        " of " + std::to_string(whole) + " bytes)"),
             std::string::npos)
       << o.err;
-  EXPECT_GT(ReadWav(file.dir() + "/out.wav").seconds(), 1.0);
+  EXPECT_GT(read_wav(file.dir() + "/out.wav").seconds(), 1.0);
 
-  test::TempModule intact(QuickSong());
-  Outcome quiet = RunPlay(intact.dir(), intact.dir() + "/" + intact.name() + " --wav /dev/null");
+  test::TempModule intact(quick_song());
+  Outcome quiet = run_play(intact.dir(), intact.dir() + "/" + intact.name() + " --wav /dev/null");
   EXPECT_EQ(quiet.err, "");
 }
 
 TEST(PlayCommand, RendersTheFirstPassToWav) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   struct Case {
     const char* card;
@@ -191,10 +193,10 @@ TEST(PlayCommand, RendersTheFirstPassToWav) {
   } cases[] = {{"sbpro", 22727}, {"sb", 22222}};
   for (const Case& c : cases) {
     std::string wav = file.dir() + "/out.wav";
-    Outcome o = RunPlay(file.dir(), song + " --card " + c.card + " --wav " + wav);
+    Outcome o = run_play(file.dir(), song + " --card " + c.card + " --wav " + wav);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(o.out.empty());
-    Wav w = ReadWav(wav);
+    Wav w = read_wav(wav);
     EXPECT_EQ(w.rate, c.rate);
     EXPECT_EQ(w.channels, 2);
     // 64 rows of one tick, the five ticks before the first row, and the lead still in the ring.
@@ -207,22 +209,22 @@ TEST(PlayCommand, RendersTheFirstPassToWav) {
 }
 
 TEST(PlayCommand, SecondsAndTrace) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   std::string wav = file.dir() + "/out.wav";
-  Outcome o = RunPlay(file.dir(), song + " --seconds 0.5 --trace --wav " + wav);
+  Outcome o = run_play(file.dir(), song + " --seconds 0.5 --trace --wav " + wav);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NEAR(ReadWav(wav).seconds(), 0.5, 0.01);
-  ASSERT_GT(Lines(o.out), 1);
+  EXPECT_NEAR(read_wav(wav).seconds(), 0.5, 0.01);
+  ASSERT_GT(line_count(o.out), 1);
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
             "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying");
   // Four lines per tick, 51.2 ticks per second, three of them played ahead in the pre-roll.
-  int ticks = (Lines(o.out) - 1) / 4;
+  int ticks = (line_count(o.out) - 1) / 4;
   EXPECT_NEAR(ticks, 0.5 * 51.2 + 3, 2);
 
-  Outcome silent = RunPlay(file.dir(), song + " --card none --wav " + wav);
+  Outcome silent = run_play(file.dir(), song + " --card none --wav " + wav);
   ASSERT_EQ(silent.status, 0) << silent.err;
-  Wav w = ReadWav(wav);
+  Wav w = read_wav(wav);
   EXPECT_NEAR(w.seconds(), (64 + 5) * 20 / 1024.0, 0.05);
   for (int16_t s : w.samples) ASSERT_EQ(s, 0);
 }
@@ -238,34 +240,34 @@ TEST(PlayCommand, ASongThatLoopsForEverEndsAfterOneRound) {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   const size_t pattern = formats::kModuleHeaderBytes +
-                         bytes[formats::kOrderTableOffset] * formats::PatternBytes(4);
+                         bytes[formats::kOrderTableOffset] * formats::pattern_bytes(4);
   for (int row : {1, 3}) {
-    uint8_t* cell = &bytes[pattern + row * formats::PatternBytes(4) / formats::kPatternRows];
+    uint8_t* cell = &bytes[pattern + row * formats::pattern_bytes(4) / formats::kPatternRows];
     ASSERT_EQ(cell[2] & 0x0F, 0) << "row " << row << " of channel 0 has an effect already";
     cell[2] |= 0x0E;
     cell[3] = 0x61;
   }
   test::TempModule file(bytes, "ENDLESS.MOD");
   const std::string wav = file.dir() + "/out.wav";
-  Outcome o = RunPlay(file.dir(), file.dir() + "/ENDLESS.MOD --wav " + wav);
+  Outcome o = run_play(file.dir(), file.dir() + "/ENDLESS.MOD --wav " + wav);
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_EQ(line_count(o.err), 1) << o.err;
   EXPECT_NE(o.err.find("the song loops for ever"), std::string::npos) << o.err;
   // Rows 0 1 0 1 2 3 at the module's speed 6, and what the card still held.
-  EXPECT_LT(ReadWav(wav).seconds(), 1.0);
-  EXPECT_EQ(test_support::WavProblem(wav), "");
+  EXPECT_LT(read_wav(wav).seconds(), 1.0);
+  EXPECT_EQ(test_support::wav_problem(wav), "");
 }
 
 // The player's input is never its output, and only a regular file is a module: a named pipe
 // would keep it waiting for ever.
 TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   const std::string song = file.dir() + "/" + file.name();
   const std::string link = file.dir() + "/LINK.MOD";
   const std::string fifo = file.dir() + "/FIFO.MOD";
   ASSERT_EQ(symlink(song.c_str(), link.c_str()), 0);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::vector<uint8_t> before = QuickSong().Bytes();
+  const std::vector<uint8_t> before = quick_song().bytes();
   struct Case {
     std::string args;
     const char* reason;
@@ -275,28 +277,28 @@ TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
       {fifo + " --wav " + file.dir() + "/out.wav", "not a regular file"},
   };
   for (const Case& c : cases) {
-    Outcome o = RunPlay(file.dir(), c.args);
+    Outcome o = run_play(file.dir(), c.args);
     EXPECT_EQ(o.status, 1) << c.args;
-    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << o.err;
     EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
   }
-  const std::string after = Slurp(song);
+  const std::string after = slurp(song);
   EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.end()), before);
   EXPECT_FALSE(std::filesystem::exists(file.dir() + "/out.wav"));
-  EXPECT_EQ(test_support::Leftovers(file.dir()), std::vector<std::string>{});
+  EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{});
 }
 
 // Ten positions of 64 rows at speed 31 and 32 beats a minute: nearly half an hour of music,
 // long enough to be stopped at a chosen moment.
-test::ModuleWriter LongSong() {
-  test::ModuleWriter w = QuickSong();
+test::ModuleWriter long_song() {
+  test::ModuleWriter w = quick_song();
   w.cell(0, 0, 0) = {428, 1, 0xF, 0x1F};
   w.cell(0, 0, 1) = {0, 0, 0xF, 0x20};
   w.song_length = 10;
   return w;
 }
 
-uintmax_t TemporaryWavSize(const std::string& dir) {
+uintmax_t temporary_wav_size(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().filename().string().rfind(".out.wav.", 0) != 0) continue;
     std::error_code ec;
@@ -307,7 +309,7 @@ uintmax_t TemporaryWavSize(const std::string& dir) {
 }
 
 // Waits (a minute at most) until `ready`; false if the process ended first.
-bool WaitFor(pid_t pid, const std::function<bool()>& ready) {
+bool wait_for(pid_t pid, const std::function<bool()>& ready) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!ready()) {
     if (waitpid(pid, nullptr, WNOHANG) != 0 || std::chrono::steady_clock::now() > give_up) {
@@ -327,7 +329,7 @@ constexpr StopSignal kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 1
 // Rendering, stopped as the file is made and deep in the music: the WAV holds what was
 // played, under its own name and whole, and the exit status is the shell's for the signal.
 TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
-  test::TempModule file(LongSong());
+  test::TempModule file(long_song());
   const std::string wav = file.dir() + "/out.wav";
   struct Moment {
     const char* name;
@@ -337,17 +339,17 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
     for (const StopSignal& signal : kStopSignals) {
       const std::string what = std::string(moment.name) + ", signal " + std::to_string(signal.number);
       std::filesystem::remove(wav);
-      auto started = test_support::StartProcess(
+      auto started = test_support::start_process(
           kCommand, {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--wav", wav},
           {}, file.dir(), file.dir());
-      ASSERT_TRUE(WaitFor(started.pid, [&] { return TemporaryWavSize(file.dir()) >= moment.size; }))
+      ASSERT_TRUE(wait_for(started.pid, [&] { return temporary_wav_size(file.dir()) >= moment.size; }))
           << what;
       kill(started.pid, signal.number);
-      test_support::Outcome o = test_support::FinishProcess(started);
+      test_support::Outcome o = test_support::finish_process(started);
       EXPECT_EQ(o.status, signal.status) << what << ": " << o.err;
-      EXPECT_EQ(test_support::WavProblem(wav), "") << what;
-      EXPECT_TRUE(test_support::DecodesToItsEnd(wav)) << what;
-      EXPECT_EQ(test_support::Leftovers(file.dir()), std::vector<std::string>{}) << what;
+      EXPECT_EQ(test_support::wav_problem(wav), "") << what;
+      EXPECT_TRUE(test_support::decodes_to_its_end(wav)) << what;
+      EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{}) << what;
     }
   }
 }
@@ -355,16 +357,16 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
 // Real-time play, on the window host's sound without a window: a stop signal once the song
 // plays ends it with the shell's status.
 TEST(PlayCommand, StopSignalsEndRealTimePlay) {
-  test::TempModule file(LongSong());
+  test::TempModule file(long_song());
   for (const StopSignal& signal : kStopSignals) {
     std::filesystem::remove(file.dir() + "/stdout");  // the last run's trace
-    auto started = test_support::StartProcess(
+    auto started = test_support::start_process(
         kCommand, {file.dir() + "/" + file.name(), "--trace"}, {{"SDL_AUDIODRIVER", "dummy"}},
         file.dir(), file.dir());
-    ASSERT_TRUE(WaitFor(started.pid, [&] { return Slurp(started.out_path).size() > 200; }))
-        << Slurp(started.err_path);
+    ASSERT_TRUE(wait_for(started.pid, [&] { return slurp(started.out_path).size() > 200; }))
+        << slurp(started.err_path);
     kill(started.pid, signal.number);
-    test_support::Outcome o = test_support::FinishProcess(started);
+    test_support::Outcome o = test_support::finish_process(started);
     EXPECT_EQ(o.status, signal.status) << signal.number << ": " << o.err;
   }
 }

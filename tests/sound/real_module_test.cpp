@@ -10,40 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "formats/module_layout.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_song_view.h"
+#include "tests/support/installed_modules.h"
 
 namespace plovika {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> InstalledModules() {
-  std::vector<fs::path> dirs = {"/usr/share/games/tecnoballz/musics"};
-  if (const char* extra = std::getenv("PLOVIKA_TEST_MODULES")) dirs.insert(dirs.begin(), extra);
-  std::vector<fs::path> found;
-  for (const fs::path& dir : dirs) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      char tag[formats::kTagBytes] = {};
-      in.seekg(formats::kTagOffset);
-      in.read(tag, formats::kTagBytes);
-      // Only the 31-sample formats the player reads.
-      if (in && formats::ChannelsOfTag(tag) != 0) found.push_back(entry.path());
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
+using test::installed_modules;
 
 struct Range {
   int64_t low, high;
 };
 
 TEST(RealModules, PlayInsideTheTablesAndEnd) {
-  std::vector<fs::path> modules = InstalledModules();
+  std::vector<fs::path> modules = installed_modules();
   if (modules.empty()) GTEST_SKIP() << "no tracker modules installed";
   constexpr uint32_t kRate = 22222;
   constexpr uint64_t kLimit = 51 * 60 * 30;  // half an hour of ticks
@@ -60,7 +43,7 @@ TEST(RealModules, PlayInsideTheTablesAndEnd) {
     int32_t size = static_cast<int32_t>(fs::file_size(path));
     ASSERT_TRUE(SbLoad(e, path.filename().string(), -size)) << path;
     std::ostringstream out;
-    uint64_t ticks = TraceFirstPass(e, out, kRate, kLimit);
+    uint64_t ticks = trace_first_pass(e, out, kRate, kLimit);
     EXPECT_LT(ticks, kLimit) << path << ": the first pass does not end";
 
     std::istringstream in(out.str());

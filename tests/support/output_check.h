@@ -14,8 +14,8 @@ namespace plovika::test_support {
 
 // Empty when `path` is a whole 16-bit stereo PCM WAV file: its RIFF and data sizes agree with
 // the file's size. Otherwise what is wrong.
-inline std::string WavProblem(const std::string& path) {
-  const std::string b = Slurp(path);
+inline std::string wav_problem(const std::string& path) {
+  const std::string b = slurp(path);
   if (b.size() < 44) return path + " is " + std::to_string(b.size()) + " bytes long";
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
@@ -31,7 +31,7 @@ inline std::string WavProblem(const std::string& path) {
 }
 
 // Whether ffmpeg decodes the whole file without a complaint (true when there is no ffmpeg).
-inline bool DecodesToItsEnd(const std::string& path) {
+inline bool decodes_to_its_end(const std::string& path) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return true;
   const std::string cmd =
       "ffmpeg -v error -xerror -nostdin -i '" + path + "' -f null - >/dev/null 2>&1";
@@ -39,7 +39,7 @@ inline bool DecodesToItsEnd(const std::string& path) {
 }
 
 // The hidden files in `dir`: outputs under their temporary names.
-inline std::vector<std::string> Leftovers(const std::string& dir) {
+inline std::vector<std::string> leftovers(const std::string& dir) {
   std::vector<std::string> hidden;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();

@@ -19,7 +19,7 @@ struct Outcome {
   std::string out, err;
 };
 
-inline std::string Slurp(const std::string& path) {
+inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
@@ -31,9 +31,9 @@ struct Started {
 };
 
 // `scratch` is a folder for the captured output.
-inline Started StartProcess(const std::string& program, const std::vector<std::string>& args,
-                            const std::map<std::string, std::string>& env,
-                            const std::string& cwd, const std::string& scratch) {
+inline Started start_process(const std::string& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env,
+                             const std::string& cwd, const std::string& scratch) {
   Started started{-1, scratch + "/stdout", scratch + "/stderr"};
   std::vector<std::string> env_strings;
   if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
@@ -59,20 +59,20 @@ inline Started StartProcess(const std::string& program, const std::vector<std::s
 }
 
 // Waits for the process to end.
-inline Outcome FinishProcess(const Started& started) {
+inline Outcome finish_process(const Started& started) {
   Outcome o;
   int status = 0;
   waitpid(started.pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = Slurp(started.out_path);
-  o.err = Slurp(started.err_path);
+  o.out = slurp(started.out_path);
+  o.err = slurp(started.err_path);
   return o;
 }
 
-inline Outcome RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                          const std::string& scratch) {
-  return FinishProcess(StartProcess(program, args, env, cwd, scratch));
+inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env, const std::string& cwd,
+                           const std::string& scratch) {
+  return finish_process(start_process(program, args, env, cwd, scratch));
 }
 
 }  // namespace plovika::test_support

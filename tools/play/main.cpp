@@ -21,15 +21,15 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-int Fail(const std::string& message) {
+int fail(const std::string& message) {
   std::fprintf(stderr, "plovika-play: %s\n", message.c_str());
   return kExitFailed;
 }
 
-int Fail(const std::string& what, const std::string& reason) { return Fail(what + ": " + reason); }
+int fail(const std::string& what, const std::string& reason) { return fail(what + ": " + reason); }
 
 // Says how the play ended when that needs saying, and returns the exit status.
-int Ended(const Options& o, PlayEnd end) {
+int ended(const Options& o, PlayEnd end) {
   if (end == PlayEnd::kLoopsForEver) {
     std::fprintf(stderr,
                  "plovika-play: %s: the song loops for ever (its whole state came back), so "
@@ -41,83 +41,83 @@ int Ended(const Options& o, PlayEnd end) {
                  "music, so it stopped there (--seconds sets another limit)\n",
                  o.file.c_str(), static_cast<int>(kDefaultLimit / (3600 * kSecond)));
   }
-  return end == PlayEnd::kInterrupted ? host::SignalExitStatus(host::StopSignal()) : 0;
+  return end == PlayEnd::kInterrupted ? host::signal_exit_status(host::stop_signal()) : 0;
 }
 
 // Whether `a` and `b` name one file (the same device and inode).
-bool SameFile(const std::string& a, const std::string& b) {
+bool same_file(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 
 // Renders as fast as the machine runs, headless, into the WAV file.
-int RenderWav(const Options& o, const ModuleFile& mod) {
-  if (SameFile(o.file, o.wav)) return Fail(o.wav, "is the module itself; name another WAV file");
+int render_wav(const Options& o, const ModuleFile& mod) {
+  if (same_file(o.file, o.wav)) return fail(o.wav, "is the module itself; name another WAV file");
   std::string error;
   WavSink wav;
-  if (!wav.open(o.wav, error)) return Fail(error);
-  Machine m(PlayerConfig(o, mod));
+  if (!wav.open(o.wav, error)) return fail(error);
+  Machine m(player_config(o, mod));
   m.attach_host(&wav);
   PlayEnd end = PlayEnd::kPassEnded;
   try {
-    end = PlaySong(m, o, mod, &wav);
+    end = play_song(m, o, mod, &wav);
   } catch (const std::runtime_error& e) {
     m.attach_host(nullptr);
     wav.discard();
-    return Fail(o.file, e.what());
+    return fail(o.file, e.what());
   }
   m.attach_host(nullptr);
-  if (!wav.close(error)) return Fail(error);
-  return Ended(o, end);
+  if (!wav.close(error)) return fail(error);
+  return ended(o, end);
 }
 
 // Plays in real time through the window host's sound, without a window (or on whichever host
 // PLOVIKA_HOST names).
-int PlayLive(const Options& o, const ModuleFile& mod) {
+int play_live(const Options& o, const ModuleFile& mod) {
   std::string error;
-  auto settings = host::ReadSettings([](const char* name) { return std::getenv(name); }, {},
-                                     error);
-  if (!settings) return Fail("PLOVIKA settings", error);
+  auto settings = host::read_settings([](const char* name) { return std::getenv(name); }, {},
+                                      error);
+  if (!settings) return fail("PLOVIKA settings", error);
   host::HostKind kind = settings->kind.value_or(host::HostKind::kWindow);
   settings->host.audio_only = true;
   if (!settings->host.timeout) settings->host.timeout = 25 * 3600 * kSecond;
   std::string failure;
   PlayEnd end = PlayEnd::kPassEnded;
-  int status = host::RunWith(PlayerConfig(o, mod), kind, settings->host, [&](Machine& m) {
+  int status = host::run_with(player_config(o, mod), kind, settings->host, [&](Machine& m) {
     try {
-      end = PlaySong(m, o, mod, nullptr);
+      end = play_song(m, o, mod, nullptr);
     } catch (const std::runtime_error& e) {
       failure = e.what();
     }
   });
-  if (!failure.empty()) return Fail(o.file, failure);
-  return status == 0 ? Ended(o, end) : status;
+  if (!failure.empty()) return fail(o.file, failure);
+  return status == 0 ? ended(o, end) : status;
 }
 
-int Main(int argc, char** argv) {
+int play_main(int argc, char** argv) {
   host::StopSignals signals;  // before anything is written, so nothing is left half done
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  auto options = ParseOptions(args, error);
+  auto options = parse_options(args, error);
   if (!options) {
     std::fprintf(stderr, "plovika-play: %s\n", error.c_str());
     return kExitUsage;
   }
   if (options->help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(usage_text(), stdout);
     return 0;
   }
-  auto mod = CheckModule(options->file, error);
-  if (!mod) return Fail(options->file, error);
+  auto mod = check_module(options->file, error);
+  if (!mod) return fail(options->file, error);
   if (!mod->warning.empty()) {
     std::fprintf(stderr, "plovika-play: %s: warning: %s\n", options->file.c_str(),
                  mod->warning.c_str());
   }
-  return options->wav.empty() ? PlayLive(*options, *mod) : RenderWav(*options, *mod);
+  return options->wav.empty() ? play_live(*options, *mod) : render_wav(*options, *mod);
 }
 
 }  // namespace
 }  // namespace plovika::play
 
-int main(int argc, char** argv) { return plovika::play::Main(argc, argv); }
+int main(int argc, char** argv) { return plovika::play::play_main(argc, argv); }

@@ -21,7 +21,7 @@ using formats::kModuleHeaderBytes;
 using formats::kTagOffset;
 
 // The tag as C would write it: unprintable bytes as \xNN.
-std::string Escaped(const uint8_t* bytes, size_t n) {
+std::string escaped(const uint8_t* bytes, size_t n) {
   std::string s;
   for (size_t i = 0; i < n; ++i) {
     if (bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '"' && bytes[i] != '\\') {
@@ -35,7 +35,7 @@ std::string Escaped(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-std::string Printable(const uint8_t* bytes, size_t n) {
+std::string printable(const uint8_t* bytes, size_t n) {
   std::string s;
   for (size_t i = 0; i < n && bytes[i] != 0; ++i) {
     s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : ' ';
@@ -45,7 +45,7 @@ std::string Printable(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
+bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     reason = std::strerror(errno);
@@ -80,7 +80,7 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
   return true;
 }
 
-uint32_t BigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+uint32_t big_endian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 
 // Where the header says the patterns and the sample data end.
 struct ModuleExtent {
@@ -88,42 +88,42 @@ struct ModuleExtent {
   int64_t samples_end = 0;
 };
 
-ModuleExtent ExtentOf(const uint8_t* header, int channels) {
+ModuleExtent extent_of(const uint8_t* header, int channels) {
   int largest = 0;
   for (int i = 0; i < formats::kOrderEntries; ++i) {
     largest = std::max<int>(largest, header[formats::kOrderTableOffset + i]);
   }
   ModuleExtent e;
   e.patterns_end = static_cast<int64_t>(kModuleHeaderBytes) +
-                   static_cast<int64_t>(largest + 1) * formats::PatternBytes(channels);
+                   static_cast<int64_t>(largest + 1) * formats::pattern_bytes(channels);
   e.samples_end = e.patterns_end;
   for (int s = 0; s < formats::kModuleSamples; ++s) {
     const uint8_t* h = header + formats::kSampleHeadersOffset + s * formats::kSampleHeaderBytes;
-    e.samples_end += 2 * BigEndian16(h + formats::kSampleLengthField);
+    e.samples_end += 2 * big_endian16(h + formats::kSampleLengthField);
   }
   return e;
 }
 
-std::string CutShortReason(int64_t size, int64_t end, const char* part) {
+std::string cut_short_reason(int64_t size, int64_t end, const char* part) {
   return "ends inside its " + std::string(part) + " (" + std::to_string(size) + " of " +
          std::to_string(end) + " bytes)";
 }
 
 }  // namespace
 
-std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason) {
+std::optional<ModuleFile> check_module(const std::string& path, std::string& reason) {
   uint8_t header[kModuleHeaderBytes] = {};
   int64_t size = 0;
-  if (!ReadHeader(path, header, size, reason)) return std::nullopt;
+  if (!read_header(path, header, size, reason)) return std::nullopt;
   if (size > std::numeric_limits<int32_t>::max()) {
     reason = "too large for a module";
     return std::nullopt;
   }
   ModuleFile mod;
-  mod.channels = formats::ChannelsOfTag(header + kTagOffset);
+  mod.channels = formats::channels_of_tag(header + kTagOffset);
   if (mod.channels == 0) {
     reason = "not a 4- or 8-channel module (format tag \"" +
-             Escaped(header + kTagOffset, formats::kTagBytes) + "\")";
+             escaped(header + kTagOffset, formats::kTagBytes) + "\")";
     return std::nullopt;
   }
   std::filesystem::path p(path);
@@ -136,7 +136,7 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
     return std::nullopt;
   }
   mod.size = static_cast<int32_t>(size);
-  mod.title = Printable(header, formats::kModuleTitleBytes);
+  mod.title = printable(header, formats::kModuleTitleBytes);
 
   MachineConfig config;
   config.directory = mod.dir;
@@ -146,17 +146,17 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
   music.MusicLoad(mod.name, -mod.size, kCardSbPro);
   const bool loaded = music.loaded();
   music.MusicStop(kCardSbPro);
-  const ModuleExtent extent = ExtentOf(header, mod.channels);
+  const ModuleExtent extent = extent_of(header, mod.channels);
   if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";
     if (size < extent.patterns_end) {
-      reason += " (it " + CutShortReason(size, extent.patterns_end, "pattern data") + ")";
+      reason += " (it " + cut_short_reason(size, extent.patterns_end, "pattern data") + ")";
     }
     return std::nullopt;
   }
   if (size < extent.samples_end) {
     // The loader takes it: what is missing plays as the last value read.
-    mod.warning = CutShortReason(size, extent.samples_end, "sample data") +
+    mod.warning = cut_short_reason(size, extent.samples_end, "sample data") +
                   "; the missing part plays as the loader fills it";
   }
   return mod;

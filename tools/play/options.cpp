@@ -10,7 +10,7 @@ namespace plovika::play {
 
 namespace {
 
-bool ParseNumber(const std::string& text, double& value) {
+bool parse_number(const std::string& text, double& value) {
   if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -18,14 +18,14 @@ bool ParseNumber(const std::string& text, double& value) {
   return errno == 0 && end && *end == '\0';
 }
 
-bool ParseWhole(const std::string& text, long lo, long hi, long& value) {
+bool parse_whole(const std::string& text, long lo, long hi, long& value) {
   double v = 0;
-  if (!ParseNumber(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
+  if (!parse_number(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
   value = static_cast<long>(v);
   return value >= lo && value <= hi;
 }
 
-bool ParseCard(const std::string& text, SoundCard& card) {
+bool parse_card(const std::string& text, SoundCard& card) {
   if (text == "sb") {
     card = kCardSb;
   } else if (text == "sbpro") {
@@ -40,38 +40,38 @@ bool ParseCard(const std::string& text, SoundCard& card) {
 
 }  // namespace
 
-uint16_t MaxRate(SoundCard card) {
+uint16_t max_rate(SoundCard card) {
   // Mono: 16 ticks of output in 8,192 bytes; stereo: 8 ticks of twice the bytes, less 512.
   return card == kCardSbPro ? 27903 : 26265;
 }
 
 namespace {
 
-uint32_t CardRate(SoundCard card, uint16_t rate) {
+uint32_t card_rate(SoundCard card, uint16_t rate) {
   const bool stereo = card == kCardSbPro;
-  const uint32_t bytes_per_second = 1000000u / (256u - TimeConstant(rate, stereo));
+  const uint32_t bytes_per_second = 1000000u / (256u - time_constant_for(rate, stereo));
   return stereo ? bytes_per_second / 2 : bytes_per_second;
 }
 
-uint32_t MaxCardRate(SoundCard card) {
+uint32_t max_card_rate(SoundCard card) {
   // The time constant rounds, so the highest rate the card plays need not come from the
   // highest rate asked for.
   uint32_t most = 0;
-  for (uint32_t rate = kMinRate; rate <= MaxRate(card); ++rate) {
-    most = std::max(most, CardRate(card, static_cast<uint16_t>(rate)));
+  for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
+    most = std::max(most, card_rate(card, static_cast<uint16_t>(rate)));
   }
   return most;
 }
 
-std::string RateRule(SoundCard card) {
+std::string rate_rule(SoundCard card) {
   return "--rate takes a whole number of Hz from " + std::to_string(kMinRate) + " to " +
-         std::to_string(MaxRate(card)) + " for this card (which then plays at most " +
-         std::to_string(MaxCardRate(card)) + " Hz)";
+         std::to_string(max_rate(card)) + " for this card (which then plays at most " +
+         std::to_string(max_card_rate(card)) + " Hz)";
 }
 
 }  // namespace
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options o;
   std::string rate_text;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -92,7 +92,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.trace = true;
     } else if (a == "--card") {
       if (!value(v)) return std::nullopt;
-      if (!ParseCard(v, o.card)) {
+      if (!parse_card(v, o.card)) {
         error = "--card takes sb, sbpro or none, not \"" + v + "\"";
         return std::nullopt;
       }
@@ -102,7 +102,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       rate_text = v;
     } else if (a == "--volume") {
       if (!value(v)) return std::nullopt;
-      if (!ParseWhole(v, 0, 255, n)) {
+      if (!parse_whole(v, 0, 255, n)) {
         error = "--volume takes 0 to 255, not \"" + v + "\"";
         return std::nullopt;
       }
@@ -112,7 +112,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, s) || !(s > 0) || s > kMaxSeconds) {
+      if (!parse_number(v, s) || !(s > 0) || s > kMaxSeconds) {
         error = "--seconds takes a number of seconds above 0 and at most " +
                 std::to_string(static_cast<int>(kMaxSeconds)) + ", not \"" + v + "\"";
         return std::nullopt;
@@ -135,8 +135,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (!rate_text.empty()) {
     long n = 0;
-    if (!ParseWhole(rate_text, kMinRate, MaxRate(o.card), n)) {
-      error = RateRule(o.card) + ", not \"" + rate_text + "\"";
+    if (!parse_whole(rate_text, kMinRate, max_rate(o.card), n)) {
+      error = rate_rule(o.card) + ", not \"" + rate_text + "\"";
       return std::nullopt;
     }
     o.rate = static_cast<uint16_t>(n);
@@ -144,7 +144,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   return o;
 }
 
-const char* UsageText() {
+const char* usage_text() {
   return R"(usage: plovika-play FILE [options]
 
 Plays a 4- or 8-channel module (M.K., FLT4, 8CHN, FLT8) through the PLOVIKA sound system on

@@ -22,7 +22,7 @@ constexpr uint8_t kDma = 1;
 constexpr Time kStep = 10 * kMillisecond;
 
 // A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
-bool Interrupted() { return host::StopSignal() != 0; }
+bool interrupted() { return host::stop_signal() != 0; }
 
 // Watches every tick: the trace, the end of the first pass (or of the first round of a song
 // that loops for ever), the status line.
@@ -32,17 +32,17 @@ class Watcher {
       : song_(song), status_(mod.title.empty() ? mod.name : mod.title) {
     if (o.trace) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
-      trace_->Header();
+      trace_->header();
     }
   }
   void tick() {
     if (ended_) return;
-    if (pass_.Ended(song_)) {
+    if (pass_.ended(song_)) {
       ended_ = true;  // this tick began a second pass or round: it is neither traced nor heard
       return;
     }
     const SongPosition at = song_.position();
-    if (trace_) trace_->Tick(song_);
+    if (trace_) trace_->tick(song_);
     order_ = at.order;
     row_ = at.row;
   }
@@ -64,25 +64,25 @@ class Watcher {
 };
 
 // Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
-void RunUntil(Machine& m, Watcher& w, Time start, Time limit) {
-  while (!w.ended() && !Interrupted() && m.now() < limit) {
+void run_until(Machine& m, Watcher& w, Time start, Time limit) {
+  while (!w.ended() && !interrupted() && m.now() < limit) {
     m.advance(std::min(kStep, limit - m.now()));
     w.show(m.now() - start);
   }
 }
 
-Time Limit(const Options& o, Time start) {
+Time play_limit(const Options& o, Time start) {
   return start + (o.seconds ? static_cast<Time>(*o.seconds * kSecond) : kDefaultLimit);
 }
 
 // How the play ended: what else stopped it was the time limit.
-PlayEnd EndOf(const Options& o, const Watcher& w) {
-  if (Interrupted()) return PlayEnd::kInterrupted;
+PlayEnd end_of(const Options& o, const Watcher& w) {
+  if (interrupted()) return PlayEnd::kInterrupted;
   if (w.endless()) return PlayEnd::kLoopsForEver;
   return w.ended() || o.seconds ? PlayEnd::kPassEnded : PlayEnd::kLimit;
 }
 
-PlayEnd PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   const uint8_t card = o.card;
   SoundSystem music(m);
   music.MusicInit(kPort, kDma, o.rate, kIrq, card);
@@ -99,21 +99,21 @@ PlayEnd PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink*
   music.MusicStart(card);
   if (!music.playing()) throw std::runtime_error("the emulated Sound Blaster did not start");
   const Time start = m.now();
-  const Time limit = Limit(o, start);
+  const Time limit = play_limit(o, start);
   if (wav) wav->set_recording(true);
-  RunUntil(m, watcher, start, limit);
+  run_until(m, watcher, start, limit);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended()) m.advance(std::min(song->queued(), limit - m.now()));
   if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
-  return EndOf(o, watcher);
+  return end_of(o, watcher);
 }
 
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
-PlayEnd PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  std::unique_ptr<SilentSong> song = MakeSilentSong(m);
+PlayEnd play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+  std::unique_ptr<SilentSong> song = make_silent_song(m);
   if (!song->load(mod.name, -mod.size, o.rate)) {
     throw std::runtime_error("the module loader does not take it");
   }
@@ -123,18 +123,18 @@ PlayEnd PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink*
     watcher.tick();
     watcher.show(m.now() - start);
   });
-  song->run(Limit(o, start), [&] { return watcher.ended() || Interrupted(); });
+  song->run(play_limit(o, start), [&] { return watcher.ended() || interrupted(); });
   watcher.show(m.now() - start, true);
   if (wav) {
     double seconds = static_cast<double>(m.now() - start) / kSecond;
     wav->silence(static_cast<size_t>(seconds * o.rate), o.rate);
   }
-  return EndOf(o, watcher);
+  return end_of(o, watcher);
 }
 
 }  // namespace
 
-MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
+MachineConfig player_config(const Options& o, const ModuleFile& mod) {
   MachineConfig c;
   c.directory = mod.dir;
   c.sound_blaster = o.card;
@@ -144,9 +144,9 @@ MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
   return c;
 }
 
-PlayEnd PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+PlayEnd play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   host::StopSignals signals;
-  return o.card == kCardNone ? PlaySilent(m, o, mod, wav) : PlayOnCard(m, o, mod, wav);
+  return o.card == kCardNone ? play_silent(m, o, mod, wav) : play_on_card(m, o, mod, wav);
 }
 
 }  // namespace plovika::play

@@ -11,7 +11,7 @@ namespace plovika::play {
 
 // The machine the player needs: the card of the options at 220h, IRQ 7, DMA 1, and the
 // module's folder as the current directory.
-MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod);
+MachineConfig player_config(const Options& o, const ModuleFile& mod);
 
 // How long one pass may last when --seconds does not say: two hours of music, the last guard
 // against a song whose end never comes.
@@ -26,6 +26,6 @@ enum class PlayEnd {
 
 // Plays the song on `m`. With `wav` the music's PCM is recorded there from its start to its
 // stop. Throws std::runtime_error when the sound system does not start.
-PlayEnd PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
+PlayEnd play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
 
 }  // namespace plovika::play
