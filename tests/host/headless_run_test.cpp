@@ -123,10 +123,14 @@ TEST(HeadlessRun, AudioTakesTheRateOfTheFirstSoundAndConvertsTheRest) {
     uint32_t rate;
     size_t frames;
   } cases[] = {
-      {"silence, then music", {{&silence, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
-       44100, 4410 + 2 * 4410},
-      {"music, then longer music", {{&tone, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
-       22050, 2205 + 4410},
+      {"silence, then music",
+       {{&silence, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
+       44100,
+       4410 + 2 * 4410},
+      {"music, then longer music",
+       {{&tone, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
+       22050,
+       2205 + 4410},
       {"silence only", {{&silence, 2205, 22050}, {&silence, 4410, 11025}}, 11025, 1102 + 4410},
       {"nothing", {}, kSilentWavRate, 0},
   };

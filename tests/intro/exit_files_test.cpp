@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "host/png_file.h"
 #include "tests/support/output_check.h"
@@ -26,8 +24,9 @@ class ExitFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
-    dir_ = fs::temp_directory_path() / ("plovika-exit-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("plovika-exit-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "out");
   }
@@ -61,25 +60,7 @@ class ExitFiles : public ::testing::Test {
 };
 
 uintmax_t temporary_audio_size(const std::string& dir) {
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().filename().string().rfind(".audio.wav.", 0) == 0) {
-      std::error_code ec;
-      uintmax_t size = fs::file_size(entry.path(), ec);
-      return ec ? 0 : size + 1;
-    }
-  }
-  return 0;
-}
-
-// Waits (at most a minute) until `ready`; false if the process ended first.
-bool wait_for(pid_t pid, const std::function<bool()>& ready) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!ready()) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+  return test_support::temporary_size(dir, "audio.wav");
 }
 
 TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
@@ -87,22 +68,22 @@ TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
     const char* name;
     std::function<bool(const std::string& dir)> reached;
   } moments[] = {
-      {"as the audio file is made", [](const std::string& d) { return temporary_audio_size(d) > 0; }},
-      {"after the first frame", [](const std::string& d) { return fs::exists(d + "/frame-000250.png"); }},
-      {"deep in the music", [](const std::string& d) { return temporary_audio_size(d) > 20'000'000; }},
+      {"as the audio file is made",
+       [](const std::string& d) { return temporary_audio_size(d) > 0; }},
+      {"after the first frame",
+       [](const std::string& d) { return fs::exists(d + "/frame-000250.png"); }},
+      {"deep in the music",
+       [](const std::string& d) { return temporary_audio_size(d) > 20'000'000; }},
   };
-  struct Signal {
-    int number;
-    int status;
-  } signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
   for (const Moment& moment : moments) {
-    for (const Signal& signal : signals) {
-      const std::string what = std::string(moment.name) + ", signal " + std::to_string(signal.number);
+    for (const auto& signal : test_support::kStopSignals) {
+      const std::string what =
+          std::string(moment.name) + ", signal " + std::to_string(signal.number);
       fs::remove_all(out());
       fs::create_directories(out());
       auto started = test_support::start_process(kExe, {}, Env("3000"), PLOVIKA_BINARY_DIR,
                                                 dir_.string());
-      ASSERT_TRUE(wait_for(started.pid, [&] { return moment.reached(out()); })) << what;
+      ASSERT_TRUE(test_support::wait_until(started, [&] { return moment.reached(out()); })) << what;
       kill(started.pid, signal.number);
       Outcome o = test_support::finish_process(started);
       EXPECT_EQ(o.status, signal.status) << what << ": " << o.err;

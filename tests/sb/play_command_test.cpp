@@ -14,10 +14,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "formats/module_layout.h"
 #include "tests/sb/sb_rig.h"
@@ -298,34 +296,6 @@ test::ModuleWriter long_song() {
   return w;
 }
 
-uintmax_t temporary_wav_size(const std::string& dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename().string().rfind(".out.wav.", 0) != 0) continue;
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(entry.path(), ec);
-    return ec ? 0 : size + 1;
-  }
-  return 0;
-}
-
-// Waits (a minute at most) until `ready`; false if the process ended first.
-bool wait_for(pid_t pid, const std::function<bool()>& ready) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!ready()) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0 || std::chrono::steady_clock::now() > give_up) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
-
-struct StopSignal {
-  int number;
-  int status;
-};
-constexpr StopSignal kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
-
 // Rendering, stopped as the file is made and deep in the music: the WAV holds what was
 // played, under its own name and whole, and the exit status is the shell's for the signal.
 TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
@@ -336,14 +306,17 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
     uintmax_t size;  // of the temporary file, plus one
   } moments[] = {{"as the file is made", 1}, {"deep in the music", 4'000'000}};
   for (const Moment& moment : moments) {
-    for (const StopSignal& signal : kStopSignals) {
-      const std::string what = std::string(moment.name) + ", signal " + std::to_string(signal.number);
+    for (const auto& signal : test_support::kStopSignals) {
+      const std::string what =
+          std::string(moment.name) + ", signal " + std::to_string(signal.number);
       std::filesystem::remove(wav);
       auto started = test_support::start_process(
-          kCommand, {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--wav", wav},
-          {}, file.dir(), file.dir());
-      ASSERT_TRUE(wait_for(started.pid, [&] { return temporary_wav_size(file.dir()) >= moment.size; }))
-          << what;
+          kCommand,
+          {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--wav", wav}, {},
+          file.dir(), file.dir());
+      ASSERT_TRUE(test_support::wait_until(started, [&] {
+        return test_support::temporary_size(file.dir(), "out.wav") >= moment.size;
+      })) << what;
       kill(started.pid, signal.number);
       test_support::Outcome o = test_support::finish_process(started);
       EXPECT_EQ(o.status, signal.status) << what << ": " << o.err;
@@ -358,13 +331,14 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
 // plays ends it with the shell's status.
 TEST(PlayCommand, StopSignalsEndRealTimePlay) {
   test::TempModule file(long_song());
-  for (const StopSignal& signal : kStopSignals) {
+  for (const auto& signal : test_support::kStopSignals) {
     std::filesystem::remove(file.dir() + "/stdout");  // the last run's trace
     auto started = test_support::start_process(
         kCommand, {file.dir() + "/" + file.name(), "--trace"}, {{"SDL_AUDIODRIVER", "dummy"}},
         file.dir(), file.dir());
-    ASSERT_TRUE(wait_for(started.pid, [&] { return slurp(started.out_path).size() > 200; }))
-        << slurp(started.err_path);
+    ASSERT_TRUE(test_support::wait_until(started, [&] {
+      return slurp(started.out_path).size() > 200;
+    })) << slurp(started.err_path);
     kill(started.pid, signal.number);
     test_support::Outcome o = test_support::finish_process(started);
     EXPECT_EQ(o.status, signal.status) << signal.number << ": " << o.err;

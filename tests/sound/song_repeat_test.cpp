@@ -51,14 +51,17 @@ TEST(SongRepeat, LoopsThatRunOutArePlayedInFull) {
       {"three more rounds of rows 0 to 3", {{3, 0, loop_end(3)}}, 64 + 3 * 4},
       {"a loop from a set start", {{8, 0, loop_end(0)}, {15, 0, loop_end(3)}}, 64 + 3 * 8},
       {"a loop on the last row", {{60, 1, loop_end(0)}, {63, 1, loop_end(2)}}, 64 + 2 * 4},
-      {"loops on two channels", {{3, 0, loop_end(2)}, {10, 1, loop_end(0)}, {12, 1, loop_end(1)}},
+      {"loops on two channels",
+       {{3, 0, loop_end(2)}, {10, 1, loop_end(0)}, {12, 1, loop_end(1)}},
        64 + 2 * 4 + 3},
       // Rows 2 and 3 three times inside rows 0 to 5 twice.
       {"a loop inside a loop",
-       {{0, 0, loop_end(0)}, {5, 0, loop_end(1)}, {2, 1, loop_end(0)}, {3, 1, loop_end(2)}}, 2 * 10 + 58},
+       {{0, 0, loop_end(0)}, {5, 0, loop_end(1)}, {2, 1, loop_end(0)}, {3, 1, loop_end(2)}},
+       2 * 10 + 58},
       // The counter runs out at row 1 before row 3 uses it: a new start point keeps it apart.
-      {"two loop ends on a channel with a start between", {{1, 0, loop_end(1)}, {2, 0, loop_end(0)},
-                                                          {3, 0, loop_end(1)}}, 64 + 2 + 2},
+      {"two loop ends on a channel with a start between",
+       {{1, 0, loop_end(1)}, {2, 0, loop_end(0)}, {3, 0, loop_end(1)}},
+       64 + 2 + 2},
   };
   for (const Case& c : cases) {
     PassOutcome o = first_pass_of(c.cells);
@@ -76,10 +79,11 @@ TEST(SongRepeat, LoopsThatNeverRunOutEndThePassAtTheFirstRepeat) {
     std::vector<Placed> cells;
     int rows;  // read before the repeat
   } cases[] = {
-      {"E61 on rows 1 and 3", {{1, 0, loop_end(1)}, {3, 0, loop_end(1)}}, 6},        // 0 1 0 1 2 3
-      {"E62 on rows 1 and 2", {{1, 2, loop_end(2)}, {2, 2, loop_end(2)}}, 7},        // 0 1 0 1 0 1 2
-      {"on the last channel, late in the pattern", {{40, 3, loop_end(0)}, {41, 3, loop_end(1)},
-                                                   {43, 3, loop_end(1)}}, 40 + 6},
+      {"E61 on rows 1 and 3", {{1, 0, loop_end(1)}, {3, 0, loop_end(1)}}, 6},  // 0 1 0 1 2 3
+      {"E62 on rows 1 and 2", {{1, 2, loop_end(2)}, {2, 2, loop_end(2)}}, 7},  // 0 1 0 1 0 1 2
+      {"on the last channel, late in the pattern",
+       {{40, 3, loop_end(0)}, {41, 3, loop_end(1)}, {43, 3, loop_end(1)}},
+       40 + 6},
   };
   for (const Case& c : cases) {
     PassOutcome o = first_pass_of(c.cells);

@@ -38,6 +38,18 @@ inline bool decodes_to_its_end(const std::string& path) {
   return std::system(cmd.c_str()) == 0;
 }
 
+// The size of the output `name` in `dir` while it lies under its temporary name, plus one;
+// 0 while there is none.
+inline uintmax_t temporary_size(const std::string& dir, const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("." + name + ".", 0) != 0) continue;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(entry.path(), ec);
+    return ec ? 0 : size + 1;
+  }
+  return 0;
+}
+
 // The hidden files in `dir`: outputs under their temporary names.
 inline std::vector<std::string> leftovers(const std::string& dir) {
   std::vector<std::string> hidden;

@@ -5,11 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace plovika::test_support {
@@ -68,6 +73,24 @@ inline Outcome finish_process(const Started& started) {
   o.err = slurp(started.err_path);
   return o;
 }
+
+// Waits (a minute at most) until `ready`; false if the process ended first.
+inline bool wait_until(const Started& started, const std::function<bool()>& ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ready()) {
+    if (waitpid(started.pid, nullptr, WNOHANG) != 0) return false;
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// The signals that stop a run, and the exit status a shell then reports.
+struct StopSignalCase {
+  int number;
+  int status;
+};
+inline constexpr StopSignalCase kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
 
 inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env, const std::string& cwd,

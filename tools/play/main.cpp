@@ -69,6 +69,8 @@ int render_wav(const Options& o, const ModuleFile& mod) {
   }
   m.attach_host(nullptr);
   if (!wav.close(error)) return fail(error);
+  if (wav.full())
+    fail(o.wav, "warning: holds only the first 4 GiB of the music, as a WAV file can");
   return ended(o, end);
 }
 

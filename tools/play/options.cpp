@@ -153,8 +153,10 @@ real-time clock, exactly as the intro plays its own song.
 
 It plays in real time through the window host's audio, or with --wav renders as fast as it
 can to a WAV file. It stops at the end of the song's first pass (when play comes back to a
-row it has already played) or after --seconds. On a terminal it shows the song's title, the
-position and the elapsed time.
+row it has already played), when the song's whole state comes back (its pattern loops never
+run out: it says the song loops for ever), or after --seconds (two hours of music when not
+given, with a warning). On a terminal it shows the song's title, the position and the
+elapsed time.
 
 options:
   --card sb|sbpro|none  sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
@@ -165,7 +167,7 @@ options:
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing.
-  --seconds N           stop after N seconds of music.
+  --seconds N           stop after N seconds of music (above 0, at most 86400).
   --trace               print the engine's trace to standard output: one line per channel
                         and tick (tick, order, row, tick in row, channel, period, hz,
                         volume, sample, playing).
@@ -175,8 +177,10 @@ The card sits at port 220h, IRQ 7, DMA channel 1. A whole file is loaded as the 
 (offset minus the file's size). Host settings (PLOVIKA_HOST and others) are read as for the
 intro; real-time play needs a display for the window host.
 
-exit status: 0 played; 1 the file is missing, unreadable or not a module it can load, or the
-output could not be written; 2 a mistake on the command line.
+exit status: 0 played; 1 the file is missing, unreadable, not a regular file or not a module
+it can load, or the output could not be written (or is the module itself); 2 a mistake on the
+command line; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (the WAV file holds what was
+played).
 )";
 }
 
