@@ -286,6 +286,15 @@ TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
   EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{});
 }
 
+// A device that is always full: the one line names it and the reason, and the status is 1.
+TEST(PlayCommand, AFullOutputIsNamedWithTheReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  test::TempModule file(quick_song());
+  Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --wav /dev/full");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "plovika-play: cannot write /dev/full: No space left on device\n");
+}
+
 // Ten positions of 64 rows at speed 31 and 32 beats a minute: nearly half an hour of music,
 // long enough to be stopped at a chosen moment.
 test::ModuleWriter long_song() {
