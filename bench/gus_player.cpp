@@ -22,10 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using plovika::bench::BuildDir;
-using plovika::bench::Render;
+using plovika::bench::build_dir;
+using plovika::bench::render;
 
-bool TakenByTheVoiceCard(const fs::path& p) {
+bool taken_by_the_voice_card(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   char tag[plovika::formats::kTagBytes] = {};
   f.seekg(plovika::formats::kTagOffset);
@@ -33,13 +33,13 @@ bool TakenByTheVoiceCard(const fs::path& p) {
   return f && plovika::formats::ChannelsOfTag(tag, plovika::formats::kVoiceCardTags) != 0;
 }
 
-std::vector<std::string> FindModules() {
+std::vector<std::string> find_modules() {
   const char* env = std::getenv("PLOVIKA_BENCH_MODULES");
   fs::path dir = env ? env : "/usr/share/games/tecnoballz/musics";
   std::vector<std::string> found;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (entry.is_regular_file(ec) && TakenByTheVoiceCard(entry.path())) {
+    if (entry.is_regular_file(ec) && taken_by_the_voice_card(entry.path())) {
       found.push_back(entry.path().string());
     }
   }
@@ -51,7 +51,7 @@ std::vector<std::string> FindModules() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::vector<std::string> modules = FindModules();
+  const std::vector<std::string> modules = find_modules();
   if (modules.empty()) {
     std::fprintf(stderr, "bench_gus_player: no modules found (set PLOVIKA_BENCH_MODULES)\n");
     return 1;
@@ -59,18 +59,18 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "bench_gus_player: %zu modules\n", modules.size());
   const fs::path tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
   fs::create_directories(tmp);
-  const std::string play = (BuildDir() / "tools" / "play" / "plovika-play").string();
+  const std::string play = (build_dir() / "tools" / "play" / "plovika-play").string();
   const std::string out = (tmp / "out.wav").string();
   std::vector<std::vector<std::string>> ours, xmp;
   for (const std::string& m : modules) {
     ours.push_back({play, m, "--card", "gus", "--wav", out});
     xmp.push_back({"xmp", "-q", "--nocmd", "-f", "44100", "-i", "linear", "-o", out, m});
   }
-  benchmark::RegisterBenchmark("plovika-play --card gus", Render, ours, out)
+  benchmark::RegisterBenchmark("plovika-play --card gus", render, ours, out)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(3);
-  benchmark::RegisterBenchmark("xmp -i linear", Render, xmp, out)
+  benchmark::RegisterBenchmark("xmp -i linear", render, xmp, out)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(3);

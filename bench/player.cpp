@@ -22,12 +22,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using plovika::bench::BuildDir;
-using plovika::bench::Render;
+using plovika::bench::build_dir;
+using plovika::bench::render;
 
 constexpr const char* kRate = "22727";
 
-bool IsFourChannelModule(const fs::path& p) {
+bool is_four_channel_module(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   char tag[plovika::formats::kTagBytes] = {};
   f.seekg(plovika::formats::kTagOffset);
@@ -35,9 +35,9 @@ bool IsFourChannelModule(const fs::path& p) {
   return f && std::memcmp(tag, plovika::formats::kFourChannelTag, sizeof tag) == 0;
 }
 
-std::string FindModule() {
+std::string find_module() {
   if (const char* env = std::getenv("PLOVIKA_BENCH_MODULE")) return env;
-  fs::path own = BuildDir() / "assets" / "plovika.mod";
+  fs::path own = build_dir() / "assets" / "plovika.mod";
   if (fs::exists(own)) return own.string();
   fs::path best;
   uintmax_t best_size = 0;
@@ -48,7 +48,7 @@ std::string FindModule() {
     if (ec) break;
     const fs::path& p = it->path();
     if (p.extension() != ".mod" || !it->is_regular_file(ec)) continue;
-    if (it->file_size(ec) > best_size && IsFourChannelModule(p)) {
+    if (it->file_size(ec) > best_size && is_four_channel_module(p)) {
       best = p;
       best_size = it->file_size(ec);
     }
@@ -60,7 +60,7 @@ std::string FindModule() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::string module = FindModule();
+  const std::string module = find_module();
   if (module.empty()) {
     std::fprintf(stderr, "bench_player: no module found (set PLOVIKA_BENCH_MODULE)\n");
     return 1;
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "bench_player: %s\n", module.c_str());
   const std::string tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
   fs::create_directories(tmp);
-  const std::string play = (BuildDir() / "tools" / "play" / "plovika-play").string();
+  const std::string play = (build_dir() / "tools" / "play" / "plovika-play").string();
   struct Peer {
     const char* name;
     std::vector<std::string> command;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
                       "--no-float", "--force", "-o", out, module}},
   };
   for (const Peer& p : peers) {
-    benchmark::RegisterBenchmark(p.name, Render, std::vector<std::vector<std::string>>{p.command}, out)
+    benchmark::RegisterBenchmark(p.name, render, std::vector<std::vector<std::string>>{p.command}, out)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(5);

@@ -21,12 +21,12 @@ extern char** environ;
 namespace plovika::bench {
 
 // The build folder: the benchmark programs live in its bench/.
-inline std::filesystem::path BuildDir() {
+inline std::filesystem::path build_dir() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
 }
 
 // Runs the command without a shell, its output to /dev/null; true when it exited with 0.
-inline bool Spawn(const std::vector<std::string>& args) {
+inline bool spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -44,7 +44,7 @@ inline bool Spawn(const std::vector<std::string>& args) {
 }
 
 // Seconds of audio in a WAV file: the size of its data chunk over the byte rate of its format.
-inline double WavSeconds(const std::string& path) {
+inline double wav_seconds(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
   auto u32 = [&](size_t at) {
@@ -63,18 +63,18 @@ inline double WavSeconds(const std::string& path) {
 
 // Each iteration runs every command in turn, each rendering into `wav`; reports the seconds of
 // music one iteration rendered and how many times faster than real time it went.
-inline void Render(benchmark::State& state, std::vector<std::vector<std::string>> commands,
+inline void render(benchmark::State& state, std::vector<std::vector<std::string>> commands,
                    std::string wav) {
   double seconds = 0;
   for (auto _ : state) {
     seconds = 0;
     for (const std::vector<std::string>& command : commands) {
-      if (!Spawn(command)) {
+      if (!spawn(command)) {
         state.SkipWithError(("failed: " + command[0] + " " + command.back()).c_str());
         return;
       }
       state.PauseTiming();
-      seconds += WavSeconds(wav);
+      seconds += wav_seconds(wav);
       state.ResumeTiming();
     }
   }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -17,7 +19,7 @@ namespace {
 
 constexpr const char* kFfmpeg = "ffmpeg";
 
-bool OnPath(const char* program) {
+bool on_path(const char* program) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
   size_t pos = 0;
@@ -32,7 +34,7 @@ bool OnPath(const char* program) {
 }
 
 // Runs ffmpeg with `args`, its standard input from `input_fd` (or none); returns the child.
-pid_t Spawn(const std::vector<std::string>& args, int input_fd, int close_fd) {
+pid_t spawn(const std::vector<std::string>& args, int input_fd, int close_fd) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -47,15 +49,37 @@ pid_t Spawn(const std::vector<std::string>& args, int input_fd, int close_fd) {
   return pid;
 }
 
-bool Wait(pid_t pid) {
+// False with the reason in `why` when ffmpeg failed or cannot be waited for: with SIGCHLD
+// ignored the system reaps it unasked and nothing tells how it ended (ECHILD).
+bool wait(pid_t pid, std::string& why) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    why = std::string("cannot learn how ffmpeg ended: ") + std::strerror(errno);
+    return false;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  why = WIFEXITED(status) ? "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status))
+                          : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+  return false;
+}
+
+// "dir/out.mp4" -> "dir/.out.mp4.XXXXXX.mp4", made: ffmpeg takes the container from the
+// extension. Empty when it cannot be made.
+std::string temporary_video(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  const std::string extension = dot == std::string::npos || dot < name ? "" : path.substr(dot);
+  std::string temporary = path.substr(0, name) + "." + path.substr(name) + ".XXXXXX" + extension;
+  const int fd = mkstemps(temporary.data(), static_cast<int>(extension.size()));
+  if (fd < 0) return {};
+  close(fd);
+  return temporary;
 }
 
 // "out.mp4" -> "out.video.mp4": the parts keep the container's extension.
-std::string PartName(const std::string& path, const char* part) {
+std::string part_name(const std::string& path, const char* part) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
@@ -66,13 +90,13 @@ std::string PartName(const std::string& path, const char* part) {
 
 }  // namespace
 
-std::unique_ptr<VideoPipe> VideoPipe::Start(const std::string& path, std::string& message) {
-  if (!OnPath(kFfmpeg)) {
+std::unique_ptr<VideoPipe> VideoPipe::start(const std::string& path, std::string& message) {
+  if (!on_path(kFfmpeg)) {
     message = "no ffmpeg program found, so no video is recorded";
     return nullptr;
   }
   std::unique_ptr<VideoPipe> pipe(
-      new VideoPipe(path, PartName(path, "video"), path + ".audio.wav"));
+      new VideoPipe(path, part_name(path, "video"), path + ".audio.wav"));
   if (!pipe->launch(message)) return nullptr;
   return pipe;
 }
@@ -90,7 +114,7 @@ bool VideoPipe::launch(std::string& message) {
     return false;
   }
   const std::string size = std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight);
-  child_ = Spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+  child_ = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
                   "-pix_fmt", "rgb24", "-video_size", size, "-framerate", "70086/1000", "-i",
                   "pipe:0", "-pix_fmt", "yuv420p", video_part_},
                  fds[1], fds[0]);
@@ -101,18 +125,21 @@ bool VideoPipe::launch(std::string& message) {
     return false;
   }
   socket_ = fds[0];
-  wav_.open(audio_part_, 2);
+  std::string why;
+  wav_.open(audio_part_, 2, why);  // without it the video is written without sound
   return true;
 }
 
 VideoPipe::~VideoPipe() {
   if (socket_ >= 0) close(socket_);
-  if (child_ > 0) Wait(child_);
+  std::string why;
+  if (child_ > 0) wait(child_, why);
+  std::remove(video_part_.c_str());
 }
 
 void VideoPipe::frame(const Picture& picture) {
   if (broken_) return;
-  ScaleArea(picture, kVideoWidth, kVideoHeight, scaled_);
+  scale_area(picture, kVideoWidth, kVideoHeight, scaled_);
   const uint8_t* p = scaled_.rgb.data();
   size_t left = scaled_.rgb.size();
   while (left > 0) {
@@ -131,22 +158,40 @@ void VideoPipe::audio(const int16_t* frames, size_t count) { wav_.write(frames, 
 bool VideoPipe::finish(uint32_t rate, std::string& error) {
   close(socket_);
   socket_ = -1;
-  bool video_ok = Wait(child_) && !broken_;
+  std::string why = "ffmpeg stopped taking frames before the end";
+  bool ok = wait(child_, why) && !broken_;
   child_ = -1;
   const bool has_audio = wav_.frames() > 0;
-  wav_.close(rate);
-  bool ok = video_ok;
-  if (video_ok && has_audio) {
-    pid_t mux = Spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", video_part_,
-                       "-i", audio_part_, "-c:v", "copy", path_},
-                      -1, -1);
-    ok = mux > 0 && Wait(mux);
-    std::remove(video_part_.c_str());
-  } else if (video_ok) {
-    ok = std::rename(video_part_.c_str(), path_.c_str()) == 0;
-  }
+  std::string wav_error;
+  const bool audio_whole = wav_.close(rate, wav_error);
+  if (ok) ok = deliver(has_audio && audio_whole, why);
+  std::remove(video_part_.c_str());
   std::remove(audio_part_.c_str());
-  if (!ok) error = "ffmpeg could not write the video " + path_;
+  if (!ok) error = "no video written to " + path_ + ": " + why;
+  return ok;
+}
+
+// Puts the recorded picture (and sound) under the video's own name, by way of a temporary one.
+bool VideoPipe::deliver(bool with_audio, std::string& why) {
+  if (!with_audio) {
+    if (std::rename(video_part_.c_str(), path_.c_str()) == 0) return true;
+    why = std::strerror(errno);
+    return false;
+  }
+  const std::string temporary = temporary_video(path_);
+  if (temporary.empty()) {
+    why = std::strerror(errno);
+    return false;
+  }
+  pid_t mux = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
+                     video_part_, "-i", audio_part_, "-c:v", "copy", temporary},
+                    -1, -1);
+  bool ok = mux > 0 && wait(mux, why);
+  if (ok && std::rename(temporary.c_str(), path_.c_str()) != 0) {
+    why = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) std::remove(temporary.c_str());
   return ok;
 }
 

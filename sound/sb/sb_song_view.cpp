@@ -13,7 +13,9 @@ SongPosition SbSongView::position() const {
           .row_read = r.row_read,
           .loop_jump = r.loop_jump,
           .loop_target = r.loop_target,
-          .song_ended = e_.player_state >= kPlayerSongEnded};
+          .song_ended = e_.player_state >= kPlayerSongEnded,
+          .speed = e_.seq.speed,
+          .tempo = e_.seq.tick_divisor};
 }
 
 ChannelView SbSongView::channel(int k) const {
@@ -25,23 +27,24 @@ ChannelView SbSongView::channel(int k) const {
           .volume = c.output_volume,
           .sample = c.instrument,
           .playing = playing,
-          .tick_in_row = e_.seq.tick};
+          .tick_in_row = e_.seq.tick,
+          .loop = PatternLoop{c.loop_start_row, c.loop_count}};
 }
 
-uint64_t TraceFirstPass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
-                        const std::function<void()>& after_tick) {
+uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
+                          const std::function<void()>& after_tick) {
   const SbSongView view(e, mixing_rate);
   TraceWriter trace(out);
   FirstPass pass;
-  trace.Header();
+  trace.header();
   SequencerReset(e);
-  e.step_constant = StepConstant(mixing_rate);
+  e.step_constant = step_constant(mixing_rate);
   uint64_t ticks = 0;
   for (; ticks < max_ticks; ++ticks) {
     SequencerTick(e);
-    if (pass.Ended(view.position())) break;
+    if (pass.ended(view)) break;
     if (after_tick) after_tick();
-    trace.Tick(view);
+    trace.tick(view);
   }
   return ticks;
 }

@@ -14,10 +14,10 @@
 namespace plovika::test {
 namespace {
 
-using test_support::Lines;
+using test_support::line_count;
 using test_support::Outcome;
-using test_support::ReadWav;
-using test_support::RunPlay;
+using test_support::read_wav;
+using test_support::run_play;
 using test_support::Wav;
 
 // One pattern at speed 1 with a tone on the last channel: the first pass is 64 ticks.
@@ -42,10 +42,10 @@ TEST(GusPlayCommand, RendersFourSixAndEightChannelsAtTheCardsRateToTheFirstPassE
     TempModule file(QuickSong(c.tag, c.channels));
     std::string wav = file.dir() + "/out.wav";
     // No --card: the hardware-voice card is the default.
-    Outcome o = RunPlay(file.dir(), file.dir() + "/" + file.name() + " --wav " + wav);
+    Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --wav " + wav);
     ASSERT_EQ(o.status, 0) << c.tag << ": " << o.err;
     EXPECT_TRUE(o.out.empty());
-    Wav w = ReadWav(wav);
+    Wav w = read_wav(wav);
     EXPECT_EQ(w.rate, 44100u);
     EXPECT_EQ(w.channels, 2);
     EXPECT_NEAR(w.seconds(), kQuickPassSeconds, 0.002) << c.tag;
@@ -57,9 +57,9 @@ TEST(GusPlayCommand, RendersFourSixAndEightChannelsAtTheCardsRateToTheFirstPassE
 
 TEST(GusPlayCommand, TraceHasALinePerChannelAfterEachUpdatePhase) {
   TempModule file(QuickSong("6CHN", 6));
-  Outcome o = RunPlay(file.dir(), file.dir() + "/" + file.name() + " --trace --wav /dev/null");
+  Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --trace --wav /dev/null");
   ASSERT_EQ(o.status, 0) << o.err;
-  ASSERT_EQ(Lines(o.out), 1 + 64 * 6);
+  ASSERT_EQ(line_count(o.out), 1 + 64 * 6);
   std::istringstream in(o.out);
   std::string header, line;
   std::getline(in, header);
@@ -94,18 +94,18 @@ TEST(GusPlayCommand, TheSoundBlasterRefusesSixChannelsAndSaysWhoPlaysThem) {
   TempModule file(QuickSong("6CHN", 6));
   std::string song = file.dir() + "/" + file.name();
   for (const char* card : {"sbpro", "sb"}) {
-    Outcome o = RunPlay(file.dir(), song + " --card " + card + " --wav " + file.dir() + "/x.wav");
+    Outcome o = run_play(file.dir(), song + " --card " + card + " --wav " + file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1) << card;
-    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << o.err;
     EXPECT_NE(o.err.find("6-channel"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("--card gus"), std::string::npos) << o.err;
   }
-  Outcome unknown = RunPlay(file.dir(), song + " --card gus --wav " + file.dir() + "/x.wav");
+  Outcome unknown = run_play(file.dir(), song + " --card gus --wav " + file.dir() + "/x.wav");
   EXPECT_EQ(unknown.status, 0) << unknown.err;
 }
 
 TEST(GusPlayCommand, HelpSaysTheHardwareVoiceCardIsTheDefault) {
-  Outcome o = RunPlay("/tmp", "--help");
+  Outcome o = run_play("/tmp", "--help");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find("gus (the default)"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("44,100 Hz"), std::string::npos);

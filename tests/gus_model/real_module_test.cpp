@@ -18,9 +18,9 @@ namespace plovika::gus_model {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::OpenmptSeconds;
+using test_support::openmpt_seconds;
 
-bool UsesLoopOrDelay(const ModelSong& song) {
+bool uses_loop_or_delay(const ModelSong& song) {
   for (const Track& t : song.tracks) {
     for (int at = 0; at < kGusTrackBytes; at += 4) {
       int x = t[at + 3] >> 4;
@@ -32,13 +32,13 @@ bool UsesLoopOrDelay(const ModelSong& song) {
 
 // Seconds from the first tick to the first row step that reads a row read before, checking
 // every tick's fields on the way; -1 when no row repeats within 20 minutes.
-double FirstPassSeconds(GusModel& m) {
+double first_pass_seconds(GusModel& m) {
   std::set<std::pair<int, int>> read;
   int first_tick = 0;
   for (int n = 1; n < 20 * 60 * 1024; ++n) {
     if (m.clock_interrupt() != Phase::kTick) continue;
     if (first_tick == 0) first_tick = n;
-    ExpectInRange(m);
+    expect_in_range(m);
     bool row_step = m.channel(0).ticks_in_row == 0;
     if (row_step && !read.insert({m.position_read(), m.row_read()}).second) {
       return (n - first_tick) / 1024.0;
@@ -50,16 +50,16 @@ double FirstPassSeconds(GusModel& m) {
 TEST(RealModules, FirstPassesLastAsLongAsOpenmptsInRange) {
   if (!fs::exists("/usr/bin/openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
   int compared = 0;
-  for (const fs::path& path : RealModulePaths()) {
+  for (const fs::path& path : real_module_paths()) {
     GusModel m;
-    if (!m.load(FileBytes(path), true)) continue;
+    if (!m.load(file_bytes(path), true)) continue;
     m.GusStart();
-    double model = FirstPassSeconds(m);
+    double model = first_pass_seconds(m);
     EXPECT_GT(model, 0) << path;
     if (HasFailure()) return;
-    if (UsesLoopOrDelay(m.song())) continue;
+    if (uses_loop_or_delay(m.song())) continue;
     double tick = 1.0 / (m.tick_step() / kTicksPerSecondStep);
-    EXPECT_NEAR(model, OpenmptSeconds(path), tick) << path;
+    EXPECT_NEAR(model, openmpt_seconds(path), tick) << path;
     ++compared;
   }
   RecordProperty("compared", compared);

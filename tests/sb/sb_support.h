@@ -25,7 +25,8 @@ struct PcmRecorder : HostSink {
 };
 
 // Upward zero crossings per second over `frames` frames from `from`.
-inline double CrossingRate(const std::vector<int16_t>& s, size_t from, size_t frames, double rate) {
+inline double crossing_rate(const std::vector<int16_t>& s, size_t from, size_t frames,
+                            double rate) {
   int first = -1, last = -1, count = 0;
   for (size_t i = from + 1; i < from + frames && i < s.size(); ++i) {
     if (s[i - 1] < 0 && s[i] >= 0) {
@@ -38,14 +39,14 @@ inline double CrossingRate(const std::vector<int16_t>& s, size_t from, size_t fr
   return (count - 1) * rate / (last - first);
 }
 
-inline size_t FirstSound(const std::vector<int16_t>& s) {
+inline size_t first_sound(const std::vector<int16_t>& s) {
   size_t i = 0;
   while (i < s.size() && s[i] == 0) ++i;
   return i;
 }
 
-inline MachineConfig CardConfig(SoundCard model, uint16_t port = 0x220,
-                                uint8_t irq = 7, uint8_t dma = 1) {
+inline MachineConfig card_config(SoundCard model, uint16_t port = 0x220,
+                                 uint8_t irq = 7, uint8_t dma = 1) {
   MachineConfig c;
   c.sound_blaster = model;
   c.sb_port = port;

@@ -17,14 +17,14 @@ namespace plovika::test_support {
 inline const std::string kPlayCommand = std::string(PLOVIKA_BINARY_DIR) + "/tools/play/plovika-play";
 
 // Runs plovika-play with `args` (as the shell splits them) in `dir`, with no host chosen.
-inline Outcome RunPlay(const std::string& dir, const std::string& args) {
+inline Outcome run_play(const std::string& dir, const std::string& args) {
   std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
   std::string cmd = "PLOVIKA_HOST= " + kPlayCommand + " " + args + " >" + out + " 2>" + err;
   int raw = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = Slurp(out);
-  o.err = Slurp(err);
+  o.out = slurp(out);
+  o.err = slurp(err);
   return o;
 }
 
@@ -38,8 +38,8 @@ struct Wav {
 };
 
 // The 16-bit PCM of a WAV file with the plain 44-byte header the player writes.
-inline Wav ReadWav(const std::string& path) {
-  std::string b = Slurp(path);
+inline Wav read_wav(const std::string& path) {
+  std::string b = slurp(path);
   Wav w;
   if (b.size() < 44) return w;
   auto u32 = [&](size_t at) {
@@ -55,7 +55,7 @@ inline Wav ReadWav(const std::string& path) {
   return w;
 }
 
-inline int Lines(const std::string& s) {
+inline int line_count(const std::string& s) {
   return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
 }
 

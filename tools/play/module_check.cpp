@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,7 @@ using formats::kModuleHeaderBytes;
 using formats::kTagOffset;
 
 // The tag as C would write it: unprintable bytes as \xNN.
-std::string Escaped(const uint8_t* bytes, size_t n) {
+std::string escaped(const uint8_t* bytes, size_t n) {
   std::string s;
   for (size_t i = 0; i < n; ++i) {
     if (bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '"' && bytes[i] != '\\') {
@@ -34,7 +35,7 @@ std::string Escaped(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-std::string Printable(const uint8_t* bytes, size_t n) {
+std::string printable(const uint8_t* bytes, size_t n) {
   std::string s;
   for (size_t i = 0; i < n && bytes[i] != 0; ++i) {
     s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : ' ';
@@ -44,7 +45,7 @@ std::string Printable(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
+bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     reason = std::strerror(errno);
@@ -52,6 +53,11 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
   }
   if (S_ISDIR(st.st_mode)) {
     reason = "is a directory";
+    return false;
+  }
+  // A pipe would keep the player waiting for ever, and a device has no size to load from.
+  if (!S_ISREG(st.st_mode)) {
+    reason = "is not a regular file (a module must be one)";
     return false;
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -74,8 +80,37 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
   return true;
 }
 
+uint32_t big_endian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+// Where the header says the patterns and the sample data end.
+struct ModuleExtent {
+  int64_t patterns_end = 0;
+  int64_t samples_end = 0;
+};
+
+ModuleExtent extent_of(const uint8_t* header, int channels) {
+  int largest = 0;
+  for (int i = 0; i < formats::kOrderEntries; ++i) {
+    largest = std::max<int>(largest, header[formats::kOrderTableOffset + i]);
+  }
+  ModuleExtent e;
+  e.patterns_end = static_cast<int64_t>(kModuleHeaderBytes) +
+                   static_cast<int64_t>(largest + 1) * formats::pattern_bytes(channels);
+  e.samples_end = e.patterns_end;
+  for (int s = 0; s < formats::kModuleSamples; ++s) {
+    const uint8_t* h = header + formats::kSampleHeadersOffset + s * formats::kSampleHeaderBytes;
+    e.samples_end += 2 * big_endian16(h + formats::kSampleLengthField);
+  }
+  return e;
+}
+
+std::string cut_short_reason(int64_t size, int64_t end, const char* part) {
+  return "ends inside its " + std::string(part) + " (" + std::to_string(size) + " of " +
+         std::to_string(end) + " bytes)";
+}
+
 // Whether the card's player loads the module, on a machine of its own that has the card.
-bool Loads(const ModuleFile& mod, SoundCard card) {
+bool loads(const ModuleFile& mod, SoundCard card) {
   MachineConfig config;
   config.directory = mod.dir;
   uint16_t port = 0x220;
@@ -96,12 +131,11 @@ bool Loads(const ModuleFile& mod, SoundCard card) {
   return loaded;
 }
 
-std::string UnknownTag(const uint8_t* tag, SoundCard card) {
-  std::string quoted = "\"" + Escaped(tag, formats::kTagBytes) + "\"";
+std::string unknown_tag(const uint8_t* tag, SoundCard card) {
+  const std::string quoted = "\"" + escaped(tag, formats::kTagBytes) + "\"";
   if (card == kCardGus) return "not a 4-, 6- or 8-channel module (format tag " + quoted + ")";
-  if (formats::ChannelsOfTag(tag, formats::kVoiceCardTags) != 0) {
-    return "a " + std::to_string(formats::ChannelsOfTag(tag, formats::kVoiceCardTags)) +
-           "-channel module (format tag " + quoted +
+  if (const int channels = formats::channels_of_tag(tag, formats::kVoiceCardTags)) {
+    return "a " + std::to_string(channels) + "-channel module (format tag " + quoted +
            "): the Sound Blaster player takes 4 or 8 channels; --card gus plays it";
   }
   return "not a 4- or 8-channel module (format tag " + quoted + ")";
@@ -109,20 +143,21 @@ std::string UnknownTag(const uint8_t* tag, SoundCard card) {
 
 }  // namespace
 
-std::optional<ModuleFile> CheckModule(const std::string& path, SoundCard card, std::string& reason) {
+std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
+                                       std::string& reason) {
   uint8_t header[kModuleHeaderBytes] = {};
   int64_t size = 0;
-  if (!ReadHeader(path, header, size, reason)) return std::nullopt;
+  if (!read_header(path, header, size, reason)) return std::nullopt;
   if (size > std::numeric_limits<int32_t>::max()) {
     reason = "too large for a module";
     return std::nullopt;
   }
   ModuleFile mod;
   mod.channels = card == kCardGus
-                     ? formats::ChannelsOfTag(header + kTagOffset, formats::kVoiceCardTags)
-                     : formats::ChannelsOfTag(header + kTagOffset);
+                     ? formats::channels_of_tag(header + kTagOffset, formats::kVoiceCardTags)
+                     : formats::channels_of_tag(header + kTagOffset);
   if (mod.channels == 0) {
-    reason = UnknownTag(header + kTagOffset, card);
+    reason = unknown_tag(header + kTagOffset, card);
     return std::nullopt;
   }
   std::filesystem::path p(path);
@@ -135,10 +170,20 @@ std::optional<ModuleFile> CheckModule(const std::string& path, SoundCard card, s
     return std::nullopt;
   }
   mod.size = static_cast<int32_t>(size);
-  mod.title = Printable(header, formats::kModuleTitleBytes);
-  if (!Loads(mod, card)) {
+  mod.title = printable(header, formats::kModuleTitleBytes);
+  const bool loaded = loads(mod, card);
+  const ModuleExtent extent = extent_of(header, mod.channels);
+  if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";
+    if (size < extent.patterns_end) {
+      reason += " (it " + cut_short_reason(size, extent.patterns_end, "pattern data") + ")";
+    }
     return std::nullopt;
+  }
+  if (size < extent.samples_end) {
+    // The loader takes it: what is missing plays as the last value read.
+    mod.warning = cut_short_reason(size, extent.samples_end, "sample data") +
+                  "; the missing part plays as the loader fills it";
   }
   return mod;
 }

@@ -16,10 +16,12 @@ struct ModuleFile {
   int32_t size = 0;   // the whole file is the module: offset -size
   std::string title;  // from the module's header, blanks for unprintable bytes
   int channels = 0;
+  std::string warning;  // what is wrong with a module the loader still takes; empty if none
 };
 
 // For the player of `card` (no card: the Sound Blaster player's song runs). On failure returns
 // nothing with the reason in `reason` (without the file's name).
-std::optional<ModuleFile> CheckModule(const std::string& path, SoundCard card, std::string& reason);
+std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
+                                       std::string& reason);
 
 }  // namespace plovika::play

@@ -1,13 +1,16 @@
 #include "tools/play/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "sound/sb/sb_player.h"
 
 namespace plovika::play {
 
 namespace {
 
-bool ParseNumber(const std::string& text, double& value) {
+bool parse_number(const std::string& text, double& value) {
   if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -15,14 +18,14 @@ bool ParseNumber(const std::string& text, double& value) {
   return errno == 0 && end && *end == '\0';
 }
 
-bool ParseWhole(const std::string& text, long lo, long hi, long& value) {
+bool parse_whole(const std::string& text, long lo, long hi, long& value) {
   double v = 0;
-  if (!ParseNumber(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
+  if (!parse_number(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
   value = static_cast<long>(v);
   return value >= lo && value <= hi;
 }
 
-bool ParseCard(const std::string& text, SoundCard& card) {
+bool parse_card(const std::string& text, SoundCard& card) {
   if (text == "gus") {
     card = kCardGus;
   } else if (text == "sb") {
@@ -39,14 +42,40 @@ bool ParseCard(const std::string& text, SoundCard& card) {
 
 }  // namespace
 
-uint16_t MaxRate(SoundCard card) {
+uint16_t max_rate(SoundCard card) {
   // Mono: 16 ticks of output in 8,192 bytes; stereo: 8 ticks of twice the bytes, less 512.
   return card == kCardSbPro ? 27903 : 26265;
 }
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+namespace {
+
+uint32_t card_rate(SoundCard card, uint16_t rate) {
+  const bool stereo = card == kCardSbPro;
+  const uint32_t bytes_per_second = 1000000u / (256u - time_constant_for(rate, stereo));
+  return stereo ? bytes_per_second / 2 : bytes_per_second;
+}
+
+uint32_t max_card_rate(SoundCard card) {
+  // The time constant rounds, so the highest rate the card plays need not come from the
+  // highest rate asked for.
+  uint32_t most = 0;
+  for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
+    most = std::max(most, card_rate(card, static_cast<uint16_t>(rate)));
+  }
+  return most;
+}
+
+std::string rate_rule(SoundCard card) {
+  return "--rate takes a whole number of Hz from " + std::to_string(kMinRate) + " to " +
+         std::to_string(max_rate(card)) + " for this card (which then plays at most " +
+         std::to_string(max_card_rate(card)) + " Hz)";
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options o;
-  bool rate_given = false;
+  std::string rate_text;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -59,27 +88,23 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     };
     std::string v;
     long n = 0;
-    rate_given = rate_given || a == "--rate";
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--trace") {
       o.trace = true;
     } else if (a == "--card") {
       if (!value(v)) return std::nullopt;
-      if (!ParseCard(v, o.card)) {
+      if (!parse_card(v, o.card)) {
         error = "--card takes gus, sb, sbpro or none, not \"" + v + "\"";
         return std::nullopt;
       }
     } else if (a == "--rate") {
       if (!value(v)) return std::nullopt;
-      if (!ParseWhole(v, 1, 65535, n)) {
-        error = "--rate takes a whole number of Hz, not \"" + v + "\"";
-        return std::nullopt;
-      }
-      o.rate = static_cast<uint16_t>(n);
+      // The range depends on the card, which may come later on the line.
+      rate_text = v;
     } else if (a == "--volume") {
       if (!value(v)) return std::nullopt;
-      if (!ParseWhole(v, 0, 255, n)) {
+      if (!parse_whole(v, 0, 255, n)) {
         error = "--volume takes 0 to 255, not \"" + v + "\"";
         return std::nullopt;
       }
@@ -89,8 +114,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, s) || !(s > 0) || s > 24 * 3600) {
-        error = "--seconds takes a positive number, not \"" + v + "\"";
+      if (!parse_number(v, s) || !(s > 0) || s > kMaxSeconds) {
+        error = "--seconds takes a number of seconds above 0 and at most " +
+                std::to_string(static_cast<int>(kMaxSeconds)) + ", not \"" + v + "\"";
         return std::nullopt;
       }
       o.seconds = s;
@@ -109,19 +135,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "no module given (see --help)";
     return std::nullopt;
   }
-  if (o.card == kCardGus && rate_given) {
+  if (!rate_text.empty() && o.card == kCardGus) {
     error = "--rate is for the Sound Blaster: the gus card plays at its own 44,100 Hz";
     return std::nullopt;
   }
-  if (o.rate < kMinRate || o.rate > MaxRate(o.card)) {
-    error = "--rate must lie between " + std::to_string(kMinRate) + " and " +
-            std::to_string(MaxRate(o.card)) + " Hz for this card";
-    return std::nullopt;
+  if (!rate_text.empty()) {
+    long n = 0;
+    if (!parse_whole(rate_text, kMinRate, max_rate(o.card), n)) {
+      error = rate_rule(o.card) + ", not \"" + rate_text + "\"";
+      return std::nullopt;
+    }
+    o.rate = static_cast<uint16_t>(n);
   }
   return o;
 }
 
-const char* UsageText() {
+const char* usage_text() {
   return R"(usage: plovika-play FILE [options]
 
 Plays a module through the PLOVIKA sound system on an emulated PC, exactly as the intro plays
@@ -132,8 +161,10 @@ Blaster 4- and 8-channel ones (M.K., FLT4, 8CHN, FLT8).
 
 It plays in real time through the window host's audio, or with --wav renders as fast as it
 can to a WAV file. It stops at the end of the song's first pass (when play comes back to a
-row it has already played) or after --seconds. On a terminal it shows the song's title, the
-position and the elapsed time.
+row it has already played), when the song's whole state comes back (its pattern loops never
+run out: it says the song loops for ever), or after --seconds (two hours of music when not
+given, with a warning). On a terminal it shows the song's title, the position and the
+elapsed time.
 
 options:
   --card gus|sb|sbpro|none
@@ -148,11 +179,11 @@ options:
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing.
-  --seconds N           stop after N seconds of music.
+  --seconds N           stop after N seconds of music (above 0, at most 86400).
   --trace               print the player's trace to standard output: one line per channel
                         and tick (tick, order, row, tick in row, channel, period, hz,
-                        volume, sample, playing); on gus each tick's line comes after the
-                        tick's update phase and shows what the card's voices were told.
+                        volume, sample, playing); on gus each tick's lines come after the
+                        tick's update phase and show what the card's voices were told.
   --help                this text.
 
 The Sound Blaster sits at port 220h, IRQ 7, DMA channel 1; the gus card at 240h, DMA
@@ -160,8 +191,10 @@ channel 5, IRQ 11. A whole file is loaded as the module
 (offset minus the file's size). Host settings (PLOVIKA_HOST and others) are read as for the
 intro; real-time play needs a display for the window host.
 
-exit status: 0 played; 1 the file is missing, unreadable or not a module it can load, or the
-output could not be written; 2 a mistake on the command line.
+exit status: 0 played; 1 the file is missing, unreadable, not a regular file or not a module
+it can load, or the output could not be written (or is the module itself); 2 a mistake on the
+command line; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (the WAV file holds what was
+played).
 )";
 }
 

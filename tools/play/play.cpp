@@ -1,11 +1,11 @@
 #include "tools/play/play.h"
 
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
+#include "host/stop_signals.h"
 #include "platform/gf1.h"
 #include "platform/sound_blaster.h"
 #include "sound/song_watch.h"
@@ -24,41 +24,28 @@ constexpr uint16_t kGusPort = 0x240;
 constexpr uint8_t kGusDma = 5;
 constexpr Time kStep = 10 * kMillisecond;
 
-// Ctrl-C ends the song as its end would, so the card is stopped and the WAV closed. A signal
-// handler can only reach a flag like this one.
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
+// A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
+bool interrupted() { return host::stop_signal() != 0; }
 
-// Catches Ctrl-C while it lives.
-class InterruptScope {
- public:
-  InterruptScope() : previous_(std::signal(SIGINT, &OnInterrupt)) { interrupted = 0; }
-  ~InterruptScope() { std::signal(SIGINT, previous_); }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-
- private:
-  void (*previous_)(int);
-};
-
-// Watches every tick: the trace, the end of the first pass, the status line.
+// Watches every tick: the trace, the end of the first pass (or of the first round of a song
+// that loops for ever), the status line.
 class Watcher {
  public:
   Watcher(const Options& o, const ModuleFile& mod, const SongView& song)
       : song_(song), status_(mod.title.empty() ? mod.name : mod.title) {
     if (o.trace) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
-      trace_->Header();
+      trace_->header();
     }
   }
   void tick() {
     if (ended_) return;
-    const SongPosition at = song_.position();
-    if (pass_.Ended(at)) {
-      ended_ = true;  // this tick began the second pass: it is neither traced nor heard
+    if (pass_.ended(song_)) {
+      ended_ = true;  // this tick began a second pass or round: it is neither traced nor heard
       return;
     }
-    if (trace_) trace_->Tick(song_);
+    const SongPosition at = song_.position();
+    if (trace_) trace_->tick(song_);
     order_ = at.order;
     row_ = at.row;
   }
@@ -67,6 +54,7 @@ class Watcher {
                  force);
   }
   bool ended() const { return ended_; }
+  bool endless() const { return pass_.endless(); }
 
  private:
   const SongView& song_;
@@ -79,24 +67,31 @@ class Watcher {
 };
 
 // Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
-void RunUntil(Machine& m, Watcher& w, Time start, Time limit) {
-  while (!w.ended() && !interrupted && m.now() < limit) {
+void run_until(Machine& m, Watcher& w, Time start, Time limit) {
+  while (!w.ended() && !interrupted() && m.now() < limit) {
     m.advance(std::min(kStep, limit - m.now()));
     w.show(m.now() - start);
   }
 }
 
 // Every card fitted hands the host what it has played up to now.
-void RenderCardsToNow(Machine& m) {
+void render_cards_to_now(Machine& m) {
   if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
   if (Gf1* gf1 = m.gf1()) gf1->render_to_now();
 }
 
-Time Limit(const Options& o, Time start) {
-  return o.seconds ? start + static_cast<Time>(*o.seconds * kSecond) : kNever;
+Time play_limit(const Options& o, Time start) {
+  return start + (o.seconds ? static_cast<Time>(*o.seconds * kSecond) : kDefaultLimit);
 }
 
-void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+// How the play ended: what else stopped it was the time limit.
+PlayEnd end_of(const Options& o, const Watcher& w) {
+  if (interrupted()) return PlayEnd::kInterrupted;
+  if (w.endless()) return PlayEnd::kLoopsForEver;
+  return w.ended() || o.seconds ? PlayEnd::kPassEnded : PlayEnd::kLimit;
+}
+
+PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   const uint8_t card = o.card;
   SoundSystem music(m);
   if (card == kCardGus) {
@@ -117,27 +112,28 @@ void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
     // A card that plays at once what it is told already sounds this tick: the first pass
     // ends here.
     if (was_playing && watcher.ended() && wav && song->queued() == 0) {
-      RenderCardsToNow(m);
+      render_cards_to_now(m);
       wav->set_recording(false);
     }
   });
   music.MusicStart(card);
   if (!music.playing()) throw std::runtime_error("the emulated card did not start");
   const Time start = m.now();
-  const Time limit = Limit(o, start);
+  const Time limit = play_limit(o, start);
   if (wav) wav->set_recording(true);
-  RunUntil(m, watcher, start, limit);
+  run_until(m, watcher, start, limit);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended()) m.advance(std::min(song->queued(), limit - m.now()));
-  RenderCardsToNow(m);
+  render_cards_to_now(m);
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
+  return end_of(o, watcher);
 }
 
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
-void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  std::unique_ptr<SilentSong> song = MakeSilentSong(m);
+PlayEnd play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+  std::unique_ptr<SilentSong> song = make_silent_song(m);
   if (!song->load(mod.name, -mod.size, o.rate)) {
     throw std::runtime_error("the module loader does not take it");
   }
@@ -147,20 +143,21 @@ void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
     watcher.tick();
     watcher.show(m.now() - start);
   });
-  song->run(Limit(o, start), [&] { return watcher.ended() || interrupted; });
+  song->run(play_limit(o, start), [&] { return watcher.ended() || interrupted(); });
   watcher.show(m.now() - start, true);
   if (wav) {
     double seconds = static_cast<double>(m.now() - start) / kSecond;
     wav->silence(static_cast<size_t>(seconds * o.rate), o.rate);
   }
+  return end_of(o, watcher);
 }
 
 }  // namespace
 
-MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
+MachineConfig player_config(const Options& o, const ModuleFile& mod) {
   MachineConfig c;
   c.directory = mod.dir;
-  c.sound_blaster = IsSoundBlaster(o.card) ? o.card : kCardNone;
+  c.sound_blaster = is_sound_blaster(o.card) ? o.card : kCardNone;
   c.sb_port = kPort;
   c.sb_irq = kIrq;
   c.sb_dma = kDma;
@@ -170,14 +167,9 @@ MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
   return c;
 }
 
-bool PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  InterruptScope scope;
-  if (o.card == kCardNone) {
-    PlaySilent(m, o, mod, wav);
-  } else {
-    PlayOnCard(m, o, mod, wav);
-  }
-  return !interrupted;
+PlayEnd play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+  host::StopSignals signals;
+  return o.card == kCardNone ? play_silent(m, o, mod, wav) : play_on_card(m, o, mod, wav);
 }
 
 }  // namespace plovika::play
