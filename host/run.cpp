@@ -27,13 +27,6 @@ std::unique_ptr<Host> MakeHost(Machine& m, HostKind kind, const HostSettings& se
   return headless;
 }
 
-void PrintTextScreen(const Vga& vga) {
-  if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
-  std::string text = FormatTextScreen(CaptureTextScreen(vga), vga.cursor(0).row);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
 // Runs the program; returns its exit status and whether it ended by itself.
 int RunProgram(Machine& m, const std::function<void(Machine&)>& program, bool& ended) {
   ended = false;
@@ -83,7 +76,7 @@ int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
     if (status == 0) status = kExitHostFailed;
   }
   host.reset();
-  if (ended && status == 0 && options.print_text_screen_at_exit) PrintTextScreen(m.vga());
+  if (ended && status == 0 && options.print_text_screen_at_exit) print_text_screen(m.vga());
   return status;
 }
 

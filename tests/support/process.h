@@ -1,15 +1,22 @@
 // Runs a program of the build as its own process, as a user would: arguments, environment and
-// working folder given, standard output and error collected, exit status returned.
+// working folder given, standard output and error collected, exit status returned; with its
+// standard output on a file, or on a terminal of its own, or in the background while the test
+// does something to it.
 #pragma once
 
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace plovika::test_support {
@@ -24,35 +31,109 @@ inline std::string Slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// `scratch` is a folder for the captured output.
-inline Outcome RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                          const std::string& scratch) {
-  std::string out_path = scratch + "/stdout", err_path = scratch + "/stderr";
+struct Command {
+  std::string program;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;  // the whole environment (PATH has a default)
+  std::string cwd;
+};
+
+// In the child: goes to the command's folder and becomes the command; never returns.
+[[noreturn]] inline void Exec(const Command& c) {
   std::vector<std::string> env_strings;
-  if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<std::string> arg_strings = {program};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+  if (!c.env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
+  for (const auto& [k, v] : c.env) env_strings.push_back(k + "=" + v);
+  std::vector<std::string> arg_strings = {c.program};
+  arg_strings.insert(arg_strings.end(), c.args.begin(), c.args.end());
   std::vector<char*> envp, argv;
   for (auto& s : env_strings) envp.push_back(s.data());
   for (auto& s : arg_strings) argv.push_back(s.data());
   envp.push_back(nullptr);
   argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr) ||
-        !freopen("/dev/null", "r", stdin) || chdir(cwd.c_str()) != 0) {
-      _exit(99);
+  if (chdir(c.cwd.c_str()) != 0) _exit(99);
+  execve(c.program.c_str(), argv.data(), envp.data());
+  _exit(98);
+}
+
+inline int ExitStatus(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+// A process started in the background, its output going to files in a scratch folder.
+class Background {
+ public:
+  Background(const Command& c, const std::string& scratch)
+      : out_path_(scratch + "/stdout"), err_path_(scratch + "/stderr") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!freopen(out_path_.c_str(), "w", stdout) || !freopen(err_path_.c_str(), "w", stderr) ||
+          !freopen("/dev/null", "r", stdin)) {
+        _exit(99);
+      }
+      Exec(c);
     }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(98);
+  }
+  ~Background() {
+    if (pid_ > 0) finish(std::chrono::seconds(0));
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // Waits up to `limit` for the process to end, then kills it (status -1).
+  Outcome finish(std::chrono::milliseconds limit) {
+    Outcome o;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    o.status = ExitStatus(status);
+    o.out = Slurp(out_path_);
+    o.err = Slurp(err_path_);
+    return o;
+  }
+
+ private:
+  std::string out_path_, err_path_;
+  pid_t pid_ = -1;
+};
+
+// `scratch` is a folder for the captured output.
+inline Outcome RunProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const std::string& cwd,
+                          const std::string& scratch) {
+  Background running({program, args, env, cwd}, scratch);
+  return running.finish(std::chrono::hours(1));
+}
+
+// Runs the command with its standard input and output on a terminal of its own (lines go out
+// as written, without the terminal's CR), its standard error to a file in `scratch`.
+inline Outcome RunOnTerminal(const Command& c, const std::string& scratch) {
+  const std::string err_path = scratch + "/stderr";
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    termios t{};
+    tcgetattr(STDOUT_FILENO, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+    if (!freopen(err_path.c_str(), "w", stderr)) _exit(99);
+    Exec(c);
   }
   Outcome o;
+  if (pid < 0) return o;
+  char buf[4096];
+  for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) o.out.append(buf, n);
+  close(terminal);
   int status = 0;
   waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = Slurp(out_path);
+  o.status = ExitStatus(status);
   o.err = Slurp(err_path);
   return o;
 }
