@@ -14,19 +14,19 @@ namespace {
 
 constexpr const char* kReset = "\x1b[0m";
 
-bool BlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+bool blank_glyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
 
-int Background(uint8_t attribute, bool bright) {
+int background(uint8_t attribute, bool bright) {
   return bright ? attribute >> 4 : (attribute >> 4) & 7;
 }
 
-bool ShowsNothing(const TextCell& cell, bool bright) {
-  return BlankGlyph(cell.ch) && Background(cell.attr, bright) == 0;
+bool shows_nothing(const TextCell& cell, bool bright) {
+  return blank_glyph(cell.ch) && background(cell.attr, bright) == 0;
 }
 
-void AppendColours(std::string& out, const TextScreen& s, uint8_t attribute) {
-  const Rgb8& fg = s.colours[attribute & 15];
-  const Rgb8& bg = s.colours[Background(attribute, s.bright_backgrounds)];
+void append_colours(std::string& out, const TextScreen& s, uint8_t attribute) {
+  const Rgb& fg = s.colours[attribute & 15];
+  const Rgb& bg = s.colours[background(attribute, s.bright_backgrounds)];
   char buf[64];
   std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", fg.r, fg.g, fg.b, bg.r,
                 bg.g, bg.b);
@@ -40,7 +40,7 @@ TextColours text_colours_for(bool terminal, const char* no_color) {
   return terminal && !refused ? TextColours::kColour : TextColours::kPlain;
 }
 
-TextScreen CaptureTextScreen(const Vga& vga) {
+TextScreen capture_text_screen(const Vga& vga) {
   TextScreen s;
   s.rows = vga.text_rows();
   s.columns = Vga::kTextColumns;
@@ -53,7 +53,7 @@ TextScreen CaptureTextScreen(const Vga& vga) {
   return s;
 }
 
-std::string FormatTextScreen(const TextScreen& screen, int end_row, TextColours colours) {
+std::string format_text_screen(const TextScreen& screen, int end_row, TextColours colours) {
   const bool coloured = colours == TextColours::kColour;
   std::string out;
   const int rows = std::clamp(end_row, 0, screen.rows);
@@ -62,14 +62,14 @@ std::string FormatTextScreen(const TextScreen& screen, int end_row, TextColours 
     if (first + screen.columns > screen.cells.size()) break;
     const TextCell* cell = &screen.cells[first];
     int width = screen.columns;
-    while (width > 0 && ShowsNothing(cell[width - 1], screen.bright_backgrounds)) --width;
+    while (width > 0 && shows_nothing(cell[width - 1], screen.bright_backgrounds)) --width;
     int last_attribute = -1;
     for (int col = 0; col < width; ++col) {
       if (coloured && cell[col].attr != last_attribute) {
-        AppendColours(out, screen, cell[col].attr);
+        append_colours(out, screen, cell[col].attr);
         last_attribute = cell[col].attr;
       }
-      AppendUtf8(out, BlankGlyph(cell[col].ch) ? U' ' : Cp437ToUnicode(cell[col].ch));
+      append_utf8(out, blank_glyph(cell[col].ch) ? U' ' : cp437_to_unicode(cell[col].ch));
     }
     if (coloured) out += kReset;
     out += '\n';
@@ -81,7 +81,7 @@ std::string FormatTextScreen(const TextScreen& screen, int end_row, TextColours 
 void print_text_screen(const Vga& vga) {
   if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
   const TextColours colours = text_colours_for(isatty(STDOUT_FILENO), std::getenv("NO_COLOR"));
-  std::string text = FormatTextScreen(CaptureTextScreen(vga), vga.cursor(0).row, colours);
+  std::string text = format_text_screen(capture_text_screen(vga), vga.cursor(0).row, colours);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }

@@ -15,7 +15,7 @@ struct TextScreen {
   int columns = 80;
   int rows = 25;
   std::vector<TextCell> cells;          // row by row
-  std::array<Rgb8, 16> colours{};       // the 16 text colours as the screen shows them
+  std::array<Rgb, 16> colours{};        // the 16 text colours as the screen shows them
   bool bright_backgrounds = false;      // attribute bit 7 selects bright backgrounds, not blink
 };
 
@@ -26,14 +26,14 @@ enum class TextColours { kColour, kPlain };
 TextColours text_colours_for(bool terminal, const char* no_color);
 
 // The screen as page 0 shows it now, with its colours.
-TextScreen CaptureTextScreen(const Vga& vga);
+TextScreen capture_text_screen(const Vga& vga);
 
 // Rows 0 up to `end_row` (exclusive) as UTF-8. Trailing cells that show nothing (a blank glyph
 // on colour 0) are left out. In colour, each run of cells gets 24-bit colour escapes, and each
 // line ends with an attribute reset, and so does the whole text, so the terminal is left as it
 // was; plain text is the characters alone.
-std::string FormatTextScreen(const TextScreen& screen, int end_row,
-                             TextColours colours = TextColours::kColour);
+std::string format_text_screen(const TextScreen& screen, int end_row,
+                               TextColours colours = TextColours::kColour);
 
 // Prints the rows above the cursor to standard output when the screen shows 80 x 25 text, in
 // colour when standard output is a terminal and NO_COLOR is not set.

@@ -60,7 +60,7 @@ class VirtualDisplay {
 };
 
 // The top-level window with this title, or 0.
-Window FindWindow(Display* d, const char* title) {
+Window find_window(Display* d, const char* title) {
   Window root, parent, *children = nullptr, found = 0;
   unsigned count = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
@@ -76,7 +76,7 @@ Window FindWindow(Display* d, const char* title) {
 }
 
 // What a window manager sends when the user presses the window's close button.
-void AskToClose(Display* d, Window w) {
+void ask_to_close(Display* d, Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = w;
@@ -108,11 +108,11 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
   Window w = 0;
   for (auto until = Clock::now() + std::chrono::seconds(20); !w && Clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    w = FindWindow(d, "PLOVIKA");
+    w = find_window(d, "PLOVIKA");
   }
   ASSERT_NE(w, 0u) << "no window";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
-  AskToClose(d, w);
+  ask_to_close(d, w);
   test_support::Outcome o = demo.finish(std::chrono::seconds(20));
   XCloseDisplay(d);
   fs::remove_all(dir);

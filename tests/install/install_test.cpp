@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Outcome;
-using test_support::RunProcess;
-using test_support::Slurp;
+using test_support::run_process;
+using test_support::slurp;
 
 class InstalledTree : public ::testing::Test {
  protected:
@@ -23,7 +23,7 @@ class InstalledTree : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("plovika-install-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "user");
-    install_ = RunProcess(PLOVIKA_CMAKE_COMMAND,
+    install_ = run_process(PLOVIKA_CMAKE_COMMAND,
                           {"--install", PLOVIKA_BINARY_DIR, "--prefix", (root_ / "prefix").string()},
                           {}, root_.string(), root_.string());
   }
@@ -31,11 +31,11 @@ class InstalledTree : public ::testing::Test {
 
   void SetUp() override { ASSERT_EQ(install_.status, 0) << install_.out << install_.err; }
 
-  static fs::path Prefix() { return root_ / "prefix"; }
+  static fs::path prefix() { return root_ / "prefix"; }
 
   // The intro to its end screen in a few seconds, with no display and no video.
-  static Outcome Launch(const fs::path& launcher, const fs::path& cwd) {
-    return RunProcess(launcher.string(), {},
+  static Outcome launch(const fs::path& launcher, const fs::path& cwd) {
+    return run_process(launcher.string(), {},
                       {{"PLOVIKA_KEYS", "3:space 10:esc"},
                        {"PLOVIKA_CARD", "none"},
                        {"PLOVIKA_OUT", "shots"},
@@ -53,30 +53,30 @@ Outcome InstalledTree::install_;
 
 TEST_F(InstalledTree, HoldsTheProgramsAndTheDocuments) {
   for (const char* file : {"bin/plovika", "bin/plovika-play", "libexec/plovika/PLOVIKA.EXE"}) {
-    EXPECT_EQ(access((Prefix() / file).c_str(), X_OK), 0) << file << " is not an executable";
+    EXPECT_EQ(access((prefix() / file).c_str(), X_OK), 0) << file << " is not an executable";
   }
   for (const char* file : {"share/doc/plovika/README.md", "share/doc/plovika/LICENSE"}) {
-    EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
+    EXPECT_TRUE(fs::is_regular_file(prefix() / file)) << file;
   }
   // The program reads its own data tail: the installed copy is the built one, byte for byte.
-  EXPECT_EQ(Slurp((Prefix() / "libexec/plovika/PLOVIKA.EXE").string()),
-            Slurp(PLOVIKA_BINARY_DIR "/PLOVIKA.EXE"));
+  EXPECT_EQ(slurp((prefix() / "libexec/plovika/PLOVIKA.EXE").string()),
+            slurp(PLOVIKA_BINARY_DIR "/PLOVIKA.EXE"));
 }
 
 TEST_F(InstalledTree, LauncherRunsTheIntroFromAnotherFolder) {
   fs::create_directories(root_ / "links");
-  fs::create_symlink(Prefix() / "bin/plovika", root_ / "links/plovika");
-  for (const fs::path& launcher : {Prefix() / "bin/plovika", root_ / "links/plovika"}) {
+  fs::create_symlink(prefix() / "bin/plovika", root_ / "links/plovika");
+  for (const fs::path& launcher : {prefix() / "bin/plovika", root_ / "links/plovika"}) {
     SCOPED_TRACE(launcher.string());
     fs::remove_all(root_ / "user/shots");
-    Outcome o = Launch(launcher, root_ / "user");
+    Outcome o = launch(launcher, root_ / "user");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("No Sound Card Found."), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("Runtime error"), std::string::npos) << "the program found itself";
     // A relative output folder is the user's, not the program's.
     EXPECT_TRUE(fs::exists(root_ / "user/shots/frame-000300.png")) << o.err;
     EXPECT_TRUE(fs::exists(root_ / "user/shots/audio.wav"));
-    EXPECT_FALSE(fs::exists(Prefix() / "libexec/plovika/shots"));
+    EXPECT_FALSE(fs::exists(prefix() / "libexec/plovika/shots"));
   }
 }
 

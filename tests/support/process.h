@@ -26,7 +26,7 @@ struct Outcome {
   std::string out, err;
 };
 
-inline std::string Slurp(const std::string& path) {
+inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
@@ -39,7 +39,7 @@ struct Command {
 };
 
 // In the child: goes to the command's folder and becomes the command; never returns.
-[[noreturn]] inline void Exec(const Command& c) {
+[[noreturn]] inline void exec_command(const Command& c) {
   std::vector<std::string> env_strings;
   if (!c.env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
   for (const auto& [k, v] : c.env) env_strings.push_back(k + "=" + v);
@@ -55,7 +55,7 @@ struct Command {
   _exit(98);
 }
 
-inline int ExitStatus(int wait_status) {
+inline int exit_status(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
@@ -70,7 +70,7 @@ class Background {
           !freopen("/dev/null", "r", stdin)) {
         _exit(99);
       }
-      Exec(c);
+      exec_command(c);
     }
   }
   ~Background() {
@@ -93,9 +93,9 @@ class Background {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
-    o.status = ExitStatus(status);
-    o.out = Slurp(out_path_);
-    o.err = Slurp(err_path_);
+    o.status = exit_status(status);
+    o.out = slurp(out_path_);
+    o.err = slurp(err_path_);
     return o;
   }
 
@@ -105,7 +105,7 @@ class Background {
 };
 
 // `scratch` is a folder for the captured output.
-inline Outcome RunProcess(const std::string& program, const std::vector<std::string>& args,
+inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env, const std::string& cwd,
                           const std::string& scratch) {
   Background running({program, args, env, cwd}, scratch);
@@ -114,7 +114,7 @@ inline Outcome RunProcess(const std::string& program, const std::vector<std::str
 
 // Runs the command with its standard input and output on a terminal of its own (lines go out
 // as written, without the terminal's CR), its standard error to a file in `scratch`.
-inline Outcome RunOnTerminal(const Command& c, const std::string& scratch) {
+inline Outcome run_on_terminal(const Command& c, const std::string& scratch) {
   const std::string err_path = scratch + "/stderr";
   int terminal = -1;
   pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -124,7 +124,7 @@ inline Outcome RunOnTerminal(const Command& c, const std::string& scratch) {
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(STDOUT_FILENO, TCSANOW, &t);
     if (!freopen(err_path.c_str(), "w", stderr)) _exit(99);
-    Exec(c);
+    exec_command(c);
   }
   Outcome o;
   if (pid < 0) return o;
@@ -133,8 +133,8 @@ inline Outcome RunOnTerminal(const Command& c, const std::string& scratch) {
   close(terminal);
   int status = 0;
   waitpid(pid, &status, 0);
-  o.status = ExitStatus(status);
-  o.err = Slurp(err_path);
+  o.status = exit_status(status);
+  o.err = slurp(err_path);
   return o;
 }
 
