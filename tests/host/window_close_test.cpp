@@ -98,26 +98,28 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
   // The demo draws its boxes and waits for an Esc that never comes. In the sanitizer build the
   // X libraries that SDL loads and unloads at run time leave allocations behind that the leak
   // check reports without a name at exit; every other check stays on.
-  test_support::Background demo({PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo",
-                                 {},
-                                 {{"DISPLAY", server.name()},
-                                  {"PLOVIKA_HOST", "window"},
-                                  {"SDL_AUDIODRIVER", "dummy"},
-                                  {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                 dir.string()},
-                                dir.string());
+  test_support::Started demo = test_support::start_process(
+      PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", {},
+      {{"DISPLAY", server.name()},
+       {"PLOVIKA_HOST", "window"},
+       {"SDL_AUDIODRIVER", "dummy"},
+       {"ASAN_OPTIONS", "detect_leaks=0"}},
+      dir.string(), dir.string());
   Display* d = XOpenDisplay(server.name().c_str());
-  ASSERT_NE(d, nullptr);
+  EXPECT_NE(d, nullptr);
   Window w = 0;
-  for (auto until = Clock::now() + std::chrono::seconds(20); !w && Clock::now() < until;) {
+  for (auto until = Clock::now() + std::chrono::seconds(20); d && !w && Clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     w = find_window(d, "PLOVIKA");
   }
-  ASSERT_NE(w, 0u) << "no window";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
-  ask_to_close(d, w);
-  test_support::Outcome o = demo.finish(std::chrono::seconds(20));
-  XCloseDisplay(d);
+  EXPECT_NE(w, 0u) << "no window";
+  if (w) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
+    ask_to_close(d, w);
+  }
+  // Without a window to close, the demo is killed here rather than left running.
+  test_support::Outcome o = test_support::finish_process(demo, std::chrono::seconds(20));
+  if (d) XCloseDisplay(d);
   fs::remove_all(dir);
 
   EXPECT_EQ(o.status, 0) << o.err;

@@ -5,16 +5,19 @@
 #pragma once
 
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,57 +62,71 @@ inline int exit_status(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
-// A process started in the background, its output going to files in a scratch folder.
-class Background {
- public:
-  Background(const Command& c, const std::string& scratch)
-      : out_path_(scratch + "/stdout"), err_path_(scratch + "/stderr") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (!freopen(out_path_.c_str(), "w", stdout) || !freopen(err_path_.c_str(), "w", stderr) ||
-          !freopen("/dev/null", "r", stdin)) {
-        _exit(99);
-      }
-      exec_command(c);
-    }
-  }
-  ~Background() {
-    if (pid_ > 0) finish(std::chrono::seconds(0));
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  // Waits up to `limit` for the process to end, then kills it (status -1).
-  Outcome finish(std::chrono::milliseconds limit) {
-    Outcome o;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-    o.status = exit_status(status);
-    o.out = slurp(out_path_);
-    o.err = slurp(err_path_);
-    return o;
-  }
-
- private:
-  std::string out_path_, err_path_;
-  pid_t pid_ = -1;
+// A process started and not yet waited for.
+struct Started {
+  pid_t pid = -1;
+  std::string out_path, err_path;
 };
 
 // `scratch` is a folder for the captured output.
+inline Started start_process(const std::string& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env,
+                             const std::string& cwd, const std::string& scratch) {
+  Started started{-1, scratch + "/stdout", scratch + "/stderr"};
+  const Command command{program, args, env, cwd};
+  started.pid = fork();
+  if (started.pid == 0) {
+    if (!freopen(started.out_path.c_str(), "w", stdout) ||
+        !freopen(started.err_path.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) {
+      _exit(99);
+    }
+    exec_command(command);
+  }
+  return started;
+}
+
+// Waits for the process to end; one still running after `limit` is killed (status -1).
+inline Outcome finish_process(const Started& started,
+                              std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+  Outcome o;
+  int status = 0;
+  if (limit) {
+    const auto give_up = std::chrono::steady_clock::now() + *limit;
+    while (waitpid(started.pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > give_up) kill(started.pid, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } else {
+    waitpid(started.pid, &status, 0);
+  }
+  o.status = exit_status(status);
+  o.out = slurp(started.out_path);
+  o.err = slurp(started.err_path);
+  return o;
+}
+
+// Waits (a minute at most) until `ready`; false if the process ended first.
+inline bool wait_until(const Started& started, const std::function<bool()>& ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ready()) {
+    if (waitpid(started.pid, nullptr, WNOHANG) != 0) return false;
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// The signals that stop a run, and the exit status a shell then reports.
+struct StopSignalCase {
+  int number;
+  int status;
+};
+inline constexpr StopSignalCase kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
 inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                          const std::string& scratch) {
-  Background running({program, args, env, cwd}, scratch);
-  return running.finish(std::chrono::hours(1));
+                           const std::map<std::string, std::string>& env, const std::string& cwd,
+                           const std::string& scratch) {
+  return finish_process(start_process(program, args, env, cwd, scratch));
 }
 
 // Runs the command with its standard input and output on a terminal of its own (lines go out
