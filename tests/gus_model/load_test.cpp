@@ -84,6 +84,28 @@ TEST(Load, SampleFieldsAndCardAddresses) {
   EXPECT_EQ(pio->next_card_address, 1024u + 32 + 1);
 }
 
+TEST(Load, LoopsStayInsideTheSampleAndLengthsInSixteenBits) {
+  struct Case {
+    test::SampleSpec spec;
+    uint16_t length, loop_start, loop_length;
+  } cases[] = {
+      {{.words = 16, .loop_start_words = 2, .loop_length_words = 8}, 32, 4, 16},
+      {{.words = 16, .loop_start_words = 4, .loop_length_words = 20}, 32, 8, 24},  // runs over
+      {{.words = 16, .loop_start_words = 16, .loop_length_words = 4}, 32, 0, 0},   // starts past
+      {{.words = 40000}, 65534, 0, 0},
+  };
+  for (const Case& c : cases) {
+    test::ModuleWriter w;
+    w.sample(1) = c.spec;
+    auto song = Load(w);
+    ASSERT_TRUE(song);
+    const GusSample& s = song->samples[0];
+    EXPECT_EQ(s.length, c.length) << c.spec.words;
+    EXPECT_EQ(s.loop_start, c.loop_start) << c.spec.loop_start_words;
+    EXPECT_EQ(s.loop_length, c.loop_length) << c.spec.loop_length_words;
+  }
+}
+
 TEST(Load, ShortOrUnplayableFilesFail) {
   test::ModuleWriter w;
   w.orders[0] = 1;  // two patterns

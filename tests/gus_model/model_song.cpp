@@ -11,20 +11,28 @@ namespace {
 
 constexpr size_t kHeaderBytes = 1084;
 constexpr size_t kTagOffset = 1080;
+constexpr uint32_t kLongestSample = 65534;
 
 uint16_t Be16(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
 }
 
 GusSample ReadSampleHeader(std::span<const uint8_t> header) {
-  uint16_t words = Be16(header, 22);
+  uint32_t words = Be16(header, 22);
   GusSample s;
-  s.length = static_cast<uint16_t>(words < 2 ? 0 : 2 * words);
+  // A length past 16 bits of bytes is the player's choice to make: it keeps the first 65,534.
+  s.length = static_cast<uint16_t>(words < 2 ? 0 : std::min<uint32_t>(2 * words, kLongestSample));
   // Only the low four bits of a finetune byte mean anything.
   s.finetune = header[24] & 15;
   s.volume = std::min<uint16_t>(header[25], 64);
-  s.loop_start = static_cast<uint16_t>(2 * Be16(header, 26));
-  s.loop_length = static_cast<uint16_t>(2 * Be16(header, 28));
+  // So is a loop that reaches past the sample: the player keeps it inside, dropping one that
+  // starts beyond the end and shortening one that runs over it, so that no voice plays the
+  // card memory behind its sample.
+  uint32_t loop_start = 2u * Be16(header, 26);
+  uint32_t loop_length = 2u * Be16(header, 28);
+  if (loop_start >= s.length) loop_start = loop_length = 0;
+  s.loop_start = static_cast<uint16_t>(loop_start);
+  s.loop_length = static_cast<uint16_t>(std::min<uint32_t>(loop_length, s.length - loop_start));
   return s;
 }
 
