@@ -2,6 +2,7 @@
 #include "tests/gus_model/compare.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -76,8 +77,23 @@ VoiceReader ReplayReads(const VoiceOps& player_ops) {
   };
 }
 
-std::string Compare(const Observation& player, const GusModel& model) {
-  std::string ops = OpsDifference(player.ops, model.ops());
+// The registers of a sample change as the player writes them, and as the model does.
+constexpr uint16_t kBoundsFirst[] = {0x04, 0x05, 0x02, 0x03, 0x0A, 0x0B};
+constexpr uint16_t kPositionFirst[] = {0x0A, 0x0B, 0x04, 0x05, 0x02, 0x03};
+constexpr size_t kChangeOps = std::size(kBoundsFirst);
+
+// Whether ops[at...] is the player's sample change on one voice, up to its voice control.
+bool IsBoundsFirstChange(const VoiceOps& ops, size_t at) {
+  if (at + kChangeOps >= ops.size()) return false;
+  for (size_t i = 0; i < kChangeOps; ++i) {
+    if (ops[at + i].reg != kBoundsFirst[i] || ops[at + i].voice != ops[at].voice) return false;
+  }
+  const VoiceOp& control = ops[at + kChangeOps];
+  return control.reg == 0x00 && control.voice == ops[at].voice;
+}
+
+std::string Compare(const Observation& player, const GusModel& model, Accepted accepted) {
+  std::string ops = OpsDifference(InModelsForm(player.ops, accepted), model.ops());
   if (!ops.empty()) return ops;
   if (!player.has_fields) return "";
   std::string song = SongDifference(player.song, model.song_state());
@@ -91,6 +107,20 @@ std::string Compare(const Observation& player, const GusModel& model) {
 
 }  // namespace
 
+VoiceOps InModelsForm(VoiceOps ops, Accepted accepted) {
+  if (!accepted.bounds_before_position) return ops;
+  for (size_t at = 0; at < ops.size(); ++at) {
+    if (!IsBoundsFirstChange(ops, at)) continue;
+    VoiceOps change(ops.begin() + at, ops.begin() + at + kChangeOps);
+    for (size_t i = 0; i < kChangeOps; ++i) {
+      const auto from = std::find(std::begin(kBoundsFirst), std::end(kBoundsFirst), kPositionFirst[i]);
+      ops[at + i] = change[static_cast<size_t>(from - std::begin(kBoundsFirst))];
+    }
+    at += kChangeOps;
+  }
+  return ops;
+}
+
 std::string ChannelDifference(const GusChannel& player, const GusChannel& model) {
   return FieldDifference(ChannelFields(player), ChannelFields(model));
 }
@@ -100,18 +130,18 @@ std::string SongDifference(const GusSongState& player, const GusSongState& model
 }
 
 std::optional<Difference> FirstDifference(PlayerUnderTest& player, std::span<const uint8_t> module,
-                                          bool dma, int interrupts) {
+                                          bool dma, int interrupts, Accepted accepted) {
   GusModel model;
   model.load(module, dma);
   Observation started = player.start(module);
   model.GusStart();
-  std::string what = Compare(started, model);
+  std::string what = Compare(started, model, accepted);
   if (!what.empty()) return Difference{0, "at the start: " + what};
   for (int n = 1; n <= interrupts; ++n) {
     Observation seen = player.interrupt();
     model.set_reader(ReplayReads(seen.ops));
     Phase phase = model.clock_interrupt();
-    what = Compare(seen, model);
+    what = Compare(seen, model, accepted);
     if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + PhaseName(phase) + "): " + what};
   }
   return std::nullopt;
