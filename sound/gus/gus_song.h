@@ -87,7 +87,7 @@ struct GusChannel {
 // The offset of a channel's last byte, where an offset beyond the sample is moved. An empty
 // sample (end 0) has no last byte: its start stands in, rather than an offset that wraps round
 // to 65,535 and points into whatever lies behind it.
-inline uint16_t GusLastByte(const GusChannel& c) {
+inline uint16_t gus_last_byte(const GusChannel& c) {
   return c.end == 0 ? uint16_t{0} : static_cast<uint16_t>(c.end - 1);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using Fields = std::vector<std::pair<const char*, uint32_t>>;
 
-Fields ChannelFields(const GusChannel& c) {
+Fields channel_fields(const GusChannel& c) {
   return {{"card_address", c.card_address},   {"frequency", c.frequency},
           {"volume", c.volume},               {"tick_start_volume", c.tick_start_volume},
           {"finetune_row", c.finetune_row},   {"loop_start", c.loop_start},
@@ -32,13 +32,13 @@ Fields ChannelFields(const GusChannel& c) {
           {"track_pointer", c.track_pointer}};
 }
 
-Fields SongFields(const GusSongState& s) {
+Fields song_fields(const GusSongState& s) {
   return {{"speed", s.speed},           {"tick_countdown", s.tick_countdown},
           {"row", s.row},               {"next_order", s.next_order},
           {"break_row", s.break_row},   {"song_end", s.song_end}};
 }
 
-std::string FieldDifference(const Fields& player, const Fields& model) {
+std::string field_difference(const Fields& player, const Fields& model) {
   std::string out;
   for (size_t i = 0; i < player.size(); ++i) {
     if (player[i].second == model[i].second) continue;
@@ -48,22 +48,22 @@ std::string FieldDifference(const Fields& player, const Fields& model) {
   return out;
 }
 
-std::string OpsDifference(const VoiceOps& player, const VoiceOps& model) {
+std::string ops_difference(const VoiceOps& player, const VoiceOps& model) {
   size_t n = std::min(player.size(), model.size());
   for (size_t i = 0; i < n; ++i) {
     if (player[i] == model[i]) continue;
-    return "op " + std::to_string(i) + ": player " + Describe(player[i]) + " vs model " +
-           Describe(model[i]) + "\n  player: " + Describe(player) + "\n  model:  " + Describe(model);
+    return "op " + std::to_string(i) + ": player " + describe(player[i]) + " vs model " +
+           describe(model[i]) + "\n  player: " + describe(player) + "\n  model:  " + describe(model);
   }
   if (player.size() == model.size()) return "";
   return "player made " + std::to_string(player.size()) + " ops, model " +
-         std::to_string(model.size()) + "\n  player: " + Describe(player) +
-         "\n  model:  " + Describe(model);
+         std::to_string(model.size()) + "\n  player: " + describe(player) +
+         "\n  model:  " + describe(model);
 }
 
 // Answers the model's reads with what the player's reads of the same voice and register got,
 // in the order the player made them.
-VoiceReader ReplayReads(const VoiceOps& player_ops) {
+VoiceReader replay_reads(const VoiceOps& player_ops) {
   std::map<std::pair<uint8_t, uint16_t>, std::vector<uint16_t>> reads;
   for (const VoiceOp& op : player_ops) {
     if (op.reg >= 0x80 && op.reg != kSelect) reads[{op.voice, op.reg}].push_back(op.value);
@@ -83,7 +83,7 @@ constexpr uint16_t kPositionFirst[] = {0x0A, 0x0B, 0x04, 0x05, 0x02, 0x03};
 constexpr size_t kChangeOps = std::size(kBoundsFirst);
 
 // Whether ops[at...] is the player's sample change on one voice, up to its voice control.
-bool IsBoundsFirstChange(const VoiceOps& ops, size_t at) {
+bool is_bounds_first_change(const VoiceOps& ops, size_t at) {
   if (at + kChangeOps >= ops.size()) return false;
   for (size_t i = 0; i < kChangeOps; ++i) {
     if (ops[at + i].reg != kBoundsFirst[i] || ops[at + i].voice != ops[at].voice) return false;
@@ -92,14 +92,14 @@ bool IsBoundsFirstChange(const VoiceOps& ops, size_t at) {
   return control.reg == 0x00 && control.voice == ops[at].voice;
 }
 
-std::string Compare(const Observation& player, const GusModel& model, Accepted accepted) {
-  std::string ops = OpsDifference(InModelsForm(player.ops, accepted), model.ops());
+std::string compare(const Observation& player, const GusModel& model, Accepted accepted) {
+  std::string ops = ops_difference(in_models_form(player.ops, accepted), model.ops());
   if (!ops.empty()) return ops;
   if (!player.has_fields) return "";
-  std::string song = SongDifference(player.song, model.song_state());
+  std::string song = song_difference(player.song, model.song_state());
   if (!song.empty()) return "song state: " + song;
   for (int k = 0; k < model.channel_count(); ++k) {
-    std::string ch = ChannelDifference(player.channels[k], model.channel(k));
+    std::string ch = channel_difference(player.channels[k], model.channel(k));
     if (!ch.empty()) return "channel " + std::to_string(k) + ": " + ch;
   }
   return "";
@@ -107,10 +107,10 @@ std::string Compare(const Observation& player, const GusModel& model, Accepted a
 
 }  // namespace
 
-VoiceOps InModelsForm(VoiceOps ops, Accepted accepted) {
+VoiceOps in_models_form(VoiceOps ops, Accepted accepted) {
   if (!accepted.bounds_before_position) return ops;
   for (size_t at = 0; at < ops.size(); ++at) {
-    if (!IsBoundsFirstChange(ops, at)) continue;
+    if (!is_bounds_first_change(ops, at)) continue;
     VoiceOps change(ops.begin() + at, ops.begin() + at + kChangeOps);
     for (size_t i = 0; i < kChangeOps; ++i) {
       const auto from = std::find(std::begin(kBoundsFirst), std::end(kBoundsFirst), kPositionFirst[i]);
@@ -121,28 +121,28 @@ VoiceOps InModelsForm(VoiceOps ops, Accepted accepted) {
   return ops;
 }
 
-std::string ChannelDifference(const GusChannel& player, const GusChannel& model) {
-  return FieldDifference(ChannelFields(player), ChannelFields(model));
+std::string channel_difference(const GusChannel& player, const GusChannel& model) {
+  return field_difference(channel_fields(player), channel_fields(model));
 }
 
-std::string SongDifference(const GusSongState& player, const GusSongState& model) {
-  return FieldDifference(SongFields(player), SongFields(model));
+std::string song_difference(const GusSongState& player, const GusSongState& model) {
+  return field_difference(song_fields(player), song_fields(model));
 }
 
-std::optional<Difference> FirstDifference(PlayerUnderTest& player, std::span<const uint8_t> module,
-                                          bool dma, int interrupts, Accepted accepted) {
+std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<const uint8_t> module,
+                                           bool dma, int interrupts, Accepted accepted) {
   GusModel model;
   model.load(module, dma);
   Observation started = player.start(module);
   model.GusStart();
-  std::string what = Compare(started, model, accepted);
+  std::string what = compare(started, model, accepted);
   if (!what.empty()) return Difference{0, "at the start: " + what};
   for (int n = 1; n <= interrupts; ++n) {
     Observation seen = player.interrupt();
-    model.set_reader(ReplayReads(seen.ops));
+    model.set_reader(replay_reads(seen.ops));
     Phase phase = model.clock_interrupt();
-    what = Compare(seen, model, accepted);
-    if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + PhaseName(phase) + "): " + what};
+    what = compare(seen, model, accepted);
+    if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + phase_name(phase) + "): " + what};
   }
   return std::nullopt;
 }

@@ -3,7 +3,7 @@
 // field, or a card voice operation.
 //
 //   ModelPlayer other;                              // or a real player behind PlayerUnderTest
-//   auto diff = FirstDifference(other, RandomModule(8, 7), /*dma=*/true, 60 * 1024);
+//   auto diff = first_difference(other, random_module(8, 7), /*dma=*/true, 60 * 1024);
 //   EXPECT_FALSE(diff) << diff->what;
 #pragma once
 
@@ -55,18 +55,18 @@ struct Accepted {
 
 // The first difference within `interrupts` clock interrupts, if any. The model is given the
 // values the player's register reads returned, since it has no card of its own.
-std::optional<Difference> FirstDifference(PlayerUnderTest& player, std::span<const uint8_t> module,
-                                          bool dma, int interrupts, Accepted accepted = {});
+std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<const uint8_t> module,
+                                           bool dma, int interrupts, Accepted accepted = {});
 
 // The player's operations with every accepted difference put into the model's form: for
 // `bounds_before_position`, each run on one voice of end, loop start and position writes
 // (04h, 05h, 02h, 03h, 0Ah, 0Bh) that goes on with its voice control write becomes position,
 // end, loop start.
-VoiceOps InModelsForm(VoiceOps ops, Accepted accepted);
+VoiceOps in_models_form(VoiceOps ops, Accepted accepted);
 
 // The differing fields of two channel records or song states, "name: a vs b", or empty.
-std::string ChannelDifference(const GusChannel& player, const GusChannel& model);
-std::string SongDifference(const GusSongState& player, const GusSongState& model);
+std::string channel_difference(const GusChannel& player, const GusChannel& model);
+std::string song_difference(const GusSongState& player, const GusSongState& model);
 
 // A second model behind the player interface: the driver's own check, and a stand-in that a
 // test can perturb through `tamper` to see a difference reported.

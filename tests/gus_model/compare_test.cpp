@@ -14,7 +14,8 @@ TEST(Compare, TwoModelsAgreeOnRandomModules) {
   for (int channels : {4, 6, 8}) {
     for (uint32_t seed = 0; seed < 4; ++seed) {
       ModelPlayer other(seed % 2 == 0);
-      auto diff = FirstDifference(other, RandomModule(channels, seed), seed % 2 == 0, kTenSeconds);
+      auto diff =
+          first_difference(other, random_module(channels, seed), seed % 2 == 0, kTenSeconds);
       EXPECT_FALSE(diff) << channels << " " << seed << ": " << diff->what;
     }
   }
@@ -39,7 +40,7 @@ TEST(Compare, TheFirstDifferenceIsNamed) {
     tampered.tamper = [&](int n, Observation& o) {
       if (n == c.at) c.change(o);
     };
-    auto diff = FirstDifference(tampered, RandomModule(4, 1), true, 1000);
+    auto diff = first_difference(tampered, random_module(4, 1), true, 1000);
     ASSERT_TRUE(diff) << c.name;
     EXPECT_EQ(diff->interrupt, c.at) << c.name;
     EXPECT_NE(diff->what.find(c.expected), std::string::npos) << c.name << ": " << diff->what;
@@ -51,16 +52,16 @@ TEST(Compare, BoundsBeforePositionIsForgivenOnlyInASampleChange) {
                                  {2, 0x0A, 10}, {2, 0x0B, 11}, {2, 0x00, 8}};
   const VoiceOps position_first = {{2, 0x0A, 10}, {2, 0x0B, 11}, {2, 0x04, 4}, {2, 0x05, 5},
                                    {2, 0x02, 2}, {2, 0x03, 3}, {2, 0x00, 8}};
-  EXPECT_EQ(InModelsForm(bounds_first, {.bounds_before_position = true}), position_first);
-  EXPECT_EQ(InModelsForm(bounds_first, {}), bounds_first);
-  EXPECT_EQ(InModelsForm(position_first, {.bounds_before_position = true}), position_first);
+  EXPECT_EQ(in_models_form(bounds_first, {.bounds_before_position = true}), position_first);
+  EXPECT_EQ(in_models_form(bounds_first, {}), bounds_first);
+  EXPECT_EQ(in_models_form(position_first, {.bounds_before_position = true}), position_first);
   // Without its voice control write, or spread over two voices, it is no sample change.
   VoiceOps cut(bounds_first.begin(), bounds_first.end() - 1);
   cut.push_back({2, 0x0D, 3});
   VoiceOps split = bounds_first;
   split[4].voice = 3;
   for (const VoiceOps& other : {cut, split}) {
-    EXPECT_EQ(InModelsForm(other, {.bounds_before_position = true}), other);
+    EXPECT_EQ(in_models_form(other, {.bounds_before_position = true}), other);
   }
 }
 
@@ -70,7 +71,7 @@ TEST(Compare, APlayerWithoutFieldsIsComparedOnItsOperations) {
     o.has_fields = false;
     o.channels[0].volume = 99;
   };
-  EXPECT_FALSE(FirstDifference(blind, RandomModule(6, 2), true, 2000));
+  EXPECT_FALSE(first_difference(blind, random_module(6, 2), true, 2000));
 }
 
 }  // namespace

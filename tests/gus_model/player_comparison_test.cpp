@@ -76,7 +76,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
     m_->out8(kMasterMask, master_mask_ | kCascade);
     if (!GusStart(*player_)) return observe();
     handler_ = m_->vector(kClockVector);
-    m_->set_vector(kClockVector, {&CardPlayerUnderTest::Wrapped, this});
+    m_->set_vector(kClockVector, {&CardPlayerUnderTest::wrapped, this});
     return observe();
   }
 
@@ -91,7 +91,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   }
 
  private:
-  static void Wrapped(void* ctx) {
+  static void wrapped(void* ctx) {
     auto* self = static_cast<CardPlayerUnderTest*>(ctx);
     self->handler_.fn(self->handler_.ctx);
     self->seen_ = self->observe();
@@ -118,7 +118,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
 };
 
 // A machine whose card at 240h, DMA 5 (or none), is the emulated hardware-voice card.
-MachineConfig GusMachine(uint8_t dma = kGusDma) {
+MachineConfig gus_machine(uint8_t dma = kGusDma) {
   MachineConfig c;
   c.gus = true;
   c.gus_port = kGusPort;
@@ -127,7 +127,7 @@ MachineConfig GusMachine(uint8_t dma = kGusDma) {
 }
 
 TEST(PlayerComparison, TheDecoderFollowsTheEmulatedCardsTraffic) {
-  Machine m(GusMachine());
+  Machine m(gus_machine());
   GusPortDecoder decoder(kGusPort);
   m.bus().watch([&](const PortAccess& a) { decoder.feed(a); });
   m.out8(kGusPort + 0x102, 3);
@@ -160,25 +160,25 @@ struct Run {
 
 // The installed real modules, then `seeds` random modules of each channel count, every other
 // one uploaded by programmed I/O.
-std::vector<Run> Modules(int seeds) {
+std::vector<Run> modules(int seeds) {
   std::vector<Run> runs;
-  for (const auto& path : test::InstalledModules()) {
-    runs.push_back({path.filename().string(), FileBytes(path), kGusDma, true});
+  for (const auto& path : test::installed_modules()) {
+    runs.push_back({path.filename().string(), file_bytes(path), kGusDma, true});
   }
   for (int channels : {4, 6, 8}) {
     for (int seed = 0; seed < seeds; ++seed) {
       runs.push_back({std::to_string(channels) + " channels, seed " + std::to_string(seed),
-                      RandomModule(channels, static_cast<uint32_t>(seed)),
+                      random_module(channels, static_cast<uint32_t>(seed)),
                       static_cast<uint8_t>(seed % 2 == 0 ? kGusDma : 0)});
     }
   }
   return runs;
 }
 
-void ExpectTheSame(const std::vector<Run>& runs, int real_interrupts, int random_interrupts) {
+void expect_the_same(const std::vector<Run>& runs, int real_interrupts, int random_interrupts) {
   for (const Run& run : runs) {
-    CardPlayerUnderTest player(GusMachine(run.dma));
-    auto diff = FirstDifference(player, run.bytes, run.dma != 0,
+    CardPlayerUnderTest player(gus_machine(run.dma));
+    auto diff = first_difference(player, run.bytes, run.dma != 0,
                                 run.real ? real_interrupts : random_interrupts, kExplained);
     EXPECT_FALSE(diff) << run.name << ", " << diff->what;
   }
@@ -186,13 +186,13 @@ void ExpectTheSame(const std::vector<Run>& runs, int real_interrupts, int random
 
 // A minute of each real module and of ten random ones per channel count: a few seconds.
 TEST(PlayerComparison, ThePlayerMatchesTheModelInterruptByInterrupt) {
-  ExpectTheSame(Modules(10), 60 * 1024, 60 * 1024);
+  expect_the_same(modules(10), 60 * 1024, 60 * 1024);
 }
 
 TEST(PlayerComparison, LongerRuns) {
   const char* seeds = std::getenv("PLOVIKA_LONG_COMPARISON");
   if (seeds == nullptr) GTEST_SKIP() << "set PLOVIKA_LONG_COMPARISON to a number of seeds";
-  ExpectTheSame(Modules(std::atoi(seeds)), 10 * 60 * 1024, 5 * 60 * 1024);
+  expect_the_same(modules(std::atoi(seeds)), 10 * 60 * 1024, 5 * 60 * 1024);
 }
 
 }  // namespace
