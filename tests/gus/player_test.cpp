@@ -108,8 +108,8 @@ TEST(GusPlayer, AnEmptySampleWithoutANoteGetsAPositionInsideIt) {
   ModuleWriter w = with_long_sample();  // sample 3 is empty: card address 0, end 0
   w.cell(0, 0, 0) = {428, 1};
   w.cell(0, 1, 0) = {0, 3};
+  gus_model::GusPortDecoder decoder(kGusPort);  // outlives the player, whose release it hears
   CardPlayer p(w);
-  gus_model::GusPortDecoder decoder(kGusPort);
   p.machine.bus().watch([&](const PortAccess& a) { decoder.feed(a); });
   ASSERT_TRUE(GusStart(p.player));
   p.run(static_cast<Time>(kClockPeriod * (21 + 6 * 20.48 + 10)));

@@ -47,9 +47,9 @@ struct Difference {
 // narrow: the comparison forgives exactly that case and nothing near it.
 struct Accepted {
   // A new sample without a note: the player writes the new end and loop start before the new
-  // position, the model (in the order its description gives) after it. The player's order is
-  // the fix of a fault: the voice is running, and a position beyond the old sample's end would
-  // stop it there, or send it round the old loop, before the bounds arrive.
+  // position, the model after it. The player's order is the fix of a fault: the voice is
+  // running, and a position beyond the old sample's end would stop it there, or send it round
+  // the old loop, before the bounds arrive.
   bool bounds_before_position = false;
 };
 

@@ -5,22 +5,24 @@
 // the real ones installed. PLOVIKA_LONG_COMPARISON=n runs n seeds per channel count for five
 // minutes of music each, and the real modules for ten.
 //
-// Where the two parted, this is why, and what became of it:
+// Where the two parted, or might have, this is why and what became of it:
 //
 // | Case                                   | Player                         | Model              |
 // |----------------------------------------|--------------------------------|--------------------|
-// | new sample without a note              | end and loop start, then the   | position first, as |
-// |                                        | position: a running voice set  | the steps read;    |
-// |                                        | past its old end stops there   | accepted below     |
-// | loop past the sample's end (a choice   | kept inside the sample, as the | took the header;   |
-// | left open)                             | other player's loader does     | now as the player  |
-// | sample over 65,534 bytes (left open)   | first 65,534 bytes kept        | wrapped; now kept  |
+// | new sample without a note              | end and loop start, then the   | position first;    |
+// |                                        | position: a running voice set  | accepted by name   |
+// |                                        | past its old end stops there   | (kExplained)       |
+// | 1xx or E1y by 0 below the row's        | lifted to the shortest period  | left it; fixed to  |
+// | shortest period (another sample's, or  | (period - 0, not below it)     | slide up by 0 too  |
+// | the 0 of a cut)                        |                                |                    |
 // | 9xx or a sample change without a note  | end - 1 wrapped to 65,535: an  | offset 0; the      |
-// | on a sample of end 0 (none, or empty)  | offset past the sample         | player now too     |
-// | Dxy naming a row past 63 (left open)   | row 0                          | row 0              |
-// | the previous sample's start for a      | the voice's position read as   | the same           |
-// | change without a note                  | 8Ah/8Bh, low 16 bits           |                    |
+// | on a sample of end 0 (none, or empty)  | offset past the sample; fixed  | player now too     |
+// | sample over 65,534 bytes               | first 65,534 bytes kept        | wrapped; now kept  |
+// | Dxy naming a row past 63               | row 0                          | row 0              |
+// | position reached, for a change without | 8Ah/8Bh read, low 16 bits less | the same           |
+// | a note                                 | the old sample's start         |                    |
 // | ramp-down phase                        | selects every channel's voice  | the same           |
+// | a load that fails (an XM file here)    | plays nothing                  | plays nothing      |
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -184,9 +186,10 @@ void expect_the_same(const std::vector<Run>& runs, int real_interrupts, int rand
   }
 }
 
-// A minute of each real module and of ten random ones per channel count: a few seconds.
+// A minute of each real module and 20 seconds of ten random ones per channel count (the
+// differences found so far all showed within 11 seconds): a few seconds.
 TEST(PlayerComparison, ThePlayerMatchesTheModelInterruptByInterrupt) {
-  expect_the_same(modules(10), 60 * 1024, 60 * 1024);
+  expect_the_same(modules(10), 60 * 1024, 20 * 1024);
 }
 
 TEST(PlayerComparison, LongerRuns) {
