@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -85,19 +86,25 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   Observation interrupt() override {
     // A player whose load failed installs no handler and plays nothing, as the model does.
     if (!player_->installed()) return observe();
-    int before = interrupts_;
-    if (before == 0) m_->out8(kMasterMask, master_mask_);
-    for (int i = 0; i < 100 && interrupts_ == before; ++i) m_->advance(20 * kMicrosecond);
-    EXPECT_EQ(interrupts_, before + 1) << "the clock handler ran " << interrupts_ - before << " times";
-    return seen_;
+    if (!held_back_released_) {
+      m_->out8(kMasterMask, master_mask_);
+      held_back_released_ = true;
+    }
+    for (int i = 0; i < 100 && seen_.empty(); ++i) m_->advance(20 * kMicrosecond);
+    EXPECT_FALSE(seen_.empty()) << "no clock interrupt in 2 ms";
+    if (seen_.empty()) return {};
+    Observation next = std::move(seen_.front());
+    seen_.pop_front();
+    return next;
   }
 
  private:
+  // Two interrupts can come in one step (the one held back and the next, or one that enters
+  // the handler again after its early sti): each is kept, in the order its handler finished.
   static void wrapped(void* ctx) {
     auto* self = static_cast<CardPlayerUnderTest*>(ctx);
     self->handler_.fn(self->handler_.ctx);
-    self->seen_ = self->observe();
-    ++self->interrupts_;
+    self->seen_.push_back(self->observe());
   }
 
   Observation observe() {
@@ -114,9 +121,9 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   std::unique_ptr<GusPlayer> player_;
   GusPortDecoder decoder_{kGusPort};
   IsrVector handler_;
-  Observation seen_;
-  int interrupts_ = 0;
+  std::deque<Observation> seen_;
   uint8_t master_mask_ = 0;
+  bool held_back_released_ = false;
 };
 
 // A machine whose card at 240h, DMA 5 (or none), is the emulated hardware-voice card.
