@@ -35,7 +35,9 @@ SongPosition GusBackend::position() const {
           .row = static_cast<uint8_t>(s.report.row),
           .tick_in_row = static_cast<uint8_t>(s.state.speed - s.state.tick_countdown),
           .row_read = s.report.row_read,
-          .song_ended = s.state.song_end};
+          .song_ended = s.state.song_end,
+          .speed = static_cast<uint8_t>(s.state.speed),
+          .tempo = static_cast<uint16_t>(s.tick_step >> kGusTickStepShift)};
 }
 
 ChannelView GusBackend::channel(int k) const {
@@ -43,7 +45,8 @@ ChannelView GusBackend::channel(int k) const {
   ChannelView v{.period = c.period,
                 .volume = static_cast<uint8_t>(c.volume),
                 .sample = static_cast<uint8_t>(c.sample),
-                .tick_in_row = static_cast<uint8_t>(c.ticks_in_row)};
+                .tick_in_row = static_cast<uint8_t>(c.ticks_in_row),
+                .loop = std::nullopt};  // no pattern loops here, so no song loops for ever
   if (const Gf1* gf1 = chip()) {
     const Gf1Voice& voice = gf1->voice(k);
     v.playing = Gf1::runs(voice);

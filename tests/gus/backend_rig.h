@@ -13,7 +13,7 @@
 
 namespace plovika::test {
 
-inline MachineConfig GusConfig(const std::string& dir) {
+inline MachineConfig gus_config(const std::string& dir) {
   MachineConfig c;
   c.directory = dir;
   c.gus = true;
@@ -23,9 +23,9 @@ inline MachineConfig GusConfig(const std::string& dir) {
 }
 
 struct GusRig {
-  explicit GusRig(const ModuleWriter& w) : GusRig(w.Bytes()) {}
+  explicit GusRig(const ModuleWriter& w) : GusRig(w.bytes()) {}
   explicit GusRig(const std::vector<uint8_t>& bytes, const char* name = "SONG.MOD")
-      : file(bytes, name), m(GusConfig(file.dir())), music(m) {
+      : file(bytes, name), m(gus_config(file.dir())), music(m) {
     m.attach_host(&host);
     music.MusicInit(0x240, 5, 22000, 7, kCardGus);
     music.MusicLoad(file.name(), file.offset(), kCardGus);
@@ -36,20 +36,20 @@ struct GusRig {
   }
 
   SongWatch& song() { return *music.watch(kCardGus); }
-  void Start() {
+  void start() {
     music.MusicStart(kCardGus);
     started = music.playing();
     ASSERT_TRUE(started);
     start_frame = host.frames();
   }
   // Starts, lets `seconds` of virtual time pass, and has the card render all of it.
-  void Play(double seconds) {
-    Start();
+  void play(double seconds) {
+    start();
     m.advance(static_cast<Time>(seconds * kSecond));
     m.gf1()->render_to_now();
   }
   // One side of the PCM since the start (left 0, right 1).
-  std::vector<int16_t> Side(int side) const {
+  std::vector<int16_t> side(int side) const {
     std::vector<int16_t> s;
     for (size_t i = start_frame; i < host.frames(); ++i) s.push_back(host.pcm[2 * i + side]);
     return s;

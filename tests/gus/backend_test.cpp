@@ -13,26 +13,26 @@
 namespace plovika::test {
 namespace {
 
-using sbtest::CrossingRate;
-using sbtest::FirstSound;
+using sbtest::crossing_rate;
+using sbtest::first_sound;
 
 constexpr double kAmigaClock = 3579364;
 
 TEST(GusBackend, NoteComesOutAtThePitchOfItsFrequencyValue) {
   // The Sound Blaster's end-to-end fixture: a long square wave of 32 bytes per period.
   ModuleWriter w;
-  w.sample(1) = SquareSample(32000, false);
+  w.sample(1) = square_sample(32000, false);
   w.cell(0, 0, 0) = {428, 1};
   GusRig rig(w);
-  rig.Play(2.5);
+  rig.play(2.5);
   GusFrequencyTable table;
   table.build();
   // The chip steps by bits 15-1 of the value, in 1/512 byte, at every update.
   double expected = (table[428] >> 1) / 512.0 * rig.rate() / 32;
-  std::vector<int16_t> left = rig.Side(0);
-  size_t from = FirstSound(left);
+  std::vector<int16_t> left = rig.side(0);
+  size_t from = first_sound(left);
   ASSERT_LT(from, left.size());
-  double measured = CrossingRate(left, from + 1000, static_cast<size_t>(rig.rate()), rig.rate());
+  double measured = crossing_rate(left, from + 1000, static_cast<size_t>(rig.rate()), rig.rate());
   EXPECT_NEAR(measured, expected, expected * 0.002);
   EXPECT_NEAR(measured, kAmigaClock / 428 / 32, kAmigaClock / 428 / 32 * 0.005)
       << "the Amiga's pitch of period 428";
@@ -46,8 +46,8 @@ TEST(GusBackend, RowsStartAt50TicksPerSecond) {
   w.sample(1) = click;
   for (int row = 0; row < 64; ++row) w.cell(0, row, 1) = {428, 1};
   GusRig rig(w);
-  rig.Play(3.0);
-  std::vector<int16_t> right = rig.Side(1);
+  rig.play(3.0);
+  std::vector<int16_t> right = rig.side(1);
   std::vector<size_t> onsets;
   for (size_t i = 1; i < right.size(); ++i) {
     if (right[i] != 0 && right[i - 1] == 0) onsets.push_back(i);
@@ -71,8 +71,8 @@ TEST(GusBackend, NoteStartsRampInsteadOfClicking) {
   w.sample(1) = flat;
   for (int row = 0; row < 64; ++row) w.cell(0, row, 0) = {428, 1};
   GusRig rig(w);
-  rig.Play(2.0);
-  std::vector<int16_t> left = rig.Side(0);
+  rig.play(2.0);
+  std::vector<int16_t> left = rig.side(0);
   int plateau = 0, jump = 0;
   for (size_t i = 1; i < left.size(); ++i) {
     plateau = std::max(plateau, std::abs(int{left[i]}));
@@ -88,7 +88,7 @@ struct Seen {
   std::vector<ChannelView> channels;
 };
 
-std::vector<Seen> Watch(GusRig& rig, int ticks) {
+std::vector<Seen> watch_ticks(GusRig& rig, int ticks) {
   std::vector<Seen> seen;
   SongWatch& song = rig.song();
   song.set_after_tick([&] {
@@ -96,7 +96,7 @@ std::vector<Seen> Watch(GusRig& rig, int ticks) {
     for (int k = 0; k < song.channel_count(); ++k) s.channels.push_back(song.channel(k));
     seen.push_back(s);
   });
-  rig.Start();
+  rig.start();
   while (static_cast<int>(seen.size()) < ticks) rig.m.advance(kSecond / 100);
   song.set_after_tick({});
   return seen;
@@ -107,13 +107,13 @@ TEST(GusBackend, TheWatcherSeesWhatTheVoicesWereTold) {
   w.song_length = 2;
   w.orders[1] = 1;
   w.sample(1) = {.words = 500, .volume = 64};  // 1,000 bytes, played once
-  w.sample(2) = SquareSample();
+  w.sample(2) = square_sample();
   w.cell(0, 0, 0) = {856, 1};               // frequency value 97: bit 0 is dropped
   w.cell(0, 0, 1) = {428, 2, 0xE, 0x92};    // restarts on ticks 2 and 4 of its row
   w.cell(0, 0, 2) = {0, 2, 0xC, 20};        // a sample without a note
   w.cell(0, 1, 3) = {0, 0, 0xD, 0x03};      // position 1 from row 3
   GusRig rig(w);
-  std::vector<Seen> seen = Watch(rig, 50);
+  std::vector<Seen> seen = watch_ticks(rig, 50);
   GusFrequencyTable table;
   table.build();
 
@@ -158,10 +158,10 @@ TEST(GusBackend, TheWatcherSeesWhatTheVoicesWereTold) {
 TEST(GusBackend, ASongOfLengthZeroEndsAtItsFirstTick) {
   ModuleWriter w;
   w.song_length = 0;
-  w.sample(1) = SquareSample();
+  w.sample(1) = square_sample();
   w.cell(0, 0, 0) = {428, 1};
   GusRig rig(w);
-  std::vector<Seen> seen = Watch(rig, 1);
+  std::vector<Seen> seen = watch_ticks(rig, 1);
   EXPECT_TRUE(seen[0].at.song_ended);
 }
 

@@ -21,9 +21,9 @@ using test_support::run_play;
 using test_support::Wav;
 
 // One pattern at speed 1 with a tone on the last channel: the first pass is 64 ticks.
-ModuleWriter QuickSong(const char* tag, int channels) {
+ModuleWriter quick_song(const char* tag, int channels) {
   ModuleWriter w(tag, channels);
-  w.sample(1) = SquareSample();
+  w.sample(1) = square_sample();
   w.cell(0, 0, 0) = {0, 0, 0xF, 0x01};
   w.cell(0, 0, channels - 1) = {428, 1};
   return w;
@@ -39,7 +39,7 @@ TEST(GusPlayCommand, RendersFourSixAndEightChannelsAtTheCardsRateToTheFirstPassE
     int channels;
   } cases[] = {{"M.K.", 4}, {"6CHN", 6}, {"8CHN", 8}, {"OCTA", 8}};
   for (const Case& c : cases) {
-    TempModule file(QuickSong(c.tag, c.channels));
+    TempModule file(quick_song(c.tag, c.channels));
     std::string wav = file.dir() + "/out.wav";
     // No --card: the hardware-voice card is the default.
     Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --wav " + wav);
@@ -56,7 +56,7 @@ TEST(GusPlayCommand, RendersFourSixAndEightChannelsAtTheCardsRateToTheFirstPassE
 }
 
 TEST(GusPlayCommand, TraceHasALinePerChannelAfterEachUpdatePhase) {
-  TempModule file(QuickSong("6CHN", 6));
+  TempModule file(quick_song("6CHN", 6));
   Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --trace --wav /dev/null");
   ASSERT_EQ(o.status, 0) << o.err;
   ASSERT_EQ(line_count(o.out), 1 + 64 * 6);
@@ -91,7 +91,7 @@ TEST(GusPlayCommand, TraceHasALinePerChannelAfterEachUpdatePhase) {
 }
 
 TEST(GusPlayCommand, TheSoundBlasterRefusesSixChannelsAndSaysWhoPlaysThem) {
-  TempModule file(QuickSong("6CHN", 6));
+  TempModule file(quick_song("6CHN", 6));
   std::string song = file.dir() + "/" + file.name();
   for (const char* card : {"sbpro", "sb"}) {
     Outcome o = run_play(file.dir(), song + " --card " + card + " --wav " + file.dir() + "/x.wav");

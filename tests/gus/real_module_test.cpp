@@ -101,7 +101,7 @@ TEST(GusRealModules, AreHeardThroughTheCard) {
 
 
 // Why a traced line is outside the tables' ranges, or empty.
-std::string TraceOutOfRange(const SongPosition& at, const ChannelView& c, int song_length,
+std::string trace_out_of_range(const SongPosition& at, const ChannelView& c, int song_length,
                             uint64_t top_hz) {
   if (at.order >= song_length || at.row >= 64) return "position";
   if (c.period != 0 && (c.period < kShortestPeriod || c.period > kLongestPeriod)) return "period";
@@ -119,7 +119,7 @@ struct Pass {
 };
 
 // Plays the module's first pass through the sound system, checking every tick's trace.
-Pass FirstPassThroughTheCard(const std::vector<uint8_t>& bytes, const std::string& what) {
+Pass first_pass_through_the_card(const std::vector<uint8_t>& bytes, const std::string& what) {
   GusRig rig(bytes);
   SongWatch& song = rig.song();
   GusFrequencyTable table;
@@ -131,16 +131,16 @@ Pass FirstPassThroughTheCard(const std::vector<uint8_t>& bytes, const std::strin
     if (end >= 0) return;
     if (first < 0) first = rig.m.now();
     const SongPosition at = song.position();
-    if (pass.Ended(at)) {
+    if (pass.ended(song)) {
       end = rig.m.now();
       return;
     }
     for (int k = 0; k < song.channel_count(); ++k) {
-      ASSERT_EQ(TraceOutOfRange(at, song.channel(k), song.song_length(), top_hz), "")
+      ASSERT_EQ(trace_out_of_range(at, song.channel(k), song.song_length(), top_hz), "")
           << what << " order " << int{at.order} << " row " << int{at.row} << " channel " << k;
     }
   });
-  rig.Start();
+  rig.start();
   while (end < 0 && rig.m.now() < 20 * 60 * kSecond && !::testing::Test::HasFatalFailure()) {
     rig.m.advance(kSecond);
   }
@@ -153,14 +153,14 @@ Pass FirstPassThroughTheCard(const std::vector<uint8_t>& bytes, const std::strin
 }
 
 TEST(GusRealModules, FirstPassesThroughTheCardEndInRangeAndLastAsLongAsOpenmpts) {
-  std::vector<fs::path> modules = InstalledModules();
+  std::vector<fs::path> modules = installed_modules();
   if (modules.empty()) GTEST_SKIP() << "no tracker modules installed";
   const bool openmpt = fs::exists("/usr/bin/openmpt123");
   int compared = 0;
   for (const fs::path& path : modules) {
-    const std::vector<uint8_t> four = test_support::ReadBytes(path);
-    if (formats::ChannelsOfTag(four.data() + formats::kTagOffset) != 4) continue;
-    const std::vector<uint8_t> six = test_support::WidenToSix(four);
+    const std::vector<uint8_t> four = test_support::read_bytes(path);
+    if (formats::channels_of_tag(four.data() + formats::kTagOffset) != 4) continue;
+    const std::vector<uint8_t> six = test_support::widen_to_six(four);
     TempModule widened(six, "WIDE.MOD");
     struct Variant {
       const std::vector<uint8_t>& bytes;
@@ -169,12 +169,12 @@ TEST(GusRealModules, FirstPassesThroughTheCardEndInRangeAndLastAsLongAsOpenmpts)
     } variants[] = {{four, 4, path}, {six, 6, fs::path(widened.dir()) / widened.name()}};
     for (const Variant& v : variants) {
       const std::string what = path.filename().string() + " on " + std::to_string(v.channels);
-      Pass pass = FirstPassThroughTheCard(v.bytes, what);
+      Pass pass = first_pass_through_the_card(v.bytes, what);
       if (HasFatalFailure()) return;
       ASSERT_GT(pass.seconds, 0) << what << ": the first pass never ended";
-      if (!openmpt || test_support::UsesLoopOrDelay(v.bytes, v.channels)) continue;
+      if (!openmpt || test_support::uses_loop_or_delay(v.bytes, v.channels)) continue;
       // Ticks fall on the 1024 Hz clock's interrupts, so a tick's length varies by one of them.
-      EXPECT_NEAR(pass.seconds, test_support::OpenmptSeconds(v.file),
+      EXPECT_NEAR(pass.seconds, test_support::openmpt_seconds(v.file),
                   pass.tick_seconds + 1.0 / 1024)
           << what;
       ++compared;

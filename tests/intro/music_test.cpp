@@ -155,7 +155,7 @@ TEST(SoundSystem, TheHardwareVoiceCardPlaysThroughTheGf1AndStopGivesEverythingBa
   Machine m(cfg);
   sbtest::PcmRecorder host;
   m.attach_host(&host);
-  auto vectors = Vectors(m);
+  auto vectors = vectors_of(m);
   SoundSystem sound(m);
   sound.MusicInit(0x240, 5, 22000, 7, kCardGus);
   sound.MusicLoad("PLOVIKA.EXE", -99304, kCardGus);
@@ -170,7 +170,7 @@ TEST(SoundSystem, TheHardwareVoiceCardPlaysThroughTheGf1AndStopGivesEverythingBa
   EXPECT_GT(peak, 1000);
   EXPECT_GT(sound.watch(kCardGus)->position().order + sound.watch(kCardGus)->position().row, 0);
   sound.MusicStop(kCardGus);
-  EXPECT_TRUE(Vectors(m) == vectors) << "the clock's vector is back";
+  EXPECT_TRUE(vectors_of(m) == vectors) << "the clock's vector is back";
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);
 }
 

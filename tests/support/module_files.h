@@ -16,23 +16,23 @@
 
 namespace plovika::test_support {
 
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::string s = Slurp(path.string());
+inline std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+  std::string s = slurp(path.string());
   return {s.begin(), s.end()};
 }
 
 // The patterns a module file holds: one more than the highest in its order table.
-inline int PatternCount(const std::vector<uint8_t>& mod) {
+inline int pattern_count(const std::vector<uint8_t>& mod) {
   const uint8_t* orders = mod.data() + formats::kOrderTableOffset;
   return 1 + *std::max_element(orders, orders + formats::kOrderEntries);
 }
 
 // Whether any cell of the patterns has a pattern loop (E6x) or a pattern delay (EEx).
-inline bool UsesLoopOrDelay(const std::vector<uint8_t>& mod, int channels) {
+inline bool uses_loop_or_delay(const std::vector<uint8_t>& mod, int channels) {
   const size_t end = formats::kModuleHeaderBytes +
-                     static_cast<size_t>(PatternCount(mod)) * formats::PatternBytes(channels);
+                     static_cast<size_t>(pattern_count(mod)) * formats::pattern_bytes(channels);
   for (size_t at = formats::kModuleHeaderBytes; at + 4 <= std::min(end, mod.size()); at += 4) {
-    formats::ModuleCell c = formats::DecodeCell(&mod[at]);
+    formats::ModuleCell c = formats::decode_cell(&mod[at]);
     if (c.effect == 14 && (c.parameter >> 4 == 6 || c.parameter >> 4 == 14)) return true;
   }
   return false;
@@ -40,9 +40,9 @@ inline bool UsesLoopOrDelay(const std::vector<uint8_t>& mod, int channels) {
 
 // A 4-channel module made 6-channel: channels 4 and 5 of every row repeat channels 0 and 1,
 // so the song keeps its flow and its samples.
-inline std::vector<uint8_t> WidenToSix(const std::vector<uint8_t>& mod) {
-  const size_t four = formats::PatternBytes(4);
-  const int patterns = PatternCount(mod);
+inline std::vector<uint8_t> widen_to_six(const std::vector<uint8_t>& mod) {
+  const size_t four = formats::pattern_bytes(4);
+  const int patterns = pattern_count(mod);
   std::vector<uint8_t> out(mod.begin(), mod.begin() + formats::kModuleHeaderBytes);
   std::copy_n("6CHN", formats::kTagBytes, out.begin() + formats::kTagOffset);
   for (int p = 0; p < patterns; ++p) {
@@ -58,10 +58,10 @@ inline std::vector<uint8_t> WidenToSix(const std::vector<uint8_t>& mod) {
 }
 
 // openmpt123's length of the module's first subsong, in seconds; -1 when it gives none.
-inline double OpenmptSeconds(const std::filesystem::path& module) {
+inline double openmpt_seconds(const std::filesystem::path& module) {
   char scratch[] = "/tmp/plovika-openmpt-XXXXXX";
   if (!mkdtemp(scratch)) return -1;
-  auto run = RunProcess("/usr/bin/openmpt123", {"--info", "--subsong", "0", module.string()}, {},
+  auto run = run_process("/usr/bin/openmpt123", {"--info", "--subsong", "0", module.string()}, {},
                         scratch, scratch);
   std::filesystem::remove_all(scratch);
   size_t at = run.out.find("Duration...: ");
