@@ -1,6 +1,8 @@
 #include "host/window_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,7 +103,60 @@ const Set1* find_set1(SDL_Scancode s) {
   return nullptr;
 }
 
+// While it lives, what libraries print to standard error goes nowhere: looking for a sound
+// device where there is none makes the audio libraries print line after line, when SDL's own
+// error says what went wrong in one.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+SDL_AudioSpec wanted_audio() {
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(kWantedDeviceRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 512;
+  return want;
+}
+
+// Opens the sound device quietly; 0 with SDL's error set when there is none.
+SDL_AudioDeviceID open_audio_device(SDL_AudioSpec& have) {
+  QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  const SDL_AudioSpec want = wanted_audio();
+  return SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+}
+
 }  // namespace
+
+std::string sound_device_problem() {
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = open_audio_device(have);
+  std::string problem = device ? "" : SDL_GetError();
+  if (device) SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!device && problem.empty()) problem = "no sound device";
+  return problem;
+}
 
 bool display_named() {
   const char* x = std::getenv("DISPLAY");
@@ -178,16 +233,8 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::open_audio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "plovika: no sound: %s\n", SDL_GetError());
-    return;
-  }
-  SDL_AudioSpec want{}, have{};
-  want.freq = static_cast<int>(kWantedDeviceRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = 512;
-  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  SDL_AudioSpec have{};
+  audio_device_ = open_audio_device(have);
   if (audio_device_ == 0) {
     std::fprintf(stderr, "plovika: no sound: %s\n", SDL_GetError());
     return;

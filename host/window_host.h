@@ -30,6 +30,8 @@ namespace plovika::host {
 bool display_named();
 // True when a display is named and SDL can open its video.
 bool window_available();
+// Empty when SDL can open a sound device; otherwise SDL's reason, in one line.
+std::string sound_device_problem();
 
 class WindowHost : public Host {
  public:

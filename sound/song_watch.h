@@ -61,6 +61,10 @@ class SongWatch : public SongView {
   // How long the card still plays output rendered before the last tick's: what is heard after
   // the last tick has been computed.
   virtual Time queued() const = 0;
+  // Goes to the start of order position `order` (below song_length()) at the next tick, as a
+  // position jump would, and plays on from there even after the song had ended: a player
+  // command's seek. May be called before the song starts, to start it there.
+  virtual void jump_to(int order) = 0;
 };
 
 // A song run without any card, tick by tick on the machine's clock as a player's clock

@@ -37,6 +37,7 @@ class GusBackend final : public MusicBackend, public SongWatch {
   void set_after_tick(std::function<void()> f) override { player_.after_update = std::move(f); }
   // The voices play what they are told at once: nothing waits in a buffer.
   Time queued() const override { return 0; }
+  void jump_to(int order) override { player_.seq.pending_jump = order; }
 
  private:
   // The emulated chip behind the player's port, or nothing when the port leads nowhere.

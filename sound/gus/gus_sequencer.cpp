@@ -113,7 +113,24 @@ void gus_song_start(GusSequencer& s) {
   s.report = {};
 }
 
+namespace {
+
+// This tick becomes a row step that starts `order` at row 0, the song end cleared.
+void take_jump(GusSequencer& s, uint16_t order) {
+  s.state.song_end = false;
+  s.state.row = kRows;
+  s.state.break_row = 0;
+  s.state.next_order = order;
+  s.state.tick_countdown = 1;
+}
+
+}  // namespace
+
 void gus_tick(GusSequencer& s) {
+  if (s.pending_jump >= 0) {
+    take_jump(s, static_cast<uint16_t>(s.pending_jump));
+    s.pending_jump = -1;
+  }
   s.report.row_read = --s.state.tick_countdown == 0;
   if (s.report.row_read) {
     gus_row_step(s);

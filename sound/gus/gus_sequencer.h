@@ -38,6 +38,9 @@ struct GusSequencer {
   GusFrequencyTable frequency;
   uint32_t tick_step = kGusStartTickStep;
   GusTickReport report;
+  // A seek asked for by a player command: the next tick is a row step that starts this order
+  // position (-1: none); a song start leaves it.
+  int pending_jump = -1;
 };
 
 // The song state of a start: song end clear, row 64 (so the first tick starts position 0),

@@ -60,6 +60,9 @@ struct SbEngine {
   uint8_t player_state = kPlayerStopped;
   uint32_t step_constant = 0;  // step_constant(mixing rate), set by the owner before playing
   TickReport report;
+  // A seek asked for by a player command: the next tick starts this order position at row 0
+  // (-1: none). SequencerReset leaves it, so it may be asked for before the song starts.
+  int pending_jump = -1;
 };
 
 // Loads the module that begins at (file size + offset) in `file`, reserving its memory blocks
@@ -71,7 +74,7 @@ void SbRelease(SbEngine& e);
 
 // Puts the song position and every channel record back to their start values.
 void SequencerReset(SbEngine& e);
-// Plays one tick.
+// Plays one tick, first taking a pending jump.
 void SequencerTick(SbEngine& e);
 
 }  // namespace plovika

@@ -29,6 +29,7 @@ class SbSilentSong final : public SilentSong {
   ChannelView channel(int k) const override { return view().channel(k); }
   void set_after_tick(std::function<void()> f) override { after_tick_ = std::move(f); }
   Time queued() const override { return 0; }
+  void jump_to(int order) override { engine_.pending_jump = order; }
 
  private:
   SbSongView view() const { return {engine_, rate_}; }

@@ -123,10 +123,33 @@ void SequencerReset(SbEngine& e) {
   e.report = TickReport{};
 }
 
+namespace {
+
+// Row 0 of `order` on this tick, with no break, loop or delay pending; a song that had ended
+// plays again.
+void take_jump(SbEngine& e, uint8_t order) {
+  SequencerState& s = e.seq;
+  s.order_position = order;
+  s.row = 0;
+  s.break_row = 0;
+  s.break_flag = 0;
+  s.loop_jump = 0;
+  s.pattern_delay_count = 0;
+  s.pattern_delay_request = 0;
+  s.tick = static_cast<uint8_t>(s.speed - 1);  // so the next tick is a row's first
+  if (e.player_state == kPlayerSongEnded) e.player_state = kPlayerRunning;
+}
+
+}  // namespace
+
 void SequencerTick(SbEngine& e) {
   SequencerState& s = e.seq;
   e.report.row_read = false;
   e.report.loop_jump = false;
+  if (e.pending_jump >= 0) {
+    take_jump(e, static_cast<uint8_t>(e.pending_jump));
+    e.pending_jump = -1;
+  }
   if (e.player_state < kPlayerSongEnded) {
     if (++s.tick < s.speed) {
       other_ticks(e);

@@ -1,8 +1,13 @@
-// plovika-play: plays or renders a module through the PLOVIKA sound system on the emulated PC.
+// plovika-play: plays or renders modules through the PLOVIKA sound system on the emulated PC.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,9 +15,13 @@
 #include "host/run.h"
 #include "host/settings.h"
 #include "host/stop_signals.h"
+#include "host/window_host.h"
+#include "sound/system/music.h"
 #include "tools/play/module_check.h"
 #include "tools/play/options.h"
 #include "tools/play/play.h"
+#include "tools/play/stereo_width.h"
+#include "tools/play/terminal_keys.h"
 #include "tools/play/wav_sink.h"
 
 namespace plovika::play {
@@ -20,6 +29,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr const char* kStandardOutput = "-";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "plovika-play: %s\n", message.c_str());
@@ -27,6 +37,11 @@ int fail(const std::string& message) {
 }
 
 int fail(const std::string& what, const std::string& reason) { return fail(what + ": " + reason); }
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "plovika-play: %s\n", message.c_str());
+  return kExitUsage;
+}
 
 // Says how the play ended when that needs saying, and returns the exit status.
 int ended(const Options& o, PlayEnd end) {
@@ -51,50 +66,175 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// Renders as fast as the machine runs, headless, into the WAV file.
-int render_wav(const Options& o, const ModuleFile& mod) {
-  if (same_file(o.file, o.wav)) return fail(o.wav, "is the module itself; name another WAV file");
+// The machine's host between the cards and `inner`: --stereo's narrowing, when asked for.
+HostSink* sound_path(const Options& o, HostSink* inner, std::unique_ptr<StereoWidth>& width) {
+  if (!o.stereo || !inner) return inner;
+  width = std::make_unique<StereoWidth>(inner, *o.stereo);
+  return width.get();
+}
+
+// On a terminal, the status line shows the first pass's length, found by playing it first.
+PlayTerminal terminal_for(const Options& o, const ModuleFile& mod, TerminalKeys* keys) {
+  PlayTerminal t;
+  t.keys = keys;
+  if (isatty(STDERR_FILENO)) t.total = first_pass_length(o, mod);
+  return t;
+}
+
+// Renders as fast as the machine runs, headless: into the WAV file, or for the trace alone.
+int render(const Options& o, const ModuleFile& mod, const std::string& wav_path) {
   std::string error;
   WavSink wav;
-  if (!wav.open(o.wav, error)) return fail(error);
+  const bool to_wav = !wav_path.empty();
+  if (to_wav && !wav.open(wav_path, error)) return fail(error);
   Machine m(player_config(o, mod));
-  m.attach_host(&wav);
+  std::unique_ptr<StereoWidth> width;
+  m.attach_host(sound_path(o, to_wav ? &wav : nullptr, width));
   PlayEnd end = PlayEnd::kPassEnded;
   try {
-    end = play_song(m, o, mod, &wav);
+    end = play_song(m, o, mod, to_wav ? &wav : nullptr, terminal_for(o, mod, nullptr)).end;
   } catch (const std::runtime_error& e) {
     m.attach_host(nullptr);
     wav.discard();
     return fail(o.file, e.what());
   }
   m.attach_host(nullptr);
+  if (!to_wav) return ended(o, end);
   if (!wav.close(error)) return fail(error);
-  if (wav.full())
-    fail(o.wav, "warning: holds only the first 4 GiB of the music, as a WAV file can");
+  if (wav.full()) fail(o.wav, "warning: holds only the first 4 GiB of the music, as a WAV file can");
   return ended(o, end);
 }
 
-// Plays in real time through the window host's sound, without a window (or on whichever host
-// PLOVIKA_HOST names).
-int play_live(const Options& o, const ModuleFile& mod) {
-  std::string error;
-  auto settings = host::read_settings([](const char* name) { return std::getenv(name); }, {},
-                                      error);
-  if (!settings) return fail("PLOVIKA settings", error);
-  host::HostKind kind = settings->kind.value_or(host::HostKind::kWindow);
-  settings->host.audio_only = true;
-  if (!settings->host.timeout) settings->host.timeout = 25 * 3600 * kSecond;
+// Copies the file to standard output. A reader that stops early is a failed write, not a
+// SIGPIPE that would leave the temporary folder behind.
+bool copy_to_stdout(const std::string& path) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  std::vector<char> buffer(1 << 16);
+  bool written = true;
+  for (size_t n; written && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+    written = std::fwrite(buffer.data(), 1, n, stdout) == n;
+  }
+  written = written && !std::ferror(in) && std::fflush(stdout) == 0;
+  std::fclose(in);
+  return written;
+}
+
+// --wav -: a pipe cannot take back the header's sizes, so the WAV is made whole in a
+// temporary folder first and then copied out.
+int render_to_stdout(const Options& o, const ModuleFile& mod) {
+  std::string folder = (std::filesystem::temp_directory_path() / "plovika-play-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return fail("cannot make a temporary folder in " + folder);
+  const std::string path = folder + "/music.wav";
+  int status = render(o, mod, path);
+  if (status == 0 || status > kExitUsage) {
+    if (!copy_to_stdout(path)) {
+      status = fail("cannot write the WAV to standard output: " + std::string(std::strerror(errno)));
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return status;
+}
+
+int render_file(const Options& o, const ModuleFile& mod) {
+  if (o.wav == kStandardOutput) return render_to_stdout(o, mod);
+  if (!o.wav.empty() && same_file(o.file, o.wav)) {
+    return fail(o.wav, "is the module itself; name another WAV file");
+  }
+  return render(o, mod, o.wav);
+}
+
+// Plays in real time through the window host's sound, without a window.
+int play_live(const Options& o, const ModuleFile& mod, const host::HostSettings& settings,
+              TerminalKeys& keys, PlayEnd& end) {
   std::string failure;
-  PlayEnd end = PlayEnd::kPassEnded;
-  int status = host::run_with(player_config(o, mod), kind, settings->host, [&](Machine& m) {
+  const PlayTerminal terminal = terminal_for(o, mod, &keys);
+  int status = host::run_with(player_config(o, mod), host::HostKind::kWindow, settings,
+                              [&](Machine& m) {
+    std::unique_ptr<StereoWidth> width;
+    HostSink* host = m.host();
+    m.attach_host(sound_path(o, host, width));
     try {
-      end = play_song(m, o, mod, nullptr);
+      end = play_song(m, o, mod, nullptr, terminal).end;
     } catch (const std::runtime_error& e) {
       failure = e.what();
     }
+    m.attach_host(host);
   });
   if (!failure.empty()) return fail(o.file, failure);
   return status == 0 ? ended(o, end) : status;
+}
+
+// The host settings of real-time play: PLOVIKA_HOST may only ask for the window host's
+// sound, as a headless player would play to nothing.
+std::optional<host::HostSettings> live_settings(const Options& o, int& status) {
+  std::string error;
+  auto settings = host::read_settings([](const char* name) { return std::getenv(name); }, {},
+                                      error);
+  if (!settings) {
+    status = usage_error("PLOVIKA settings: " + error);
+    return std::nullopt;
+  }
+  if (settings->kind == host::HostKind::kHeadless) {
+    status = usage_error("PLOVIKA_HOST=headless has no sound to play to; --wav FILE renders "
+                         "to a file");
+    return std::nullopt;
+  }
+  settings->host.audio_only = true;
+  if (!settings->host.timeout) {
+    settings->host.timeout = (o.loop ? kLoopLimit : kDefaultLimit) + 3600 * kSecond;
+  }
+  const std::string problem = host::sound_device_problem();
+  if (!problem.empty()) {
+    status = fail("no sound device to play on (" + problem +
+                  "); SDL_AUDIODRIVER chooses another, --wav FILE renders to a file");
+    return std::nullopt;
+  }
+  return settings->host;
+}
+
+// The card's real rate, when it is not the one asked for.
+void say_card_rate(const Options& o) {
+  if (!is_sound_blaster(o.card)) return;
+  const uint32_t real = sound_blaster_output_rate(o.card, o.rate);
+  if (real == o.rate || !(o.rate_given || isatty(STDERR_FILENO))) return;
+  std::fprintf(stderr, "plovika-play: the Sound Blaster plays --rate %u as %u Hz (1,000,000 / "
+               "(256 - its time constant))\n", o.rate, real);
+}
+
+// One file of the playlist: checked, then played or rendered.
+int play_file(Options& o, const std::string& file, const host::HostSettings* live,
+              TerminalKeys& keys, PlayEnd& end) {
+  o.file = file;
+  std::string error;
+  auto mod = check_module(o.file, o.card, error);
+  if (!mod) return fail(o.file, error);
+  if (!mod->warning.empty()) {
+    std::fprintf(stderr, "plovika-play: %s: warning: %s\n", o.file.c_str(), mod->warning.c_str());
+  }
+  return live ? play_live(o, *mod, *live, keys, end) : render_file(o, *mod);
+}
+
+// Plays the files in order; a file that cannot be played is named and the next one plays.
+// The status is the first failure's, or a stop signal's, which also ends the list.
+int play_list(Options& o) {
+  int status = 0;
+  std::optional<host::HostSettings> live;
+  if (!renders(o) && !(live = live_settings(o, status))) return status;
+  if (o.wav == kStandardOutput && isatty(STDOUT_FILENO)) {
+    return usage_error("--wav - writes a WAV file to standard output, which is a terminal");
+  }
+  say_card_rate(o);
+  TerminalKeys keys;  // the terminal is given back when the list is over, however it ended
+  for (const std::string& file : o.files) {
+    PlayEnd end = PlayEnd::kPassEnded;
+    const int played = play_file(o, file, live ? &*live : nullptr, keys, end);
+    if (status == 0) status = played;
+    if (host::stop_signal() != 0 || end == PlayEnd::kQuit) break;
+  }
+  return status;
 }
 
 int play_main(int argc, char** argv) {
@@ -102,21 +242,16 @@ int play_main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = parse_options(args, error);
-  if (!options) {
-    std::fprintf(stderr, "plovika-play: %s\n", error.c_str());
-    return kExitUsage;
-  }
+  if (!options) return usage_error(error);
   if (options->help) {
     std::fputs(usage_text(), stdout);
     return 0;
   }
-  auto mod = check_module(options->file, options->card, error);
-  if (!mod) return fail(options->file, error);
-  if (!mod->warning.empty()) {
-    std::fprintf(stderr, "plovika-play: %s: warning: %s\n", options->file.c_str(),
-                 mod->warning.c_str());
+  if (options->version) {
+    std::printf("plovika-play %s\n", PLOVIKA_VERSION);
+    return 0;
   }
-  return options->wav.empty() ? play_live(*options, *mod) : render_wav(*options, *mod);
+  return play_list(*options);
 }
 
 }  // namespace

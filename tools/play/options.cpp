@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "sound/module_format.h"
 #include "sound/system/music.h"
 
 namespace plovika::play {
@@ -65,6 +66,22 @@ std::string rate_rule(SoundCard card) {
          std::to_string(max_card_rate(card)) + " Hz)";
 }
 
+// What is wrong with the options taken together; empty when nothing.
+std::string combination_problem(const Options& o) {
+  if (o.files.empty()) return "no module given (see --help)";
+  if (!o.wav.empty() && o.files.size() > 1) {
+    return "--wav renders one module, not " + std::to_string(o.files.size());
+  }
+  if (o.wav == "-" && o.trace) return "--wav - and --trace would both write to standard output";
+  if (o.loop && renders(o) && !o.seconds) {
+    return "--loop with --wav or --trace needs --seconds: the song would never end";
+  }
+  if (o.stereo && o.card != kCardSbPro) {
+    return "--stereo is for the Sound Blaster Pro's stereo (--card sbpro)";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -84,6 +101,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     long n = 0;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--loop") {
+      o.loop = true;
+    } else if (a == "--start" || a == "--stereo") {
+      const bool start = a == "--start";
+      if (!value(v)) return std::nullopt;
+      if (!parse_whole(v, start ? 1 : 0, start ? kOrderPositions : 100, n)) {
+        error = start ? "--start takes an order position from 1 to " +
+                            std::to_string(kOrderPositions) + ", not \"" + v + "\""
+                      : "--stereo takes a percentage from 0 to 100, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      (start ? o.start : o.stereo) = static_cast<int>(n);
     } else if (a == "--trace") {
       o.trace = true;
     } else if (a == "--card") {
@@ -117,18 +148,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + a + " (see --help)";
       return std::nullopt;
-    } else if (o.file.empty()) {
-      o.file = a;
     } else {
-      error = "one module at a time (" + o.file + " and " + a + ")";
-      return std::nullopt;
+      o.files.push_back(a);
     }
   }
-  if (o.help) return o;
-  if (o.file.empty()) {
-    error = "no module given (see --help)";
-    return std::nullopt;
-  }
+  if (o.help || o.version) return o;
+  if (!rate_text.empty()) o.rate_given = true;
+  error = combination_problem(o);
+  if (!error.empty()) return std::nullopt;
   if (!rate_text.empty() && o.card == kCardGus) {
     error = "--rate is for the Sound Blaster: the gus card plays at its own 44,100 Hz";
     return std::nullopt;
@@ -145,7 +172,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 }
 
 const char* usage_text() {
-  return R"(usage: plovika-play FILE [options]
+  return R"(usage: plovika-play FILE... [options]
 
 Plays a module through the PLOVIKA sound system on an emulated PC, exactly as the intro plays
 its own song: by default on the emulated hardware-voice card (GF1), which mixes in its own
@@ -153,12 +180,19 @@ voices and sounds best; or by the software mixer feeding an emulated Sound Blast
 card takes 4-, 6- and 8-channel modules (M.K., FLT4, 6CHN, 8CHN, FLT8, OCTA), the Sound
 Blaster 4- and 8-channel ones (M.K., FLT4, 8CHN, FLT8).
 
-It plays in real time through the window host's audio, or with --wav renders as fast as it
-can to a WAV file. It stops at the end of the song's first pass (when play comes back to a
-row it has already played), when the song's whole state comes back (its pattern loops never
-run out: it says the song loops for ever), or after --seconds (two hours of music when not
-given, with a warning). On a terminal it shows the song's title, the position and the
-elapsed time.
+Several files play one after the other. It plays in real time through the host's sound
+device, or renders as fast as it can: with --wav to a WAV file, with --trace alone for the
+trace only. It stops at the end of the song's first pass (when play comes back to a row it
+has already played, or to a position before the one it started at), when the song's whole
+state comes back (its pattern loops never run out: it says the song loops for ever), or after
+--seconds (two hours of music when not given, with a warning). On a terminal it shows the
+song's title, the position, the elapsed time and the first pass's length.
+
+keys, while it plays in real time on a terminal:
+  space                 pause, and play on
+  q or Esc              quit
+  n                     the next file
+  left, right           a position back, or on (the pass starts again there)
 
 options:
   --card gus|sb|sbpro|none
@@ -169,26 +203,37 @@ options:
                         still runs (for --trace) and --wav writes silence.
   --rate HZ             Sound Blaster mixing rate, 4000 to 26265 Hz (sb) or 27903 Hz
                         (sbpro); the card plays at 1,000,000 / (256 - time constant).
-                        Default 22000. Not for gus.
+                        Default 22000, which the card plays as 22,727 Hz. Not for gus.
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
-                        instead of playing.
+                        instead of playing; - writes it to standard output. One file only.
   --seconds N           stop after N seconds of music (above 0, at most 86400).
+  --loop                play the song on past the end of its first pass (a song that stops
+                        at its end starts again); with --wav or --trace, --seconds must say
+                        when to stop.
+  --start POSITION      start at this order position, counted from 1 as the status line
+                        shows it.
+  --stereo PERCENT      --card sbpro only: the card's stereo narrowed to PERCENT of its
+                        separation, 0 (mono) to 100 (as the card plays, the default). Done by
+                        the player on the card's output, not by the emulated card.
   --trace               print the player's trace to standard output: one line per channel
                         and tick (tick, order, row, tick in row, channel, period, hz,
                         volume, sample, playing); on gus each tick's lines come after the
                         tick's update phase and show what the card's voices were told.
+  --version             the program's version.
   --help                this text.
 
 The Sound Blaster sits at port 220h, IRQ 7, DMA channel 1; the gus card at 240h, DMA
 channel 5, IRQ 11. A whole file is loaded as the module
-(offset minus the file's size). Host settings (PLOVIKA_HOST and others) are read as for the
-intro; real-time play needs a display for the window host.
+(offset minus the file's size). Real-time play needs a sound device, not a display
+(SDL_AUDIODRIVER chooses SDL's sound driver); without one it says so and exits with status 1,
+and --wav still renders. PLOVIKA_HOST=headless is refused for real-time play, as it has no
+sound; other host settings are read as for the intro.
 
-exit status: 0 played; 1 the file is missing, unreadable, not a regular file or not a module
-it can load, or the output could not be written (or is the module itself); 2 a mistake on the
-command line; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (the WAV file holds what was
-played).
+exit status: 0 played; 1 a file is missing, unreadable, not a regular file or not a module
+it can load (the other files still play), there is no sound device, or the output could not
+be written (or is the module itself); 2 a mistake on the command line; 130, 143 or 129 after
+SIGINT, SIGTERM or SIGHUP (the WAV file holds what was played).
 )";
 }
 

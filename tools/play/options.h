@@ -11,15 +11,25 @@
 namespace plovika::play {
 
 struct Options {
-  std::string file;
+  std::vector<std::string> files;  // played in order
+  std::string file;                // the one playing now
   SoundCard card = kCardGus;  // kCardGus, kCardSbPro, kCardSb or kCardNone
   uint16_t rate = 22000;  // mixing rate in Hz, for the Sound Blaster
   uint8_t volume = 255;
-  std::string wav;        // empty: play in real time
+  bool rate_given = false;  // --rate was on the command line
+  std::string wav;        // empty: play in real time; "-": standard output
   std::optional<double> seconds;
+  std::optional<int> start;    // the order position to start at, counted from 1 as shown
+  std::optional<int> stereo;   // Sound Blaster Pro: percent of the card's stereo separation
+  bool loop = false;           // play on past the end of the first pass
   bool trace = false;
   bool help = false;
+  bool version = false;
 };
+
+// Whether the song renders as fast as it can (to a WAV file, or only for the trace) rather
+// than playing in real time.
+inline bool renders(const Options& o) { return !o.wav.empty() || o.trace; }
 
 // Parses the arguments (without the program's name). On a mistake returns nothing with a
 // one-line message in `error`.

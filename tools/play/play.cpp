@@ -1,9 +1,13 @@
+// Playing one module on the emulated PC: the card's music operations, the watch on its song
+// tick by tick, and the steps of virtual time with the listener's keys between them.
 #include "tools/play/play.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "host/stop_signals.h"
 #include "platform/gf1.h"
@@ -23,52 +27,121 @@ constexpr uint8_t kDma = 1;
 constexpr uint16_t kGusPort = 0x240;
 constexpr uint8_t kGusDma = 5;
 constexpr Time kStep = 10 * kMillisecond;
+constexpr auto kPausedPoll = std::chrono::milliseconds(20);
 
 // A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
 bool interrupted() { return host::stop_signal() != 0; }
 
 // Watches every tick: the trace, the end of the first pass (or of the first round of a song
-// that loops for ever), the status line.
+// that loops for ever), the status line; with --loop, plays on past that end.
 class Watcher {
  public:
-  Watcher(const Options& o, const ModuleFile& mod, const SongView& song)
-      : song_(song), status_(mod.title.empty() ? mod.name : mod.title) {
-    if (o.trace) {
+  Watcher(const Options& o, const ModuleFile& mod, SongWatch& song, const PlayTerminal& t)
+      : song_(song), status_(mod.title.empty() ? mod.name : mod.title), quiet_(t.quiet),
+        loop_(o.loop), first_order_(o.start.value_or(1) - 1) {
+    if (o.trace && !quiet_) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
       trace_->header();
     }
+    status_.set_total(static_cast<double>(t.total) / kSecond);
   }
   void tick() {
     if (ended_) return;
-    if (pass_.ended(song_)) {
-      ended_ = true;  // this tick began a second pass or round: it is neither traced nor heard
-      return;
+    if (!looping_ && (pass_.ended(song_) || before_first_order())) {
+      looping_ = loop_;
+      ended_ = !loop_;  // this tick began a second pass or round: it is neither traced nor heard
+      if (ended_) return;
     }
+    // A song whose player stopped at its end starts again from the top.
+    if (looping_ && song_.position().song_ended) song_.jump_to(0);
     const SongPosition at = song_.position();
     if (trace_) trace_->tick(song_);
     order_ = at.order;
     row_ = at.row;
   }
   void show(Time elapsed, bool force = false) {
+    if (quiet_) return;
     status_.show(order_, song_.song_length(), row_, static_cast<double>(elapsed) / kSecond,
                  force);
   }
+  // Goes a position back (-1) or on (+1) from the one playing; the pass starts again there.
+  void seek(int by) {
+    first_order_ = std::clamp(order_ + by, 0, song_.song_length() - 1);
+    song_.jump_to(first_order_);
+    pass_ = FirstPass{};
+  }
+  void set_paused(bool paused) { status_.set_paused(paused); }
+
+  void stop(PlayEnd why) {
+    stopped_ = why;
+    ended_ = true;
+  }
   bool ended() const { return ended_; }
   bool endless() const { return pass_.endless(); }
+  std::optional<PlayEnd> stopped() const { return stopped_; }
 
  private:
-  const SongView& song_;
+  // A pass that starts further on (--start, a seek) ends, too, where play comes back before
+  // its first position, as if the positions before it had been played.
+  bool before_first_order() const {
+    const SongPosition at = song_.position();
+    return at.row_read && at.order < first_order_;
+  }
+
+  SongWatch& song_;
   StatusLine status_;
   std::unique_ptr<TraceWriter> trace_;
   FirstPass pass_;
+  bool quiet_;
+  bool loop_;
+  int first_order_;       // the position the pass began at
+  bool looping_ = false;  // the first pass is over and --loop plays on
   bool ended_ = false;
+  std::optional<PlayEnd> stopped_;  // the listener's key that ended the play
   int order_ = 0;
   int row_ = 0;
 };
 
-// Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
-void run_until(Machine& m, Watcher& w, Time start, Time limit) {
+// Acts on a key of the listener; true while play is paused.
+bool take_key(PlayKey key, Watcher& w, bool paused) {
+  switch (key) {
+    case PlayKey::kQuit:
+      w.stop(PlayEnd::kQuit);
+      break;
+    case PlayKey::kNext:
+      w.stop(PlayEnd::kNext);
+      break;
+    case PlayKey::kBack:
+      w.seek(-1);
+      break;
+    case PlayKey::kForward:
+      w.seek(1);
+      break;
+    case PlayKey::kPause:
+      paused = !paused;
+      w.set_paused(paused);
+      break;
+    case PlayKey::kNone:
+      break;
+  }
+  return paused;
+}
+
+// Lets virtual time run until the pass ended or `limit`, showing the status as it goes. While
+// paused virtual time stands, so the host's sound runs dry and takes up where it stopped.
+void run_until(Machine& m, Watcher& w, Time start, Time limit, TerminalKeys* keys) {
+  bool paused = false;
   while (!w.ended() && !interrupted() && m.now() < limit) {
+    const PlayKey key = keys ? keys->poll() : PlayKey::kNone;
+    if (key != PlayKey::kNone) {
+      paused = take_key(key, w, paused);
+      w.show(m.now() - start, true);
+      continue;
+    }
+    if (paused) {
+      std::this_thread::sleep_for(kPausedPoll);
+      continue;
+    }
     m.advance(std::min(kStep, limit - m.now()));
     w.show(m.now() - start);
   }
@@ -81,17 +154,37 @@ void render_cards_to_now(Machine& m) {
 }
 
 Time play_limit(const Options& o, Time start) {
-  return start + (o.seconds ? static_cast<Time>(*o.seconds * kSecond) : kDefaultLimit);
+  if (o.seconds) return start + static_cast<Time>(*o.seconds * kSecond);
+  return start + (o.loop ? kLoopLimit : kDefaultLimit);
 }
 
 // How the play ended: what else stopped it was the time limit.
-PlayEnd end_of(const Options& o, const Watcher& w) {
-  if (interrupted()) return PlayEnd::kInterrupted;
-  if (w.endless()) return PlayEnd::kLoopsForEver;
-  return w.ended() || o.seconds ? PlayEnd::kPassEnded : PlayEnd::kLimit;
+PlayResult end_of(const Options& o, const Watcher& w, Time length) {
+  PlayResult r{PlayEnd::kLimit, length};
+  if (interrupted()) {
+    r.end = PlayEnd::kInterrupted;
+  } else if (w.stopped()) {
+    r.end = *w.stopped();
+  } else if (w.endless()) {
+    r.end = PlayEnd::kLoopsForEver;
+  } else if (w.ended() || o.seconds || o.loop) {
+    r.end = PlayEnd::kPassEnded;
+  }
+  return r;
 }
 
-PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+// The start position, checked against the song the player loaded.
+void start_at(const Options& o, SongWatch& song) {
+  if (!o.start) return;
+  if (*o.start > song.song_length()) {
+    throw std::runtime_error("--start " + std::to_string(*o.start) + " is past the song's " +
+                             std::to_string(song.song_length()) + " positions");
+  }
+  song.jump_to(*o.start - 1);
+}
+
+PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav,
+                        const PlayTerminal& terminal) {
   const uint8_t card = o.card;
   SoundSystem music(m);
   if (card == kCardGus) {
@@ -104,7 +197,8 @@ PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSin
   music.MusicSetVolume(o.volume, card);
   SongWatch* song = music.watch(card);
   if (!song) throw std::runtime_error("the sound system has no player for this card");
-  Watcher watcher(o, mod, *song);
+  start_at(o, *song);
+  Watcher watcher(o, mod, *song, terminal);
   song->set_after_tick([&] {
     const bool was_playing = !watcher.ended();
     watcher.tick();
@@ -121,23 +215,25 @@ PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSin
   const Time start = m.now();
   const Time limit = play_limit(o, start);
   if (wav) wav->set_recording(true);
-  run_until(m, watcher, start, limit);
+  run_until(m, watcher, start, limit, terminal.keys);
   // What the card still holds of the first pass is heard too.
-  if (watcher.ended()) m.advance(std::min(song->queued(), limit - m.now()));
+  if (watcher.ended() && !watcher.stopped()) m.advance(std::min(song->queued(), limit - m.now()));
   render_cards_to_now(m);
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
-  return end_of(o, watcher);
+  return end_of(o, watcher, m.now() - start);
 }
 
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
-PlayEnd play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+PlayResult play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav,
+                       const PlayTerminal& terminal) {
   std::unique_ptr<SilentSong> song = make_silent_song(m);
   if (!song->load(mod.name, -mod.size, o.rate)) {
     throw std::runtime_error("the module loader does not take it");
   }
-  Watcher watcher(o, mod, *song);
+  start_at(o, *song);
+  Watcher watcher(o, mod, *song, terminal);
   const Time start = m.now();
   song->set_after_tick([&] {
     watcher.tick();
@@ -149,7 +245,7 @@ PlayEnd play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink
     double seconds = static_cast<double>(m.now() - start) / kSecond;
     wav->silence(static_cast<size_t>(seconds * o.rate), o.rate);
   }
-  return end_of(o, watcher);
+  return end_of(o, watcher, m.now() - start);
 }
 
 }  // namespace
@@ -167,9 +263,21 @@ MachineConfig player_config(const Options& o, const ModuleFile& mod) {
   return c;
 }
 
-PlayEnd play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+PlayResult play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav,
+                     const PlayTerminal& terminal) {
   host::StopSignals signals;
-  return o.card == kCardNone ? play_silent(m, o, mod, wav) : play_on_card(m, o, mod, wav);
+  return o.card == kCardNone ? play_silent(m, o, mod, wav, terminal)
+                             : play_on_card(m, o, mod, wav, terminal);
+}
+
+Time first_pass_length(const Options& o, const ModuleFile& mod) {
+  Options measure = o;
+  measure.loop = false;
+  measure.trace = false;
+  Machine m(player_config(measure, mod));
+  PlayTerminal quiet;
+  quiet.quiet = true;
+  return play_song(m, measure, mod, nullptr, quiet).length;
 }
 
 }  // namespace plovika::play

@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 #include "tools/play/module_check.h"
 #include "tools/play/options.h"
+#include "tools/play/terminal_keys.h"
 #include "tools/play/wav_sink.h"
 
 namespace plovika::play {
@@ -17,15 +18,37 @@ MachineConfig player_config(const Options& o, const ModuleFile& mod);
 // against a song whose end never comes.
 inline constexpr Time kDefaultLimit = 2 * 3600 * kSecond;
 
+// How long --loop plays when --seconds does not say: thirty days of music.
+inline constexpr Time kLoopLimit = 30 * 24 * 3600 * kSecond;
+
 enum class PlayEnd {
   kPassEnded,     // the first pass, or --seconds, is over
   kLoopsForEver,  // the song's whole state came back: it would play the same for ever
   kLimit,         // kDefaultLimit passed before the pass ended
   kInterrupted,   // a stop signal came (host::StopSignal says which)
+  kQuit,          // the listener quit (q or Esc)
+  kNext,          // the listener asked for the next file (n)
+};
+
+struct PlayResult {
+  PlayEnd end = PlayEnd::kPassEnded;
+  Time length = 0;  // of the music played
+};
+
+// How the play is shown and steered: the status line with the first pass's length, the keys.
+struct PlayTerminal {
+  bool quiet = false;            // no status line and no trace: a play only to measure
+  TerminalKeys* keys = nullptr;  // real-time play on a terminal
+  Time total = 0;                // the first pass's length for the status line; 0: not shown
 };
 
 // Plays the song on `m`. With `wav` the music's PCM is recorded there from its start to its
 // stop. Throws std::runtime_error when the sound system does not start.
-PlayEnd play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
+PlayResult play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav,
+                     const PlayTerminal& terminal = {});
+
+// The length of the first pass from the start position (within --seconds), played on a
+// machine of its own as fast as it runs.
+Time first_pass_length(const Options& o, const ModuleFile& mod);
 
 }  // namespace plovika::play

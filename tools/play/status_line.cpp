@@ -1,3 +1,4 @@
+// The status line on standard error, redrawn in place.
 #include "tools/play/status_line.h"
 
 #include <unistd.h>
@@ -5,6 +6,18 @@
 #include <cstdio>
 
 namespace plovika::play {
+
+namespace {
+
+// M:SS.s
+std::string clock_text(double seconds) {
+  const int minutes = static_cast<int>(seconds) / 60;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%04.1f", minutes, seconds - 60.0 * minutes);
+  return text;
+}
+
+}  // namespace
 
 StatusLine::StatusLine(std::string title)
     : enabled_(isatty(STDERR_FILENO) != 0), title_(std::move(title)) {}
@@ -15,9 +28,10 @@ void StatusLine::show(int order, int song_length, int row, double seconds, bool 
   if (!force && drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
   last_ = now;
   drawn_ = true;
-  int minutes = static_cast<int>(seconds) / 60;
-  std::fprintf(stderr, "\r\x1b[K%s  position %d/%d row %02d  %d:%04.1f", title_.c_str(),
-               order + 1, song_length, row, minutes, seconds - 60.0 * minutes);
+  const std::string total = total_ > 0 ? " / " + clock_text(total_) : "";
+  std::fprintf(stderr, "\r\x1b[K%s  position %d/%d row %02d  %s%s%s", title_.c_str(), order + 1,
+               song_length, row, clock_text(seconds).c_str(), total.c_str(),
+               paused_ ? "  (paused: space plays on)" : "");
   std::fflush(stderr);
 }
 

@@ -1,4 +1,5 @@
-// The line plovika-play keeps up to date on a terminal: title, position and elapsed time.
+// The line plovika-play keeps up to date on a terminal: title, position, elapsed time, the
+// first pass's length, and whether play is paused.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,9 @@ class StatusLine {
 
   // Redraws the line if a tenth of a second of real time has passed (or `force`).
   void show(int order, int song_length, int row, double seconds, bool force = false);
+  // The first pass's length in seconds, shown after the elapsed time when above 0.
+  void set_total(double seconds) { total_ = seconds; }
+  void set_paused(bool paused) { paused_ = paused; }
   // Leaves the last state on its own line.
   void finish();
 
@@ -23,6 +27,8 @@ class StatusLine {
   bool enabled_;
   bool drawn_ = false;
   std::string title_;
+  double total_ = 0;
+  bool paused_ = false;
   Clock::time_point last_{};
 };
 

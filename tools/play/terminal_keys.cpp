@@ -1,0 +1,87 @@
+// Real-time play's keys from a terminal in non-canonical mode.
+#include "tools/play/terminal_keys.h"
+
+#include <unistd.h>
+
+namespace plovika::play {
+
+namespace {
+
+constexpr char kEscape = '\x1b';
+
+// An arrow is Esc [ C or Esc [ D (Esc O C in the keypad's application mode).
+PlayKey arrow(char final_byte) {
+  if (final_byte == 'D') return PlayKey::kBack;
+  if (final_byte == 'C') return PlayKey::kForward;
+  return PlayKey::kNone;
+}
+
+PlayKey plain_key(char c) {
+  switch (c) {
+    case ' ':
+      return PlayKey::kPause;
+    case 'q':
+    case 'Q':
+      return PlayKey::kQuit;
+    case 'n':
+    case 'N':
+      return PlayKey::kNext;
+    default:
+      return PlayKey::kNone;
+  }
+}
+
+}  // namespace
+
+PlayKey decode_keys(std::string& pending) {
+  while (!pending.empty()) {
+    if (pending[0] != kEscape) {
+      const PlayKey key = plain_key(pending[0]);
+      pending.erase(0, 1);
+      if (key != PlayKey::kNone) return key;
+      continue;
+    }
+    if (pending.size() == 1) {  // Esc alone: no sequence followed it in the same read
+      pending.clear();
+      return PlayKey::kQuit;
+    }
+    if (pending[1] != '[' && pending[1] != 'O') {  // Esc then a key of its own
+      pending.erase(0, 1);
+      return PlayKey::kQuit;
+    }
+    // A sequence ends at its first byte from 40h up; skip any other sequence whole.
+    size_t end = 2;
+    while (end < pending.size() && static_cast<unsigned char>(pending[end]) < 0x40) ++end;
+    if (end == pending.size()) return PlayKey::kNone;  // the rest has not come yet
+    const PlayKey key = arrow(pending[end]);
+    pending.erase(0, end + 1);
+    if (key != PlayKey::kNone) return key;
+  }
+  return PlayKey::kNone;
+}
+
+TerminalKeys::TerminalKeys() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  termios raw = saved_;
+  // Signals stay on, so Ctrl+C still ends the play as a stop signal does.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+}
+
+TerminalKeys::~TerminalKeys() {
+  if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+}
+
+PlayKey TerminalKeys::poll() {
+  if (!active_) return PlayKey::kNone;
+  char buf[64];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) pending_.append(buf, static_cast<size_t>(n));
+  // A lone Esc waits for one more read, so an arrow split across two reads is still an arrow.
+  if (pending_ == std::string(1, kEscape) && n > 0) return PlayKey::kNone;
+  return decode_keys(pending_);
+}
+
+}  // namespace plovika::play
