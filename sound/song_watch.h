@@ -21,6 +21,7 @@ struct SongPosition {
   bool loop_jump = false;   // the last tick ended its row with a pattern-loop jump
   uint8_t loop_target = 0;  // the row that jump went back to
   bool song_ended = false;  // the player has stopped at the song's end
+  bool jump_taken = false;  // the last tick took the jump SongWatch::jump_to asked for
   uint8_t speed = 0;        // ticks per row
   uint16_t tempo = 0;       // the player's own measure of the tick rate; only compared
 };

@@ -36,6 +36,7 @@ SongPosition GusBackend::position() const {
           .tick_in_row = static_cast<uint8_t>(s.state.speed - s.state.tick_countdown),
           .row_read = s.report.row_read,
           .song_ended = s.state.song_end,
+          .jump_taken = s.report.jump_taken,
           .speed = static_cast<uint8_t>(s.state.speed),
           .tempo = static_cast<uint16_t>(s.tick_step >> kGusTickStepShift)};
 }

@@ -127,7 +127,8 @@ void take_jump(GusSequencer& s, uint16_t order) {
 }  // namespace
 
 void gus_tick(GusSequencer& s) {
-  if (s.pending_jump >= 0) {
+  s.report.jump_taken = s.pending_jump >= 0;
+  if (s.report.jump_taken) {
     take_jump(s, static_cast<uint16_t>(s.pending_jump));
     s.pending_jump = -1;
   }

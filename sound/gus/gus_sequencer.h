@@ -27,6 +27,7 @@ struct GusTickReport {
   uint16_t order = 0;  // the position of the row last read
   uint16_t row = 0;    // the row last read
   bool row_read = false;  // the last tick was a row step
+  bool jump_taken = false;  // the last tick began with a pending jump
 };
 
 struct GusSequencer {

@@ -49,6 +49,7 @@ struct TickReport {
   bool row_read = false;   // the last tick read that row
   bool loop_jump = false;  // the last tick ended its row with a pattern-loop jump
   uint8_t loop_target = 0;  // the row that jump went back to
+  bool jump_taken = false;  // the last tick began with a pending jump
 };
 
 struct SbEngine {

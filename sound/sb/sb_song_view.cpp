@@ -14,6 +14,7 @@ SongPosition SbSongView::position() const {
           .loop_jump = r.loop_jump,
           .loop_target = r.loop_target,
           .song_ended = e_.player_state >= kPlayerSongEnded,
+          .jump_taken = r.jump_taken,
           .speed = e_.seq.speed,
           .tempo = e_.seq.tick_divisor};
 }

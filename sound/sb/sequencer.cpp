@@ -146,7 +146,8 @@ void SequencerTick(SbEngine& e) {
   SequencerState& s = e.seq;
   e.report.row_read = false;
   e.report.loop_jump = false;
-  if (e.pending_jump >= 0) {
+  const bool jump = e.pending_jump >= 0;
+  if (jump) {
     take_jump(e, static_cast<uint8_t>(e.pending_jump));
     e.pending_jump = -1;
   }
@@ -165,6 +166,7 @@ void SequencerTick(SbEngine& e) {
     }
   }
   while (s.break_flag) next_position(e);
+  e.report.jump_taken = jump;
 }
 
 }  // namespace plovika

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -294,16 +295,16 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
 }
 
 // Real-time play, on the window host's sound without a window: a stop signal once the song
-// plays ends it with the shell's status.
+// plays (minutes of it, so it is still playing) ends it with the shell's status.
 TEST(PlayCommand, StopSignalsEndRealTimePlay) {
   test::TempModule file(long_song());
   for (const auto& signal : test_support::kStopSignals) {
-    std::filesystem::remove(file.dir() + "/stdout");  // the last run's trace
     auto started = test_support::start_process(
-        kPlayCommand, {file.dir() + "/" + file.name(), "--trace"}, {{"SDL_AUDIODRIVER", "dummy"}},
+        kPlayCommand, {file.dir() + "/" + file.name()}, {{"SDL_AUDIODRIVER", "dummy"}},
         file.dir(), file.dir());
+    const auto playing = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     ASSERT_TRUE(test_support::wait_until(started, [&] {
-      return slurp(started.out_path).size() > 200;
+      return std::chrono::steady_clock::now() > playing;
     })) << slurp(started.err_path);
     kill(started.pid, signal.number);
     test_support::Outcome o = test_support::finish_process(started);

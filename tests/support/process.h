@@ -1,9 +1,10 @@
 // Runs a program of the build as its own process, as a user would: arguments, environment and
 // working folder given, standard output and error collected, exit status returned; with its
 // standard output on a file, or on a terminal of its own, or in the background while the test
-// does something to it.
+// does something to it, or typed at on a terminal.
 #pragma once
 
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -152,6 +153,67 @@ inline Outcome run_on_terminal(const Command& c, const std::string& scratch) {
   waitpid(pid, &status, 0);
   o.status = exit_status(status);
   o.err = slurp(err_path);
+  return o;
+}
+
+// A key (or several bytes) typed on the terminal once it has shown `after`, looked for after
+// where the step before found its own; an empty `after` types at once.
+struct TypedKey {
+  std::string after;
+  std::string keys;
+};
+
+struct TerminalOutcome : Outcome {
+  bool all_typed = false;        // every step's `after` was shown, so all its keys were typed
+  bool line_mode_after = false;  // the terminal echoed and read whole lines again at the end
+};
+
+// Runs the command with standard input, output and error on a terminal of its own in the
+// terminal's usual line mode, types the keys as the terminal shows what they wait for, and
+// collects what it showed. One still running after `limit` is killed (status -1).
+inline TerminalOutcome type_on_terminal(const Command& c, const std::vector<TypedKey>& steps,
+                                        std::chrono::milliseconds limit) {
+  TerminalOutcome o;
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    termios t{};
+    tcgetattr(STDOUT_FILENO, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+    exec_command(c);
+  }
+  if (pid < 0) return o;
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  size_t step = 0, searched = 0;
+  int status = 0;
+  bool exited = false;
+  while (!exited) {
+    while (step < steps.size()) {
+      const size_t at = o.out.find(steps[step].after, searched);
+      if (at == std::string::npos) break;
+      searched = at + steps[step].after.size();
+      if (write(terminal, steps[step].keys.data(), steps[step].keys.size()) < 0) break;
+      ++step;
+    }
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 5) > 0) {
+      char buf[4096];
+      const ssize_t n = read(terminal, buf, sizeof buf);
+      if (n > 0) o.out.append(buf, static_cast<size_t>(n));
+    }
+    exited = waitpid(pid, &status, WNOHANG) == pid;
+    if (!exited && std::chrono::steady_clock::now() > give_up) kill(pid, SIGKILL);
+  }
+  char buf[4096];
+  for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) o.out.append(buf, n);
+  termios after{};
+  o.line_mode_after = tcgetattr(terminal, &after) == 0 && (after.c_lflag & ICANON) &&
+                      (after.c_lflag & ECHO);
+  close(terminal);
+  o.status = exit_status(status);
+  o.all_typed = step == steps.size();
   return o;
 }
 

@@ -38,7 +38,7 @@ class Watcher {
  public:
   Watcher(const Options& o, const ModuleFile& mod, SongWatch& song, const PlayTerminal& t)
       : song_(song), status_(mod.title.empty() ? mod.name : mod.title), quiet_(t.quiet),
-        loop_(o.loop), first_order_(o.start.value_or(1) - 1) {
+        loop_(o.loop), first_order_(o.start.value_or(1) - 1), seeking_(o.start.has_value()) {
     if (o.trace && !quiet_) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
       trace_->header();
@@ -47,6 +47,7 @@ class Watcher {
   }
   void tick() {
     if (ended_) return;
+    take_seek();
     if (!looping_ && (pass_.ended(song_) || before_first_order())) {
       looping_ = loop_;
       ended_ = !loop_;  // this tick began a second pass or round: it is neither traced nor heard
@@ -64,11 +65,11 @@ class Watcher {
     status_.show(order_, song_.song_length(), row_, static_cast<double>(elapsed) / kSecond,
                  force);
   }
-  // Goes a position back (-1) or on (+1) from the one playing; the pass starts again there.
+  // Goes a position back (-1) or on (+1) from the one playing; a new pass starts there.
   void seek(int by) {
     first_order_ = std::clamp(order_ + by, 0, song_.song_length() - 1);
+    seeking_ = true;
     song_.jump_to(first_order_);
-    pass_ = FirstPass{};
   }
   void set_paused(bool paused) { status_.set_paused(paused); }
 
@@ -85,7 +86,14 @@ class Watcher {
   // its first position, as if the positions before it had been played.
   bool before_first_order() const {
     const SongPosition at = song_.position();
-    return at.row_read && at.order < first_order_;
+    return !seeking_ && at.row_read && at.order < first_order_;
+  }
+  // A seek's pass starts at the tick that takes the jump: until then the player may still
+  // tell of the row it read before.
+  void take_seek() {
+    if (!seeking_ || !song_.position().jump_taken) return;
+    seeking_ = false;
+    pass_ = FirstPass{};
   }
 
   SongWatch& song_;
@@ -95,6 +103,7 @@ class Watcher {
   bool quiet_;
   bool loop_;
   int first_order_;       // the position the pass began at
+  bool seeking_;          // a jump to first_order_ is asked for and not yet taken
   bool looping_ = false;  // the first pass is over and --loop plays on
   bool ended_ = false;
   std::optional<PlayEnd> stopped_;  // the listener's key that ended the play

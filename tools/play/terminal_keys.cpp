@@ -8,6 +8,9 @@ namespace plovika::play {
 namespace {
 
 constexpr char kEscape = '\x1b';
+// A terminal sends the bytes of an arrow together; an Esc with nothing after it for this long
+// was the Esc key.
+constexpr auto kEscapeWait = std::chrono::milliseconds(50);
 
 // An arrow is Esc [ C or Esc [ D (Esc O C in the keypad's application mode).
 PlayKey arrow(char final_byte) {
@@ -78,9 +81,18 @@ PlayKey TerminalKeys::poll() {
   if (!active_) return PlayKey::kNone;
   char buf[64];
   const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-  if (n > 0) pending_.append(buf, static_cast<size_t>(n));
-  // A lone Esc waits for one more read, so an arrow split across two reads is still an arrow.
-  if (pending_ == std::string(1, kEscape) && n > 0) return PlayKey::kNone;
+  const auto now = std::chrono::steady_clock::now();
+  if (n > 0) {
+    pending_.append(buf, static_cast<size_t>(n));
+    last_read_ = now;
+  }
+  // An escape sequence not yet whole waits for the rest, so an arrow split across two reads
+  // is still an arrow.
+  if (!pending_.empty() && pending_[0] == kEscape && now - last_read_ < kEscapeWait &&
+      pending_.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz~", 2) ==
+          std::string::npos) {
+    return PlayKey::kNone;
+  }
   return decode_keys(pending_);
 }
 

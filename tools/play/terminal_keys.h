@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 
 namespace plovika::play {
@@ -30,6 +31,7 @@ class TerminalKeys {
   bool active_ = false;
   termios saved_{};
   std::string pending_;
+  std::chrono::steady_clock::time_point last_read_{};
 };
 
 }  // namespace plovika::play
