@@ -1,8 +1,9 @@
 #include "host/wav_writer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
-#include <vector>
 
 namespace plovika::host {
 
@@ -58,14 +59,31 @@ void WavWriter::write(const int16_t* samples, size_t count) {
   const uint32_t block = 2u * channels_;
   const uint64_t room = (std::numeric_limits<uint32_t>::max() - 36) / block - frames_;
   if (count > room) count = static_cast<size_t>(room);
-  std::vector<uint8_t> bytes(count * block);
-  for (size_t i = 0; i < count * channels_; ++i) Put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-  failed_ |= std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
   frames_ += static_cast<uint32_t>(count);
+  // Little-endian samples go out in large writes: the card hands over a few hundred frames
+  // at a time, far too few for a write each.
+  for (size_t i = 0; i < count * channels_;) {
+    if (buffered_ == buffer_.size()) flush();
+    const size_t n = std::min(count * channels_ - i, (buffer_.size() - buffered_) / 2);
+    uint8_t* out = buffer_.data() + buffered_;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, samples + i, 2 * n);
+    } else {
+      for (size_t j = 0; j < n; ++j) Put16(out + 2 * j, static_cast<uint16_t>(samples[i + j]));
+    }
+    buffered_ += 2 * n;
+    i += n;
+  }
+}
+
+void WavWriter::flush() {
+  failed_ |= std::fwrite(buffer_.data(), 1, buffered_, file_) != buffered_;
+  buffered_ = 0;
 }
 
 bool WavWriter::close(uint32_t rate) {
   if (!file_) return false;
+  flush();
   auto header = WavHeader(rate, channels_, frames_);
   failed_ |= std::fseek(file_, 0, SEEK_SET) != 0;
   failed_ |= std::fwrite(header.data(), 1, header.size(), file_) != header.size();

@@ -31,7 +31,11 @@ class WavWriter {
   uint32_t frames() const { return frames_; }
 
  private:
+  void flush();
+
   std::FILE* file_ = nullptr;
+  std::array<uint8_t, 1 << 16> buffer_{};  // samples not written yet
+  size_t buffered_ = 0;
   uint16_t channels_ = 2;
   uint32_t frames_ = 0;
   bool failed_ = false;

@@ -45,6 +45,7 @@ Rtc::Rtc(Machine& m)
   Time into_second = m.config().time_of_day % kSecond;
   updates_ = RateClock(1, 1, (kSecond - into_second) % kSecond);
   cmos_[kRegA] = 0x26;  // 32.768 kHz time base, 1,024 Hz periodic rate
+  set_periodic_clock();
   cmos_[kRegB] = k24HourMode;
   cmos_[0x15] = 0x80;  // 640 KiB of base memory
   cmos_[0x16] = 0x02;
@@ -79,12 +80,16 @@ uint32_t Rtc::periodic_hz() const {
   return 32768u >> (rs - 1);
 }
 
+void Rtc::set_periodic_clock() {
+  if (uint32_t hz = periodic_hz()) periodic_ = RateClock(hz, 1);
+}
+
 uint8_t Rtc::flags_since_read() const {
   Time now = m_.now();
   uint8_t flags = 0;
-  if (uint32_t hz = periodic_hz()) {
-    RateClock periodic(hz, 1);
-    if (periodic.count_through(now) > periodic.count_through(c_read_at_)) flags |= kPeriodicFlag;
+  if (periodic_hz() &&
+      periodic_.count_through(now) > periodic_.count_through(c_read_at_)) {
+    flags |= kPeriodicFlag;
   }
   if (updates_.count_through(now) > updates_.count_through(c_read_at_)) flags |= kUpdateFlag;
   return flags;
@@ -101,10 +106,7 @@ void Rtc::arm() {
   Time now = m_.now();
   uint8_t b = cmos_[kRegB];
   uint32_t hz = periodic_hz();
-  if (!irq_line_ && (b & kPeriodicEnable) && hz) {
-    RateClock periodic(hz, 1);
-    next = periodic.at(periodic.count_through(now));
-  }
+  if (!irq_line_ && (b & kPeriodicEnable) && hz) next = periodic_.at(periodic_.count_through(now));
   if (!irq_line_ && (b & kUpdateEnable)) {
     next = std::min(next, updates_.at(updates_.count_through(now)));
   }
@@ -174,6 +176,7 @@ void Rtc::write_data(uint8_t value) {
       return;  // the clock follows the machine's time of day; C and D are read-only
     case kRegA:
       cmos_[kRegA] = value & 0x7F;  // bit 7, update in progress, is read-only
+      set_periodic_clock();
       arm();
       return;
     case kRegB:

@@ -38,6 +38,7 @@ class Rtc {
   void write_data(uint8_t value);
   uint8_t read_time(uint8_t index) const;
   uint8_t read_status_c();
+  void set_periodic_clock();
   // Periodic and update-ended flags for the events since register C was last read.
   uint8_t flags_since_read() const;
   // Raises IRQ 8 when an enabled flag is set and the line is not already up.
@@ -48,6 +49,7 @@ class Rtc {
 
   Machine& m_;
   Event event_;
+  RateClock periodic_;  // the periodic rate's edges, kept with register A's rate bits
   RateClock updates_;  // one update cycle per second, at the time of day's second boundaries
   uint8_t index_ = 0;
   bool nmi_masked_ = false;

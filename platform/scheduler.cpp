@@ -23,6 +23,12 @@ void Scheduler::arm(Event& e, Time at) {
   }
   e.when_ = std::max(at, now_);
   e.order_ = order_++;
+  // Armed last, it wins no tie: it comes first only when strictly earlier.
+  if (first_ == &e) {
+    find_first();
+  } else if (!first_ || e.when_ < first_->when_) {
+    first_ = &e;
+  }
 }
 
 void Scheduler::cancel(Event& e) {
@@ -30,27 +36,24 @@ void Scheduler::cancel(Event& e) {
   e.when_ = kNever;
   e.scheduler_ = nullptr;
   armed_.erase(std::find(armed_.begin(), armed_.end(), &e));
+  if (first_ == &e) find_first();
 }
 
-Time Scheduler::next() const {
-  Time t = kNever;
-  for (const Event* e : armed_) t = std::min(t, e->when_);
-  return t;
-}
-
-bool Scheduler::fire_next_due(Time t) {
-  Event* first = nullptr;
+void Scheduler::find_first() {
+  first_ = nullptr;
   for (Event* e : armed_) {
-    if (!first || e->when_ < first->when_ ||
-        (e->when_ == first->when_ && e->order_ < first->order_)) {
-      first = e;
+    if (!first_ || e->when_ < first_->when_ ||
+        (e->when_ == first_->when_ && e->order_ < first_->order_)) {
+      first_ = e;
     }
   }
-  if (!first || first->when_ > t) return false;
+}
+
+void Scheduler::fire_first() {
+  Event* first = first_;
   now_ = std::max(now_, first->when_);
   cancel(*first);
   first->fire_();
-  return true;
 }
 
 }  // namespace plovika

@@ -45,17 +45,26 @@ class Scheduler {
   void arm(Event& e, Time at);
   void cancel(Event& e);
   // The moment of the earliest armed event, or kNever.
-  Time next() const;
+  Time next() const { return first_ ? first_->when_ : kNever; }
   // Moves the clock to `t` (never backwards) without firing anything.
   void set_now(Time t) {
     if (t > now_) now_ = t;
   }
   // Fires the earliest event if it is due at or before `t`, moving the clock to its moment.
   // Returns false when nothing was due.
-  bool fire_next_due(Time t);
+  bool fire_next_due(Time t) {
+    if (!first_ || first_->when_ > t) return false;  // the usual answer, asked at every access
+    fire_first();
+    return true;
+  }
 
  private:
+  void fire_first();
+  // Finds the event that fires first again, after the one that did was re-armed or went.
+  void find_first();
+
   std::vector<Event*> armed_;
+  Event* first_ = nullptr;  // the earliest, ties broken by the order of arming
   Time now_ = 0;
   uint64_t order_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 namespace plovika {
 
@@ -22,24 +23,45 @@ inline constexpr Time kSecond = 1000 * kMillisecond;
 inline constexpr Time kNever = std::numeric_limits<Time>::max();
 
 // A rate of num/den events per second, stepped by an integer event count.
+//
+// The period is the fraction D/N picoseconds in lowest terms. Where D x N fits 64 bits (every
+// rate this machine's devices run at), both directions take a few 64-bit operations: a count
+// or a span is split at whole multiples of the fraction, so no product can overflow. Anything
+// larger falls back to 128-bit arithmetic; both give the same exact answer.
 class RateClock {
  public:
   constexpr RateClock() = default;
   // `hz_num / hz_den` events per second, the first one (count 0) at `origin`.
   constexpr RateClock(uint64_t hz_num, uint64_t hz_den, Time origin = 0)
-      : num_(hz_num), den_(hz_den), origin_(origin) {}
+      : num_(hz_num), den_(hz_den), origin_(origin) {
+    const uint64_t g1 = std::gcd(hz_num, static_cast<uint64_t>(kSecond));
+    const uint64_t g2 = std::gcd(hz_num / g1, hz_den);
+    n_ = hz_num / g1 / g2;
+    uint64_t product = 0;
+    fast_ = !__builtin_mul_overflow(hz_den / g2, static_cast<uint64_t>(kSecond) / g1, &d_) &&
+            !__builtin_mul_overflow(d_, n_, &product);
+  }
 
   // The moment of event number `k`.
   constexpr Time at(uint64_t k) const {
+    uint64_t whole = 0;
+    if (fast_ && !__builtin_mul_overflow(k / n_, d_, &whole)) {
+      return origin_ + static_cast<Time>(whole + k % n_ * d_ / n_);
+    }
     return origin_ + static_cast<Time>(static_cast<Wide>(k) * den_ *
                                        static_cast<Wide>(kSecond) / num_);
   }
   // The number of events that happened at or before `t` (events at k with at(k) <= t).
   constexpr uint64_t count_through(Time t) const {
     if (t < origin_) return 0;
-    auto span = static_cast<Wide>(t - origin_);
-    // Largest k with k * den * kSecond / num <= span, i.e. k * den * kSecond < (span + 1) * num.
-    auto k = ((span + 1) * num_ - 1) / (static_cast<Wide>(den_) * kSecond);
+    // Largest k with k * D / N <= span, i.e. k * D < (span + 1) * N.
+    const auto x = static_cast<uint64_t>(t - origin_) + 1;
+    uint64_t whole = 0;
+    if (fast_ && !__builtin_mul_overflow(x / d_, n_, &whole)) {
+      const uint64_t rest = x % d_;
+      return rest == 0 ? whole : whole + (rest * n_ - 1) / d_ + 1;
+    }
+    auto k = (static_cast<Wide>(x) * num_ - 1) / (static_cast<Wide>(den_) * kSecond);
     return static_cast<uint64_t>(k) + 1;
   }
   constexpr Time origin() const { return origin_; }
@@ -50,6 +72,9 @@ class RateClock {
   uint64_t num_ = 1;
   uint64_t den_ = 1;
   Time origin_ = 0;
+  uint64_t n_ = 1;  // the period, D/N picoseconds in lowest terms
+  uint64_t d_ = static_cast<uint64_t>(kSecond);
+  bool fast_ = true;  // D x N fits 64 bits
 };
 
 }  // namespace plovika
