@@ -43,10 +43,10 @@ int16_t Scale(uint8_t byte, int32_t gain) {
 // compiler do many at once.
 template <size_t kStride>
 void ScaleFrames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
-                 int32_t gain_r, int32_t gain_l) {
+                 const int16_t* level_r, const int16_t* level_l) {
   for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = Scale(left[i * kStride], gain_l);
-    out[2 * i + 1] = Scale(right[i * kStride], gain_r);
+    out[2 * i] = level_l[left[i * kStride]];
+    out[2 * i + 1] = level_r[right[i * kStride]];
   }
 }
 
@@ -376,15 +376,14 @@ void SoundBlaster::end_block() {
 
 void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride,
                         size_t frames) {
-  const int32_t gain_r = dsp_.speaker ? gain_right_ : 0;
-  const int32_t gain_l = dsp_.speaker ? gain_left_ : 0;
+  set_levels(dsp_.speaker ? gain_right_ : 0, dsp_.speaker ? gain_left_ : 0);
   while (frames > 0) {
     size_t n = std::min(frames, static_cast<size_t>(kAudioFrames - audio_frames_));
     int16_t* out = &audio_[2 * audio_frames_];
     if (stride == 1) {
-      ScaleFrames<1>(right, left, out, n, gain_r, gain_l);
+      ScaleFrames<1>(right, left, out, n, level_right_.sample, level_left_.sample);
     } else {
-      ScaleFrames<2>(right, left, out, n, gain_r, gain_l);
+      ScaleFrames<2>(right, left, out, n, level_right_.sample, level_left_.sample);
     }
     audio_frames_ += static_cast<int>(n);
     right += n * stride;
@@ -392,6 +391,17 @@ void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride
     frames -= n;
     if (audio_frames_ == kAudioFrames) flush_audio();
   }
+}
+
+void SoundBlaster::set_levels(int32_t gain_right, int32_t gain_left) {
+  level_right_.set(gain_right);
+  level_left_.set(gain_left);
+}
+
+void SoundBlaster::Level::set(int32_t g) {
+  if (g == gain) return;
+  gain = g;
+  for (int b = 0; b < 256; ++b) sample[b] = Scale(static_cast<uint8_t>(b), g);
 }
 
 void SoundBlaster::flush_audio() {
