@@ -75,7 +75,7 @@ void Machine::sti() {
   deliver_interrupts();
 }
 
-void Machine::deliver_interrupts() {
+void Machine::take_interrupts() {
   while (if_) {
     auto v = pic_.pending_vector();
     if (!v) return;

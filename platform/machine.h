@@ -102,7 +102,9 @@ class Machine {
   // The FLAGS word read back after the program cleared it: bits 12-15 stick on an 8086.
   uint16_t flags_after_clear() const { return config_.cpu_8086 ? 0xF002 : 0x0002; }
   // Takes pending interrupts now, if the flag allows.
-  void deliver_interrupts();
+  void deliver_interrupts() {
+    if (if_ && pic_.requested()) take_interrupts();
+  }
 
   // --- memory and devices ---
   Memory& memory() { return memory_; }
@@ -122,6 +124,7 @@ class Machine {
 
  private:
   void run_to(Time target);
+  void take_interrupts();
   void check_deadline() const;
 
   MachineConfig config_;

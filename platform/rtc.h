@@ -55,6 +55,8 @@ class Rtc {
   bool nmi_masked_ = false;
   bool irq_line_ = false;  // IRQ 8 raised and register C not read since
   Time c_read_at_ = 0;     // register C last read (power-on counts as a read)
+  uint64_t periodic_at_read_ = 0;  // the two clocks' counts at that read
+  uint64_t updates_at_read_ = 0;
   uint8_t cmos_[128] = {};
 };
 
