@@ -1,20 +1,30 @@
-// plovika-play --wav against two module players, xmp and openmpt123, rendering the same module
-// to WAV at the same rate (22,727 Hz stereo, the Sound Blaster Pro's rate for a 22,000 Hz
-// mix) without interpolation, one after the other. Each reports wall time per render and how
-// many times faster than real time it rendered the song.
+// plovika-play --wav against two module players, xmp and openmpt123, rendering the same
+// modules to WAV without interpolation, one tool after the other in one run: plovika-play on
+// the Sound Blaster Pro at 22,000 Hz (22,727 Hz stereo), xmp at 22,050 Hz mono, openmpt123 at
+// 22,050 Hz mono. Each iteration renders the whole set; each reports wall time, the CPU time
+// of the renders (user and system), instructions where the processor counts them for us, and
+// at the end the ratios of CPU time and instructions against xmp.
 //
-// The module is $PLOVIKA_BENCH_MODULE, else the project's own song in the build tree, else
-// the largest 4-channel module found under /usr/share.
+// The set is $PLOVIKA_BENCH_MODULE (one file), else the project's own song in the build tree
+// and the modules installed for the tests (/usr/share/games/tecnoballz/musics), else the
+// largest 4-channel module found under /usr/share. Modules plovika-play refuses are left out
+// for every tool.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,7 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRate = "22727";
+constexpr const char* kRate = "22050";
+constexpr const char* kModuleDir = "/usr/share/games/tecnoballz/musics";
 
 fs::path BuildDir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
@@ -61,8 +72,26 @@ std::string FindModule() {
   return best.string();
 }
 
-// Runs the command without a shell, its output to /dev/null; true when it exited with 0.
-bool Spawn(const std::vector<std::string>& args) {
+// What one tool cost over the set.
+struct Cost {
+  double cpu_s = 0;
+  double instructions = 0;  // 0 where the processor does not count them for us
+};
+
+// Counts the instructions of this process's children from now on; -1 where not available.
+int OpenInstructionCounter() {
+  perf_event_attr a{};
+  a.size = sizeof a;
+  a.type = PERF_TYPE_HARDWARE;
+  a.config = PERF_COUNT_HW_INSTRUCTIONS;
+  a.inherit = 1;
+  a.exclude_kernel = 1;
+  return static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+}
+
+// Runs the command without a shell, its output to /dev/null, adding its CPU time to `cost`;
+// true when it exited with 0.
+bool Spawn(const std::vector<std::string>& args, Cost& cost) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -70,12 +99,21 @@ bool Spawn(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int counter = OpenInstructionCounter();
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  if (rc == 0) wait4(pid, &status, 0, &usage);
+  if (counter >= 0) {
+    uint64_t n = 0;
+    if (read(counter, &n, sizeof n) == sizeof n) cost.instructions += static_cast<double>(n);
+    close(counter);
+  }
+  if (rc != 0) return false;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  cost.cpu_s += seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -97,56 +135,111 @@ double WavSeconds(const std::string& path) {
   return 0;
 }
 
-void Render(benchmark::State& state, std::vector<std::string> command, std::string wav) {
+using Command = std::vector<std::string> (*)(const std::string& module, const std::string& out);
+
+std::map<std::string, Cost> costs;  // per tool and iteration, for the ratios at the end
+
+void Render(benchmark::State& state, std::string name, Command command,
+            std::vector<std::string> modules, std::string wav) {
   double seconds = 0;
+  Cost cost;
   for (auto _ : state) {
-    if (!Spawn(command)) {
-      state.SkipWithError(("failed: " + command[0]).c_str());
-      return;
+    for (const std::string& module : modules) {
+      if (!Spawn(command(module, wav), cost)) {
+        state.SkipWithError(("failed: " + name + " " + module).c_str());
+        return;
+      }
+      state.PauseTiming();
+      seconds += WavSeconds(wav);
+      state.ResumeTiming();
     }
-    state.PauseTiming();
-    seconds = WavSeconds(wav);
-    state.ResumeTiming();
   }
-  state.counters["song_s"] = seconds;
-  state.counters["x_realtime"] =
-      benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  const auto n = static_cast<double>(state.iterations());
+  costs[name] = {cost.cpu_s / n, cost.instructions / n};
+  state.counters["song_s"] = seconds / n;
+  state.counters["cpu_s"] = cost.cpu_s / n;
+  if (cost.instructions > 0) state.counters["instructions"] = cost.instructions / n;
+  state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
   std::remove(wav.c_str());
+}
+
+// The set: the named module, or the project's song and the test modules, that plovika-play
+// takes (it refuses what is not a 4- or 8-channel module).
+std::vector<std::string> Modules(const std::string& play, const std::string& wav) {
+  if (const char* env = std::getenv("PLOVIKA_BENCH_MODULE")) return {env};
+  std::vector<std::string> found;
+  fs::path own = BuildDir() / "assets" / "plovika.mod";
+  if (fs::exists(own)) found.push_back(own.string());
+  std::error_code ec;
+  std::vector<std::string> installed;
+  for (const auto& entry : fs::directory_iterator(kModuleDir, ec)) {
+    if (entry.path().extension() == ".mod") installed.push_back(entry.path().string());
+  }
+  std::sort(installed.begin(), installed.end());
+  found.insert(found.end(), installed.begin(), installed.end());
+  if (found.empty()) found.push_back(FindModule());
+  std::vector<std::string> taken;
+  for (const std::string& m : found) {
+    Cost ignored;
+    if (!m.empty() && Spawn({play, m, "--seconds", "0.01", "--wav", wav}, ignored)) {
+      taken.push_back(m);
+    }
+  }
+  return taken;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::string module = FindModule();
-  if (module.empty()) {
+  const std::string tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
+  fs::create_directories(tmp);
+  static const std::string play = (BuildDir() / "tools" / "play" / "plovika-play").string();
+  const std::string out = tmp + "/out.wav";
+  const std::vector<std::string> modules = Modules(play, out);
+  if (modules.empty()) {
     std::fprintf(stderr, "bench_player: no module found (set PLOVIKA_BENCH_MODULE)\n");
     return 1;
   }
-  std::fprintf(stderr, "bench_player: %s\n", module.c_str());
-  const std::string tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
-  fs::create_directories(tmp);
-  const std::string play = (BuildDir() / "tools" / "play" / "plovika-play").string();
+  std::fprintf(stderr, "bench_player: %zu modules\n", modules.size());
   struct Peer {
     const char* name;
-    std::vector<std::string> command;
+    Command command;
   };
-  const std::string out = tmp + "/out.wav";
-  Peer peers[] = {
-      {"plovika-play", {play, module, "--card", "sbpro", "--rate", "22000", "--wav", out}},
-      {"xmp", {"xmp", "-q", "--nocmd", "-i", "nearest", "-f", kRate, "-o", out, module}},
-      {"openmpt123", {"openmpt123", "-q", "--batch", "--samplerate", kRate, "--filter", "1",
-                      "--no-float", "--force", "-o", out, module}},
+  const Peer peers[] = {
+      {"plovika-play",
+       [](const std::string& m, const std::string& o) -> std::vector<std::string> {
+         return {play, m, "--card", "sbpro", "--rate", "22000", "--wav", o};
+       }},
+      {"xmp",
+       [](const std::string& m, const std::string& o) -> std::vector<std::string> {
+         return {"xmp", "-q", "-m", "-i", "nearest", "-f", kRate, "-o", o, m};
+       }},
+      {"openmpt123",
+       [](const std::string& m, const std::string& o) -> std::vector<std::string> {
+         return {"openmpt123", "-q", "--batch", "--samplerate", kRate, "--channels", "1",
+                 "--filter", "1", "--no-float", "--force", "-o", o, m};
+       }},
   };
   for (const Peer& p : peers) {
-    benchmark::RegisterBenchmark(p.name, Render, p.command, out)
+    benchmark::RegisterBenchmark(p.name, Render, std::string(p.name), p.command, modules, out)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(5);
+        ->Iterations(3);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(tmp);
+  // The ratios, from the figures of this one run.
+  const Cost base = costs.count("xmp") ? costs["xmp"] : Cost{};
+  for (const auto& [name, c] : costs) {
+    std::printf("%-14s cpu %.3f s  x xmp %.2f", name.c_str(), c.cpu_s,
+                base.cpu_s > 0 ? c.cpu_s / base.cpu_s : 0.0);
+    if (c.instructions > 0 && base.instructions > 0) {
+      std::printf("  instructions %.3g  x xmp %.2f", c.instructions,
+                  c.instructions / base.instructions);
+    }
+    std::printf("\n");
+  }
   return 0;
 }
