@@ -50,4 +50,14 @@ for mod in "${mods[@]}"; do
   trace "$n-sbpro" "$mod" --card sbpro --rate 22000 --seconds 40
 done
 render plovika-sbpro-27903 "$song" --card sbpro --rate 27903 --seconds 30
+# The song on both cards over the range of rates and volumes: every rate has its own time
+# constant, ring and lead, and every volume its own table row.
+for card in sb sbpro; do
+  for rate in 4000 8000 16000 21000; do
+    for volume in 16 200 255; do
+      render "plovika-$card-$rate-v$volume" "$song" --card $card --rate $rate --volume $volume \
+        --seconds 20
+    done
+  done
+done
 render plovika-none "$song" --card none --seconds 10
