@@ -44,7 +44,7 @@ Rtc::Rtc(Machine& m)
       }) {
   Time into_second = m.config().time_of_day % kSecond;
   updates_ = RateClock(1, 1, (kSecond - into_second) % kSecond);
-  updates_at_read_ = updates_.count_through(c_read_at_);
+  update_after_read_ = updates_.at(updates_.count_through(c_read_at_));
   cmos_[kRegA] = 0x26;  // 32.768 kHz time base, 1,024 Hz periodic rate
   set_periodic_clock();
   cmos_[kRegB] = k24HourMode;
@@ -83,17 +83,14 @@ uint32_t Rtc::periodic_hz() const {
 
 void Rtc::set_periodic_clock() {
   if (uint32_t hz = periodic_hz()) periodic_ = RateClock(hz, 1);
-  periodic_at_read_ = periodic_.count_through(c_read_at_);
+  periodic_after_read_ = periodic_.at(periodic_.count_through(c_read_at_));
 }
 
 uint8_t Rtc::flags_since_read() const {
   Time now = m_.now();
   uint8_t flags = 0;
-  if (periodic_hz() &&
-      periodic_.count_through(now) > periodic_at_read_) {
-    flags |= kPeriodicFlag;
-  }
-  if (updates_.count_through(now) > updates_at_read_) flags |= kUpdateFlag;
+  if (periodic_hz() && now >= periodic_after_read_) flags |= kPeriodicFlag;
+  if (now >= update_after_read_) flags |= kUpdateFlag;
   return flags;
 }
 
@@ -123,8 +120,8 @@ uint8_t Rtc::read_status_c() {
   uint8_t flags = flags_since_read();
   if (irq_line_ || (flags & cmos_[kRegB] & (kPeriodicFlag | kUpdateFlag))) flags |= kIrqFlag;
   c_read_at_ = m_.now();
-  periodic_at_read_ = periodic_.count_through(c_read_at_);
-  updates_at_read_ = updates_.count_through(c_read_at_);
+  periodic_after_read_ = periodic_.at(periodic_.count_through(c_read_at_));
+  update_after_read_ = updates_.at(updates_.count_through(c_read_at_));
   irq_line_ = false;
   arm();
   return flags;

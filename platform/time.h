@@ -45,6 +45,9 @@ class RateClock {
   // The moment of event number `k`.
   constexpr Time at(uint64_t k) const {
     uint64_t whole = 0;
+    if (n_ == 1 && !__builtin_mul_overflow(k, d_, &whole)) {
+      return origin_ + static_cast<Time>(whole);  // a whole period: no division at all
+    }
     if (fast_ && !__builtin_mul_overflow(k / n_, d_, &whole)) {
       return origin_ + static_cast<Time>(whole + k % n_ * d_ / n_);
     }
