@@ -44,7 +44,7 @@ Rtc::Rtc(Machine& m)
       }) {
   Time into_second = m.config().time_of_day % kSecond;
   updates_ = RateClock(1, 1, (kSecond - into_second) % kSecond);
-  update_after_read_ = updates_.at(updates_.count_through(c_read_at_));
+  update_read_count_ = updates_.count_through(c_read_at_);
   cmos_[kRegA] = 0x26;  // 32.768 kHz time base, 1,024 Hz periodic rate
   set_periodic_clock();
   cmos_[kRegB] = k24HourMode;
@@ -83,14 +83,14 @@ uint32_t Rtc::periodic_hz() const {
 
 void Rtc::set_periodic_clock() {
   if (uint32_t hz = periodic_hz()) periodic_ = RateClock(hz, 1);
-  periodic_after_read_ = periodic_.at(periodic_.count_through(c_read_at_));
+  periodic_read_count_ = periodic_.count_through(c_read_at_);
 }
 
 uint8_t Rtc::flags_since_read() const {
   Time now = m_.now();
   uint8_t flags = 0;
-  if (periodic_hz() && now >= periodic_after_read_) flags |= kPeriodicFlag;
-  if (now >= update_after_read_) flags |= kUpdateFlag;
+  if (periodic_hz() && now >= periodic_.at(periodic_read_count_)) flags |= kPeriodicFlag;
+  if (now >= updates_.at(update_read_count_)) flags |= kUpdateFlag;
   return flags;
 }
 
@@ -105,9 +105,11 @@ void Rtc::arm() {
   Time now = m_.now();
   uint8_t b = cmos_[kRegB];
   uint32_t hz = periodic_hz();
-  if (!irq_line_ && (b & kPeriodicEnable) && hz) next = periodic_.at(periodic_.count_through(now));
+  if (!irq_line_ && (b & kPeriodicEnable) && hz) {
+    next = periodic_.at(periodic_.count_through_from(periodic_read_count_, now));
+  }
   if (!irq_line_ && (b & kUpdateEnable)) {
-    next = std::min(next, updates_.at(updates_.count_through(now)));
+    next = std::min(next, updates_.at(updates_.count_through_from(update_read_count_, now)));
   }
   if (next == kNever) {
     m_.scheduler().cancel(event_);
@@ -120,8 +122,8 @@ uint8_t Rtc::read_status_c() {
   uint8_t flags = flags_since_read();
   if (irq_line_ || (flags & cmos_[kRegB] & (kPeriodicFlag | kUpdateFlag))) flags |= kIrqFlag;
   c_read_at_ = m_.now();
-  periodic_after_read_ = periodic_.at(periodic_.count_through(c_read_at_));
-  update_after_read_ = updates_.at(updates_.count_through(c_read_at_));
+  periodic_read_count_ = periodic_.count_through_from(periodic_read_count_, c_read_at_);
+  update_read_count_ = updates_.count_through_from(update_read_count_, c_read_at_);
   irq_line_ = false;
   arm();
   return flags;
@@ -157,7 +159,8 @@ uint8_t Rtc::read_data() {
     case 0: case 2: case 4: case 6: case 7: case 8: case 9: case 0x32:
       return read_time(index_);
     case kRegA: {
-      Time to_update = updates_.at(updates_.count_through(m_.now())) - m_.now();
+      const Time now = m_.now();
+      Time to_update = updates_.at(updates_.count_through_from(update_read_count_, now)) - now;
       auto uip = static_cast<uint8_t>(to_update <= kUpdateInProgress ? 0x80 : 0);
       return static_cast<uint8_t>((cmos_[kRegA] & 0x7F) | uip);
     }

@@ -55,9 +55,9 @@ class Rtc {
   bool nmi_masked_ = false;
   bool irq_line_ = false;  // IRQ 8 raised and register C not read since
   Time c_read_at_ = 0;     // register C last read (power-on counts as a read)
-  // The first edge of each clock after that read: a flag is up once its moment has come.
-  Time periodic_after_read_ = 0;
-  Time update_after_read_ = 0;
+  // Each clock's count at that read: a flag is up once the next edge's moment has come.
+  uint64_t periodic_read_count_ = 0;
+  uint64_t update_read_count_ = 0;
   uint8_t cmos_[128] = {};
 };
 

@@ -301,7 +301,7 @@ void SoundBlaster::set_rate(uint8_t time_constant) {
 }
 
 void SoundBlaster::render_to(Time t) {
-  uint64_t due = dac_.clock.count_through(t);
+  uint64_t due = dac_.clock.count_through_from(dac_.ticks_done, t);
   while (dac_.ticks_done < due) {
     // A run of DAC ticks in which nothing but the DMA controller changes: it ends where the
     // block does, so the block's interrupt comes on its exact byte.

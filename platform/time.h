@@ -67,6 +67,15 @@ class RateClock {
     auto k = (static_cast<Wide>(x) * num_ - 1) / (static_cast<Wide>(den_) * kSecond);
     return static_cast<uint64_t>(k) + 1;
   }
+  // count_through(t) from a count already known to be reached by `t` (one taken at an earlier
+  // moment): a clock read again and again is usually an event or two on, which needs no
+  // division.
+  constexpr uint64_t count_through_from(uint64_t known, Time t) const {
+    for (int i = 0; i < 2; ++i, ++known) {
+      if (at(known) > t) return known;
+    }
+    return count_through(t);
+  }
   constexpr Time origin() const { return origin_; }
   constexpr uint64_t hz_num() const { return num_; }
   constexpr uint64_t hz_den() const { return den_; }
