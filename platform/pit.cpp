@@ -53,7 +53,7 @@ Pit::Pit(Machine& m)
   arm();
 }
 
-int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_.count_through(t)); }
+int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_now_.count_through(t)); }
 
 void Pit::settle() {
   if (!pending_ || pulses(m_.now()) <= pending_pulse_) return;

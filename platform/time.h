@@ -81,12 +81,62 @@ class RateClock {
   constexpr uint64_t hz_den() const { return den_; }
 
  private:
+  friend class RateCursor;
   uint64_t num_ = 1;
   uint64_t den_ = 1;
   Time origin_ = 0;
   uint64_t n_ = 1;  // the period, D/N picoseconds in lowest terms
   uint64_t d_ = static_cast<uint64_t>(kSecond);
   bool fast_ = true;  // D x N fits 64 bits
+};
+
+// Follows a RateClock forward through moments that mostly grow by an event or two, as a
+// counter read again and again is: the count moves on by additions alone, each event's
+// moment carried exactly as whole periods and a remainder. A jump or a step back is worked
+// out afresh.
+class RateCursor {
+ public:
+  explicit RateCursor(const RateClock& clock)
+      : clock_(clock), q_(clock.d_ / clock.n_), r_(clock.d_ % clock.n_) {
+    seek(0);
+  }
+  // The same as the clock's count_through(t).
+  uint64_t count_through(Time t) {
+    if (!clock_.fast_) return clock_.count_through(t);
+    if (t < prev_) {
+      seek(clock_.count_through(t));
+      return count_;
+    }
+    for (int i = 0; i < 4 && t >= next_; ++i) step();
+    if (t >= next_) seek(clock_.count_through(t));
+    return count_;
+  }
+
+ private:
+  void seek(uint64_t k) {
+    count_ = k;
+    next_ = clock_.at(k);
+    prev_ = k ? clock_.at(k - 1) : std::numeric_limits<Time>::min();
+    acc_ = static_cast<uint64_t>(static_cast<Wide>(k % clock_.n_) * r_ % clock_.n_);
+  }
+  void step() {
+    prev_ = next_;
+    ++count_;
+    acc_ += r_;
+    Time carry = 0;
+    if (acc_ >= clock_.n_) {
+      acc_ -= clock_.n_;
+      carry = 1;
+    }
+    next_ += static_cast<Time>(q_) + carry;
+  }
+
+  RateClock clock_;
+  uint64_t q_, r_;     // the period: q_ + r_ / N picoseconds
+  uint64_t count_ = 0;  // events at or before the moments between prev_ and next_
+  Time prev_ = 0;       // the moment of event count_ - 1
+  Time next_ = 0;       // the moment of event count_
+  uint64_t acc_ = 0;    // count_ x r_ mod N: how far the remainders have got
 };
 
 }  // namespace plovika

@@ -64,6 +64,29 @@ TEST(RateClock, AgreesWithWideArithmetic) {
   }
 }
 
+// A cursor read at moments that creep on, jump far ahead and step back answers as the clock.
+TEST(RateCursor, FollowsTheClockThroughCreepsJumpsAndStepsBack) {
+  const RateClock clocks[] = {RateClock(1193182, 1), RateClock(1000000, 45, 7 * kMicrosecond),
+                              RateClock(3, 7), RateClock(1, 1u << 31)};
+  for (const RateClock& clock : clocks) {
+    RateCursor cursor(clock);
+    Time t = 0;
+    uint64_t seed = 99;
+    for (int i = 0; i < 20000; ++i) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      const uint64_t r = seed >> 33;
+      if (i % 1000 == 999) {
+        t += static_cast<Time>(r % 100) * kSecond;  // far ahead
+      } else if (i % 700 == 699) {
+        t = std::max<Time>(0, t - static_cast<Time>(r % 1000) * kMicrosecond);  // back
+      } else {
+        t += static_cast<Time>(r % (3 * kMicrosecond));  // a port access or so
+      }
+      ASSERT_EQ(cursor.count_through(t), clock.count_through(t)) << clock.hz_num() << " t " << t;
+    }
+  }
+}
+
 TEST(PortBus, UnmappedPortsReadFFAndWordsSplit) {
   PortBus bus;
   EXPECT_EQ(bus.in8(0x300), 0xFF);
