@@ -24,8 +24,9 @@ void Scheduler::arm(Event& e, Time at) {
   e.when_ = std::max(at, now_);
   e.order_ = order_++;
   // Armed last, it wins no tie: it comes first only when strictly earlier.
+  if (stale_) return;
   if (first_ == &e) {
-    find_first();
+    stale_ = true;
   } else if (!first_ || e.when_ < first_->when_) {
     first_ = &e;
   }
@@ -36,11 +37,12 @@ void Scheduler::cancel(Event& e) {
   e.when_ = kNever;
   e.scheduler_ = nullptr;
   armed_.erase(std::find(armed_.begin(), armed_.end(), &e));
-  if (first_ == &e) find_first();
+  if (first_ == &e) stale_ = true;
 }
 
-void Scheduler::find_first() {
+void Scheduler::find_first() const {
   first_ = nullptr;
+  stale_ = false;
   for (Event* e : armed_) {
     if (!first_ || e->when_ < first_->when_ ||
         (e->when_ == first_->when_ && e->order_ < first_->order_)) {
@@ -49,11 +51,10 @@ void Scheduler::find_first() {
   }
 }
 
-void Scheduler::fire_first() {
-  Event* first = first_;
-  now_ = std::max(now_, first->when_);
-  cancel(*first);
-  first->fire_();
+void Scheduler::fire(Event& e) {
+  now_ = std::max(now_, e.when_);
+  cancel(e);
+  e.fire_();
 }
 
 }  // namespace plovika

@@ -45,7 +45,10 @@ class Scheduler {
   void arm(Event& e, Time at);
   void cancel(Event& e);
   // The moment of the earliest armed event, or kNever.
-  Time next() const { return first_ ? first_->when_ : kNever; }
+  Time next() const {
+    const Event* e = first();
+    return e ? e->when_ : kNever;
+  }
   // Moves the clock to `t` (never backwards) without firing anything.
   void set_now(Time t) {
     if (t > now_) now_ = t;
@@ -53,18 +56,26 @@ class Scheduler {
   // Fires the earliest event if it is due at or before `t`, moving the clock to its moment.
   // Returns false when nothing was due.
   bool fire_next_due(Time t) {
-    if (!first_ || first_->when_ > t) return false;  // the usual answer, asked at every access
-    fire_first();
+    Event* e = first();
+    if (!e || e->when_ > t) return false;  // the usual answer, asked at every access
+    fire(*e);
     return true;
   }
 
  private:
-  void fire_first();
+  Event* first() const {
+    if (stale_) find_first();
+    return first_;
+  }
+  void fire(Event& e);
   // Finds the event that fires first again, after the one that did was re-armed or went.
-  void find_first();
+  void find_first() const;
 
   std::vector<Event*> armed_;
-  Event* first_ = nullptr;  // the earliest, ties broken by the order of arming
+  // The earliest, ties broken by the order of arming. When it goes or moves, it is looked for
+  // again only when asked: an event that fires usually arms itself again straight away.
+  mutable Event* first_ = nullptr;
+  mutable bool stale_ = false;
   Time now_ = 0;
   uint64_t order_ = 0;
 };
