@@ -61,9 +61,9 @@ int StepsBeforeEnd(const Cursor& cur, uint8_t step_whole) {
 
 // `n` steps that need no look at the end of the pass: the common case, kept to the bare
 // reads, look-ups and stores, with the choice of storing or adding made once per run.
-template <bool kStore>
+template <bool kStore, int kStride>
 uint32_t RenderRunAs(uint32_t at, const uint8_t* sample, const int8_t* row, uint16_t step,
-                     const Pass& p, uint8_t* out, int n) {
+                     uint16_t flip, uint8_t* out, int n) {
   for (int i = 0; i < n; ++i) {
     const uint8_t b0 = sample[at >> 8];
     at += step;
@@ -71,15 +71,19 @@ uint32_t RenderRunAs(uint32_t at, const uint8_t* sample, const int8_t* row, uint
     at += step;
     auto word = static_cast<uint16_t>(static_cast<uint8_t>(row[b0]) |
                                       static_cast<uint8_t>(row[b1]) << 8);
-    Put(out + i * p.stride, word, kStore, p.flip);
+    Put(out + i * kStride, word, kStore, flip);
   }
   return at;
 }
 
 void RenderRun(Cursor& cur, const uint8_t* sample, const int8_t* row, uint16_t step,
                const Pass& p, uint8_t* out, int n) {
-  const uint32_t at = p.store ? RenderRunAs<true>(cur.at, sample, row, step, p, out, n)
-                              : RenderRunAs<false>(cur.at, sample, row, step, p, out, n);
+  using Run = uint32_t (*)(uint32_t, const uint8_t*, const int8_t*, uint16_t, uint16_t,
+                           uint8_t*, int);
+  // Mono steps are two bytes apart, stereo ones four.
+  static constexpr Run kRuns[2][2] = {{RenderRunAs<false, 2>, RenderRunAs<false, 4>},
+                                      {RenderRunAs<true, 2>, RenderRunAs<true, 4>}};
+  const uint32_t at = kRuns[p.store][p.stride == 4](cur.at, sample, row, step, p.flip, out, n);
   cur.at = at & 0xFFFFFF;  // the 16-bit position wraps, as the player's register would
 }
 
