@@ -41,9 +41,9 @@ namespace fs = std::filesystem;
 constexpr const char* kRate = "22050";
 constexpr const char* kModuleDir = "/usr/share/games/tecnoballz/musics";
 
-fs::path BuildDir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
-bool IsFourChannelModule(const fs::path& p) {
+bool is_four_channel_module(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   char tag[plovika::formats::kTagBytes] = {};
   f.seekg(plovika::formats::kTagOffset);
@@ -51,9 +51,9 @@ bool IsFourChannelModule(const fs::path& p) {
   return f && std::memcmp(tag, plovika::formats::kFourChannelTag, sizeof tag) == 0;
 }
 
-std::string FindModule() {
+std::string find_module() {
   if (const char* env = std::getenv("PLOVIKA_BENCH_MODULE")) return env;
-  fs::path own = BuildDir() / "assets" / "plovika.mod";
+  fs::path own = build_dir() / "assets" / "plovika.mod";
   if (fs::exists(own)) return own.string();
   fs::path best;
   uintmax_t best_size = 0;
@@ -64,7 +64,7 @@ std::string FindModule() {
     if (ec) break;
     const fs::path& p = it->path();
     if (p.extension() != ".mod" || !it->is_regular_file(ec)) continue;
-    if (it->file_size(ec) > best_size && IsFourChannelModule(p)) {
+    if (it->file_size(ec) > best_size && is_four_channel_module(p)) {
       best = p;
       best_size = it->file_size(ec);
     }
@@ -79,7 +79,7 @@ struct Cost {
 };
 
 // Counts the instructions of this process's children from now on; -1 where not available.
-int OpenInstructionCounter() {
+int open_instruction_counter() {
   perf_event_attr a{};
   a.size = sizeof a;
   a.type = PERF_TYPE_HARDWARE;
@@ -91,7 +91,7 @@ int OpenInstructionCounter() {
 
 // Runs the command without a shell, its output to /dev/null, adding its CPU time to `cost`;
 // true when it exited with 0.
-bool Spawn(const std::vector<std::string>& args, Cost& cost) {
+bool spawn(const std::vector<std::string>& args, Cost& cost) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -99,7 +99,7 @@ bool Spawn(const std::vector<std::string>& args, Cost& cost) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int counter = OpenInstructionCounter();
+  const int counter = open_instruction_counter();
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -118,7 +118,7 @@ bool Spawn(const std::vector<std::string>& args, Cost& cost) {
 }
 
 // Seconds of audio in a WAV file: the size of its data chunk over the byte rate of its format.
-double WavSeconds(const std::string& path) {
+double wav_seconds(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
   auto u32 = [&](size_t at) {
@@ -139,18 +139,18 @@ using Command = std::vector<std::string> (*)(const std::string& module, const st
 
 std::map<std::string, Cost> costs;  // per tool and iteration, for the ratios at the end
 
-void Render(benchmark::State& state, std::string name, Command command,
+void render(benchmark::State& state, std::string name, Command command,
             std::vector<std::string> modules, std::string wav) {
   double seconds = 0;
   Cost cost;
   for (auto _ : state) {
     for (const std::string& module : modules) {
-      if (!Spawn(command(module, wav), cost)) {
+      if (!spawn(command(module, wav), cost)) {
         state.SkipWithError(("failed: " + name + " " + module).c_str());
         return;
       }
       state.PauseTiming();
-      seconds += WavSeconds(wav);
+      seconds += wav_seconds(wav);
       state.ResumeTiming();
     }
   }
@@ -165,10 +165,10 @@ void Render(benchmark::State& state, std::string name, Command command,
 
 // The set: the named module, or the project's song and the test modules, that plovika-play
 // takes (it refuses what is not a 4- or 8-channel module).
-std::vector<std::string> Modules(const std::string& play, const std::string& wav) {
+std::vector<std::string> set_modules(const std::string& play, const std::string& wav) {
   if (const char* env = std::getenv("PLOVIKA_BENCH_MODULE")) return {env};
   std::vector<std::string> found;
-  fs::path own = BuildDir() / "assets" / "plovika.mod";
+  fs::path own = build_dir() / "assets" / "plovika.mod";
   if (fs::exists(own)) found.push_back(own.string());
   std::error_code ec;
   std::vector<std::string> installed;
@@ -177,11 +177,11 @@ std::vector<std::string> Modules(const std::string& play, const std::string& wav
   }
   std::sort(installed.begin(), installed.end());
   found.insert(found.end(), installed.begin(), installed.end());
-  if (found.empty()) found.push_back(FindModule());
+  if (found.empty()) found.push_back(find_module());
   std::vector<std::string> taken;
   for (const std::string& m : found) {
     Cost ignored;
-    if (!m.empty() && Spawn({play, m, "--seconds", "0.01", "--wav", wav}, ignored)) {
+    if (!m.empty() && spawn({play, m, "--seconds", "0.01", "--wav", wav}, ignored)) {
       taken.push_back(m);
     }
   }
@@ -194,9 +194,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const std::string tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
   fs::create_directories(tmp);
-  static const std::string play = (BuildDir() / "tools" / "play" / "plovika-play").string();
+  static const std::string play = (build_dir() / "tools" / "play" / "plovika-play").string();
   const std::string out = tmp + "/out.wav";
-  const std::vector<std::string> modules = Modules(play, out);
+  const std::vector<std::string> modules = set_modules(play, out);
   if (modules.empty()) {
     std::fprintf(stderr, "bench_player: no module found (set PLOVIKA_BENCH_MODULE)\n");
     return 1;
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
        }},
   };
   for (const Peer& p : peers) {
-    benchmark::RegisterBenchmark(p.name, Render, std::string(p.name), p.command, modules, out)
+    benchmark::RegisterBenchmark(p.name, render, std::string(p.name), p.command, modules, out)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);

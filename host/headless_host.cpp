@@ -32,7 +32,7 @@ bool HeadlessHost::start(std::string& error) {
   }
   if (!settings_.video_file.empty()) {
     std::string message;
-    video_ = VideoPipe::Start(settings_.video_file, message);
+    video_ = VideoPipe::start(settings_.video_file, message);
     if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
   }
   return true;
@@ -57,7 +57,7 @@ void HeadlessHost::frame(const Frame& f) {
   if (!f.picture) return;
   if (shot_due(f.retrace)) {
     std::string why;
-    if (WritePng(shot_path(f.retrace), *f.picture, why)) {
+    if (write_png(shot_path(f.retrace), *f.picture, why)) {
       ++frames_saved_;
     } else if (error_.empty()) {
       error_ = why;

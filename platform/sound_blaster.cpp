@@ -19,7 +19,7 @@ constexpr Time kBusyAfterWrite = 4 * kMicrosecond;
 constexpr int32_t kLevelGain[8] = {0, 1464, 2921, 5193, 9235, 14637, 23198, 32768};
 
 // Argument bytes that follow each command this DSP knows. Unknown commands take none.
-int ArgumentCount(uint8_t command) {
+int argument_count(uint8_t command) {
   switch (command) {
     case 0x10:  // direct output of one byte
     case 0x40:  // time constant
@@ -35,14 +35,14 @@ int ArgumentCount(uint8_t command) {
 }
 
 // A DAC byte as a 16-bit sample at a Q15 gain.
-int16_t Scale(uint8_t byte, int32_t gain) {
+int16_t scale(uint8_t byte, int32_t gain) {
   return static_cast<int16_t>((static_cast<int32_t>(byte) - 128) * 256 * gain >> 15);
 }
 
 // `n` frames, left then right, from DAC bytes `kStride` apart: a fixed stride lets the
 // compiler do many at once.
 template <size_t kStride>
-void ScaleFrames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
+void scale_frames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
                  const int16_t* level_r, const int16_t* level_l) {
   for (size_t i = 0; i < n; ++i) {
     out[2 * i] = level_l[left[i * kStride]];
@@ -50,8 +50,8 @@ void ScaleFrames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t
   }
 }
 
-int32_t LevelLeft(uint8_t reg) { return kLevelGain[(reg >> 5) & 7]; }
-int32_t LevelRight(uint8_t reg) { return kLevelGain[(reg >> 1) & 7]; }
+int32_t level_left(uint8_t reg) { return kLevelGain[(reg >> 5) & 7]; }
+int32_t level_right(uint8_t reg) { return kLevelGain[(reg >> 1) & 7]; }
 
 }  // namespace
 
@@ -170,7 +170,7 @@ void SoundBlaster::begin_command(uint8_t command) {
   commands_seen_[command]++;
   dsp_.command = command;
   dsp_.args_have = 0;
-  dsp_.args_left = ArgumentCount(command);
+  dsp_.args_left = argument_count(command);
   if (dsp_.args_left == 0) run_command();
 }
 
@@ -286,8 +286,8 @@ void SoundBlaster::write_mixer(uint8_t value) {
 
 void SoundBlaster::update_gains() {
   if (!pro_) return;  // the 2.0 has no mixer: its output is always at full level
-  gain_left_ = LevelLeft(mixer_.reg[0x22]) * LevelLeft(mixer_.reg[0x04]) >> 15;
-  gain_right_ = LevelRight(mixer_.reg[0x22]) * LevelRight(mixer_.reg[0x04]) >> 15;
+  gain_left_ = level_left(mixer_.reg[0x22]) * level_left(mixer_.reg[0x04]) >> 15;
+  gain_right_ = level_right(mixer_.reg[0x22]) * level_right(mixer_.reg[0x04]) >> 15;
 }
 
 // --- DAC and transfers ---
@@ -381,9 +381,9 @@ void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride
     size_t n = std::min(frames, static_cast<size_t>(kAudioFrames - audio_frames_));
     int16_t* out = &audio_[2 * audio_frames_];
     if (stride == 1) {
-      ScaleFrames<1>(right, left, out, n, level_right_.sample, level_left_.sample);
+      scale_frames<1>(right, left, out, n, level_right_.sample, level_left_.sample);
     } else {
-      ScaleFrames<2>(right, left, out, n, level_right_.sample, level_left_.sample);
+      scale_frames<2>(right, left, out, n, level_right_.sample, level_left_.sample);
     }
     audio_frames_ += static_cast<int>(n);
     right += n * stride;
@@ -401,7 +401,7 @@ void SoundBlaster::set_levels(int32_t gain_right, int32_t gain_left) {
 void SoundBlaster::Level::set(int32_t g) {
   if (g == gain) return;
   gain = g;
-  for (int b = 0; b < 256; ++b) sample[b] = Scale(static_cast<uint8_t>(b), g);
+  for (int b = 0; b < 256; ++b) sample[b] = scale(static_cast<uint8_t>(b), g);
 }
 
 void SoundBlaster::flush_audio() {
