@@ -57,10 +57,12 @@ class WindowHost : public Host {
   void send_key(int code, bool extended, bool press);
   void release_all_keys();
   void toggle_fullscreen();
-  void hold_to_real_time(Time now);
+  // Sleeps until real time has caught up with `now`, when it is more than `slack` behind.
+  void hold_to_real_time(Time now, std::chrono::nanoseconds slack = {});
   void hold_audio_lead();
   void present();
-  bool prepare_textures(int box_w, int box_h);
+  // The streaming texture for the picture's size, with the scaling the box needs.
+  bool prepare_texture(int box_w, int box_h);
 
   Machine& m_;
   const HostSettings& settings_;
@@ -69,9 +71,7 @@ class WindowHost : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;  // the picture as the VGA gives it
-  SDL_Texture* scaled_ = nullptr;  // whole-number enlargement, smoothed down to the 4:3 box
   int source_w_ = 0, source_h_ = 0;
-  int scaled_w_ = 0, scaled_h_ = 0;
   Picture picture_;
   bool fullscreen_ = false;
   bool closed_ = false;
