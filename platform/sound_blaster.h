@@ -10,7 +10,7 @@
 // The DAC ticks at 1,000,000 / (256 - time constant) bytes per second all the time the card is
 // powered; on each tick it takes one byte from its DMA channel when a transfer runs (and the
 // channel lets it), or plays silence. The card renders "up to now" at the top of every access
-// to its ports and at its own events (every few hundred bytes and at each block's end), so a
+// to its ports and at its own events (every few dozen bytes and at each block's end), so a
 // command lands on its exact byte and the DMA controller's address never lags far behind.
 // In stereo the first byte of each pair goes to the RIGHT side, as on real Pro 2 cards.
 #pragma once
@@ -56,9 +56,10 @@ class SoundBlaster {
 
  private:
   static constexpr int kQueueSize = 16;
-  // DAC ticks between the card's own events: nothing the program sees depends on it (ports
-  // and the DMA controller catch up first), only how often the host gets its audio.
-  static constexpr uint64_t kChunkBytes = 256;
+  // DAC ticks between the card's own events. The program never sees it (ports and the DMA
+  // controller catch up first), but the host does: its audio ends at the last event before
+  // the machine stops, so this stays as it is.
+  static constexpr uint64_t kChunkBytes = 64;
   static constexpr int kAudioFrames = 512;
   static constexpr size_t kRunBytes = 256;  // DAC ticks rendered at a time
 
