@@ -5,11 +5,11 @@
 namespace plovika {
 
 Event::~Event() {
-  if (scheduler_) scheduler_->cancel(*this);
+  if (scheduler_) scheduler_->forget(*this);
 }
 
 Scheduler::~Scheduler() {
-  for (Event* e : armed_) {
+  for (Event* e : known_) {
     e->when_ = kNever;
     e->scheduler_ = nullptr;
   }
@@ -17,8 +17,8 @@ Scheduler::~Scheduler() {
 
 void Scheduler::arm(Event& e, Time at) {
   if (e.scheduler_ != this) {
-    if (e.scheduler_) e.scheduler_->cancel(e);
-    armed_.push_back(&e);
+    if (e.scheduler_) e.scheduler_->forget(e);
+    known_.push_back(&e);
     e.scheduler_ = this;
   }
   e.when_ = std::max(at, now_);
@@ -34,16 +34,22 @@ void Scheduler::arm(Event& e, Time at) {
 
 void Scheduler::cancel(Event& e) {
   if (e.scheduler_ != this) return;
-  e.when_ = kNever;
-  e.scheduler_ = nullptr;
-  armed_.erase(std::find(armed_.begin(), armed_.end(), &e));
+  e.when_ = kNever;  // idle, but still known: arming it again costs no search
   if (first_ == &e) stale_ = true;
+}
+
+void Scheduler::forget(Event& e) {
+  if (e.scheduler_ != this) return;
+  cancel(e);
+  e.scheduler_ = nullptr;
+  known_.erase(std::find(known_.begin(), known_.end(), &e));
 }
 
 void Scheduler::find_first() const {
   first_ = nullptr;
   stale_ = false;
-  for (Event* e : armed_) {
+  for (Event* e : known_) {
+    if (e->when_ == kNever) continue;  // idle
     if (!first_ || e->when_ < first_->when_ ||
         (e->when_ == first_->when_ && e->order_ < first_->order_)) {
       first_ = e;
@@ -53,7 +59,8 @@ void Scheduler::find_first() const {
 
 void Scheduler::fire(Event& e) {
   now_ = std::max(now_, e.when_);
-  cancel(e);
+  e.when_ = kNever;
+  stale_ = true;  // it was the first
   e.fire_();
 }
 

@@ -28,7 +28,7 @@ class Event {
  private:
   friend class Scheduler;
   std::function<void()> fire_;
-  Scheduler* scheduler_ = nullptr;  // the one it is armed in, while armed
+  Scheduler* scheduler_ = nullptr;  // the one it was last armed in, until it goes
   Time when_ = kNever;
   uint64_t order_ = 0;  // ties at one moment fire in the order they were armed
 };
@@ -63,6 +63,7 @@ class Scheduler {
   }
 
  private:
+  friend class Event;  // which the scheduler forgets when it goes
   Event* first() const {
     if (stale_) find_first();
     return first_;
@@ -71,7 +72,12 @@ class Scheduler {
   // Finds the event that fires first again, after the one that did was re-armed or went.
   void find_first() const;
 
-  std::vector<Event*> armed_;
+  // Takes `e` off the scheduler's list for good: it is going, or moving to another one.
+  void forget(Event& e);
+
+  // Every event armed here that still exists, armed or idle: events fire and arm themselves
+  // again all the time, and keeping them listed saves taking them off and putting them back.
+  std::vector<Event*> known_;
   // The earliest, ties broken by the order of arming. When it goes or moves, it is looked for
   // again only when asked: an event that fires usually arms itself again straight away.
   mutable Event* first_ = nullptr;
