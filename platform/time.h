@@ -123,12 +123,10 @@ class RateCursor {
     prev_ = next_;
     ++count_;
     acc_ += r_;
-    Time carry = 0;
-    if (acc_ >= clock_.n_) {
-      acc_ -= clock_.n_;
-      carry = 1;
-    }
-    next_ += static_cast<Time>(q_) + carry;
+    // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
+    const uint64_t carry = acc_ >= clock_.n_;
+    acc_ -= clock_.n_ & (0 - carry);
+    next_ += static_cast<Time>(q_ + carry);
   }
 
   RateClock clock_;
