@@ -186,16 +186,14 @@ void render_stereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* tab
     render_channel(c, ram, table + 256 * row, p);
   }
   // Unsigned bytes, and the blocks [a0 a1 b0 b1] become the frames (a0 b0) (a1 b1).
-  // Done a block at a time, as a little-endian word: a0 a1 b0 b1 swaps its middle bytes.
+  // Done a block at a time, as a word: a0 a1 b0 b1 swaps its middle bytes, the same in
+  // either byte order.
   for (int i = 0; i < steps; ++i) {
-    uint8_t* b = out + 4 * i;
-    uint32_t w = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    uint32_t w;
+    std::memcpy(&w, out + 4 * i, 4);
     w = (w & 0xFF0000FFu) | (w & 0x0000FF00u) << 8 | (w & 0x00FF0000u) >> 8;
     w ^= 0x80808080u;
-    b[0] = static_cast<uint8_t>(w);
-    b[1] = static_cast<uint8_t>(w >> 8);
-    b[2] = static_cast<uint8_t>(w >> 16);
-    b[3] = static_cast<uint8_t>(w >> 24);
+    std::memcpy(out + 4 * i, &w, 4);
   }
 }
 
