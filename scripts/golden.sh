@@ -38,6 +38,7 @@ trace() {
 intro default
 intro sb PLOVIKA_CARD=sb
 intro none PLOVIKA_CARD=none
+intro gus PLOVIKA_CARD=gus
 
 song="$build/assets/plovika.mod"
 [ -f "$song" ] || song=$(find "$build" -name 'plovika.mod' | head -1)
