@@ -1,6 +1,5 @@
 #include "host/headless_host.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,7 +10,8 @@
 namespace plovika::host {
 
 HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings)
-    : settings_(settings), keys_(m) {}
+    : settings_(settings), keys_(m),
+      audio_([this](const int16_t* frames, size_t count) { write_audio(frames, count); }) {}
 
 HeadlessHost::~HeadlessHost() = default;
 
@@ -24,11 +24,7 @@ bool HeadlessHost::start(std::string& error) {
       error = "cannot create the folder " + settings_.out_dir + ": " + ec.message();
       return false;
     }
-    std::string path = settings_.out_dir + "/audio.wav";
-    if (!wav_.open(path, 2)) {
-      error = "cannot create " + path;
-      return false;
-    }
+    if (!wav_.open(settings_.out_dir + "/audio.wav", 2, error)) return false;
   }
   if (!settings_.video_file.empty()) {
     std::string message;
@@ -59,68 +55,68 @@ void HeadlessHost::frame(const Frame& f) {
     std::string why;
     if (write_png(shot_path(f.retrace), *f.picture, why)) {
       ++frames_saved_;
-    } else if (error_.empty()) {
-      error_ = why;
+    } else {
+      failed(why);
     }
   }
   if (video_) video_->frame(*f.picture);
 }
 
 void HeadlessHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
-  if (count == 0 || rate == 0) return;
-  if (runs_.empty() || runs_.back().rate != rate) runs_.push_back({rate, {}});
-  runs_.back().frames.insert(runs_.back().frames.end(), frames, frames + 2 * count);
+  audio_.audio(frames, count, rate);
 }
 
-uint32_t HeadlessHost::main_rate() const {
-  uint32_t best = 0;
-  double longest = -1;
-  for (const AudioRun& run : runs_) {
-    double seconds = 0;
-    for (const AudioRun& same : runs_) {
-      if (same.rate == run.rate) seconds += double(same.frames.size() / 2) / same.rate;
-    }
-    if (seconds > longest) {
-      longest = seconds;
-      best = run.rate;
-    }
-  }
-  return best ? best : kSilentWavRate;
-}
+void HeadlessHost::pace(Time) { stop_if_signalled(); }
 
 void HeadlessHost::write_audio(const int16_t* frames, size_t count) {
   wav_.write(frames, count);
   if (video_) video_->audio(frames, count);
 }
 
-bool HeadlessHost::finish(std::string& error) {
-  const uint32_t rate = main_rate();
-  for (const AudioRun& run : runs_) {
-    if (run.rate == rate) {
-      write_audio(run.frames.data(), run.frames.size() / 2);
-      continue;
-    }
-    RateConverter converter(rate);
-    std::vector<int16_t> converted;
-    converter.convert(run.frames.data(), run.frames.size() / 2, run.rate, converted);
-    converter.flush(converted);
-    write_audio(converted.data(), converted.size() / 2);
+void HeadlessHost::failed(const std::string& why) {
+  if (error_.empty()) {
+    error_ = why;
+  } else {
+    ++more_errors_;
   }
-  runs_.clear();
-  if (wav_.is_open() && !wav_.close(rate) && error_.empty()) {
-    error_ = "cannot write " + settings_.out_dir + "/audio.wav";
+}
+
+// What the closing line names: only what was written.
+std::string HeadlessHost::written(bool wav_whole, uint32_t rate) const {
+  std::string what;
+  if (wav_whole) {
+    char wav[48];
+    std::snprintf(wav, sizeof wav, "audio.wav (%.1f s) and ",
+                  static_cast<double>(wav_.frames()) / rate);
+    what = wav;
+  }
+  return what + std::to_string(frames_saved_) + " frame(s)";
+}
+
+bool HeadlessHost::finish(std::string& error) {
+  const uint32_t rate = audio_.finish();
+  bool wav_whole = false;
+  if (wav_.is_open()) {
+    std::string why;
+    wav_whole = wav_.close(rate, why);
+    if (!wav_whole) failed(why);
   }
   if (video_) {
     std::string why;
-    if (!video_->finish(rate, why) && error_.empty()) error_ = why;
+    if (!video_->finish(rate, why)) failed(why);
     video_.reset();
   }
-  if (!settings_.out_dir.empty()) {
-    std::fprintf(stderr, "plovika: wrote audio.wav (%.1f s) and %llu frame(s) to %s\n",
-                 static_cast<double>(wav_.frames()) / rate,
-                 static_cast<unsigned long long>(frames_saved_), settings_.out_dir.c_str());
+  if (!settings_.out_dir.empty() && (wav_whole || frames_saved_ > 0)) {
+    std::fprintf(stderr, "plovika: wrote %s to %s\n", written(wav_whole, rate).c_str(),
+                 settings_.out_dir.c_str());
+  }
+  if (wav_.full()) {
+    std::fprintf(stderr, "plovika: audio.wav holds only its first 4 GiB, as a WAV file can\n");
   }
   error = error_;
+  if (more_errors_ > 0) {
+    error += " (and " + std::to_string(more_errors_) + " more file(s) could not be written)";
+  }
   return error_.empty();
 }
 

@@ -19,6 +19,10 @@ class Host : public HostSink {
     (void)error;
     return true;
   }
+
+ protected:
+  // Stops the machine (as closing the window does) once a stop signal came.
+  static void stop_if_signalled();
 };
 
 }  // namespace plovika::host

@@ -404,6 +404,7 @@ void WindowHost::pace(Time now) {
     poll_events();
   }
   if (closed_) throw MachineStopped{MachineStopped::Why::kClosed};
+  stop_if_signalled();
 }
 
 }  // namespace plovika::host

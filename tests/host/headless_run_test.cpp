@@ -105,28 +105,52 @@ TEST(HeadlessRun, WithoutSoundStillWritesAnEmptyWav) {
   EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
 }
 
-TEST(HeadlessRun, AudioTakesTheRateThatPlayedLongestAndConvertsTheRest) {
-  std::string out = fresh_dir("rates");
-  HostSettings s;
-  s.out_dir = out;
-  Machine m;
-  {
-    HeadlessHost host(m, s);
-    std::string error;
-    ASSERT_TRUE(host.start(error)) << error;
-    std::vector<int16_t> tone(2 * 4410);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 200 * 100);
-    // A card's silence before it is programmed, then its music at its own rate.
-    host.audio(tone.data(), 2205, 22050);
-    host.audio(tone.data(), 4410, 44100);
-    host.audio(tone.data(), 4410, 44100);
-    ASSERT_TRUE(host.finish(error)) << error;
+// The file's rate is chosen as the audio comes, with nothing to look ahead at: that of the
+// first sound that is not silence (a card's silence before it is programmed comes at the
+// rate it starts with). Audio at any other rate is converted, silence held back included.
+TEST(HeadlessRun, AudioTakesTheRateOfTheFirstSoundAndConvertsTheRest) {
+  std::vector<int16_t> tone(2 * 4410);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 200 * 100);
+  const std::vector<int16_t> silence(2 * 4410, 0);
+  struct Piece {
+    const std::vector<int16_t>* frames;
+    size_t count;
+    uint32_t rate;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    uint32_t rate;
+    size_t frames;
+  } cases[] = {
+      {"silence, then music",
+       {{&silence, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
+       44100,
+       4410 + 2 * 4410},
+      {"music, then longer music",
+       {{&tone, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
+       22050,
+       2205 + 4410},
+      {"silence only", {{&silence, 2205, 22050}, {&silence, 4410, 11025}}, 11025, 1102 + 4410},
+      {"nothing", {}, kSilentWavRate, 0},
+  };
+  for (const Case& c : cases) {
+    std::string out = fresh_dir("rates");
+    HostSettings s;
+    s.out_dir = out;
+    Machine m;
+    {
+      HeadlessHost host(m, s);
+      std::string error;
+      ASSERT_TRUE(host.start(error)) << error;
+      for (const Piece& p : c.pieces) host.audio(p.frames->data(), p.count, p.rate);
+      ASSERT_TRUE(host.finish(error)) << error;
+    }
+    auto wav = read_file(out + "/audio.wav");
+    ASSERT_GE(wav.size(), 44u) << c.name;
+    EXPECT_EQ(static_cast<uint32_t>(wav[24] | wav[25] << 8 | wav[26] << 16), c.rate) << c.name;
+    EXPECT_EQ((wav.size() - 44) / 4, c.frames) << c.name;  // nothing converted is held back
   }
-  auto wav = read_file(out + "/audio.wav");
-  ASSERT_GE(wav.size(), 44u);
-  EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 44100);
-  const size_t frames = (wav.size() - 44) / 4;
-  EXPECT_EQ(frames, 4410u + 2 * 4410u);  // nothing of the converted part is held back
 }
 
 // --- the demo as its own process, configured only through the environment ---
@@ -142,13 +166,38 @@ Outcome run_demo(const std::map<std::string, std::string>& env,
 }
 
 TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {
+  // Into a file: the rows above the cursor as plain text.
   Outcome o = run_demo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out.rfind("demo\n", 0), 0u) << o.out;
-  // Rows 0 and 1 above the cursor, in their colours, with a reset after each line and at the end.
-  EXPECT_NE(o.out.find("Hello\x1b[0m\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("mplain\x1b[0m\n\x1b[0m"), std::string::npos) << o.out;
-  EXPECT_EQ(o.out.substr(o.out.size() - 4), "\x1b[0m");
+  EXPECT_EQ(o.out, "demo\nHello\nplain\n");
+}
+
+TEST(HeadlessProcess, TextScreenInColourOnlyOnATerminalWithoutNoColor) {
+  struct Case {
+    const char* no_color;  // null: not set
+    bool colour;
+  } cases[] = {{nullptr, true}, {"", true}, {"1", false}};
+  std::string dir = fresh_dir("terminal");
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    test_support::Command demo{PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo",
+                               {},
+                               {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}},
+                               fs::current_path().string()};
+    if (c.no_color) demo.env["NO_COLOR"] = c.no_color;
+    Outcome o = test_support::run_on_terminal(demo, dir);
+    SCOPED_TRACE(c.no_color ? std::string("NO_COLOR=\"") + c.no_color + "\"" : "no NO_COLOR");
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (c.colour) {
+      // Rows 0 and 1 in their colours, with a reset after each line and at the end.
+      EXPECT_EQ(o.out.rfind("demo\n\x1b[38;2;", 0), 0u) << o.out;
+      EXPECT_NE(o.out.find("Hello\x1b[0m\n"), std::string::npos) << o.out;
+      EXPECT_NE(o.out.find("mplain\x1b[0m\n\x1b[0m"), std::string::npos) << o.out;
+      EXPECT_EQ(o.out.substr(o.out.size() - 4), "\x1b[0m");
+    } else {
+      EXPECT_EQ(o.out, "demo\nHello\nplain\n");
+    }
+  }
 }
 
 TEST(HeadlessProcess, ExitStatusesAndMessages) {

@@ -136,5 +136,30 @@ TEST(Settings, BadValuesAreRefusedByName) {
   }
 }
 
+// A refusal names the rule, not just the value: the range or form the setting takes.
+TEST(Settings, RefusalsStateTheRule) {
+  struct Case {
+    Env env;
+    const char* rule;
+  } cases[] = {
+      {{{"PLOVIKA_SHOTS", "0"}, {"PLOVIKA_OUT", "o"}}, "from 1"},
+      {{{"PLOVIKA_SHOTS", "5,0,9"}, {"PLOVIKA_OUT", "o"}}, "from 1"},
+      {{{"PLOVIKA_TIMEOUT", "1e20"}}, "below 1000000"},
+      {{{"PLOVIKA_TIMEOUT", "1000000"}}, "below 1000000"},
+      {{{"PLOVIKA_SB_PORT", "10000"}}, "from 100 to 3F0"},
+      // Ports another device has: the VGA's, the GF1's when both cards are fitted.
+      {{{"PLOVIKA_SB_PORT", "3C0"}}, "\"VGA\" has it"},
+      {{{"PLOVIKA_SB_PORT", "3D0"}}, "\"VGA\" has it"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(read(c.env, error)) << c.rule;
+    EXPECT_NE(error.find(c.rule), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "240"}}, error)) << error;
+  EXPECT_TRUE(read({{"PLOVIKA_TIMEOUT", "999999.5"}}, error)) << error;
+}
+
 }  // namespace
 }  // namespace plovika::host
