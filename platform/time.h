@@ -22,6 +22,13 @@ inline constexpr Time kMillisecond = 1000 * kMicrosecond;
 inline constexpr Time kSecond = 1000 * kMillisecond;
 inline constexpr Time kNever = std::numeric_limits<Time>::max();
 
+// n / d, through the processor's own 64-bit division when both fit in 64 bits; the full
+// 128-bit division otherwise.
+constexpr Wide quotient(Wide n, Wide d) {
+  if ((n | d) >> 64 == 0) return static_cast<uint64_t>(n) / static_cast<uint64_t>(d);
+  return n / d;
+}
+
 // A rate of num/den events per second, stepped by an integer event count.
 //
 // The period is the fraction D/N picoseconds in lowest terms. Where D x N fits 64 bits (every
@@ -51,8 +58,8 @@ class RateClock {
     if (fast_ && !__builtin_mul_overflow(k / n_, d_, &whole)) {
       return origin_ + static_cast<Time>(whole + k % n_ * d_ / n_);
     }
-    return origin_ + static_cast<Time>(static_cast<Wide>(k) * den_ *
-                                       static_cast<Wide>(kSecond) / num_);
+    return origin_ + static_cast<Time>(quotient(static_cast<Wide>(k) * den_ *
+                                                    static_cast<Wide>(kSecond), num_));
   }
   // The number of events that happened at or before `t` (events at k with at(k) <= t).
   constexpr uint64_t count_through(Time t) const {
@@ -64,7 +71,7 @@ class RateClock {
       const uint64_t rest = x % d_;
       return rest == 0 ? whole : whole + (rest * n_ - 1) / d_ + 1;
     }
-    auto k = (static_cast<Wide>(x) * num_ - 1) / (static_cast<Wide>(den_) * kSecond);
+    auto k = quotient(static_cast<Wide>(x) * num_ - 1, static_cast<Wide>(den_) * kSecond);
     return static_cast<uint64_t>(k) + 1;
   }
   // count_through(t) from a count already known to be reached by `t` (one taken at an earlier
