@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/line_mixer.h"
 #include "host/png_file.h"
+#include "host/rate_converter.h"
 #include "host/video_pipe.h"
 #include "platform/machine.h"
 
@@ -66,18 +68,23 @@ void HeadlessHost::frame(const Frame& f) {
   if (video_) video_->frame(*f.picture);
 }
 
-void HeadlessHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
+void HeadlessHost::card_audio(AudioSource source, const int16_t* frames, size_t count,
+                              uint32_t rate) {
   if (count == 0 || rate == 0) return;
-  if (runs_.empty() || runs_.back().rate != rate) runs_.push_back({rate, {}});
-  runs_.back().frames.insert(runs_.back().frames.end(), frames, frames + 2 * count);
+  CardAudio& runs = cards_[static_cast<size_t>(source)];
+  if (runs.empty() || runs.back().rate != rate) runs.push_back({rate, {}});
+  runs.back().frames.insert(runs.back().frames.end(), frames, frames + 2 * count);
 }
 
-uint32_t HeadlessHost::main_rate() const {
+namespace {
+
+// The rate a card played longest at; 0 when it gave no audio.
+uint32_t LongestRate(const CardAudio& runs) {
   uint32_t best = 0;
   double longest = -1;
-  for (const AudioRun& run : runs_) {
+  for (const AudioRun& run : runs) {
     double seconds = 0;
-    for (const AudioRun& same : runs_) {
+    for (const AudioRun& same : runs) {
       if (same.rate == run.rate) seconds += double(same.frames.size() / 2) / same.rate;
     }
     if (seconds > longest) {
@@ -85,7 +92,43 @@ uint32_t HeadlessHost::main_rate() const {
       best = run.rate;
     }
   }
-  return best ? best : kSilentWavRate;
+  return best;
+}
+
+bool Sounded(const CardAudio& runs) {
+  return std::any_of(runs.begin(), runs.end(), [](const AudioRun& run) {
+    return std::any_of(run.frames.begin(), run.frames.end(), [](int16_t v) { return v != 0; });
+  });
+}
+
+// The cards that go into the file: those that made a sound, or all when none did.
+std::array<bool, kAudioSources> Heard(const std::array<CardAudio, kAudioSources>& cards) {
+  std::array<bool, kAudioSources> heard{};
+  for (size_t i = 0; i < kAudioSources; ++i) heard[i] = Sounded(cards[i]);
+  if (std::none_of(heard.begin(), heard.end(), [](bool h) { return h; })) heard.fill(true);
+  return heard;
+}
+
+// A card's whole audio at `rate`, each run converted from its own.
+std::vector<int16_t> AtRate(const CardAudio& runs, uint32_t rate) {
+  RateConverter converter(rate);
+  std::vector<int16_t> out;
+  for (const AudioRun& run : runs) {
+    converter.convert(run.frames.data(), run.frames.size() / 2, run.rate, out);
+  }
+  converter.flush(out);
+  return out;
+}
+
+}  // namespace
+
+uint32_t WavRate(const std::array<CardAudio, kAudioSources>& cards) {
+  const auto heard = Heard(cards);
+  uint32_t rate = 0;
+  for (size_t i = 0; i < kAudioSources; ++i) {
+    if (heard[i]) rate = std::max(rate, LongestRate(cards[i]));
+  }
+  return rate ? rate : kSilentWavRate;
 }
 
 void HeadlessHost::write_audio(const int16_t* frames, size_t count) {
@@ -93,20 +136,24 @@ void HeadlessHost::write_audio(const int16_t* frames, size_t count) {
   if (video_) video_->audio(frames, count);
 }
 
-bool HeadlessHost::finish(std::string& error) {
-  const uint32_t rate = main_rate();
-  for (const AudioRun& run : runs_) {
-    if (run.rate == rate) {
-      write_audio(run.frames.data(), run.frames.size() / 2);
-      continue;
-    }
-    RateConverter converter(rate);
-    std::vector<int16_t> converted;
-    converter.convert(run.frames.data(), run.frames.size() / 2, run.rate, converted);
-    converter.flush(converted);
-    write_audio(converted.data(), converted.size() / 2);
+// The cards' audio at `rate`, added together; as long as the longest of them.
+std::vector<int16_t> HeadlessHost::mixed(uint32_t rate) const {
+  const auto heard = Heard(cards_);
+  std::vector<int16_t> mix;
+  for (size_t i = 0; i < kAudioSources; ++i) {
+    if (!heard[i]) continue;
+    std::vector<int16_t> line = AtRate(cards_[i], rate);
+    if (line.size() > mix.size()) mix.resize(line.size(), 0);
+    MixInto(mix.data(), line.data(), line.size());
   }
-  runs_.clear();
+  return mix;
+}
+
+bool HeadlessHost::finish(std::string& error) {
+  const uint32_t rate = WavRate(cards_);
+  const std::vector<int16_t> mix = mixed(rate);
+  write_audio(mix.data(), mix.size() / 2);
+  for (CardAudio& runs : cards_) runs.clear();
   if (wav_.is_open() && !wav_.close(rate) && error_.empty()) {
     error_ = "cannot write " + settings_.out_dir + "/audio.wav";
   }

@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/dma.h"
 #include "platform/dos.h"
@@ -22,6 +23,25 @@ void EndOfInterruptOnly(void* ctx) {
   m.out8(0x20, 0x20);
 }
 }  // namespace
+
+std::string CardClash(const MachineConfig& c) {
+  if (!IsSoundBlaster(c.sound_blaster) || !c.gus) return {};
+  char line[96];
+  if (c.gus_dma != 0 && c.gus_dma == c.sb_dma) {
+    std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share DMA channel %d",
+                  c.sb_dma);
+    return line;
+  }
+  // The Sound Blaster takes base + 4h to base + Eh; the GF1 has base + 6h and base + Bh among
+  // its ports, and base + 102h to base + 107h, so the two meet exactly when the Sound Blaster
+  // sits at the GF1's base or 100h above it.
+  if (c.sb_port == c.gus_port || c.sb_port == c.gus_port + 0x100) {
+    std::snprintf(line, sizeof line, "the Sound Blaster at %Xh and the GF1 at %Xh share ports",
+                  c.sb_port, c.gus_port);
+    return line;
+  }
+  return {};
+}
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) {
   for (uint8_t n = 0x08; n < 0x10; ++n) vectors_[n] = {&EndOfInterruptOnly, this};

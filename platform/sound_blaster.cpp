@@ -397,7 +397,8 @@ void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride
 void SoundBlaster::flush_audio() {
   if (audio_frames_ == 0) return;
   if (HostSink* host = m_.host()) {
-    host->audio(audio_, static_cast<size_t>(audio_frames_), audio_rate_);
+    host->card_audio(AudioSource::kSoundBlaster, audio_, static_cast<size_t>(audio_frames_),
+                    audio_rate_);
   }
   audio_frames_ = 0;
 }

@@ -117,9 +117,9 @@ TEST(HeadlessRun, AudioTakesTheRateThatPlayedLongestAndConvertsTheRest) {
     std::vector<int16_t> tone(2 * 4410);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 200 * 100);
     // A card's silence before it is programmed, then its music at its own rate.
-    host.audio(tone.data(), 2205, 22050);
-    host.audio(tone.data(), 4410, 44100);
-    host.audio(tone.data(), 4410, 44100);
+    host.card_audio(AudioSource::kSoundBlaster, tone.data(), 2205, 22050);
+    host.card_audio(AudioSource::kSoundBlaster, tone.data(), 4410, 44100);
+    host.card_audio(AudioSource::kSoundBlaster, tone.data(), 4410, 44100);
     ASSERT_TRUE(host.finish(error)) << error;
   }
   auto wav = ReadFile(out + "/audio.wav");
