@@ -2,7 +2,8 @@
 # Prints a checksum for each output that a change must keep byte for byte: headless runs of the
 # intro (frames and audio: the default machine with both cards, and each card alone) and module
 # player renders (several cards, rates and volumes, WAV and trace) over the project's song and
-# the real modules installed for the tests. Run it before and after a change on the same machine and diff the two lists.
+# the real modules installed for the tests. Run it before and after a change on the same
+# machine and diff the two lists.
 # Usage: scripts/golden.sh [BUILD_DIR]   (default: build; the intro and plovika-play must be built)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
