@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace plovika::formats {
 
@@ -58,10 +59,14 @@ inline constexpr ModuleTag kModuleTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"8CHN", 8
 // The tag the project's own modules carry.
 inline constexpr const char* kFourChannelTag = kModuleTags[0].text;
 
+// The hardware-voice player takes six-channel modules too, and "OCTA" for eight.
+inline constexpr ModuleTag kVoiceCardTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6},
+                                               {"8CHN", 8}, {"FLT8", 8}, {"OCTA", 8}};
+
 // The channels of the format named by the four tag bytes at `tag`, or 0 for a format that
-// is not played here.
-inline int ChannelsOfTag(const void* tag) {
-  for (const ModuleTag& t : kModuleTags) {
+// is not among `tags`.
+inline int ChannelsOfTag(const void* tag, std::span<const ModuleTag> tags = kModuleTags) {
+  for (const ModuleTag& t : tags) {
     if (std::memcmp(tag, t.text, kTagBytes) == 0) return t.channels;
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "sound/module_reader.h"
 
+#include <cstring>
+
 #include "platform/dos.h"
 
 namespace plovika {
@@ -20,6 +22,21 @@ bool ModuleReader::Get2() {
   value_[0] = block_[next_];
   value_[1] = block_[next_ + 1];
   next_ += 2;
+  return true;
+}
+
+bool ModuleReader::Get4(uint8_t* out) {
+  bool first = Get2();
+  std::memcpy(out, value_, 2);
+  bool second = Get2();
+  std::memcpy(out + 2, value_, 2);
+  return first && second;
+}
+
+bool ModuleReader::Skip(int requests) {
+  for (int i = 0; i < requests; ++i) {
+    if (!Get2()) return false;
+  }
   return true;
 }
 

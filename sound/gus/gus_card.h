@@ -48,14 +48,30 @@ inline constexpr uint8_t kGusVoiceLoop = 8;
 // The 14 voices the player runs (written to the active-voice register as CDh).
 inline constexpr int kGusActiveVoices = 14;
 
+// A DMA channel's controller ports and the card's DMA latch value for it.
+struct GusDmaChannel {
+  uint8_t number;
+  uint8_t address, count, page, status, terminal_count, single_mask, mode, clear_flip_flop,
+      master_clear;
+  uint8_t card_latch;  // 0: the card cannot use the channel
+};
+// Channels 1 to 7; nullptr for 0 (no DMA) and anything else.
+const GusDmaChannel* GusDmaChannelOf(uint16_t channel);
+// The value of the DMA start address register for card `address`: address bits 19..4, which a
+// 16-bit channel (`wide`) takes as a word address inside the 256 KB bank.
+uint16_t GusDmaCardAddress(uint32_t address, bool wide);
+
 class GusCard {
  public:
   explicit GusCard(Machine& m) : m_(m) {}
+  Machine& machine() { return m_; }
 
   // The card's base port and DMA channel (0: samples go by programmed I/O). Touches nothing.
   void configure(uint16_t port, uint16_t dma);
   uint16_t port() const { return port_; }
   uint16_t dma() const { return dma_; }
+  // Whether samples go by DMA: a channel is configured and the card can reach it.
+  bool uploads_by_dma() const;
 
   // --- register access ---
   void select_voice(uint8_t voice);
@@ -70,8 +86,10 @@ class GusCard {
   void GusReset();
   // Writes the 2 * words bytes at physical address `source` (plus the copies of the last byte
   // that the method needs) into card memory from `address`; returns the next free address.
+  // By DMA the two copies are first written into memory behind the block at `source`.
   uint32_t GusUpload(uint32_t source, uint32_t words, uint32_t address);
-  // One DMA transfer of `bytes` (even) bytes from physical `source` to card `address`.
+  // One DMA transfer of `bytes` (even) bytes from physical `source` to card `address`, waiting
+  // for the channel's terminal count (or the time-out). The next free address is address + bytes.
   void GusDmaBlock(uint32_t source, uint32_t bytes, uint32_t address);
 
   // --- voice operations, on the selected voice ---
@@ -86,6 +104,17 @@ class GusCard {
   uint16_t current_address_low16();
 
  private:
+  void out(uint16_t offset, uint8_t value);
+  uint8_t in(uint16_t offset);
+  void write_address(uint8_t high_reg, uint32_t address);
+  void acknowledge();
+  void program_latches(uint8_t card_latch);
+  void poke(uint32_t address, uint8_t value);
+  uint32_t upload_by_io(uint32_t source, uint32_t words, uint32_t address);
+  uint32_t upload_by_dma(uint32_t source, uint32_t words, uint32_t address);
+  void end_dma(const GusDmaChannel& c);
+  bool wait_for_transfer(const GusDmaChannel& c);
+
   Machine& m_;
   uint16_t port_ = 0x220;
   uint16_t dma_ = 1;

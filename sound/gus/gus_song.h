@@ -36,6 +36,7 @@ struct GusSong {
   uint16_t track_count = 0;
   GusSample samples[kGusSamples] = {};  // samples 1..31 at index 0..30
   uint32_t next_card_address = 0;
+  bool loaded = false;  // the last load read the whole song
 
   // DOS memory blocks, by segment; 0 = not held.
   uint16_t track_segment = 0;    // track n at offset 256 * n, cells as stored in the module

@@ -6,8 +6,9 @@
 #include "formats/module_layout.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "sound/sb/sb_engine.h"
+#include "sound/module_load.h"
 #include "sound/module_reader.h"
+#include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
 
 namespace plovika {
@@ -15,30 +16,18 @@ namespace {
 
 constexpr uint16_t kTrackStoreParagraphs = kMaxTracks * kTrackBytes / 16;  // 64 KB
 constexpr uint16_t kPatternParagraphs = kMaxChannels * kTrackBytes / 16;   // 2 KB
-constexpr uint16_t kLargestSample = 65534;
-// The file is read in two-byte requests.
-constexpr int kTitleRequests = formats::kModuleTitleBytes / 2;
-constexpr int kSampleNameRequests = formats::kSampleNameBytes / 2;
 
 class Loader {
  public:
   Loader(SbEngine& e, uint16_t handle)
       : song_(e.song), memory_(e.m.memory()), dos_(e.m.dos()), in_(dos_, handle) {}
   bool Run();
-  void ReleasePatternBuffer() {
-    if (pattern_segment_ != 0) dos_.release(pattern_segment_);
-    pattern_segment_ = 0;
-  }
+  void ReleasePatternBuffer() { ReleaseBlock(dos_, &pattern_segment_); }
 
  private:
-  bool Skip(int requests);
-  bool Get4(uint8_t* out);
-  uint16_t Reserve(uint16_t paragraphs);
+  uint16_t Reserve(uint16_t paragraphs) { return ReserveBlock(dos_, paragraphs); }
   bool ReadSampleHeaders();
-  bool ReadOrders();
-  bool ReadTag();
   bool ReadPattern(int p);
-  bool StoreTrack(int channel, uint8_t* number);
   bool ReadSampleData();
 
   SongData& song_;
@@ -46,90 +35,25 @@ class Loader {
   Dos& dos_;
   ModuleReader in_;
   uint16_t pattern_segment_ = 0;
-  uint8_t pattern_of_[kOrderPositions] = {};  // the file's order table
-  int pattern_count_ = 0;
+  OrderTable orders_;
   uint32_t running_offset_ = 0;
   uint16_t skip_words_[kSampleCount] = {};  // file data of each sample that is not kept
 };
 
-bool Loader::Skip(int requests) {
-  for (int i = 0; i < requests; ++i) {
-    if (!in_.Get2()) return false;
-  }
-  return true;
-}
-
-// Two requests into `out`; false when either failed. Once the file's end is found the reader
-// hands out nothing more and changes nothing, so the second request may follow a failed one.
-bool Loader::Get4(uint8_t* out) {
-  bool first = in_.Get2();
-  std::memcpy(out, in_.value(), 2);
-  bool second = in_.Get2();
-  std::memcpy(out + 2, in_.value(), 2);
-  return first && second;
-}
-
-uint16_t Loader::Reserve(uint16_t paragraphs) {
-  Memory::Result r = dos_.reserve(paragraphs);
-  return r.error == kDosOk ? r.segment : 0;
-}
-
 bool Loader::ReadSampleHeaders() {
-  for (SampleInfo& s : song_.samples) {
+  for (int i = 0; i < kSampleCount; ++i) {
+    SampleInfo& s = song_.samples[i];
     s.data = running_offset_;
-    if (!Skip(kSampleNameRequests)) return false;
-    in_.Get2();
-    uint32_t words = in_.word_be();
-    // A single word is the trackers' mark for "no sample", but its two bytes are in the file:
-    // they are skipped so that the samples behind it keep their data.
-    if (words < 2) {
-      skip_words_[&s - song_.samples] = static_cast<uint16_t>(words);
-      words = 0;
-    }
-    uint32_t bytes = std::min<uint32_t>(2 * words, kLargestSample);
-    skip_words_[&s - song_.samples] += static_cast<uint16_t>(words - bytes / 2);
-    s.length = static_cast<uint16_t>(bytes);
+    SampleHeader h;
+    if (!ReadSampleHeader(in_, &h)) return false;
+    s.length = h.length;
+    s.finetune = h.finetune;
+    s.volume = h.volume;
+    s.loop_start = h.loop_start;
+    s.loop_length = h.loop_length;
+    skip_words_[i] = h.skip_words;
     if (s.length != 0) running_offset_ += 16 * (s.length / 16u + 1);
-    in_.Get2();
-    s.finetune = in_.value()[0] & 15;
-    s.volume = std::min<uint8_t>(in_.value()[1], 64);
-    in_.Get2();
-    uint32_t loop_start = 2u * in_.word_be();
-    in_.Get2();
-    uint32_t loop_length = 2u * in_.word_be();
-    // A loop must lie inside the sample, or the mixer would play whatever lies behind it.
-    if (loop_start >= s.length) loop_start = loop_length = 0;
-    loop_length = std::min(loop_length, s.length - loop_start);
-    s.loop_start = static_cast<uint16_t>(loop_start);
-    s.loop_length = static_cast<uint16_t>(loop_length);
   }
-  return true;
-}
-
-bool Loader::ReadOrders() {
-  if (!in_.Get2()) return false;
-  song_.song_length = in_.value()[0];
-  song_.restart_position = in_.value()[1];
-  int largest = 0;
-  for (int i = 0; i < kOrderPositions; i += 2) {
-    if (!in_.Get2()) return false;
-    pattern_of_[i] = in_.value()[0];
-    pattern_of_[i + 1] = in_.value()[1];
-    largest = std::max({largest, int{in_.value()[0]}, int{in_.value()[1]}});
-  }
-  // Pattern numbers beyond the order table's range cannot be counted in 8 bits.
-  if (largest >= kOrderPositions) return false;
-  pattern_count_ = largest + 1;
-  return true;
-}
-
-bool Loader::ReadTag() {
-  // A file that ends inside the tag is judged by what the requests left behind.
-  uint8_t tag[formats::kTagBytes];
-  Get4(tag);
-  int channels = formats::ChannelsOfTag(tag);
-  if (channels == 0) return false;
-  song_.channel_count = static_cast<uint16_t>(channels);
   return true;
 }
 
@@ -137,7 +61,7 @@ bool Loader::ReadPattern(int p) {
   for (int row = 0; row < kRowsPerPattern; ++row) {
     for (int k = 0; k < song_.channel_count; ++k) {
       uint8_t bytes[formats::kCellBytes];
-      if (!Get4(bytes)) return false;
+      if (!in_.Get4(bytes)) return false;
       formats::ModuleCell cell = formats::DecodeCell(bytes);
       uint16_t note = cell.period;
       // Tone portamento keeps the exact period it slides to; every other note becomes a code.
@@ -151,30 +75,12 @@ bool Loader::ReadPattern(int p) {
     }
   }
   uint8_t numbers[kMaxChannels] = {};
+  TrackStore store{song_.track_segment, &song_.track_count, kMaxTracks};
   for (int k = 0; k < song_.channel_count; ++k) {
-    if (!StoreTrack(k, &numbers[k])) return false;
+    const uint8_t* track = memory_.at(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k));
+    if (!StoreTrack(memory_, store, track, &numbers[k])) return false;
   }
-  for (int i = 0; i < kOrderPositions; ++i) {
-    if (pattern_of_[i] != p) continue;
-    for (int k = 0; k < kMaxChannels; ++k) song_.order[k][i] = numbers[k];
-  }
-  return true;
-}
-
-bool Loader::StoreTrack(int channel, uint8_t* number) {
-  const uint8_t* track = memory_.at(pattern_segment_, static_cast<uint16_t>(kTrackBytes * channel));
-  for (int n = 0; n < song_.track_count; ++n) {
-    if (std::memcmp(track, memory_.at(song_.track_segment, static_cast<uint16_t>(kTrackBytes * n)),
-                    kTrackBytes) == 0) {
-      *number = static_cast<uint8_t>(n);
-      return true;
-    }
-  }
-  // The store holds 256 tracks; a module that needs more does not load.
-  if (song_.track_count >= kMaxTracks) return false;
-  std::memcpy(memory_.at(song_.track_segment, static_cast<uint16_t>(kTrackBytes * song_.track_count)),
-              track, kTrackBytes);
-  *number = static_cast<uint8_t>(song_.track_count++);
+  AssignTracks(orders_, p, numbers, song_.order);
   return true;
 }
 
@@ -188,7 +94,7 @@ bool Loader::ReadSampleData() {
       memory_.write8(at + i, in_.value()[0]);
       memory_.write8(at + i + 1, in_.value()[1]);
     }
-    Skip(skip_words_[s]);
+    in_.Skip(skip_words_[s]);
   }
   return true;
 }
@@ -202,8 +108,14 @@ bool Loader::Run() {
   if (pattern_segment_ == 0) return false;
   song_.track_count = 0;
 
-  if (!Skip(kTitleRequests) || !ReadSampleHeaders() || !ReadOrders() || !ReadTag()) return false;
-  for (int p = 0; p < pattern_count_; ++p) {
+  if (!SkipTitle(in_) || !ReadSampleHeaders()) return false;
+  bool orders_read = ReadOrderTable(in_, &orders_);
+  song_.song_length = orders_.song_length;
+  song_.restart_position = orders_.restart_position;
+  if (!orders_read) return false;
+  song_.channel_count = ReadTag(in_, formats::kModuleTags);
+  if (song_.channel_count == 0) return false;
+  for (int p = 0; p < orders_.pattern_count; ++p) {
     if (!ReadPattern(p)) return false;
   }
   ReleasePatternBuffer();
@@ -223,17 +135,12 @@ bool Loader::Run() {
 bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
   SbRelease(e);
   e.song = SongData{};
-  Dos& dos = e.m.dos();
-  DosResult opened = dos.open(file);
-  if (!opened.ok()) return false;
-  uint16_t handle = static_cast<uint16_t>(opened.value);
-  bool ok = false;
-  if (dos.seek(handle, offset, SeekFrom::kEnd).ok()) {
+  bool ok = WithModuleFile(e.m.dos(), file, offset, [&e](uint16_t handle) {
     Loader loader(e, handle);
-    ok = loader.Run();
+    bool loaded = loader.Run();
     loader.ReleasePatternBuffer();
-  }
-  dos.close(handle);
+    return loaded;
+  });
   e.song.restart_position = 0;
   e.song.loaded = ok;
   return ok;
@@ -242,8 +149,7 @@ bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
 void SbRelease(SbEngine& e) {
   Dos& dos = e.m.dos();
   for (uint16_t* segment : {&e.song.sample_segment, &e.song.track_segment, &e.song.mix_segment}) {
-    if (*segment != 0) dos.release(*segment);
-    *segment = 0;
+    ReleaseBlock(dos, segment);
   }
   e.song.loaded = false;
 }

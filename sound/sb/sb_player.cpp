@@ -1,5 +1,7 @@
 #include "sound/sb/sb_player.h"
 
+#include "sound/clock_ports.h"
+
 namespace plovika {
 
 namespace {
@@ -11,29 +13,10 @@ constexpr int kTimerReadsPerInterval = 500000;
 // Page registers of the 8-bit DMA channels 0 to 3.
 constexpr uint16_t kDmaPagePort[4] = {0x87, 0x83, 0x81, 0x82};
 
-constexpr uint16_t kRtcIndex = 0x70;
-constexpr uint16_t kRtcData = 0x71;
-constexpr uint8_t kClockVector = 0x70;
-
 uint16_t ReadTimer(Machine& m) {
   uint8_t lo = m.in8(0x40);
   uint8_t hi = m.in8(0x40);
   return static_cast<uint16_t>(lo | hi << 8);
-}
-
-uint8_t ReadClockRegister(Machine& m, uint8_t index) {
-  m.out8(kRtcIndex, index);
-  return m.in8(kRtcData);
-}
-
-void WriteClockRegister(Machine& m, uint8_t index, uint8_t value) {
-  m.out8(kRtcIndex, index);
-  m.out8(kRtcData, value);
-}
-
-void EndOfInterruptBoth(Machine& m) {
-  m.out8(0xA0, 0x20);
-  m.out8(0x20, 0x20);
 }
 
 }  // namespace
@@ -174,11 +157,8 @@ void SbPlayer::StartTransfer() {
 
 void SbPlayer::InstallInterrupts() {
   m_.cli();
-  uint8_t a = ReadClockRegister(m_, 0x0A);
-  WriteClockRegister(m_, 0x0A, static_cast<uint8_t>((a & 0xF0) | 6));  // 1024 per second
-  uint8_t b = ReadClockRegister(m_, 0x0B);
-  WriteClockRegister(m_, 0x0B, static_cast<uint8_t>((b & 0x8F) | 0x40));  // periodic only
-  m_.out8(0xA1, static_cast<uint8_t>(m_.in8(0xA1) & ~0x01));
+  SetClockPeriodic(m_, kClockRate1024, true);
+  MaskClockIrq(m_, false);
   m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) & ~(1 << card_.irq)));
   old_clock_vector_ = m_.vector(kClockVector);
   m_.set_vector(kClockVector, {&TickInterrupt, this});
@@ -191,11 +171,8 @@ void SbPlayer::InstallInterrupts() {
 
 void SbPlayer::RemoveInterrupts() {
   m_.cli();
-  uint8_t a = ReadClockRegister(m_, 0x0A);
-  WriteClockRegister(m_, 0x0A, static_cast<uint8_t>((a & 0xF0) | 6));
-  uint8_t b = ReadClockRegister(m_, 0x0B);
-  WriteClockRegister(m_, 0x0B, static_cast<uint8_t>(b & 0x8F));  // periodic interrupt off
-  m_.out8(0xA1, static_cast<uint8_t>(m_.in8(0xA1) | 0x01));
+  SetClockPeriodic(m_, kClockRate1024, false);
+  MaskClockIrq(m_, true);
   m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) | 1 << card_.irq));
   m_.set_vector(kClockVector, old_clock_vector_);
   m_.set_vector(static_cast<uint8_t>(8 + card_.irq), old_card_vector_);
@@ -207,8 +184,7 @@ void SbPlayer::RemoveInterrupts() {
 void SbPlayer::TickInterrupt(void* self) {
   auto& p = *static_cast<SbPlayer*>(self);
   Machine& m = p.m_;
-  ReadClockRegister(m, 0x0C);  // the clock raises its next interrupt only after this
-  EndOfInterruptBoth(m);
+  AcknowledgeClockInterrupt(m);
   if (p.engine_.player_state == kPlayerStopped) return;
   if (--p.tick_counter_ != 0) return;
   // Interrupts on for the long work: the card's interrupt and further clock interrupts (which

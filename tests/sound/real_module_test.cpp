@@ -10,33 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "formats/module_layout.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_song_view.h"
+#include "tests/support/installed_modules.h"
 
 namespace plovika {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> InstalledModules() {
-  std::vector<fs::path> dirs = {"/usr/share/games/tecnoballz/musics"};
-  if (const char* extra = std::getenv("PLOVIKA_TEST_MODULES")) dirs.insert(dirs.begin(), extra);
-  std::vector<fs::path> found;
-  for (const fs::path& dir : dirs) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      char tag[formats::kTagBytes] = {};
-      in.seekg(formats::kTagOffset);
-      in.read(tag, formats::kTagBytes);
-      // Only the 31-sample formats the player reads.
-      if (in && formats::ChannelsOfTag(tag) != 0) found.push_back(entry.path());
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
+using test::InstalledModules;
 
 struct Range {
   int64_t low, high;

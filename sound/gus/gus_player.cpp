@@ -1,0 +1,131 @@
+// Start, stop, release and volume of the hardware-voice player, and its clock interrupt.
+#include "sound/gus/gus_player.h"
+
+#include <algorithm>
+
+#include "sound/gus/gus_load.h"
+
+namespace plovika {
+
+namespace {
+
+constexpr uint8_t kMixOutputOn = 1;   // mix control: line out on, line in off
+constexpr uint8_t kMixOutputOff = 3;  // and the output off as well
+constexpr uint8_t kRampStop = 3;
+constexpr uint16_t kRampDownPhase = 4;
+constexpr uint16_t kUpdatePhase = 5;
+
+uint8_t StartPan(int voice) { return kGusPanTable[static_cast<size_t>(voice)]; }
+
+}  // namespace
+
+const std::array<uint8_t, kGusActiveVoices> kGusPanTable = {3, 12, 12, 3, 3, 12, 12,
+                                                             3, 3, 12, 5,  10, 7, 8};
+
+const std::array<uint16_t, 65> GusVolumeTable = {
+    0x5000, 0x8FF0, 0x9FF0, 0xA800, 0xAFF0, 0xB400, 0xB800, 0xBC00,  //
+    0xBFF0, 0xC200, 0xC400, 0xC600, 0xC800, 0xCA00, 0xCC00, 0xCE00,  //
+    0xCFF0, 0xD100, 0xD200, 0xD300, 0xD400, 0xD500, 0xD600, 0xD700,  //
+    0xD800, 0xD900, 0xDA00, 0xDB00, 0xDC00, 0xDD00, 0xDE00, 0xDF00,  //
+    0xDFF0, 0xE080, 0xE100, 0xE180, 0xE200, 0xE280, 0xE300, 0xE380,  //
+    0xE400, 0xE480, 0xE500, 0xE580, 0xE600, 0xE680, 0xE700, 0xE780,  //
+    0xE800, 0xE880, 0xE900, 0xE980, 0xEA00, 0xEA80, 0xEB00, 0xEB80,  //
+    0xEC00, 0xEC80, 0xED00, 0xED80, 0xEE00, 0xEE80, 0xEF00, 0xEF80,  //
+    0xF800,
+};
+
+GusPlayer::GusPlayer(Machine& m)
+    : card(m), seq(m.memory()), m_(m), saved_vector_{&ClockInterrupt, this} {}
+
+void GusInit(GusPlayer& p, uint16_t port, uint16_t dma) { p.card.configure(port, dma); }
+
+void GusSetVolume(GusPlayer& p, uint8_t v) {
+  p.music_volume = static_cast<uint16_t>(v * (v + 1) / 256);
+}
+
+// --- the clock interrupt ---
+
+void GusPlayer::ToggleClockInterrupt() {
+  m_.cli();
+  std::swap(next_, current_);
+  SetClockPeriodic(m_, current_.rate_select, (current_.control & kClockPeriodicOn) != 0);
+  MaskClockIrq(m_, (current_.control & kClockIrqMasked) != 0);
+  IsrVector previous = m_.vector(kClockVector);
+  m_.set_vector(kClockVector, saved_vector_);
+  saved_vector_ = previous;
+  installed_ = !installed_;
+  EndOfInterruptBoth(m_);
+  m_.sti();
+}
+
+void GusPlayer::ClockInterrupt(void* self) {
+  auto& p = *static_cast<GusPlayer*>(self);
+  Machine& m = p.m_;
+  AcknowledgeClockInterrupt(m);
+  m.sti();
+  ++p.phase_counter;
+  uint32_t before = p.tick_accumulator;
+  p.tick_accumulator += p.seq.tick_step;
+  if (p.tick_accumulator < before) {  // the carry out of 32 bits
+    p.phase_counter = 0;
+    GusTick(p.seq);
+    return;
+  }
+  if (p.phase_counter == kRampDownPhase) p.RampDownPhase();
+  if (p.phase_counter == kUpdatePhase) p.UpdatePhase();
+}
+
+// --- start and stop ---
+
+bool GusStart(GusPlayer& p) {
+  GusSequencer& s = p.seq;
+  // After a failed load the track store may be missing or half read: play nothing.
+  if (!s.song.loaded || s.song.track_segment == 0) return false;
+  Machine& m = p.machine();
+  m.cli();
+  s.frequency.build();
+  GusSongStart(s);
+  for (int k = 0; k < s.song.channel_count; ++k) {
+    GusChannel& c = s.channel[k];
+    c.frequency = 0;
+    c.volume = 0;
+    c.pan = static_cast<uint8_t>(StartPan(k) << 4 | StartPan(k));
+  }
+  for (int voice = 0; voice < kGusActiveVoices; ++voice) {
+    p.card.select_voice(static_cast<uint8_t>(voice));
+    p.card.write8(gus_reg::kPan, StartPan(voice));
+  }
+  s.tick_step = kGusStartTickStep;
+  p.tick_accumulator = 0;
+  p.phase_counter = kGusStartPhase;
+  m.out8(p.card.port(), kMixOutputOn);
+  m.sti();
+  p.ToggleClockInterrupt();
+  return true;
+}
+
+void GusStop(GusPlayer& p) {
+  // Installs and removals alternate: a start that played nothing installed nothing.
+  if (p.installed()) p.ToggleClockInterrupt();
+  p.machine().out8(p.card.port(), kMixOutputOff);
+  for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
+    p.card.select_voice(static_cast<uint8_t>(voice));
+    p.card.set_voice_control(kGusVoiceStop);
+    p.card.write8(gus_reg::kRampControl, kRampStop);
+  }
+}
+
+void GusRelease(GusPlayer& p) {
+  p.card.GusReset();
+  GusSequencer& s = p.seq;
+  GusReleaseBlocks(p.machine().dos(), s.song);
+  s.song = GusSong{};
+  s.state = GusSongState{0, 0, 0, 0, 0, false};
+  s.frequency.clear();
+  std::fill(std::begin(s.channel), std::end(s.channel), GusChannel{});
+  s.tick_step = 0;
+  p.tick_accumulator = 0;
+  p.phase_counter = 0;
+}
+
+}  // namespace plovika

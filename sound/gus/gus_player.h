@@ -1,0 +1,94 @@
+// The hardware-voice player: its settings, start, stop, release and volume, and the real-time
+// clock interrupt that drives it 1024 times a second. The clock adds the tick step to a 32-bit
+// accumulator at every interrupt; each carry is a tick of the sequencer. Four interrupts after
+// a tick the voices about to restart are ramped down, and one interrupt later the update phase
+// hands every channel's state to its voice and starts the tick's new notes together.
+//
+// Module channel k always plays on card voice k; the active voices above the channel count stay
+// silent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/machine.h"
+#include "sound/clock_ports.h"
+#include "sound/gus/gus_card.h"
+#include "sound/gus/gus_sequencer.h"
+
+namespace plovika {
+
+// Linear volume 0..64 to the card's logarithmic volume.
+extern const std::array<uint16_t, 65> GusVolumeTable;
+// The pan position of each card voice, which is also the start pan of its channel.
+extern const std::array<uint8_t, kGusActiveVoices> kGusPanTable;
+
+inline constexpr uint16_t kGusStartPhase = 20;  // so the first tick's phases come on time
+
+class GusPlayer {
+ public:
+  explicit GusPlayer(Machine& m);
+  GusPlayer(const GusPlayer&) = delete;
+  GusPlayer& operator=(const GusPlayer&) = delete;
+
+  GusCard card;
+  GusSequencer seq;  // song, channels, song state, frequency table, tick step
+  uint16_t music_volume = 255;  // the effective volume, 0..255
+  uint32_t tick_accumulator = 0;
+  uint16_t phase_counter = kGusStartPhase;
+
+  // Runs after every update phase: where a trace or a test watches what the voices were told.
+  // Empty for the intro.
+  std::function<void()> after_update;
+
+  // Swaps in the other clock settings and vector: the first call installs the clock interrupt,
+  // the next removes it, and so on.
+  void ToggleClockInterrupt();
+  bool installed() const { return installed_; }
+  Machine& machine() { return m_; }
+
+  // The two voice phases after a tick.
+  void RampDownPhase();
+  void UpdatePhase();
+
+  // The handler, as installed on vector 70h.
+  static void ClockInterrupt(void* self);
+
+ private:
+  struct ClockSettings {
+    uint8_t rate_select;
+    uint8_t control;  // bit 6: periodic interrupt on; bit 0: IRQ 8 masked
+  };
+  uint16_t card_volume(uint16_t channel_volume) const;
+  void start_voice_at(const GusChannel& c, uint16_t offset);
+  void set_sample_bounds(const GusChannel& c);
+  void continue_new_sample(GusChannel& c);
+  void update_voice(GusChannel& c);
+  void start_notes();
+
+  Machine& m_;
+  // The pair applied at the next toggle, and the pair in force. The removal leaves these fixed
+  // values, whatever the clock was set to before the install.
+  ClockSettings next_ = {kClockRate1024, kClockPeriodicOn};
+  ClockSettings current_ = {kClockRate1024, kClockIrqMasked};
+  IsrVector saved_vector_;
+  bool installed_ = false;
+
+  static constexpr uint8_t kClockPeriodicOn = 0x40;
+  static constexpr uint8_t kClockIrqMasked = 0x01;
+};
+
+// Stores the card's base port and DMA channel; touches no hardware.
+void GusInit(GusPlayer& p, uint16_t port, uint16_t dma);
+// Starts the loaded song: the tables, the song state, the pans, the card's output and the clock
+// interrupt. False, with nothing touched, when no song is loaded.
+bool GusStart(GusPlayer& p);
+// Removes the clock interrupt, turns the card's output off and stops every voice.
+void GusStop(GusPlayer& p);
+// Resets the card and forgets the song; the volume and the card settings stay.
+void GusRelease(GusPlayer& p);
+// The interface volume v (0..255), heard from the next voice phase on.
+void GusSetVolume(GusPlayer& p, uint8_t v);
+
+}  // namespace plovika

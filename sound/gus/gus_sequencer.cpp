@@ -1,0 +1,139 @@
+// Rows, positions and ticks of the hardware-voice player.
+#include "sound/gus/gus_sequencer.h"
+
+#include "platform/memory.h"
+#include "sound/gus/gus_card.h"
+#include "sound/gus/gus_effects.h"
+#include "sound/tables.h"
+
+namespace plovika {
+
+namespace {
+
+constexpr uint16_t kRows = 64;
+constexpr uint16_t kCellBytes = 4;
+constexpr uint8_t kTonePortamento = 3;
+constexpr uint8_t kTonePortamentoSlide = 5;
+constexpr uint8_t kFirstEffectSettingPitch = 7;
+
+struct Cell {
+  uint8_t b[4];
+  uint8_t sample() const { return static_cast<uint8_t>((b[0] & 0xF0) + (b[2] >> 4)); }
+  uint16_t period() const { return static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]); }
+  uint8_t effect() const { return b[2] & 0x0F; }
+  uint8_t parameter() const { return b[3]; }
+};
+
+Cell ReadCell(const GusSequencer& s, uint16_t track_pointer) {
+  uint32_t at = Linear(s.song.track_segment, track_pointer);
+  return {{s.memory.read8(at), s.memory.read8(at + 1), s.memory.read8(at + 2),
+           s.memory.read8(at + 3)}};
+}
+
+void ChangePosition(GusSequencer& s) {
+  GusSongState& st = s.state;
+  uint16_t p = st.next_order;
+  if (p >= s.song.song_length) p = s.song.restart_position;
+  if (p >= s.song.song_length) {
+    st.song_end = true;
+    p = 0;
+  }
+  st.next_order = static_cast<uint16_t>(p + 1);
+  st.row = st.break_row;
+  for (int k = 0; k < s.song.channel_count; ++k) {
+    uint16_t track = s.song.order[k][p % kGusOrderPositions];
+    s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
+  }
+  st.break_row = 0;
+}
+
+void TakeSample(GusSequencer& s, GusChannel& c, uint8_t number) {
+  const GusSample& sample = s.song.samples[number - 1];
+  c.previous_sample = c.sample;
+  c.sample = number;
+  c.volume = sample.volume;
+  c.trigger = kGusTriggerSample;
+  c.card_address = sample.card_address;
+  // A finetune byte above 15 has no row of its own; its lower four bits choose one.
+  c.finetune_row = static_cast<uint16_t>(kNotes * (sample.finetune & 15));
+  c.voice_mode = kGusVoiceOnce;
+  c.end = sample.length;
+  c.loop_start = sample.loop_start;
+  c.loop_length = sample.loop_length;
+  if (sample.loop_length > 2) {
+    c.voice_mode = kGusVoiceLoop;
+    uint32_t loop_end = uint32_t{sample.loop_start} + sample.loop_length;
+    if (loop_end <= c.end) c.end = static_cast<uint16_t>(loop_end);
+  }
+}
+
+void TakeNote(GusSequencer& s, GusChannel& c, const Cell& cell) {
+  c.portamento_target = PeriodTable[c.finetune_row + FindNearestNote(cell.period())];
+  if (cell.effect() == kTonePortamento || cell.effect() == kTonePortamentoSlide) return;
+  if (IsExtended(cell.effect(), cell.parameter(), kGusNoteDelay)) {
+    c.trigger = kGusTriggerNone;  // the note waits for its tick
+    return;
+  }
+  c.trigger = kGusTriggerNote;
+  c.vibrato_position = 0;
+  c.period = c.portamento_target;
+  c.frequency = s.frequency[c.period];
+}
+
+void ReadRow(GusSequencer& s, GusChannel& c) {
+  Cell cell = ReadCell(s, c.track_pointer);
+  c.tick_start_volume = c.volume;
+  uint8_t number = cell.sample();
+  // Numbers above 31 name no sample: the table has no entry for them.
+  if (number != 0 && number <= kGusSamples) TakeSample(s, c, number);
+  if (cell.period() != 0) TakeNote(s, c, cell);
+  c.arpeggio_index = 0;
+  c.effect = cell.effect();
+  c.parameter = cell.parameter();
+  // Effects from 7 up set the pitch back from the period, except note cut and note delay:
+  // so a row with Cxx ends the vibrato's offset, and a row with 000 keeps it.
+  if (c.effect >= kFirstEffectSettingPitch && !IsExtended(c.effect, c.parameter, kGusNoteCut) &&
+      !IsExtended(c.effect, c.parameter, kGusNoteDelay)) {
+    c.frequency = s.frequency[c.period];
+  }
+  GusRowAction(s, c);
+  c.track_pointer = static_cast<uint16_t>(c.track_pointer + kCellBytes);
+  c.ticks_in_row = 0;
+}
+
+}  // namespace
+
+void GusSongStart(GusSequencer& s) {
+  s.state.song_end = false;
+  s.state.row = kRows;
+  s.state.next_order = 0;
+  s.state.speed = 6;
+  s.state.tick_countdown = 1;
+}
+
+void GusTick(GusSequencer& s) {
+  if (--s.state.tick_countdown == 0) {
+    GusRowStep(s);
+  } else {
+    GusEffectStep(s);
+  }
+}
+
+void GusRowStep(GusSequencer& s) {
+  s.state.tick_countdown = s.state.speed;
+  if (s.state.row >= kRows) ChangePosition(s);
+  for (int k = 0; k < s.song.channel_count; ++k) ReadRow(s, s.channel[k]);
+  ++s.state.row;
+}
+
+void GusEffectStep(GusSequencer& s) {
+  for (int k = 0; k < s.song.channel_count; ++k) {
+    GusChannel& c = s.channel[k];
+    c.tick_start_volume = c.volume;
+    ++c.ticks_in_row;
+    c.arpeggio_index = static_cast<uint16_t>((c.arpeggio_index + 1) % 3);
+    if (c.effect != 0 || c.parameter != 0) GusTickAction(s, c);
+  }
+}
+
+}  // namespace plovika

@@ -1,0 +1,44 @@
+// The hardware-voice player's own sequencer: it reads the rows of the loaded song, sets samples
+// and notes on the channel records and runs its effects. It touches no card: after every tick
+// each GusChannel holds what the playback writes to its voice (frequency value, volume, pan,
+// sample addresses, trigger state).
+//
+// Its owner builds the frequency table and starts the song state at every start, then calls
+// GusTick whenever its clock completes a tick; the tempo effect changes the owner's tick step.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/gus/gus_pitch.h"
+#include "sound/gus/gus_song.h"
+
+namespace plovika {
+
+class Memory;
+
+// The clock adds the tick step at each of its 1024 interrupts per second; a carry out of 32
+// bits is a tick, so n << 22 gives n ticks per second.
+inline constexpr int kGusTickStepShift = 22;
+inline constexpr uint32_t kGusStartTickStep = 50u << kGusTickStepShift;
+
+struct GusSequencer {
+  explicit GusSequencer(Memory& mem) : memory(mem) {}
+  Memory& memory;  // where the track store lives
+  GusSong song;
+  GusChannel channel[kGusMaxChannels];
+  GusSongState state;
+  GusFrequencyTable frequency;
+  uint32_t tick_step = kGusStartTickStep;
+};
+
+// The song state of a start: song end clear, row 64 (so the first tick starts position 0),
+// next position 0, speed 6, tick countdown 1.
+void GusSongStart(GusSequencer& s);
+// One tick: a row step when the countdown runs out, an effect step otherwise.
+void GusTick(GusSequencer& s);
+
+// Steps of a tick, for the tick and for tests.
+void GusRowStep(GusSequencer& s);
+void GusEffectStep(GusSequencer& s);
+
+}  // namespace plovika

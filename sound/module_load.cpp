@@ -1,0 +1,121 @@
+// The pieces of a module load that both players share.
+#include "sound/module_load.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "sound/module_reader.h"
+
+namespace plovika {
+namespace {
+
+constexpr uint32_t kLargestSample = 65534;
+// The file is read in two-byte requests.
+constexpr int kTitleRequests = formats::kModuleTitleBytes / 2;
+constexpr int kSampleNameRequests = formats::kSampleNameBytes / 2;
+
+}  // namespace
+
+bool WithModuleFile(Dos& dos, std::string_view file, int32_t offset,
+                    const std::function<bool(uint16_t handle)>& body) {
+  DosResult opened = dos.open(file);
+  if (!opened.ok()) return false;
+  auto handle = static_cast<uint16_t>(opened.value);
+  bool ok = dos.seek(handle, offset, SeekFrom::kEnd).ok() && body(handle);
+  dos.close(handle);
+  return ok;
+}
+
+uint16_t ReserveBlock(Dos& dos, uint16_t paragraphs) {
+  Memory::Result r = dos.reserve(paragraphs);
+  return r.error == kDosOk ? r.segment : 0;
+}
+
+void ReleaseBlock(Dos& dos, uint16_t* segment) {
+  if (*segment != 0) dos.release(*segment);
+  *segment = 0;
+}
+
+bool SkipTitle(ModuleReader& in) { return in.Skip(kTitleRequests); }
+
+bool ReadSampleHeader(ModuleReader& in, SampleHeader* h) {
+  *h = SampleHeader{};
+  if (!in.Skip(kSampleNameRequests)) return false;
+  in.Get2();
+  uint32_t words = in.word_be();
+  // A single word is the trackers' mark for "no sample", but its two bytes are in the file:
+  // they are skipped so that the samples behind it keep their data.
+  if (words < 2) {
+    h->skip_words = static_cast<uint16_t>(words);
+    words = 0;
+  }
+  uint32_t bytes = std::min(2 * words, kLargestSample);
+  h->skip_words = static_cast<uint16_t>(h->skip_words + words - bytes / 2);
+  h->length = static_cast<uint16_t>(bytes);
+  in.Get2();
+  h->finetune = in.value()[0] & 15;
+  h->volume = std::min<uint8_t>(in.value()[1], 64);
+  in.Get2();
+  uint32_t loop_start = 2u * in.word_be();
+  in.Get2();
+  uint32_t loop_length = 2u * in.word_be();
+  // A loop must lie inside the sample, or a voice would play whatever lies behind it.
+  if (loop_start >= h->length) loop_start = loop_length = 0;
+  loop_length = std::min(loop_length, h->length - loop_start);
+  h->loop_start = static_cast<uint16_t>(loop_start);
+  h->loop_length = static_cast<uint16_t>(loop_length);
+  return true;
+}
+
+bool ReadOrderTable(ModuleReader& in, OrderTable* t) {
+  if (!in.Get2()) return false;
+  t->song_length = in.value()[0];
+  t->restart_position = in.value()[1];
+  int largest = 0;
+  for (int i = 0; i < kOrderPositions; i += 2) {
+    if (!in.Get2()) return false;
+    t->pattern_of[i] = in.value()[0];
+    t->pattern_of[i + 1] = in.value()[1];
+    largest = std::max({largest, int{in.value()[0]}, int{in.value()[1]}});
+  }
+  // Pattern numbers beyond the order table's range cannot be counted in 8 bits.
+  if (largest >= kOrderPositions) return false;
+  t->pattern_count = largest + 1;
+  return true;
+}
+
+uint16_t ReadTag(ModuleReader& in, std::span<const formats::ModuleTag> tags) {
+  uint8_t tag[formats::kTagBytes];
+  in.Get4(tag);
+  return static_cast<uint16_t>(formats::ChannelsOfTag(tag, tags));
+}
+
+bool StoreTrack(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number) {
+  constexpr int kTrackBytes = 4 * kRowsPerPattern;
+  auto stored = [&](int n) {
+    return memory.at(store.segment, static_cast<uint16_t>(kTrackBytes * n));
+  };
+  for (int n = 0; n < *store.count; ++n) {
+    if (std::memcmp(track, stored(n), kTrackBytes) == 0) {
+      *number = static_cast<uint8_t>(n);
+      return true;
+    }
+  }
+  // A module that needs more tracks than the store holds does not load.
+  if (*store.count >= store.capacity) return false;
+  std::memcpy(stored(*store.count), track, kTrackBytes);
+  *number = static_cast<uint8_t>((*store.count)++);
+  return true;
+}
+
+void AssignTracks(const OrderTable& t, int p, const uint8_t (&numbers)[kMaxChannels],
+                  uint8_t (&order)[kMaxChannels][kOrderPositions]) {
+  for (int i = 0; i < kOrderPositions; ++i) {
+    if (t.pattern_of[i] != p) continue;
+    for (int k = 0; k < kMaxChannels; ++k) order[k][i] = numbers[k];
+  }
+}
+
+}  // namespace plovika

@@ -1,0 +1,194 @@
+// The hardware-voice player against the emulated GF1: the clock's ticks and phases, new notes
+// and samples reaching the voices, the volume table, stopping and silence.
+#include <gtest/gtest.h>
+
+#include "platform/rtc.h"
+#include "sound/clock_ports.h"
+#include "tests/gus/card_fixture.h"
+
+namespace plovika::test {
+namespace {
+
+TEST(GusPlayer, TheFirstTickFallsOnThe21stClockInterrupt) {
+  ModuleWriter w = WithLongSample();
+  w.cell(0, 0, 0) = {428, 1};
+  CardPlayer p(w);
+  ASSERT_TRUE(GusStart(p.player));
+  // The phase counter starts at 20 and counts the interrupts up to the first tick. The clock's
+  // flag was already up, so the first interrupt comes as soon as the handler is in.
+  uint16_t before_tick = p.player.phase_counter;
+  for (int i = 0; i < 800 && p.player.seq.state.row == 64; ++i) {
+    before_tick = p.player.phase_counter;
+    p.run(kClockPeriod / 8);
+  }
+  EXPECT_EQ(before_tick - kGusStartPhase + 1, 21);
+  EXPECT_EQ(p.player.phase_counter, 0);
+  int updates = 0;
+  p.player.after_update = [&] { ++updates; };
+  p.run(10 * kSecond);  // then 50 ticks a second, every 20.48 interrupts on average
+  EXPECT_NEAR(updates, 500, 1);
+}
+
+TEST(GusPlayer, TempoChangesTheTicksPerSecond) {
+  ModuleWriter w = WithLongSample();
+  w.cell(0, 0, 0) = {0, 0, 0xF, 255};
+  CardPlayer p(w);
+  ASSERT_TRUE(GusStart(p.player));
+  p.run(kSecond);
+  int updates = 0;
+  p.player.after_update = [&] { ++updates; };
+  p.run(10 * kSecond);
+  EXPECT_NEAR(updates, 1020, 1);
+}
+
+TEST(GusPlayer, NotesOfOneRowStartTogetherInTheSecondPass) {
+  ModuleWriter w = WithLongSample("8CHN", 8);
+  for (int k = 0; k < 8; ++k) w.cell(0, 0, k) = {56, 1};
+  CardPlayer p(w);
+  ASSERT_TRUE(GusStart(p.player));
+  uint32_t lead = 0;
+  bool seen = false;
+  p.player.after_update = [&] {
+    if (seen) return;
+    seen = true;
+    uint32_t first = p.position(0), last = p.position(7);
+    lead = first - last;
+  };
+  p.run(50 * kMillisecond);
+  ASSERT_TRUE(seen);
+  // Period 56 moves about 1.45 bytes per update of the chip (22.7 us). The second pass starts a
+  // voice every 9 us; the first pass spends over 30 us on each channel with a new note, so
+  // voices started there would put voice 0 some 15 bytes ahead of voice 7.
+  EXPECT_LE(lead, 6u);
+}
+
+// Row 0: a note of sample `first`; row 1: `row1` on the same channel. Returns voice 0's position
+// in its sample ten clock interrupts after row 1's tick, its update phase five before that.
+uint32_t PositionAfterRow1(Cell row1, uint16_t* volume = nullptr, uint8_t first = 1) {
+  ModuleWriter w = WithLongSample();
+  w.cell(0, 0, 0) = {428, first, 0xC, 0x30};
+  w.cell(0, 1, 0) = row1;
+  CardPlayer p(w);
+  EXPECT_TRUE(GusStart(p.player));
+  p.run(static_cast<Time>(kClockPeriod * (21 + 6 * 20.48 + 10)));
+  if (volume) *volume = p.ch(0).volume;
+  return p.position(0) - p.ch(0).card_address;
+}
+
+TEST(GusPlayer, ASampleNumberAloneNamingTheSameSampleTouchesNoAddress) {
+  uint16_t volume = 0;
+  uint32_t plain = PositionAfterRow1({});
+  EXPECT_EQ(PositionAfterRow1({0, 1}, &volume), plain);
+  EXPECT_EQ(volume, 40);  // the sample's volume, through the ramp
+  // With an offset as well: the offset is not applied either.
+  EXPECT_EQ(PositionAfterRow1({0, 1, 9, 0x10}), plain);
+}
+
+TEST(GusPlayer, ASampleOffsetAloneMakesThePlayingVoiceJump) {
+  uint32_t plain = PositionAfterRow1({});
+  uint32_t jumped = PositionAfterRow1({0, 0, 9, 0x10});
+  ASSERT_LT(plain, 2000u);  // about 8,360 bytes a second since row 0
+  EXPECT_GE(jumped, 0x1000u);
+  EXPECT_LT(jumped, 0x1000u + 100);  // about 5 ms since the jump
+}
+
+TEST(GusPlayer, ADifferentSampleAloneGoesOnFromThePositionReached) {
+  // Sample 2 lies above sample 1 in card memory, so both directions of the change are here.
+  for (uint8_t first : {uint8_t{1}, uint8_t{2}}) {
+    uint8_t second = static_cast<uint8_t>(3 - first);
+    uint32_t plain = PositionAfterRow1({}, nullptr, first);
+    uint32_t changed = PositionAfterRow1({0, second}, nullptr, first);
+    EXPECT_GT(plain, 1000u);
+    EXPECT_NEAR(static_cast<double>(changed), static_cast<double>(plain), 4.0) << int{first};
+  }
+}
+
+TEST(GusPlayer, AFirstSampleWithoutANoteStartsAtItsBeginning) {
+  ModuleWriter w = WithLongSample();
+  w.cell(0, 0, 0) = {0, 2};  // no note and no sample before it: nothing to measure from
+  CardPlayer p(w);
+  ASSERT_TRUE(GusStart(p.player));
+  p.run(100 * kMillisecond);
+  const GusSample& s = p.player.seq.song.samples[1];
+  EXPECT_EQ(p.position(0), s.card_address);  // no period yet, so the voice stands there
+  p.player.card.select_voice(0);
+  EXPECT_EQ(p.player.card.read8(gus_reg::kVoiceControl | gus_reg::kReadBit) & 0x0B, 0);  // runs once
+  uint32_t end_high = p.read16(0, gus_reg::kEndHigh), end_low = p.read16(0, gus_reg::kEndLow);
+  EXPECT_EQ((end_high << 7) | (end_low >> 9), s.card_address + s.length);
+}
+
+TEST(GusPlayer, ChannelVolumeGoesThroughTheTableAtTheMusicVolume) {
+  struct Case {
+    uint8_t interface_volume;
+    uint16_t card_volume;
+  } cases[] = {{255, 0xEF80}, {128, 0xCFF0}, {0, 0x5000}};
+  for (const Case& c : cases) {
+    ModuleWriter w = WithLongSample();
+    w.cell(0, 0, 0) = {428, 1, 0xC, 64};
+    CardPlayer p(w);
+    GusSetVolume(p.player, c.interface_volume);
+    ASSERT_TRUE(GusStart(p.player));
+    p.run(100 * kMillisecond);  // the ramp of the first tick, then set directly
+    EXPECT_EQ(p.read16(0, gus_reg::kVolume), c.card_volume) << int{c.interface_volume};
+  }
+}
+
+TEST(GusPlayer, StopLeavesTheClockOffAndIrq8MaskedWhateverWasBefore) {
+  for (bool periodic_before : {false, true}) {
+    ModuleWriter w = WithLongSample();
+    CardPlayer p(w);
+    Machine& m = p.machine;
+    IsrVector bios = m.vector(kClockVector);
+    SetClockPeriodic(m, kClockRate1024, periodic_before);
+    MaskClockIrq(m, !periodic_before);
+    ASSERT_TRUE(GusStart(p.player));
+    EXPECT_NE(ReadClockRegister(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0);
+    EXPECT_EQ(m.pic().slave_mask() & 1, 0);
+    GusStop(p.player);
+    EXPECT_EQ(ReadClockRegister(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0) << periodic_before;
+    EXPECT_EQ(m.pic().slave_mask() & 1, 1) << periodic_before;
+    EXPECT_EQ(ReadClockRegister(m, Rtc::kRegA) & 0x0F, kClockRate1024);
+    EXPECT_EQ(m.vector(kClockVector), bios);
+    uint8_t row = static_cast<uint8_t>(p.player.seq.state.row);
+    p.run(kSecond);
+    EXPECT_EQ(p.player.seq.state.row, row);  // no more ticks
+  }
+}
+
+TEST(GusPlayer, ASongOfLengthZeroIsSilent) {
+  ModuleWriter w = WithLongSample();
+  w.song_length = 0;
+  w.cell(0, 0, 0) = {428, 1, 0xC, 64};
+  w.cell(0, 0, 1) = {214, 2};
+  CardPlayer p(w);
+  ASSERT_TRUE(GusStart(p.player));
+  p.run(2 * kSecond);
+  EXPECT_TRUE(p.player.seq.state.song_end);
+  EXPECT_GT(p.meter.frames, 80000u);
+  EXPECT_EQ(p.meter.peak, 0);
+  EXPECT_LE(p.player.seq.state.next_order, 1);
+}
+
+TEST(GusPlayer, AStartAfterAFailedLoadPlaysNothing) {
+  ModuleWriter w = WithLongSample("XXXX");
+  CardPlayer p(w);
+  IsrVector bios = p.machine.vector(kClockVector);
+  EXPECT_FALSE(GusStart(p.player));
+  EXPECT_FALSE(p.player.installed());
+  EXPECT_EQ(p.machine.vector(kClockVector), bios);
+  GusStop(p.player);  // a stop after it gives nothing back that was not taken
+  EXPECT_EQ(p.machine.vector(kClockVector), bios);
+  EXPECT_EQ(p.meter.peak, 0);
+}
+
+TEST(GusPlayer, AFourChannelSongIsHeard) {
+  ModuleWriter w = WithLongSample();
+  w.cell(0, 0, 0) = {428, 1, 0xC, 64};
+  CardPlayer p(w);
+  ASSERT_TRUE(GusStart(p.player));
+  p.run(kSecond / 2);
+  EXPECT_GT(p.meter.peak, 1000);
+}
+
+}  // namespace
+}  // namespace plovika::test
