@@ -31,12 +31,12 @@ struct Frame {
   void run() {
     FireSparks(fire, 205, random);
     FireStep(fire);
-    uint8_t row = BounceRow(scroller);
+    uint8_t row = bounce_row(scroller);
     ScrollStep(scroller);
     FireDraw(fire, *m);
     ScrollDraw(scroller, *m, row);
     ScrollAdvance(scroller);
-    BounceAdvance(scroller);
+    bounce_advance(scroller);
   }
 };
 

@@ -19,7 +19,7 @@ constexpr test::Cell kEffects[8] = {{0, 0, 0x0, 0x37}, {0, 0, 0x4, 0x8F}, {0, 0,
                                     {0, 0, 0xA, 0x10}, {0, 0, 0x5, 0x01}};
 
 void BM_GusTick(benchmark::State& state) {
-  test::TempModule file(test::BusySong(kEffects, PeriodTable.data()));
+  test::TempModule file(test::busy_song(kEffects, PeriodTable.data()));
   MachineConfig config = file.config();
   config.gus = true;
   config.gus_port = 0x240;
@@ -32,13 +32,13 @@ void BM_GusTick(benchmark::State& state) {
     return;
   }
   s.frequency.build();
-  GusSongStart(s);
+  gus_song_start(s);
   for (auto _ : state) {
-    GusTick(s);
+    gus_tick(s);
     benchmark::DoNotOptimize(s.channel[7].frequency);
   }
   state.SetItemsProcessed(state.iterations());
-  GusReleaseBlocks(m.dos(), s.song);
+  gus_release_blocks(m.dos(), s.song);
 }
 BENCHMARK(BM_GusTick);
 

@@ -8,7 +8,7 @@
 namespace plovika {
 namespace {
 
-void SetVirtualSpeed(benchmark::State& state, const Machine& m, Time start) {
+void set_virtual_speed(benchmark::State& state, const Machine& m, Time start) {
   state.counters["virtual_speed"] = benchmark::Counter(
       static_cast<double>(m.now() - start) / kSecond, benchmark::Counter::kIsRate);
 }
@@ -54,7 +54,7 @@ void BM_WaitRetrace(benchmark::State& state) {
   Time start = m.now();
   for (auto _ : state) intro::WaitRetrace(m);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  SetVirtualSpeed(state, m, start);
+  set_virtual_speed(state, m, start);
 }
 BENCHMARK(BM_WaitRetrace);
 
@@ -66,7 +66,7 @@ void BM_ClockInterruptSecond(benchmark::State& state) {
   Time start = m.now();
   for (auto _ : state) m.advance(kSecond);
   state.SetItemsProcessed(1024 * static_cast<int64_t>(state.iterations()));
-  SetVirtualSpeed(state, m, start);
+  set_virtual_speed(state, m, start);
 }
 BENCHMARK(BM_ClockInterruptSecond);
 

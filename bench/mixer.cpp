@@ -25,15 +25,15 @@ void BM_MixTick(benchmark::State& state) {
   e.song.mix_segment = m.memory().reserve(kMixBlockBytes / 16).segment;
   uint16_t sample = m.memory().reserve(4096 / 16).segment;
   for (uint32_t i = 0; i < 4096; ++i) {
-    m.memory().write8(Linear(sample, 0) + i, static_cast<uint8_t>(i * 7));
+    m.memory().write8(linear(sample, 0) + i, static_cast<uint8_t>(i * 7));
   }
 
   Mixer mx;
   mx.stereo = stereo;
-  MixBlockLayout layout = PlaceMixBlock(e.song.mix_segment);
+  MixBlockLayout layout = place_mix_block(e.song.mix_segment);
   mx.ring_start = layout.output_offset;
   mx.table_offset = layout.table_offset;
-  MixRates rates = DeriveMixRates(22000, stereo);
+  MixRates rates = derive_mix_rates(22000, stereo);
   mx.bytes_per_tick = rates.bytes_per_tick;
   mx.lead = rates.lead;
   mx.ring_size = rates.ring_size;
@@ -45,7 +45,7 @@ void BM_MixTick(benchmark::State& state) {
   for (int ch = 0; ch < channels; ++ch) {
     ChannelState& c = e.channel[ch];
     c.sample = sample;
-    c.step = StepFromPeriod(StepConstant(22000), periods[ch]);
+    c.step = step_from_period(step_constant(22000), periods[ch]);
     c.output_volume = static_cast<uint8_t>(64 - 4 * ch);
     c.end = 4096;
     c.loop_start = 1024;

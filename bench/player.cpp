@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRate = "22727";
 
-fs::path BuildDir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
-bool IsFourChannelModule(const fs::path& p) {
+bool is_four_channel_module(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   char tag[plovika::formats::kTagBytes] = {};
   f.seekg(plovika::formats::kTagOffset);
@@ -40,9 +40,9 @@ bool IsFourChannelModule(const fs::path& p) {
   return f && std::memcmp(tag, plovika::formats::kFourChannelTag, sizeof tag) == 0;
 }
 
-std::string FindModule() {
+std::string find_module() {
   if (const char* env = std::getenv("PLOVIKA_BENCH_MODULE")) return env;
-  fs::path own = BuildDir() / "assets" / "plovika.mod";
+  fs::path own = build_dir() / "assets" / "plovika.mod";
   if (fs::exists(own)) return own.string();
   fs::path best;
   uintmax_t best_size = 0;
@@ -53,7 +53,7 @@ std::string FindModule() {
     if (ec) break;
     const fs::path& p = it->path();
     if (p.extension() != ".mod" || !it->is_regular_file(ec)) continue;
-    if (it->file_size(ec) > best_size && IsFourChannelModule(p)) {
+    if (it->file_size(ec) > best_size && is_four_channel_module(p)) {
       best = p;
       best_size = it->file_size(ec);
     }
@@ -62,7 +62,7 @@ std::string FindModule() {
 }
 
 // Runs the command without a shell, its output to /dev/null; true when it exited with 0.
-bool Spawn(const std::vector<std::string>& args) {
+bool spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -80,7 +80,7 @@ bool Spawn(const std::vector<std::string>& args) {
 }
 
 // Seconds of audio in a WAV file: the size of its data chunk over the byte rate of its format.
-double WavSeconds(const std::string& path) {
+double wav_seconds(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
   auto u32 = [&](size_t at) {
@@ -97,15 +97,15 @@ double WavSeconds(const std::string& path) {
   return 0;
 }
 
-void Render(benchmark::State& state, std::vector<std::string> command, std::string wav) {
+void render(benchmark::State& state, std::vector<std::string> command, std::string wav) {
   double seconds = 0;
   for (auto _ : state) {
-    if (!Spawn(command)) {
+    if (!spawn(command)) {
       state.SkipWithError(("failed: " + command[0]).c_str());
       return;
     }
     state.PauseTiming();
-    seconds = WavSeconds(wav);
+    seconds = wav_seconds(wav);
     state.ResumeTiming();
   }
   state.counters["song_s"] = seconds;
@@ -119,7 +119,7 @@ void Render(benchmark::State& state, std::vector<std::string> command, std::stri
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::string module = FindModule();
+  const std::string module = find_module();
   if (module.empty()) {
     std::fprintf(stderr, "bench_player: no module found (set PLOVIKA_BENCH_MODULE)\n");
     return 1;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "bench_player: %s\n", module.c_str());
   const std::string tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
   fs::create_directories(tmp);
-  const std::string play = (BuildDir() / "tools" / "play" / "plovika-play").string();
+  const std::string play = (build_dir() / "tools" / "play" / "plovika-play").string();
   struct Peer {
     const char* name;
     std::vector<std::string> command;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                       "--no-float", "--force", "-o", out, module}},
   };
   for (const Peer& p : peers) {
-    benchmark::RegisterBenchmark(p.name, Render, p.command, out)
+    benchmark::RegisterBenchmark(p.name, render, p.command, out)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(5);

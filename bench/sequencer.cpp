@@ -15,7 +15,7 @@ constexpr test::Cell kEffects[8] = {{0, 0, 0x0, 0x37}, {0, 0, 0x4, 0x8F}, {0, 0,
                                     {0, 0, 0xA, 0x10}, {0, 0, 0x5, 0x01}};
 
 void BM_SequencerTick(benchmark::State& state) {
-  test::TempModule file(test::BusySong(kEffects, PeriodTable.data()));
+  test::TempModule file(test::busy_song(kEffects, PeriodTable.data()));
   Machine m(file.config());
   SbEngine e(m);
   if (!SbLoad(e, file.name(), file.offset())) {
@@ -23,7 +23,7 @@ void BM_SequencerTick(benchmark::State& state) {
     return;
   }
   SequencerReset(e);
-  e.step_constant = StepConstant(22222);
+  e.step_constant = step_constant(22222);
   for (auto _ : state) {
     SequencerTick(e);
     benchmark::DoNotOptimize(e.channel[7].step);

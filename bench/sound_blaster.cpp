@@ -20,13 +20,13 @@ struct DropHost : HostSink {
 };
 
 // Acknowledges the card's interrupt as a player's handler would.
-void AcknowledgeIrq(void* ctx) {
+void acknowledge_irq(void* ctx) {
   auto& m = *static_cast<Machine*>(ctx);
   m.in8(kBase + 0xE);
   m.out8(0x20, 0x20);
 }
 
-void Dsp(Machine& m, std::initializer_list<uint8_t> bytes) {
+void dsp(Machine& m, std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) {
     while (m.in8(kBase + 0xC) & 0x80) {
     }
@@ -44,7 +44,7 @@ void BM_CardSecond(benchmark::State& state) {
   Machine m(config);
   DropHost host;
   m.attach_host(&host);
-  m.set_vector(0x0F, {&AcknowledgeIrq, &m});
+  m.set_vector(0x0F, {&acknowledge_irq, &m});
   m.out8(0x21, static_cast<uint8_t>(m.in8(0x21) & ~0x80));
   m.out8(kBase + 0x6, 1);
   m.advance(3 * kMicrosecond);
@@ -63,8 +63,8 @@ void BM_CardSecond(benchmark::State& state) {
     m.out8(kBase + 0x4, 0x0E);
     m.out8(kBase + 0x5, 0x02);
   }
-  Dsp(m, {0xD1, 0x40, static_cast<uint8_t>(pro ? 234 : 211), 0x48, 0xFF, 0x07});
-  Dsp(m, {static_cast<uint8_t>(pro ? 0x90 : 0x1C)});
+  dsp(m, {0xD1, 0x40, static_cast<uint8_t>(pro ? 234 : 211), 0x48, 0xFF, 0x07});
+  dsp(m, {static_cast<uint8_t>(pro ? 0x90 : 0x1C)});
   const Time start = m.now();
   uint64_t bytes_before = m.sound_blaster()->dma_bytes_played();
   for (auto _ : state) {

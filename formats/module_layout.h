@@ -48,8 +48,8 @@ static_assert(kModuleHeaderBytes == 1084);
 
 inline constexpr int kPatternRows = 64;
 inline constexpr size_t kCellBytes = 4;
-constexpr size_t PatternBytes(int channels) { return kPatternRows * kCellBytes * channels; }
-static_assert(PatternBytes(4) == 1024);
+constexpr size_t pattern_bytes(int channels) { return kPatternRows * kCellBytes * channels; }
+static_assert(pattern_bytes(4) == 1024);
 
 struct ModuleTag {
   char text[kTagBytes + 1];
@@ -65,7 +65,7 @@ inline constexpr ModuleTag kVoiceCardTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN"
 
 // The channels of the format named by the four tag bytes at `tag`, or 0 for a format that
 // is not among `tags`.
-inline int ChannelsOfTag(const void* tag, std::span<const ModuleTag> tags = kModuleTags) {
+inline int channels_of_tag(const void* tag, std::span<const ModuleTag> tags = kModuleTags) {
   for (const ModuleTag& t : tags) {
     if (std::memcmp(tag, t.text, kTagBytes) == 0) return t.channels;
   }
@@ -81,13 +81,13 @@ struct ModuleCell {
   uint8_t parameter = 0;
 };
 
-constexpr ModuleCell DecodeCell(const uint8_t* b) {
+constexpr ModuleCell decode_cell(const uint8_t* b) {
   return {static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]),
           static_cast<uint8_t>((b[0] & 0xF0) | b[2] >> 4), static_cast<uint8_t>(b[2] & 0x0F),
           b[3]};
 }
 
-constexpr std::array<uint8_t, kCellBytes> EncodeCell(const ModuleCell& c) {
+constexpr std::array<uint8_t, kCellBytes> encode_cell(const ModuleCell& c) {
   return {static_cast<uint8_t>((c.sample & 0xF0) | (c.period >> 8 & 0x0F)),
           static_cast<uint8_t>(c.period & 0xFF),
           static_cast<uint8_t>((c.sample & 0x0F) << 4 | (c.effect & 0x0F)), c.parameter};

@@ -22,15 +22,15 @@ inline constexpr PictureSize kCaptionBSize{153, 11};
 inline constexpr int32_t kEndScreenBytes = 4000;  // 25 rows of 80 cells, character then attribute
 inline constexpr int32_t kTailModuleBytes = 99304;
 
-constexpr int32_t PixelBytes(PictureSize s) { return s.width * s.height; }
-constexpr int32_t PictureBytes(PictureSize s) { return kPictureHeaderBytes + PixelBytes(s); }
+constexpr int32_t pixel_bytes(PictureSize s) { return s.width * s.height; }
+constexpr int32_t picture_bytes(PictureSize s) { return kPictureHeaderBytes + pixel_bytes(s); }
 
 // Where each picture's header starts, and the end screen and the module.
 inline constexpr int32_t kTitleOffset = kTitlePaletteBytes;
-inline constexpr int32_t kLogoOffset = kTitleOffset + PictureBytes(kTitleSize);
-inline constexpr int32_t kCaptionAOffset = kLogoOffset + PictureBytes(kLogoSize);
-inline constexpr int32_t kCaptionBOffset = kCaptionAOffset + PictureBytes(kCaptionASize);
-inline constexpr int32_t kEndScreenOffset = kCaptionBOffset + PictureBytes(kCaptionBSize);
+inline constexpr int32_t kLogoOffset = kTitleOffset + picture_bytes(kTitleSize);
+inline constexpr int32_t kCaptionAOffset = kLogoOffset + picture_bytes(kLogoSize);
+inline constexpr int32_t kCaptionBOffset = kCaptionAOffset + picture_bytes(kCaptionASize);
+inline constexpr int32_t kEndScreenOffset = kCaptionBOffset + picture_bytes(kCaptionBSize);
 // Everything before the module: the pictures and the end screen.
 inline constexpr int32_t kTailGraphicsBytes = kEndScreenOffset + kEndScreenBytes;
 inline constexpr int32_t kTailModuleOffset = kTailGraphicsBytes;

@@ -34,7 +34,7 @@ bool HeadlessHost::start(std::string& error) {
   }
   if (!settings_.video_file.empty()) {
     std::string message;
-    video_ = VideoPipe::Start(settings_.video_file, message);
+    video_ = VideoPipe::start(settings_.video_file, message);
     if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
   }
   return true;
@@ -59,7 +59,7 @@ void HeadlessHost::frame(const Frame& f) {
   if (!f.picture) return;
   if (shot_due(f.retrace)) {
     std::string why;
-    if (WritePng(shot_path(f.retrace), *f.picture, why)) {
+    if (write_png(shot_path(f.retrace), *f.picture, why)) {
       ++frames_saved_;
     } else if (error_.empty()) {
       error_ = why;
@@ -79,7 +79,7 @@ void HeadlessHost::card_audio(AudioSource source, const int16_t* frames, size_t 
 namespace {
 
 // The rate a card played longest at; 0 when it gave no audio.
-uint32_t LongestRate(const CardAudio& runs) {
+uint32_t longest_rate(const CardAudio& runs) {
   uint32_t best = 0;
   double longest = -1;
   for (const AudioRun& run : runs) {
@@ -95,22 +95,22 @@ uint32_t LongestRate(const CardAudio& runs) {
   return best;
 }
 
-bool Sounded(const CardAudio& runs) {
+bool sounded(const CardAudio& runs) {
   return std::any_of(runs.begin(), runs.end(), [](const AudioRun& run) {
     return std::any_of(run.frames.begin(), run.frames.end(), [](int16_t v) { return v != 0; });
   });
 }
 
 // The cards that go into the file: those that made a sound, or all when none did.
-std::array<bool, kAudioSources> Heard(const std::array<CardAudio, kAudioSources>& cards) {
+std::array<bool, kAudioSources> heard_cards(const std::array<CardAudio, kAudioSources>& cards) {
   std::array<bool, kAudioSources> heard{};
-  for (size_t i = 0; i < kAudioSources; ++i) heard[i] = Sounded(cards[i]);
+  for (size_t i = 0; i < kAudioSources; ++i) heard[i] = sounded(cards[i]);
   if (std::none_of(heard.begin(), heard.end(), [](bool h) { return h; })) heard.fill(true);
   return heard;
 }
 
 // A card's whole audio at `rate`, each run converted from its own.
-std::vector<int16_t> AtRate(const CardAudio& runs, uint32_t rate) {
+std::vector<int16_t> at_rate(const CardAudio& runs, uint32_t rate) {
   RateConverter converter(rate);
   std::vector<int16_t> out;
   for (const AudioRun& run : runs) {
@@ -122,11 +122,11 @@ std::vector<int16_t> AtRate(const CardAudio& runs, uint32_t rate) {
 
 }  // namespace
 
-uint32_t WavRate(const std::array<CardAudio, kAudioSources>& cards) {
-  const auto heard = Heard(cards);
+uint32_t wav_rate(const std::array<CardAudio, kAudioSources>& cards) {
+  const auto heard = heard_cards(cards);
   uint32_t rate = 0;
   for (size_t i = 0; i < kAudioSources; ++i) {
-    if (heard[i]) rate = std::max(rate, LongestRate(cards[i]));
+    if (heard[i]) rate = std::max(rate, longest_rate(cards[i]));
   }
   return rate ? rate : kSilentWavRate;
 }
@@ -138,19 +138,19 @@ void HeadlessHost::write_audio(const int16_t* frames, size_t count) {
 
 // The cards' audio at `rate`, added together; as long as the longest of them.
 std::vector<int16_t> HeadlessHost::mixed(uint32_t rate) const {
-  const auto heard = Heard(cards_);
+  const auto heard = heard_cards(cards_);
   std::vector<int16_t> mix;
   for (size_t i = 0; i < kAudioSources; ++i) {
     if (!heard[i]) continue;
-    std::vector<int16_t> line = AtRate(cards_[i], rate);
+    std::vector<int16_t> line = at_rate(cards_[i], rate);
     if (line.size() > mix.size()) mix.resize(line.size(), 0);
-    MixInto(mix.data(), line.data(), line.size());
+    mix_into(mix.data(), line.data(), line.size());
   }
   return mix;
 }
 
 bool HeadlessHost::finish(std::string& error) {
-  const uint32_t rate = WavRate(cards_);
+  const uint32_t rate = wav_rate(cards_);
   const std::vector<int16_t> mix = mixed(rate);
   write_audio(mix.data(), mix.size() / 2);
   for (CardAudio& runs : cards_) runs.clear();

@@ -36,7 +36,7 @@ using CardAudio = std::vector<AudioRun>;
 // music's, not that of the silence it gives before it is programmed); the file takes the
 // higher own rate of the cards that made a sound, and the other card is converted to it. With
 // no sound at all, the cards' silence counts alike; with no audio, kSilentWavRate.
-uint32_t WavRate(const std::array<CardAudio, kAudioSources>& cards);
+uint32_t wav_rate(const std::array<CardAudio, kAudioSources>& cards);
 
 class HeadlessHost : public Host {
  public:
@@ -64,7 +64,7 @@ class HeadlessHost : public Host {
   const HostSettings& settings_;
   KeyFeeder keys_;
   WavWriter wav_;
-  // Each card's audio, kept to the end, when the file's rate is chosen (see WavRate).
+  // Each card's audio, kept to the end, when the file's rate is chosen (see wav_rate).
   std::array<CardAudio, kAudioSources> cards_;
   std::unique_ptr<VideoPipe> video_;
   size_t next_shot_ = 0;

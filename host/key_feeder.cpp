@@ -20,7 +20,7 @@ void KeyFeeder::send(Time at, const std::vector<uint8_t>& bytes) {
 }
 
 void KeyFeeder::play(const std::vector<KeyAction>& actions) {
-  for (const KeyAction& a : actions) send(a.at, ScanBytes(*a.key, a.press));
+  for (const KeyAction& a : actions) send(a.at, scan_bytes(*a.key, a.press));
 }
 
 void KeyFeeder::fire() {

@@ -37,16 +37,16 @@ struct KeyAction {
 inline constexpr Time kTapLength = 50 * kMillisecond;
 
 // The key called `name`, or null when the script has no such key.
-const ScriptKey* FindScriptKey(std::string_view name);
+const ScriptKey* find_script_key(std::string_view name);
 
 // The bytes the keyboard sends when `key` goes down (modifier first) or up (modifier last).
-std::vector<uint8_t> ScanBytes(const ScriptKey& key, bool press);
+std::vector<uint8_t> scan_bytes(const ScriptKey& key, bool press);
 
 // Parses a whole script into actions ordered by time (actions at one moment keep the script's
 // order). On a malformed event returns nothing and puts a message naming it into `error`.
-std::optional<std::vector<KeyAction>> ParseKeyScript(std::string_view script, std::string& error);
+std::optional<std::vector<KeyAction>> parse_key_script(std::string_view script, std::string& error);
 
 // Parses non-negative decimal seconds ("12", "0.25") exactly into virtual time.
-std::optional<Time> ParseSeconds(std::string_view text);
+std::optional<Time> parse_seconds(std::string_view text);
 
 }  // namespace plovika::host

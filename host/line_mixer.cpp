@@ -5,7 +5,7 @@
 
 namespace plovika::host {
 
-void MixInto(int16_t* mix, const int16_t* line, size_t samples) {
+void mix_into(int16_t* mix, const int16_t* line, size_t samples) {
   for (size_t i = 0; i < samples; ++i) {
     const int32_t sum = int32_t{mix[i]} + int32_t{line[i]};
     mix[i] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
@@ -45,7 +45,7 @@ void LineMixer::mix_out(uint64_t through, std::vector<int16_t>& out) {
   out.resize(base + samples, 0);
   for (Line& line : lines_) {
     if (!line.heard) continue;
-    MixInto(out.data() + base, line.pending.data(), samples);
+    mix_into(out.data() + base, line.pending.data(), samples);
     line.pending.erase(line.pending.begin(),
                        line.pending.begin() + static_cast<std::ptrdiff_t>(samples));
     line.start = through;

@@ -15,7 +15,7 @@ namespace plovika::host {
 
 // Adds `samples` samples of `line` onto `mix`, clipped to 16 bits as the amplifier's input
 // would be driven to its limit.
-void MixInto(int16_t* mix, const int16_t* line, size_t samples);
+void mix_into(int16_t* mix, const int16_t* line, size_t samples);
 
 // Mixes as the sound arrives, for a host that plays it out: the output goes as far as every
 // card heard from has reached. All cards start at power-on, so a card's frame n meets every

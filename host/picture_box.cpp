@@ -5,7 +5,7 @@
 
 namespace plovika::host {
 
-ScreenRect PictureBox(int w, int h, bool fit) {
+ScreenRect picture_box(int w, int h, bool fit) {
   int k = std::min(w / kBoxUnitW, h / kBoxUnitH);
   int bw, bh;
   if (!fit && k >= 1) {

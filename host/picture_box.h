@@ -15,6 +15,6 @@ struct ScreenRect {
 
 // The 4:3 box centred in an output of w x h pixels; `fit` fills the output instead of keeping
 // to whole multiples. Never smaller than one pixel, so a minimised window still gets a box.
-ScreenRect PictureBox(int w, int h, bool fit);
+ScreenRect picture_box(int w, int h, bool fit);
 
 }  // namespace plovika::host

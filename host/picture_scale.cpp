@@ -15,7 +15,7 @@ struct Tap {
 
 // Output pixel o of `out_n` covers [o * in_n, (o + 1) * in_n); source pixel i covers
 // [i * out_n, (i + 1) * out_n). The weights of one output pixel add up to in_n.
-std::vector<std::vector<Tap>> Taps(int in_n, int out_n) {
+std::vector<std::vector<Tap>> taps(int in_n, int out_n) {
   std::vector<std::vector<Tap>> taps(static_cast<size_t>(out_n));
   for (int o = 0; o < out_n; ++o) {
     int64_t lo = static_cast<int64_t>(o) * in_n, hi = lo + in_n;
@@ -29,13 +29,13 @@ std::vector<std::vector<Tap>> Taps(int in_n, int out_n) {
 
 }  // namespace
 
-void ScaleArea(const Picture& in, int width, int height, Picture& out) {
+void scale_area(const Picture& in, int width, int height, Picture& out) {
   out.width = width;
   out.height = height;
   out.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
   if (in.width <= 0 || in.height <= 0 || width <= 0 || height <= 0) return;
-  const auto across = Taps(in.width, width);
-  const auto down = Taps(in.height, height);
+  const auto across = taps(in.width, width);
+  const auto down = taps(in.height, height);
   // Rows first: sums of weight x value, each row's weights adding up to in.width.
   std::vector<uint32_t> rows(static_cast<size_t>(in.height) * width * 3);
   for (int y = 0; y < in.height; ++y) {

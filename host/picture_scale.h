@@ -7,6 +7,6 @@
 
 namespace plovika::host {
 
-void ScaleArea(const Picture& in, int width, int height, Picture& out);
+void scale_area(const Picture& in, int width, int height, Picture& out);
 
 }  // namespace plovika::host

@@ -17,17 +17,17 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // libpng reports errors by longjmp; each function below keeps only trivially destructible
 // locals between setjmp and the libpng calls, and owns its buffers outside that frame.
-void OnPngError(png_structp png, png_const_charp message) {
+void on_png_error(png_structp png, png_const_charp message) {
   auto* error = static_cast<std::string*>(png_get_error_ptr(png));
   *error = message;
   png_longjmp(png, 1);
 }
-void OnPngWarning(png_structp, png_const_charp) {}
+void on_png_warning(png_structp, png_const_charp) {}
 
-bool WriteRows(std::FILE* f, const Picture& picture, std::vector<png_bytep>& rows,
-               std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError,
-                                            OnPngWarning);
+bool write_rows(std::FILE* f, const Picture& picture, std::vector<png_bytep>& rows,
+                std::string& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error,
+                                            on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
@@ -50,9 +50,9 @@ bool WriteRows(std::FILE* f, const Picture& picture, std::vector<png_bytep>& row
   return true;
 }
 
-bool ReadRows(std::FILE* f, Picture& picture, std::vector<uint8_t>& rgba, std::string& error) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError,
-                                           OnPngWarning);
+bool read_rows(std::FILE* f, Picture& picture, std::vector<uint8_t>& rgba, std::string& error) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error,
+                                           on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -86,7 +86,7 @@ bool ReadRows(std::FILE* f, Picture& picture, std::vector<uint8_t>& rgba, std::s
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Picture& picture, std::string& error) {
+bool write_png(const std::string& path, const Picture& picture, std::string& error) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
     error = "empty or inconsistent picture";
@@ -101,7 +101,7 @@ bool WritePng(const std::string& path, const Picture& picture, std::string& erro
   for (int y = 0; y < picture.height; ++y) {
     rows[y] = const_cast<png_bytep>(&picture.rgb[static_cast<size_t>(y) * picture.width * 3]);
   }
-  if (!WriteRows(f.get(), picture, rows, error)) return false;
+  if (!write_rows(f.get(), picture, rows, error)) return false;
   if (std::fclose(f.release()) != 0) {
     error = "cannot write " + path;
     return false;
@@ -109,14 +109,14 @@ bool WritePng(const std::string& path, const Picture& picture, std::string& erro
   return true;
 }
 
-bool ReadPng(const std::string& path, Picture& picture, std::string& error) {
+bool read_png(const std::string& path, Picture& picture, std::string& error) {
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     error = "cannot open " + path;
     return false;
   }
   std::vector<uint8_t> rgba;
-  if (!ReadRows(f.get(), picture, rgba, error)) return false;
+  if (!read_rows(f.get(), picture, rgba, error)) return false;
   picture.rgb.resize(rgba.size() / 4 * 3);
   for (size_t i = 0, j = 0; i < rgba.size(); i += 4, j += 3) {
     picture.rgb[j] = rgba[i];

@@ -9,8 +9,8 @@
 namespace plovika::host {
 
 // False (with a message in `error`) when the file cannot be written.
-bool WritePng(const std::string& path, const Picture& picture, std::string& error);
+bool write_png(const std::string& path, const Picture& picture, std::string& error);
 // Reads an 8-bit RGB or RGBA PNG (alpha is dropped); false when it is not one.
-bool ReadPng(const std::string& path, Picture& picture, std::string& error);
+bool read_png(const std::string& path, Picture& picture, std::string& error);
 
 }  // namespace plovika::host

@@ -19,23 +19,23 @@ namespace {
 constexpr int kExitHostFailed = 1;
 constexpr int kExitInternalError = 70;
 
-std::unique_ptr<Host> MakeHost(Machine& m, HostKind kind, const HostSettings& settings,
-                               std::string& error) {
-  if (kind == HostKind::kWindow) return WindowHost::Open(m, settings, error);
+std::unique_ptr<Host> make_host(Machine& m, HostKind kind, const HostSettings& settings,
+                                std::string& error) {
+  if (kind == HostKind::kWindow) return WindowHost::open(m, settings, error);
   auto headless = std::make_unique<HeadlessHost>(m, settings);
   if (!headless->start(error)) return nullptr;
   return headless;
 }
 
-void PrintTextScreen(const Vga& vga) {
+void print_text_screen(const Vga& vga) {
   if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
-  std::string text = FormatTextScreen(CaptureTextScreen(vga), vga.cursor(0).row);
+  std::string text = format_text_screen(capture_text_screen(vga), vga.cursor(0).row);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
 // Runs the program; returns its exit status and whether it ended by itself.
-int RunProgram(Machine& m, const std::function<void(Machine&)>& program, bool& ended) {
+int run_program(Machine& m, const std::function<void(Machine&)>& program, bool& ended) {
   ended = false;
   try {
     program(m);
@@ -54,11 +54,11 @@ int RunProgram(Machine& m, const std::function<void(Machine&)>& program, bool& e
 
 }  // namespace
 
-int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
-            const std::function<void(Machine&)>& program, RunOptions options) {
+int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
+             const std::function<void(Machine&)>& program, RunOptions options) {
   Machine m(std::move(config));
   std::string error;
-  std::unique_ptr<Host> host = MakeHost(m, kind, settings, error);
+  std::unique_ptr<Host> host = make_host(m, kind, settings, error);
   if (!host) {
     std::fprintf(stderr, "plovika: %s\n", error.c_str());
     return kExitHostFailed;
@@ -72,7 +72,7 @@ int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
   bool ended = false;
   int status = 0;
   try {
-    status = RunProgram(m, program, ended);
+    status = run_program(m, program, ended);
   } catch (...) {
     m.attach_host(nullptr);
     throw;  // the host's destructor closes the window on the way out
@@ -83,31 +83,31 @@ int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
     if (status == 0) status = kExitHostFailed;
   }
   host.reset();
-  if (ended && status == 0 && options.print_text_screen_at_exit) PrintTextScreen(m.vga());
+  if (ended && status == 0 && options.print_text_screen_at_exit) print_text_screen(m.vga());
   return status;
 }
 
-int Run(int argc, char** argv, const std::function<void(Machine&)>& program,
+int run(int argc, char** argv, const std::function<void(Machine&)>& program,
         RunOptions options) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   std::string error;
-  auto settings = ReadSettings([](const char* name) { return std::getenv(name); }, args, error);
+  auto settings = read_settings([](const char* name) { return std::getenv(name); }, args, error);
   if (!settings) {
     std::fprintf(stderr, "plovika: %s\n", error.c_str());
     return kExitBadSetting;
   }
-  HostKind kind = settings->kind.value_or(WindowAvailable() ? HostKind::kWindow
+  HostKind kind = settings->kind.value_or(window_available() ? HostKind::kWindow
                                                             : HostKind::kHeadless);
-  if (!settings->kind && kind == HostKind::kHeadless && DisplayNamed()) {
+  if (!settings->kind && kind == HostKind::kHeadless && display_named()) {
     std::fprintf(stderr, "plovika: the display cannot be opened, so this runs headless\n");
   }
   if (settings->time_of_day) {
     settings->config.time_of_day = *settings->time_of_day;
   } else if (kind == HostKind::kWindow) {
-    settings->config.time_of_day = LocalTimeOfDay();
+    settings->config.time_of_day = local_time_of_day();
   }
   try {
-    return RunWith(std::move(settings->config), kind, settings->host, program, options);
+    return run_with(std::move(settings->config), kind, settings->host, program, options);
   } catch (const std::exception& e) {
     // The host is gone by now (window closed, files flushed); say what happened and end.
     std::fprintf(stderr, "plovika: stopped by an internal error: %s\n", e.what());

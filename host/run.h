@@ -19,12 +19,12 @@ struct RunOptions {
 // Returns ProgramExit's status (0 when the program returns), 124 when the time limit passed,
 // 0 when the window was closed, 2 for a malformed setting (with a message on stderr), 1 when
 // the host could not be set up, 70 after an internal error (the host is closed first).
-int Run(int argc, char** argv, const std::function<void(Machine&)>& program,
+int run(int argc, char** argv, const std::function<void(Machine&)>& program,
         RunOptions options = {});
 
 // For tools that build their own configuration and choose the host themselves.
-int RunWith(MachineConfig config, HostKind kind, const HostSettings& settings,
-            const std::function<void(Machine&)>& program, RunOptions options = {});
+int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
+             const std::function<void(Machine&)>& program, RunOptions options = {});
 
 inline constexpr int kExitTimeout = 124;
 inline constexpr int kExitBadSetting = 2;

@@ -13,13 +13,13 @@ namespace {
 using Reader = std::function<std::string(std::string_view value, Settings& s)>;
 
 template <typename T>
-bool ParseNumber(std::string_view text, T& out, int base = 10) {
+bool parse_number(std::string_view text, T& out, int base = 10) {
   if (text.empty()) return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string ReadHost(std::string_view v, Settings& s) {
+std::string read_host(std::string_view v, Settings& s) {
   if (v == "window") {
     s.kind = HostKind::kWindow;
   } else if (v == "headless") {
@@ -30,20 +30,20 @@ std::string ReadHost(std::string_view v, Settings& s) {
   return {};
 }
 
-std::string ReadKeys(std::string_view v, Settings& s) {
+std::string read_keys(std::string_view v, Settings& s) {
   std::string error;
-  auto keys = ParseKeyScript(v, error);
+  auto keys = parse_key_script(v, error);
   if (!keys) return error;
   s.host.keys = std::move(*keys);
   return {};
 }
 
-std::string ReadOut(std::string_view v, Settings& s) {
+std::string read_out(std::string_view v, Settings& s) {
   s.host.out_dir = std::string(v);
   return {};
 }
 
-std::string ReadShots(std::string_view v, Settings& s) {
+std::string read_shots(std::string_view v, Settings& s) {
   size_t pos = 0;
   while (pos <= v.size()) {
     size_t comma = std::min(v.find(',', pos), v.size());
@@ -51,7 +51,7 @@ std::string ReadShots(std::string_view v, Settings& s) {
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     uint64_t n = 0;
-    if (!ParseNumber(item, n)) return "bad frame number \"" + std::string(item) + "\"";
+    if (!parse_number(item, n)) return "bad frame number \"" + std::string(item) + "\"";
     s.host.shots.push_back(n);
     pos = comma + 1;
   }
@@ -60,14 +60,14 @@ std::string ReadShots(std::string_view v, Settings& s) {
   return {};
 }
 
-std::string ReadTimeout(std::string_view v, Settings& s) {
-  auto t = ParseSeconds(v);
+std::string read_timeout(std::string_view v, Settings& s) {
+  auto t = parse_seconds(v);
   if (!t || *t == 0) return "want positive seconds";
   s.host.timeout = *t;
   return {};
 }
 
-std::string ReadCpu(std::string_view v, Settings& s) {
+std::string read_cpu(std::string_view v, Settings& s) {
   if (v == "8086") {
     s.config.cpu_8086 = true;
   } else if (v == "386") {
@@ -78,12 +78,12 @@ std::string ReadCpu(std::string_view v, Settings& s) {
   return {};
 }
 
-std::string ReadVideo(std::string_view v, Settings& s) {
+std::string read_video(std::string_view v, Settings& s) {
   s.host.video_file = std::string(v);
   return {};
 }
 
-std::string ReadScale(std::string_view v, Settings& s) {
+std::string read_scale(std::string_view v, Settings& s) {
   if (v != "integer" && v != "fit") return "want integer or fit";
   s.host.fit_scale = v == "fit";
   return {};
@@ -100,7 +100,7 @@ constexpr CardChoice kCardChoices[] = {
     {"sb", kCardSb, false},          {"none", kCardNone, false},
 };
 
-std::string ReadCard(std::string_view v, Settings& s) {
+std::string read_card(std::string_view v, Settings& s) {
   for (const CardChoice& c : kCardChoices) {
     if (c.name != v) continue;
     s.config.sound_blaster = c.sound_blaster;
@@ -111,48 +111,48 @@ std::string ReadCard(std::string_view v, Settings& s) {
 }
 
 // A card's base port: hexadecimal, on a 16-port boundary, from `low` to `high`.
-std::string ReadBasePort(std::string_view v, uint16_t low, uint16_t high, uint16_t& port,
-                         const char* want) {
+std::string read_base_port(std::string_view v, uint16_t low, uint16_t high, uint16_t& port,
+                           const char* want) {
   uint16_t value = 0;
-  if (!ParseNumber(v, value, 16) || value < low || value > high || (value & 0xF)) return want;
+  if (!parse_number(v, value, 16) || value < low || value > high || (value & 0xF)) return want;
   port = value;
   return {};
 }
 
-std::string ReadSbPort(std::string_view v, Settings& s) {
-  return ReadBasePort(v, 0x100, 0x3F0, s.config.sb_port, "want a hexadecimal port such as 220");
+std::string read_sb_port(std::string_view v, Settings& s) {
+  return read_base_port(v, 0x100, 0x3F0, s.config.sb_port, "want a hexadecimal port such as 220");
 }
 
-std::string ReadSbIrq(std::string_view v, Settings& s) {
+std::string read_sb_irq(std::string_view v, Settings& s) {
   uint8_t irq = 0;
-  if (!ParseNumber(v, irq) || irq < 2 || irq > 15) return "want an interrupt line from 2 to 15";
+  if (!parse_number(v, irq) || irq < 2 || irq > 15) return "want an interrupt line from 2 to 15";
   s.config.sb_irq = irq;
   return {};
 }
 
-std::string ReadSbDma(std::string_view v, Settings& s) {
+std::string read_sb_dma(std::string_view v, Settings& s) {
   uint8_t dma = 0;
-  if (!ParseNumber(v, dma) || dma > 3) return "want an 8-bit DMA channel from 0 to 3";
+  if (!parse_number(v, dma) || dma > 3) return "want an 8-bit DMA channel from 0 to 3";
   s.config.sb_dma = dma;
   return {};
 }
 
-std::string ReadGusPort(std::string_view v, Settings& s) {
-  return ReadBasePort(v, 0x200, 0x2F0, s.config.gus_port,
-                      "want a hexadecimal port from 200 to 2F0 such as 240");
+std::string read_gus_port(std::string_view v, Settings& s) {
+  return read_base_port(v, 0x200, 0x2F0, s.config.gus_port,
+                        "want a hexadecimal port from 200 to 2F0 such as 240");
 }
 
-std::string ReadGusDma(std::string_view v, Settings& s) {
+std::string read_gus_dma(std::string_view v, Settings& s) {
   uint8_t dma = 0;
-  if (!ParseNumber(v, dma) || dma > 7) return "want a DMA channel from 0 to 7";
+  if (!parse_number(v, dma) || dma > 7) return "want a DMA channel from 0 to 7";
   s.config.gus_dma = dma;
   return {};
 }
 
-std::string ReadTime(std::string_view v, Settings& s) {
+std::string read_time(std::string_view v, Settings& s) {
   int h = 0, m = 0, sec = 0;
-  if (v.size() != 8 || v[2] != ':' || v[5] != ':' || !ParseNumber(v.substr(0, 2), h) ||
-      !ParseNumber(v.substr(3, 2), m) || !ParseNumber(v.substr(6, 2), sec) || h > 23 || m > 59 ||
+  if (v.size() != 8 || v[2] != ':' || v[5] != ':' || !parse_number(v.substr(0, 2), h) ||
+      !parse_number(v.substr(3, 2), m) || !parse_number(v.substr(6, 2), sec) || h > 23 || m > 59 ||
       sec > 59) {
     return "want HH:MM:SS";
   }
@@ -168,18 +168,18 @@ struct Variable {
 // Order matters only for PLOVIKA_CARD, which must come before the BLASTER and ULTRASND
 // defaults are built.
 const Variable kVariables[] = {
-    {"PLOVIKA_HOST", ReadHost},       {"PLOVIKA_KEYS", ReadKeys},
-    {"PLOVIKA_OUT", ReadOut},         {"PLOVIKA_SHOTS", ReadShots},
-    {"PLOVIKA_TIMEOUT", ReadTimeout}, {"PLOVIKA_CPU", ReadCpu},
-    {"PLOVIKA_VIDEO", ReadVideo},     {"PLOVIKA_SCALE", ReadScale},
-    {"PLOVIKA_CARD", ReadCard},       {"PLOVIKA_SB_PORT", ReadSbPort},
-    {"PLOVIKA_SB_IRQ", ReadSbIrq},    {"PLOVIKA_SB_DMA", ReadSbDma},
-    {"PLOVIKA_GUS_PORT", ReadGusPort}, {"PLOVIKA_GUS_DMA", ReadGusDma},
-    {"PLOVIKA_TIME", ReadTime},
+    {"PLOVIKA_HOST", read_host},       {"PLOVIKA_KEYS", read_keys},
+    {"PLOVIKA_OUT", read_out},         {"PLOVIKA_SHOTS", read_shots},
+    {"PLOVIKA_TIMEOUT", read_timeout}, {"PLOVIKA_CPU", read_cpu},
+    {"PLOVIKA_VIDEO", read_video},     {"PLOVIKA_SCALE", read_scale},
+    {"PLOVIKA_CARD", read_card},       {"PLOVIKA_SB_PORT", read_sb_port},
+    {"PLOVIKA_SB_IRQ", read_sb_irq},    {"PLOVIKA_SB_DMA", read_sb_dma},
+    {"PLOVIKA_GUS_PORT", read_gus_port}, {"PLOVIKA_GUS_DMA", read_gus_dma},
+    {"PLOVIKA_TIME", read_time},
 };
 
 // What a DOS machine's start-up files would have set for the emulated card.
-std::string DefaultBlaster(const MachineConfig& c) {
+std::string default_blaster(const MachineConfig& c) {
   char buf[40];
   int type = c.sound_blaster == kCardSb ? 1 : 4;
   std::snprintf(buf, sizeof buf, "BLASTER=A%X I%d D%d T%d", c.sb_port, c.sb_irq, c.sb_dma, type);
@@ -187,28 +187,28 @@ std::string DefaultBlaster(const MachineConfig& c) {
 }
 
 // The hardware-voice card's: port, both DMA channels, the card's and the MIDI interrupt.
-std::string DefaultUltrasnd(const MachineConfig& c) {
+std::string default_ultrasnd(const MachineConfig& c) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "ULTRASND=%X,%d,%d,%d,7", c.gus_port, c.gus_dma, c.gus_dma,
                 c.gus_irq);
   return buf;
 }
 
-void BuildEnvironment(const EnvLookup& env, MachineConfig& c) {
+void build_environment(const EnvLookup& env, MachineConfig& c) {
   c.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   const char* blaster = env("BLASTER");
   const char* ultrasnd = env("ULTRASND");
   if (blaster) c.environment.push_back(std::string("BLASTER=") + blaster);
   if (ultrasnd) c.environment.push_back(std::string("ULTRASND=") + ultrasnd);
   if (blaster || ultrasnd) return;
-  if (IsSoundBlaster(c.sound_blaster)) c.environment.push_back(DefaultBlaster(c));
-  if (c.gus) c.environment.push_back(DefaultUltrasnd(c));
+  if (is_sound_blaster(c.sound_blaster)) c.environment.push_back(default_blaster(c));
+  if (c.gus) c.environment.push_back(default_ultrasnd(c));
 }
 
 }  // namespace
 
-std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std::string>& args,
-                                     std::string& error) {
+std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<std::string>& args,
+                                      std::string& error) {
   Settings s;
   s.config.sound_blaster = kCardSbPro;
   s.config.gus = true;
@@ -225,12 +225,12 @@ std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std
     error = "PLOVIKA_SHOTS needs PLOVIKA_OUT, the folder to write the frames to";
     return std::nullopt;
   }
-  if (std::string clash = CardClash(s.config); !clash.empty()) {
+  if (std::string clash = card_clash(s.config); !clash.empty()) {
     error = clash + ": move one with PLOVIKA_SB_PORT, PLOVIKA_SB_DMA, PLOVIKA_GUS_PORT or "
             "PLOVIKA_GUS_DMA, or fit one card with PLOVIKA_CARD";
     return std::nullopt;
   }
-  BuildEnvironment(env, s.config);
+  build_environment(env, s.config);
   for (size_t i = 0; i < args.size(); ++i) {
     if (i) s.config.command_line += ' ';
     s.config.command_line += args[i];
@@ -238,7 +238,7 @@ std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std
   return s;
 }
 
-Time LocalTimeOfDay() {
+Time local_time_of_day() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

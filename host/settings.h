@@ -38,10 +38,10 @@ using EnvLookup = std::function<const char*(const char* name)>;
 
 // Reads every setting. `args` are the program's arguments (without its name), which become the
 // command line. On a malformed setting returns nothing with a message naming it in `error`.
-std::optional<Settings> ReadSettings(const EnvLookup& env, const std::vector<std::string>& args,
-                                     std::string& error);
+std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<std::string>& args,
+                                      std::string& error);
 
 // The time of day of the host's local clock.
-Time LocalTimeOfDay();
+Time local_time_of_day();
 
 }  // namespace plovika::host

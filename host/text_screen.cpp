@@ -11,19 +11,19 @@ namespace {
 
 constexpr const char* kReset = "\x1b[0m";
 
-bool BlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+bool blank_glyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
 
-int Background(uint8_t attribute, bool bright) {
+int background(uint8_t attribute, bool bright) {
   return bright ? attribute >> 4 : (attribute >> 4) & 7;
 }
 
-bool ShowsNothing(const TextCell& cell, bool bright) {
-  return BlankGlyph(cell.ch) && Background(cell.attr, bright) == 0;
+bool shows_nothing(const TextCell& cell, bool bright) {
+  return blank_glyph(cell.ch) && background(cell.attr, bright) == 0;
 }
 
-void AppendColours(std::string& out, const TextScreen& s, uint8_t attribute) {
-  const Rgb8& fg = s.colours[attribute & 15];
-  const Rgb8& bg = s.colours[Background(attribute, s.bright_backgrounds)];
+void append_colours(std::string& out, const TextScreen& s, uint8_t attribute) {
+  const Rgb& fg = s.colours[attribute & 15];
+  const Rgb& bg = s.colours[background(attribute, s.bright_backgrounds)];
   char buf[64];
   std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", fg.r, fg.g, fg.b, bg.r,
                 bg.g, bg.b);
@@ -32,7 +32,7 @@ void AppendColours(std::string& out, const TextScreen& s, uint8_t attribute) {
 
 }  // namespace
 
-TextScreen CaptureTextScreen(const Vga& vga) {
+TextScreen capture_text_screen(const Vga& vga) {
   TextScreen s;
   s.rows = vga.text_rows();
   s.columns = Vga::kTextColumns;
@@ -45,7 +45,7 @@ TextScreen CaptureTextScreen(const Vga& vga) {
   return s;
 }
 
-std::string FormatTextScreen(const TextScreen& screen, int end_row) {
+std::string format_text_screen(const TextScreen& screen, int end_row) {
   std::string out;
   const int rows = std::clamp(end_row, 0, screen.rows);
   for (int row = 0; row < rows; ++row) {
@@ -53,14 +53,14 @@ std::string FormatTextScreen(const TextScreen& screen, int end_row) {
     if (first + screen.columns > screen.cells.size()) break;
     const TextCell* cell = &screen.cells[first];
     int width = screen.columns;
-    while (width > 0 && ShowsNothing(cell[width - 1], screen.bright_backgrounds)) --width;
+    while (width > 0 && shows_nothing(cell[width - 1], screen.bright_backgrounds)) --width;
     int last_attribute = -1;
     for (int col = 0; col < width; ++col) {
       if (cell[col].attr != last_attribute) {
-        AppendColours(out, screen, cell[col].attr);
+        append_colours(out, screen, cell[col].attr);
         last_attribute = cell[col].attr;
       }
-      AppendUtf8(out, BlankGlyph(cell[col].ch) ? U' ' : Cp437ToUnicode(cell[col].ch));
+      append_utf8(out, blank_glyph(cell[col].ch) ? U' ' : cp437_to_unicode(cell[col].ch));
     }
     out += kReset;
     out += '\n';

@@ -14,16 +14,16 @@ struct TextScreen {
   int columns = 80;
   int rows = 25;
   std::vector<TextCell> cells;          // row by row
-  std::array<Rgb8, 16> colours{};       // the 16 text colours as the screen shows them
+  std::array<Rgb, 16> colours{};        // the 16 text colours as the screen shows them
   bool bright_backgrounds = false;      // attribute bit 7 selects bright backgrounds, not blink
 };
 
 // The screen as page 0 shows it now, with its colours.
-TextScreen CaptureTextScreen(const Vga& vga);
+TextScreen capture_text_screen(const Vga& vga);
 
 // Rows 0 up to `end_row` (exclusive) as UTF-8 with 24-bit colour escapes. Trailing cells that
 // show nothing (a blank glyph on colour 0) are left out; each line ends with an attribute
 // reset, and so does the whole text, so the terminal is left as it was.
-std::string FormatTextScreen(const TextScreen& screen, int end_row);
+std::string format_text_screen(const TextScreen& screen, int end_row);
 
 }  // namespace plovika::host

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kFfmpeg = "ffmpeg";
 
-bool OnPath(const char* program) {
+bool on_path(const char* program) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
   size_t pos = 0;
@@ -32,7 +32,7 @@ bool OnPath(const char* program) {
 }
 
 // Runs ffmpeg with `args`, its standard input from `input_fd` (or none); returns the child.
-pid_t Spawn(const std::vector<std::string>& args, int input_fd, int close_fd) {
+pid_t spawn(const std::vector<std::string>& args, int input_fd, int close_fd) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -47,7 +47,7 @@ pid_t Spawn(const std::vector<std::string>& args, int input_fd, int close_fd) {
   return pid;
 }
 
-bool Wait(pid_t pid) {
+bool wait(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
   }
@@ -55,7 +55,7 @@ bool Wait(pid_t pid) {
 }
 
 // "out.mp4" -> "out.video.mp4": the parts keep the container's extension.
-std::string PartName(const std::string& path, const char* part) {
+std::string part_name(const std::string& path, const char* part) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
@@ -66,13 +66,13 @@ std::string PartName(const std::string& path, const char* part) {
 
 }  // namespace
 
-std::unique_ptr<VideoPipe> VideoPipe::Start(const std::string& path, std::string& message) {
-  if (!OnPath(kFfmpeg)) {
+std::unique_ptr<VideoPipe> VideoPipe::start(const std::string& path, std::string& message) {
+  if (!on_path(kFfmpeg)) {
     message = "no ffmpeg program found, so no video is recorded";
     return nullptr;
   }
   std::unique_ptr<VideoPipe> pipe(
-      new VideoPipe(path, PartName(path, "video"), path + ".audio.wav"));
+      new VideoPipe(path, part_name(path, "video"), path + ".audio.wav"));
   if (!pipe->launch(message)) return nullptr;
   return pipe;
 }
@@ -90,7 +90,7 @@ bool VideoPipe::launch(std::string& message) {
     return false;
   }
   const std::string size = std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight);
-  child_ = Spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+  child_ = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
                   "-pix_fmt", "rgb24", "-video_size", size, "-framerate", "70086/1000", "-i",
                   "pipe:0", "-pix_fmt", "yuv420p", video_part_},
                  fds[1], fds[0]);
@@ -107,12 +107,12 @@ bool VideoPipe::launch(std::string& message) {
 
 VideoPipe::~VideoPipe() {
   if (socket_ >= 0) close(socket_);
-  if (child_ > 0) Wait(child_);
+  if (child_ > 0) wait(child_);
 }
 
 void VideoPipe::frame(const Picture& picture) {
   if (broken_) return;
-  ScaleArea(picture, kVideoWidth, kVideoHeight, scaled_);
+  scale_area(picture, kVideoWidth, kVideoHeight, scaled_);
   const uint8_t* p = scaled_.rgb.data();
   size_t left = scaled_.rgb.size();
   while (left > 0) {
@@ -131,16 +131,16 @@ void VideoPipe::audio(const int16_t* frames, size_t count) { wav_.write(frames, 
 bool VideoPipe::finish(uint32_t rate, std::string& error) {
   close(socket_);
   socket_ = -1;
-  bool video_ok = Wait(child_) && !broken_;
+  bool video_ok = wait(child_) && !broken_;
   child_ = -1;
   const bool has_audio = wav_.frames() > 0;
   wav_.close(rate);
   bool ok = video_ok;
   if (video_ok && has_audio) {
-    pid_t mux = Spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", video_part_,
+    pid_t mux = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", video_part_,
                        "-i", audio_part_, "-c:v", "copy", path_},
                       -1, -1);
-    ok = mux > 0 && Wait(mux);
+    ok = mux > 0 && wait(mux);
     std::remove(video_part_.c_str());
   } else if (video_ok) {
     ok = std::rename(video_part_.c_str(), path_.c_str()) == 0;

@@ -20,7 +20,7 @@ class VideoPipe {
  public:
   // Starts ffmpeg writing to `path`. Null when it cannot: then `message` says why (ffmpeg is
   // missing, for one) and the program goes on without a video.
-  static std::unique_ptr<VideoPipe> Start(const std::string& path, std::string& message);
+  static std::unique_ptr<VideoPipe> start(const std::string& path, std::string& message);
   ~VideoPipe();
   VideoPipe(const VideoPipe&) = delete;
   VideoPipe& operator=(const VideoPipe&) = delete;

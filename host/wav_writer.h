@@ -12,7 +12,7 @@ namespace plovika::host {
 inline constexpr size_t kWavHeaderSize = 44;
 
 // The canonical RIFF/WAVE header of `frames` frames of 16-bit PCM.
-std::array<uint8_t, kWavHeaderSize> WavHeader(uint32_t rate, uint16_t channels, uint32_t frames);
+std::array<uint8_t, kWavHeaderSize> wav_header(uint32_t rate, uint16_t channels, uint32_t frames);
 
 class WavWriter {
  public:

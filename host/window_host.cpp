@@ -94,7 +94,7 @@ constexpr Set1 kSet1[] = {
     {SDL_SCANCODE_APPLICATION, 0x5D, true},
 };
 
-const Set1* FindSet1(SDL_Scancode s) {
+const Set1* find_set1(SDL_Scancode s) {
   for (const Set1& k : kSet1) {
     if (k.sdl == s) return &k;
   }
@@ -103,7 +103,7 @@ const Set1* FindSet1(SDL_Scancode s) {
 
 }  // namespace
 
-bool DisplayNamed() {
+bool display_named() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
@@ -111,25 +111,25 @@ bool DisplayNamed() {
 
 namespace {
 
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+int ceil_div(int a, int b) { return (a + b - 1) / b; }
 
 // When the named display cannot be reached, SDL falls back to drivers that show nothing.
-bool VideoShows() {
+bool video_shows() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
 }  // namespace
 
-bool WindowAvailable() {
-  if (!DisplayNamed()) return false;
+bool window_available() {
+  if (!display_named()) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool shows = VideoShows();
+  const bool shows = video_shows();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return shows;
 }
 
-std::unique_ptr<WindowHost> WindowHost::Open(Machine& m, const HostSettings& settings,
+std::unique_ptr<WindowHost> WindowHost::open(Machine& m, const HostSettings& settings,
                                              std::string& error) {
   std::unique_ptr<WindowHost> host(new WindowHost(m, settings));
   if (!host->open(error)) return nullptr;
@@ -149,7 +149,7 @@ bool WindowHost::open(std::string& error) {
     error = std::string("no display: ") + SDL_GetError();
     return false;
   }
-  if (!VideoShows()) {
+  if (!video_shows()) {
     error = "no display to open a window on";
     return false;
   }
@@ -239,8 +239,8 @@ bool WindowHost::prepare_textures(int box_w, int box_h) {
   }
   // Enlarge by whole numbers first (sharp pixels), then let the smooth scaler make up the
   // rest: every source pixel gets the same size and only its edges are blended.
-  int want_w = source_w_ * std::max(1, CeilDiv(box_w, source_w_));
-  int want_h = source_h_ * std::max(1, CeilDiv(box_h, source_h_));
+  int want_w = source_w_ * std::max(1, ceil_div(box_w, source_w_));
+  int want_h = source_h_ * std::max(1, ceil_div(box_h, source_h_));
   if (!SDL_RenderTargetSupported(renderer_)) return true;
   if (!scaled_ || scaled_w_ != want_w || scaled_h_ != want_h) {
     if (scaled_) SDL_DestroyTexture(scaled_);
@@ -257,7 +257,7 @@ void WindowHost::present() {
   if (!renderer_ || picture_.width <= 0 || picture_.height <= 0) return;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const ScreenRect place = PictureBox(out_w, out_h, settings_.fit_scale);
+  const ScreenRect place = picture_box(out_w, out_h, settings_.fit_scale);
   const SDL_Rect box{place.x, place.y, place.w, place.h};
   if (!prepare_textures(box.w, box.h)) return;
   SDL_UpdateTexture(source_, nullptr, picture_.rgb.data(), picture_.width * 3);
@@ -304,7 +304,7 @@ void WindowHost::on_key(const SDL_KeyboardEvent& e) {
       return;
     }
   }
-  const Set1* k = FindSet1(e.keysym.scancode);
+  const Set1* k = find_set1(e.keysym.scancode);
   // Held keys repeat as make codes, as a keyboard's typematic repeat does.
   if (k) send_key(k->code, k->extended, press);
 }

@@ -27,15 +27,15 @@ class Machine;
 namespace plovika::host {
 
 // True when a display is named (DISPLAY or WAYLAND_DISPLAY).
-bool DisplayNamed();
+bool display_named();
 // True when a display is named and SDL can open its video.
-bool WindowAvailable();
+bool window_available();
 
 class WindowHost : public Host {
  public:
   // Opens the window, and the sound device when there is one; null with a message in `error`
   // when there is no display.
-  static std::unique_ptr<WindowHost> Open(Machine& m, const HostSettings& settings,
+  static std::unique_ptr<WindowHost> open(Machine& m, const HostSettings& settings,
                                           std::string& error);
   ~WindowHost() override;
 

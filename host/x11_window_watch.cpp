@@ -15,13 +15,13 @@ struct WatchState {
   XErrorHandler previous = nullptr;
 };
 
-WatchState& State() {
+WatchState& state() {
   static WatchState state;
   return state;
 }
 
-int OnXError(Display* display, XErrorEvent* error) {
-  WatchState& s = State();
+int on_x_error(Display* display, XErrorEvent* error) {
+  WatchState& s = state();
   if (s.window != 0 && error->resourceid == s.window) s.gone = true;
   // Once the window is gone, whatever SDL still does with it fails too, until it closes.
   if (s.gone) return 0;
@@ -34,21 +34,21 @@ X11WindowWatch::X11WindowWatch(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  WatchState& s = State();
+  WatchState& s = state();
   if (s.window != 0) return;
   s.window = info.info.x11.window;
   s.gone = false;
-  s.previous = XSetErrorHandler(OnXError);
+  s.previous = XSetErrorHandler(on_x_error);
   watching_ = true;
 }
 
 X11WindowWatch::~X11WindowWatch() {
   if (!watching_) return;
-  WatchState& s = State();
+  WatchState& s = state();
   XSetErrorHandler(s.previous);
   s = WatchState{};
 }
 
-bool X11WindowWatch::gone() const { return watching_ && State().gone; }
+bool X11WindowWatch::gone() const { return watching_ && state().gone; }
 
 }  // namespace plovika::host

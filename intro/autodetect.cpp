@@ -11,10 +11,10 @@ constexpr size_t kScanLimit = 1000;
 constexpr size_t kMaxValue = 255;
 constexpr size_t kFieldCut = 20;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // A one-digit field: the character's code minus 48, whatever the character is.
-uint8_t Digit(const std::string& value, size_t position) {
+uint8_t digit(const std::string& value, size_t position) {
   return static_cast<uint8_t>(static_cast<uint8_t>(env_char(value, position)) - 48);
 }
 
@@ -37,24 +37,24 @@ std::string cut_env_value(std::string value) {
 
 std::string ReadEnvVar(Machine& m, std::string_view name) {
   std::string wanted;
-  for (char c : name) wanted += Upper(c);
+  for (char c : name) wanted += upper(c);
   if (wanted.empty()) return {};
   Memory& mem = m.memory();
-  uint16_t segment = mem.read16(Linear(Dos::kPspSegment, 0x2C));
-  uint32_t block = Linear(segment, 0);
+  uint16_t segment = mem.read16(linear(Dos::kPspSegment, 0x2C));
+  uint32_t block = linear(segment, 0);
   size_t next = 0;  // the name character to match next
   for (size_t pos = 0; pos < kScanLimit; ++pos) {
     auto byte = static_cast<char>(mem.read8(block + static_cast<uint32_t>(pos)));
     if (byte == '\x01') return {};  // the count word behind the block's closing zeros
     // A byte that breaks a partial match is not tried again as the name's first character.
-    next = Upper(byte) == wanted[next] ? next + 1 : 0;
+    next = upper(byte) == wanted[next] ? next + 1 : 0;
     if (next == wanted.size()) {
       // Skip the name's last character and the one after it (normally "=").
       std::string value;
       for (uint32_t at = block + static_cast<uint32_t>(pos) + 2; value.size() < kMaxValue; ++at) {
         auto c = static_cast<char>(mem.read8(at));
         if (c == 0) break;
-        value += Upper(c);
+        value += upper(c);
       }
       return value;
     }
@@ -68,7 +68,7 @@ int16_t ParseHexPort(std::string_view chars) {
   if (text.size() == 1) return 0;
   int value = 0;
   for (size_t i = 1; i < text.size(); ++i) {
-    char c = Upper(text[i]);
+    char c = upper(text[i]);
     int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     if (digit < 0) return 0;
     value = value * 16 + digit;
@@ -86,12 +86,12 @@ void Autodetect(Machine& m, SoundConfig& config) {
   if (!gus.empty()) {
     config.card = kCardGus;
     config.port = static_cast<uint16_t>(ParseHexPort(env_field(gus, 1, 3)));
-    config.dma = Digit(gus, 5);
+    config.dma = digit(gus, 5);
     dos.write("\xF0 Gravis Ultrasound Detected!\r\n");
   } else if (!blaster.empty()) {
     config.port = static_cast<uint16_t>(ParseHexPort(env_field(blaster, 2, 3)));
-    config.irq = Digit(blaster, 7);
-    config.dma = Digit(blaster, 10);
+    config.irq = digit(blaster, 7);
+    config.dma = digit(blaster, 10);
     config.card = env_char(blaster, 13) == '1' ? kCardSb : kCardSbPro;
     config.rate = 22000;
     dos.write(config.card == kCardSb ? "\xF0 Sound Blaster Detected.\r\n"

@@ -40,10 +40,10 @@ class Intro {
   Intro(Machine& m, const IntroHooks& hooks) : m_(m), hooks_(hooks), sound_(m), tail_(m) {}
 
   void run() {
-    WriteBanner(m_);
-    CheckProcessor(m_);
+    write_banner(m_);
+    check_processor(m_);
     BusyDelay(m_, 150);
-    if (HasSetupSwitch(m_.dos().command_tail())) {
+    if (has_setup_switch(m_.dos().command_tail())) {
       SetupScreen(m_, config_);
     } else {
       Autodetect(m_, config_);
@@ -109,14 +109,14 @@ class Intro {
     do {
       FireSparks(fire_, fade_level_, random_);
       FireStep(fire_);
-      uint8_t row = BounceRow(scroll_);
+      uint8_t row = bounce_row(scroll_);
       ScrollStep(scroll_);
       WaitRetrace(m_);
       FireDraw(fire_, m_);
       ScrollDraw(scroll_, m_, row);
-      PaletteSwitchForTextPosition(m_, scroll_.position);
+      palette_switch_for_text_position(m_, scroll_.position);
       ScrollAdvance(scroll_);
-      BounceAdvance(scroll_);
+      bounce_advance(scroll_);
       if (m_.in8(kKeyboardData) == kEscPress) esc_seen_ = true;
       if (esc_seen_) {
         --fade_level_;
@@ -156,7 +156,7 @@ class Intro {
 
 }  // namespace
 
-void RunIntro(Machine& m, const IntroHooks& hooks) {
+void run_intro(Machine& m, const IntroHooks& hooks) {
   // The effects' grids and strips are large; keep them off the stack.
   auto intro = std::make_unique<Intro>(m, hooks);
   intro->run();

@@ -27,6 +27,6 @@ struct IntroHooks {
 // Runs the intro on `m`. It ends through the DOS exit (ProgramExit): 0 after the normal end or
 // a refusal at the processor prompt, 1 when the set-up screen is cancelled, the I/O error
 // code when its own file fails it.
-void RunIntro(Machine& m, const IntroHooks& hooks = {});
+void run_intro(Machine& m, const IntroHooks& hooks = {});
 
 }  // namespace plovika::intro

@@ -35,7 +35,7 @@ void FireStep(FireGrid& fire) {
 }
 
 void FireDraw(const FireGrid& fire, Machine& m) {
-  uint8_t* frame = FrameBuffer(m);
+  uint8_t* frame = frame_buffer(m);
   for (int r = 0; r < kFireShownRows; ++r) {
     const uint8_t* row = fire.current.data() + r * kFireColumns;
     std::memcpy(frame + kFirstTileOffset + 320 * r, row, kFireColumns);

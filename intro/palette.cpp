@@ -15,7 +15,7 @@ constexpr int kFadeInFirstThreshold = 62;
 constexpr int kFlashPasses = 64;
 
 // One step of a fade: wait for the retrace, then show the step's palette.
-void ShowStep(Machine& m, const Palette& palette) {
+void show_step(Machine& m, const Palette& palette) {
   WaitRetrace(m);
   SetPalette(m, palette);
 }
@@ -57,7 +57,7 @@ void FadeOut(Machine& m) {
     for (uint8_t& c : palette) {
       if (c > 0) --c;
     }
-    ShowStep(m, palette);
+    show_step(m, palette);
   }
 }
 
@@ -67,7 +67,7 @@ void FadeIn(Machine& m, const Palette& target) {
     for (int i = 0; i < kPaletteBytes; ++i) {
       if (target[i] >= t && palette[i] < target[i]) ++palette[i];
     }
-    ShowStep(m, palette);
+    show_step(m, palette);
   }
 }
 
@@ -77,11 +77,11 @@ void FlashToWhite(Machine& m, uint8_t first, uint8_t last) {
     for (int i = 3 * first; i < 3 * (last + 1); ++i) {
       if (palette[i] < kComponentMax) ++palette[i];
     }
-    ShowStep(m, palette);
+    show_step(m, palette);
   }
 }
 
-void PaletteSwitchForTextPosition(Machine& m, uint16_t position) {
+void palette_switch_for_text_position(Machine& m, uint16_t position) {
   if (position == kPaletteBPosition) SetPalette(m, kPaletteB);
   if (position == kPaletteAPosition) SetPalette(m, kPaletteA);
 }

@@ -2,8 +2,9 @@
 // and the fades, each step paced by the vertical retrace.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "platform/colour.h"
 
 namespace plovika {
 class Machine;
@@ -11,17 +12,7 @@ class Machine;
 
 namespace plovika::intro {
 
-inline constexpr int kPaletteEntries = 256;
-inline constexpr int kPaletteBytes = 3 * kPaletteEntries;
 inline constexpr uint8_t kComponentMax = 63;
-
-// 256 entries of red, green and blue, each 0 to 63, in entry order.
-using Palette = std::array<uint8_t, kPaletteBytes>;
-
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
 
 void SetPalette(Machine& m, const Palette& palette);
 Palette GetPalette(Machine& m);
@@ -49,6 +40,6 @@ void FlashToWhite(Machine& m, uint8_t first, uint8_t last);
 // leaves the palette alone.
 inline constexpr uint16_t kPaletteBPosition = 331;
 inline constexpr uint16_t kPaletteAPosition = 356;
-void PaletteSwitchForTextPosition(Machine& m, uint16_t position);
+void palette_switch_for_text_position(Machine& m, uint16_t position);
 
 }  // namespace plovika::intro

@@ -4,10 +4,6 @@ namespace plovika::intro {
 
 namespace {
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-
 // Palette A entry by entry.
 constexpr Rgb kEntriesA[256] = {
     // 0-189: the fire, from black through dark red and orange up to yellow at 47, then slowly
@@ -74,8 +70,8 @@ constexpr Rgb kEntriesA[256] = {
     // 238-255: black.
 };
 
-constexpr PaletteTable Flatten(const Rgb (&entries)[256]) {
-  PaletteTable out{};
+constexpr Palette flatten(const Rgb (&entries)[256]) {
+  Palette out{};
   for (int i = 0; i < 256; ++i) {
     out[3 * i] = entries[i].r;
     out[3 * i + 1] = entries[i].g;
@@ -84,7 +80,7 @@ constexpr PaletteTable Flatten(const Rgb (&entries)[256]) {
   return out;
 }
 
-constexpr PaletteTable WithCaptionBlues(PaletteTable p) {
+constexpr Palette with_caption_blues(Palette p) {
   constexpr Rgb kBlues[4] = {{34, 47, 60}, {26, 40, 60}, {19, 33, 60}, {12, 25, 60}};
   for (int i = 0; i < 4; ++i) {
     p[3 * (191 + i)] = kBlues[i].r;
@@ -96,7 +92,7 @@ constexpr PaletteTable WithCaptionBlues(PaletteTable p) {
 
 }  // namespace
 
-constinit const PaletteTable kPaletteA = Flatten(kEntriesA);
-constinit const PaletteTable kPaletteB = WithCaptionBlues(Flatten(kEntriesA));
+constinit const Palette kPaletteA = flatten(kEntriesA);
+constinit const Palette kPaletteB = with_caption_blues(flatten(kEntriesA));
 
 }  // namespace plovika::intro

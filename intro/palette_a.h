@@ -8,14 +8,11 @@
 // switching between the two shows or hides that caption without touching the screen.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "platform/colour.h"
 
 namespace plovika::intro {
 
-using PaletteTable = std::array<uint8_t, 768>;
-
-extern const PaletteTable kPaletteA;
-extern const PaletteTable kPaletteB;
+extern const Palette kPaletteA;
+extern const Palette kPaletteB;
 
 }  // namespace plovika::intro

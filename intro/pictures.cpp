@@ -25,12 +25,12 @@ constexpr int kDoubleWaitSteps = 10;  // the first positions stay for two retrac
 constexpr int kCaptionARow = 76;
 constexpr int kCaptionBRow = 15;
 
-int CentredColumn(uint16_t width) { return 159 - width / 2; }
+int centred_column(uint16_t width) { return 159 - width / 2; }
 
 // Writes `count` bytes (colour 0 when `src` is null) at `offset` of the frame buffer; the
 // offset runs on from 0 past the window's end.
-void FrameWrite(Machine& m, uint32_t offset, const uint8_t* src, size_t count) {
-  uint8_t* frame = FrameBuffer(m);
+void frame_write(Machine& m, uint32_t offset, const uint8_t* src, size_t count) {
+  uint8_t* frame = frame_buffer(m);
   while (count > 0) {
     offset &= kFrameBufferSize - 1;
     size_t n = std::min<size_t>(count, kFrameBufferSize - offset);
@@ -46,18 +46,18 @@ void FrameWrite(Machine& m, uint32_t offset, const uint8_t* src, size_t count) {
 }
 
 // Rows of `width` bytes taken from `pixels` (or colour 0) while the pixels last.
-void WriteRows(Machine& m, int row, int column, uint16_t width, uint8_t height,
-               const uint8_t* pixels, size_t count) {
+void write_rows(Machine& m, int row, int column, uint16_t width, uint8_t height,
+                const uint8_t* pixels, size_t count) {
   for (size_t n = 0; n < height; ++n) {
     size_t start = n * width;
     if (start >= count) break;
     auto offset = static_cast<uint32_t>((row + static_cast<int>(n)) * kScreenWidth + column);
-    FrameWrite(m, offset, pixels ? pixels + start : nullptr, std::min<size_t>(width, count - start));
+    frame_write(m, offset, pixels ? pixels + start : nullptr, std::min<size_t>(width, count - start));
   }
 }
 
 // One field of the tail in blocks the stream can take.
-void ReadBlock(TailStream& tail, uint8_t* dst, size_t count) {
+void read_block(TailStream& tail, uint8_t* dst, size_t count) {
   while (count > 0) {
     auto n = static_cast<uint16_t>(std::min<size_t>(count, 0xFFFF));
     tail.read(dst, n);
@@ -66,7 +66,7 @@ void ReadBlock(TailStream& tail, uint8_t* dst, size_t count) {
   }
 }
 
-void WaitForKeyPress(Machine& m) {
+void wait_for_key_press(Machine& m) {
   // A key held down from before must be let go first; a released one lets the next press end
   // the wait at once.
   while (!(m.in8(kKeyboardData) & kReleaseBit)) {
@@ -75,30 +75,30 @@ void WaitForKeyPress(Machine& m) {
   }
 }
 
-void DrawCaption(Machine& m, TailStream& tail, int row) {
-  TailPicture caption = ReadTailPicture(tail);
-  DrawPicture(m, caption, row, CentredColumn(caption.width));
+void draw_caption(Machine& m, TailStream& tail, int row) {
+  TailPicture caption = read_tail_picture(tail);
+  draw_picture(m, caption, row, centred_column(caption.width));
 }
 }  // namespace
 
-TailPicture ReadTailPicture(TailStream& tail) {
+TailPicture read_tail_picture(TailStream& tail) {
   TailPicture picture;
   uint8_t width[2];
   tail.read(width, 2);
   picture.width = static_cast<uint16_t>(width[0] | width[1] << 8);
   picture.height = tail.read_byte();
   picture.pixels.resize(static_cast<uint16_t>(picture.width * picture.height));
-  ReadBlock(tail, picture.pixels.data(), picture.pixels.size());
+  read_block(tail, picture.pixels.data(), picture.pixels.size());
   return picture;
 }
 
-void DrawPicture(Machine& m, const TailPicture& picture, int row, int column) {
-  WriteRows(m, row, column, picture.width, picture.height, picture.pixels.data(),
-            picture.pixels.size());
+void draw_picture(Machine& m, const TailPicture& picture, int row, int column) {
+  write_rows(m, row, column, picture.width, picture.height, picture.pixels.data(),
+             picture.pixels.size());
 }
 
-void ClearPicture(Machine& m, const TailPicture& picture, int row, int column) {
-  WriteRows(m, row, column, picture.width, picture.height, nullptr, picture.pixels.size());
+void clear_picture(Machine& m, const TailPicture& picture, int row, int column) {
+  write_rows(m, row, column, picture.width, picture.height, nullptr, picture.pixels.size());
 }
 
 void ShowTitlePicture(Machine& m, TailStream& tail) {
@@ -109,16 +109,16 @@ void ShowTitlePicture(Machine& m, TailStream& tail) {
   uint8_t height = 0;
   for (int i = 0; i < 3; ++i) height = tail.read_byte();
   TailPicture title{kTitleWidth, height, std::vector<uint8_t>(size_t{kTitleWidth} * height)};
-  ReadBlock(tail, title.pixels.data(), title.pixels.size());
-  DrawPicture(m, title, kTitleTopRow, 0);
+  read_block(tail, title.pixels.data(), title.pixels.size());
+  draw_picture(m, title, kTitleTopRow, 0);
   FadeIn(m, title_palette);
-  WaitForKeyPress(m);
+  wait_for_key_press(m);
   FlashToWhite(m, 0, 55);
   FadeOut(m);
-  ClearPicture(m, title, kTitleTopRow, 0);
+  clear_picture(m, title, kTitleTopRow, 0);
 }
 
-DropTable BuildDropTable(uint8_t height) {
+DropTable build_drop_table(uint8_t height) {
   DropTable table{};
   int floor_row = 199 - height;  // the logo's bottom line on row 198
   for (int k = kFallSteps; k >= 0; --k) {
@@ -133,18 +133,18 @@ DropTable BuildDropTable(uint8_t height) {
 }
 
 void DropLogo(Machine& m, TailStream& tail) {
-  TailPicture logo = ReadTailPicture(tail);
-  DropTable rows = BuildDropTable(logo.height);
-  int column = CentredColumn(logo.width);
+  TailPicture logo = read_tail_picture(tail);
+  DropTable rows = build_drop_table(logo.height);
+  int column = centred_column(logo.width);
   for (int k = 0; k < kDropSteps; ++k) {
-    DrawPicture(m, logo, rows[k], column);
+    draw_picture(m, logo, rows[k], column);
     WaitRetrace(m);
     if (k < kDoubleWaitSteps) WaitRetrace(m);
-    if (k < kDropSteps - 1) ClearPicture(m, logo, rows[k], column);
+    if (k < kDropSteps - 1) clear_picture(m, logo, rows[k], column);
   }
 }
 
-void DrawCaptionA(Machine& m, TailStream& tail) { DrawCaption(m, tail, kCaptionARow); }
-void DrawCaptionB(Machine& m, TailStream& tail) { DrawCaption(m, tail, kCaptionBRow); }
+void DrawCaptionA(Machine& m, TailStream& tail) { draw_caption(m, tail, kCaptionARow); }
+void DrawCaptionB(Machine& m, TailStream& tail) { draw_caption(m, tail, kCaptionBRow); }
 
 }  // namespace plovika::intro

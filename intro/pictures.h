@@ -26,14 +26,14 @@ struct TailPicture {
   std::vector<uint8_t> pixels;
 };
 
-TailPicture ReadTailPicture(TailStream& tail);
+TailPicture read_tail_picture(TailStream& tail);
 
 // Copies the picture's rows to the frame buffer at (row, column), every byte, colour 0 too.
 // Offsets wrap inside the 64 KiB window, as the 16-bit offsets of the A000h segment do, so an
 // odd picture can never write outside the frame buffer.
-void DrawPicture(Machine& m, const TailPicture& picture, int row, int column);
+void draw_picture(Machine& m, const TailPicture& picture, int row, int column);
 // Fills the picture's rectangle at (row, column) with colour 0.
-void ClearPicture(Machine& m, const TailPicture& picture, int row, int column);
+void clear_picture(Machine& m, const TailPicture& picture, int row, int column);
 
 // The title: read its palette and pixels, fade in, wait for a key press (after a release),
 // flash to white, fade out, clear.
@@ -41,7 +41,7 @@ void ShowTitlePicture(Machine& m, TailStream& tail);
 
 // The rows of the logo's top line in the 41 steps of its drop: 16 falling to the bottom edge
 // on a quarter sine, 25 climbing back and settling at row 30.
-DropTable BuildDropTable(uint8_t height);
+DropTable build_drop_table(uint8_t height);
 
 // Reads the logo and drops it in, one or two retraces per step; it stays at its last row.
 void DropLogo(Machine& m, TailStream& tail);

@@ -7,7 +7,7 @@
 
 namespace plovika::intro {
 
-void RuntimeError(Machine& m, uint16_t code, CodePlace place) {
+void runtime_error(Machine& m, uint16_t code, CodePlace place) {
   char text[48];
   std::snprintf(text, sizeof text, "Runtime error %u at %04X:%04X.\r\n", code, place.segment,
                 place.offset);

@@ -16,6 +16,6 @@ struct CodePlace {
 };
 
 // Reports run-time error `code` at `place` and ends the program with `code` as exit status.
-[[noreturn]] void RuntimeError(Machine& m, uint16_t code, CodePlace place);
+[[noreturn]] void runtime_error(Machine& m, uint16_t code, CodePlace place);
 
 }  // namespace plovika::intro

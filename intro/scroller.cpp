@@ -16,7 +16,7 @@ constexpr uint8_t kLowestRow = kBandBottom + 1 - kGlyphSize;  // 133: the band's
 
 // The glyph of `code`, or none for a blank. A code without a glyph scrolls in as a blank
 // rather than reading past the font.
-const uint8_t* GlyphOf(const ScrollSource& source, uint8_t code) {
+const uint8_t* glyph_of(const ScrollSource& source, uint8_t code) {
   if (code >= kScrollGlyphCount) return nullptr;
   return (*source.font)[code].data();
 }
@@ -33,9 +33,9 @@ void BuildBounceTable(BounceTable& table) {
   }
 }
 
-uint8_t BounceRow(const Scroller& s) { return s.bounce_table[s.bounce_index % kBounceSteps]; }
+uint8_t bounce_row(const Scroller& s) { return s.bounce_table[s.bounce_index % kBounceSteps]; }
 
-void BounceAdvance(Scroller& s) {
+void bounce_advance(Scroller& s) {
   s.bounce_index = s.bounce_index < kBounceSteps - 1 ? static_cast<uint8_t>(s.bounce_index + 1) : 0;
 }
 
@@ -47,7 +47,7 @@ void ScrollStep(Scroller& s) {
   if (s.glyph_column == 0) {
     s.current_code = s.position < kScrollTextLength ? (*s.source.text)[s.position] : kScrollBlank;
   }
-  const uint8_t* glyph = GlyphOf(s.source, s.current_code);
+  const uint8_t* glyph = glyph_of(s.source, s.current_code);
   // Even columns only, so the pair never runs past the glyph's row.
   int column = s.glyph_column & kLastGlyphColumn;
   for (int y = 0; y < kGlyphSize; ++y) {
@@ -62,7 +62,7 @@ void ScrollStep(Scroller& s) {
 
 void ScrollDraw(const Scroller& s, Machine& m, uint8_t row) {
   row = std::clamp(row, kBandTop, kLowestRow);
-  uint8_t* frame = FrameBuffer(m);
+  uint8_t* frame = frame_buffer(m);
   uint8_t* band_end = frame + (kBandBottom + 1) * kScreenWidth;
   uint8_t* strip_at = frame + row * kScreenWidth;
   uint8_t* below = strip_at + kStripBytes;

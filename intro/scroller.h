@@ -47,9 +47,9 @@ struct Scroller {
 void BuildBounceTable(BounceTable& table);
 
 // The band's row for this frame: the bounce table's entry for the bounce index.
-uint8_t BounceRow(const Scroller& s);
+uint8_t bounce_row(const Scroller& s);
 // The next bounce step: 0 to 44, then 0 again.
-void BounceAdvance(Scroller& s);
+void bounce_advance(Scroller& s);
 
 // Shifts the strip two pixels to the left and puts the next two glyph columns of the current
 // code at its right edge (16 columns of background for a blank).

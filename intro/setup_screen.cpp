@@ -24,38 +24,38 @@ constexpr int kCancelStatus = 1;
 
 // Colour 13 becomes a grey-blue made from colour 15, colour 12 a dim colour 14, and colour 15
 // pure white.
-void TintColours(Machine& m) {
+void tint_colours(Machine& m) {
   Rgb white = GetColor(m, 63);
-  SetColor(m, 61, TintComponent(white.r, 40), TintComponent(white.g, 45), TintComponent(white.b, 50));
+  SetColor(m, 61, tint_component(white.r, 40), tint_component(white.g, 45), tint_component(white.b, 50));
   Rgb yellow = GetColor(m, 62);
-  SetColor(m, 60, TintComponent(yellow.r, 40), TintComponent(yellow.g, 40), TintComponent(yellow.b, 40));
+  SetColor(m, 60, tint_component(yellow.r, 40), tint_component(yellow.g, 40), tint_component(yellow.b, 40));
   SetColor(m, 63, kComponentMax, kComponentMax, kComponentMax);
 }
 
-void EnterFiftyRows(Machine& m) {
+void enter_fifty_rows(Machine& m) {
   Vga& vga = m.vga();
   vga.load_font_8x8();
   vga.set_cursor(0, kHiddenCursorRow, 0);
   vga.set_blinking(false);
 }
 
-void LoadFormCharacters(Machine& m) {
+void load_form_characters(Machine& m) {
   for (const UserChar& c : kFormChars) m.vga().load_user_chars(c.rows.data(), kCharHeight, c.code, 1);
 }
 
 }  // namespace
 
-uint8_t TintComponent(uint8_t component, int numerator) {
+uint8_t tint_component(uint8_t component, int numerator) {
   constexpr int kDenominator = 60;
   return static_cast<uint8_t>((2 * component * numerator + kDenominator) / (2 * kDenominator));
 }
 
 void SetupScreen(Machine& m, SoundConfig& config) {
-  TintColours(m);
-  EnterFiftyRows(m);
+  tint_colours(m);
+  enter_fifty_rows(m);
   std::span<uint8_t> cells(m.memory().at(kTextMemoryBase), kFormBytes);
   std::copy(kSetupFormImage.begin(), kSetupFormImage.end(), cells.begin());
-  LoadFormCharacters(m);
+  load_form_characters(m);
   SetupForm form(cells, read_setup_environment(m), config);
   while (!form.done()) form.key(m.dos().read_key());
   if (form.cancelled()) {

@@ -18,6 +18,6 @@ void SetupScreen(Machine& m, SoundConfig& config);
 
 // The colour rounding of the form's tinted entries: component x numerator / 60, halves away
 // from zero.
-uint8_t TintComponent(uint8_t component, int numerator);
+uint8_t tint_component(uint8_t component, int numerator);
 
 }  // namespace plovika::intro

@@ -14,7 +14,7 @@ constexpr Time kRoundTime = 800 * kNanosecond;
 constexpr uint16_t kEightyEightySixFlags = 0xF000;
 }  // namespace
 
-void WriteBanner(Machine& m) {
+void write_banner(Machine& m) {
   Dos& dos = m.dos();
   dos.write("\r\n");
   dos.write("A Velmora/Ostrevan Production\r\n");
@@ -22,7 +22,7 @@ void WriteBanner(Machine& m) {
   dos.write("\r\n");
 }
 
-void CheckProcessor(Machine& m) {
+void check_processor(Machine& m) {
   Dos& dos = m.dos();
   // Clear FLAGS and read it back: an 8086-class processor keeps bits 12 to 15 set.
   if ((m.flags_after_clear() & kEightyEightySixFlags) != kEightyEightySixFlags) {
@@ -38,7 +38,7 @@ void CheckProcessor(Machine& m) {
   dos.write("OK..... it's your computer!\r\n");
 }
 
-bool HasSetupSwitch(std::span<const uint8_t> tail) {
+bool has_setup_switch(std::span<const uint8_t> tail) {
   if (tail.empty()) return false;
   size_t length = std::min<size_t>(tail[0], tail.size() - 1);
   for (size_t i = 1; i + 1 <= length; ++i) {

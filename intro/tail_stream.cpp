@@ -24,7 +24,7 @@ void TailStream::fail(uint16_t code, int place) {
     before_failure_ = nullptr;
     f();
   }
-  RuntimeError(m_, code, kPlaces[place]);
+  runtime_error(m_, code, kPlaces[place]);
 }
 
 void TailStream::open() {

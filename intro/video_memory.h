@@ -13,6 +13,6 @@ inline constexpr uint32_t kFrameBufferSize = 0x10000;
 inline constexpr uint32_t kTextMemoryBase = 0xB8000;
 inline constexpr int kScreenWidth = 320;
 
-inline uint8_t* FrameBuffer(Machine& m) { return m.memory().at(kFrameBufferBase); }
+inline uint8_t* frame_buffer(Machine& m) { return m.memory().at(kFrameBufferBase); }
 
 }  // namespace plovika::intro

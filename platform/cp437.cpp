@@ -39,9 +39,9 @@ constexpr char32_t kCp437[256] = {
 };
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t c) { return kCp437[c]; }
+char32_t cp437_to_unicode(uint8_t c) { return kCp437[c]; }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -59,17 +59,17 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
+std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   for (char ch : text) {
     auto c = static_cast<uint8_t>(ch);
     bool control = c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == 7;
-    AppendUtf8(out, control ? char32_t{c} : kCp437[c]);
+    append_utf8(out, control ? char32_t{c} : kCp437[c]);
   }
   return out;
 }
 
-int UnicodeToCp437(char32_t cp) {
+int unicode_to_cp437(char32_t cp) {
   for (int i = 0; i < 256; ++i) {
     if (kCp437[i] == cp) return i;
   }

@@ -14,13 +14,13 @@ constexpr uint8_t kTransferMask = 0x0C, kToMemory = 0x04, kFromMemory = 0x08;
 constexpr uint8_t kAutoInit = 0x10, kDecrement = 0x20, kCascade = 0xC0;
 constexpr uint8_t kDisabled = 0x04;  // command register
 
-bool ValidChannel(int channel) { return channel >= 0 && channel < 8; }
+bool valid_channel(int channel) { return channel >= 0 && channel < 8; }
 
-uint8_t WithBit(uint8_t reg, uint8_t bit, bool set) {
+uint8_t with_bit(uint8_t reg, uint8_t bit, bool set) {
   return static_cast<uint8_t>(set ? reg | bit : reg & ~bit);
 }
 
-void SetByte(uint16_t& reg, bool high, uint8_t value) {
+void set_byte(uint16_t& reg, bool high, uint8_t value) {
   reg = high ? static_cast<uint16_t>((reg & 0x00FF) | value << 8)
              : static_cast<uint16_t>((reg & 0xFF00) | value);
 }
@@ -50,7 +50,7 @@ Dma::Dma(Machine& m) : m_(m) {
 Dma::~Dma() = default;
 
 void Dma::set_catch_up(int channel, std::function<void()> fn) {
-  if (ValidChannel(channel)) chan(channel).catch_up = std::move(fn);
+  if (valid_channel(channel)) chan(channel).catch_up = std::move(fn);
 }
 
 bool Dma::masked(int channel) const {
@@ -65,7 +65,7 @@ uint32_t Dma::physical_address(int channel) const {
 }
 
 std::optional<uint32_t> Dma::begin_unit(int channel) const {
-  if (!ValidChannel(channel) || masked(channel)) return std::nullopt;
+  if (!valid_channel(channel) || masked(channel)) return std::nullopt;
   if (ctl_[channel >> 2].command & kDisabled) return std::nullopt;
   if ((chan(channel).mode & kCascade) == kCascade) return std::nullopt;
   return physical_address(channel);
@@ -185,17 +185,17 @@ void Dma::write(int controller, int reg, uint8_t value) {
   auto bit = static_cast<uint8_t>(1 << (value & 3));
   if (reg < 8) {
     Channel& c = ctl.channel[reg >> 1];
-    SetByte(reg & 1 ? c.base_count : c.base_address, ctl.flip_flop, value);
-    SetByte(reg & 1 ? c.count : c.address, ctl.flip_flop, value);
+    set_byte(reg & 1 ? c.base_count : c.base_address, ctl.flip_flop, value);
+    set_byte(reg & 1 ? c.count : c.address, ctl.flip_flop, value);
     ctl.flip_flop = !ctl.flip_flop;
     return;
   }
   switch (reg) {
     case 0x08: ctl.command = value; break;
     case 0x09:  // software request, shown in the status register's upper half
-      ctl.status = WithBit(ctl.status, static_cast<uint8_t>(bit << 4), value & 4);
+      ctl.status = with_bit(ctl.status, static_cast<uint8_t>(bit << 4), value & 4);
       break;
-    case 0x0A: ctl.mask = WithBit(ctl.mask, bit, value & 4); break;
+    case 0x0A: ctl.mask = with_bit(ctl.mask, bit, value & 4); break;
     case 0x0B: ctl.channel[value & 3].mode = value & 0xFC; break;
     case 0x0C: ctl.flip_flop = false; break;
     case 0x0D:  // master clear

@@ -59,7 +59,7 @@ void Dos::build_psp() {
 }
 
 std::span<const uint8_t> Dos::command_tail() const {
-  const uint8_t* psp = m_.memory().at(Linear(kPspSegment, 0x80));
+  const uint8_t* psp = m_.memory().at(linear(kPspSegment, 0x80));
   return {psp, static_cast<size_t>(psp[0]) + 2};
 }
 
@@ -68,7 +68,7 @@ void Dos::write(std::string_view cp437) {
   // DOS ends lines with CR LF; the host's terminal wants LF alone.
   std::string text(cp437);
   for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
-  std::string utf8 = Cp437ToUtf8(text);
+  std::string utf8 = cp437_to_utf8(text);
   if (m_.host()) {
     m_.host()->console(utf8);
   } else {
@@ -102,7 +102,7 @@ DosTime Dos::time_of_day() const {
                  static_cast<uint8_t>(cs / 100 % 60), static_cast<uint8_t>(cs % 100)};
 }
 
-static bool SameName(std::string_view a, std::string_view b) {
+static bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
@@ -119,7 +119,7 @@ std::string Dos::find_file(std::string_view name) const {
   std::string found;
   while (dirent* e = readdir(d)) {
     std::string_view entry = e->d_name;
-    if (!SameName(entry, name)) continue;
+    if (!same_name(entry, name)) continue;
     if (entry == name) {
       found = entry;
       break;
@@ -145,13 +145,13 @@ DosResult Dos::open(std::string_view name) {
   return {kDosOk, static_cast<uint32_t>(slot - std::begin(files_)) + 5};  // 0-4 are DOS's own
 }
 
-static std::FILE* Lookup(std::FILE* const* files, uint16_t handle) {
+static std::FILE* lookup(std::FILE* const* files, uint16_t handle) {
   if (handle < 5 || handle >= 5 + Dos::kMaxFiles) return nullptr;
   return files[handle - 5];
 }
 
 DosResult Dos::close(uint16_t handle) {
-  std::FILE* f = Lookup(files_, handle);
+  std::FILE* f = lookup(files_, handle);
   if (!f) return {kDosInvalidHandle, 0};
   std::fclose(f);
   files_[handle - 5] = nullptr;
@@ -159,13 +159,13 @@ DosResult Dos::close(uint16_t handle) {
 }
 
 DosResult Dos::read(uint16_t handle, uint8_t* dst, uint32_t count) {
-  std::FILE* f = Lookup(files_, handle);
+  std::FILE* f = lookup(files_, handle);
   if (!f) return {kDosInvalidHandle, 0};
   return {kDosOk, static_cast<uint32_t>(std::fread(dst, 1, count, f))};
 }
 
 DosResult Dos::seek(uint16_t handle, int32_t offset, SeekFrom from) {
-  std::FILE* f = Lookup(files_, handle);
+  std::FILE* f = lookup(files_, handle);
   if (!f) return {kDosInvalidHandle, 0};
   long base = 0;
   if (from == SeekFrom::kCurrent) base = std::ftell(f);

@@ -40,7 +40,7 @@ constexpr int kLatchChannel[8] = {-1, 1, 3, 5, 6, 7, -1, -1};
 constexpr int kLatchIrq[8] = {0, 2, 5, 3, 7, 11, 12, 15};
 
 template <size_t N>
-uint8_t LatchOf(const int (&table)[N], int value) {
+uint8_t latch_of(const int (&table)[N], int value) {
   for (size_t i = 1; i < N; ++i) {
     if (table[i] == value) return static_cast<uint8_t>(i);
   }
@@ -48,7 +48,7 @@ uint8_t LatchOf(const int (&table)[N], int value) {
 }
 
 // Q15 amplitudes of the 4,096 levels: 4095 is 1.0, each step down 0.0235 dB, 0 silence.
-const std::array<int32_t, 4096>& AmplitudeTable() {
+const std::array<int32_t, 4096>& amplitude_table() {
   static const auto table = [] {
     std::array<int32_t, 4096> t{};
     for (int i = 1; i < 4096; ++i) {
@@ -63,7 +63,7 @@ const std::array<int32_t, 4096>& AmplitudeTable() {
 struct PanGain {
   int32_t left, right;
 };
-const std::array<PanGain, 16>& PanTable() {
+const std::array<PanGain, 16>& pan_table() {
   static const auto table = [] {
     std::array<PanGain, 16> t{};
     for (int p = 0; p < 16; ++p) {
@@ -76,7 +76,7 @@ const std::array<PanGain, 16>& PanTable() {
   return table;
 }
 
-bool Is8BitRegister(uint8_t reg) {
+bool is_8bit_register(uint8_t reg) {
   switch (reg & 0x7F) {
     case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B:
     case 0x42: case 0x43:
@@ -87,14 +87,14 @@ bool Is8BitRegister(uint8_t reg) {
 }
 
 // The high part of an address pair holds bits 28-16 of the position, the low part bits 15-0.
-uint32_t WithHigh(uint32_t position, uint16_t value) {
+uint32_t with_high(uint32_t position, uint16_t value) {
   return (position & 0xFFFF) | static_cast<uint32_t>(value & 0x1FFF) << 16;
 }
-uint32_t WithLow(uint32_t position, uint16_t value) { return (position & ~0xFFFFu) | value; }
+uint32_t with_low(uint32_t position, uint16_t value) { return (position & ~0xFFFFu) | value; }
 
 // The sample at `position`: the byte there and the next, weighted by the fraction, in 1/512
 // of a byte's unit.
-int32_t Interpolate(const uint8_t* memory, uint32_t position) {
+int32_t interpolate(const uint8_t* memory, uint32_t position) {
   uint32_t at = position >> 9;
   auto frac = static_cast<int32_t>(position & 511);
   int32_t a = static_cast<int8_t>(memory[at & kMemoryMask]);
@@ -103,13 +103,13 @@ int32_t Interpolate(const uint8_t* memory, uint32_t position) {
 }
 
 // `value` kept inside low..high, for the turns of a bidirectional voice or ramp.
-uint32_t Clamp(int64_t value, int64_t low, int64_t high) {
+uint32_t clamp(int64_t value, int64_t low, int64_t high) {
   return static_cast<uint32_t>(std::clamp(value, low, high));
 }
 
 // Forward past the end address, or backward past the start: loop, turn round or stop there.
 // `over` is how far past the boundary the step went.
-void PassBoundary(Gf1Voice& v, int64_t over) {
+void pass_boundary(Gf1Voice& v, int64_t over) {
   const bool down = v.control & kDown;
   const int64_t start = v.start, end = v.end;
   if (!(v.control & kLoop)) {
@@ -117,22 +117,22 @@ void PassBoundary(Gf1Voice& v, int64_t over) {
     v.position = down ? v.start : v.end;
   } else if (v.control & kBidirectional) {
     v.control ^= kDown;
-    v.position = down ? Clamp(start + over, start, end) : Clamp(end - over, start, end);
+    v.position = down ? clamp(start + over, start, end) : clamp(end - over, start, end);
   } else {
-    v.position = down ? Clamp(end - over, 0, kPositionMask) : Clamp(start + over, 0, kPositionMask);
+    v.position = down ? clamp(end - over, 0, kPositionMask) : clamp(start + over, 0, kPositionMask);
   }
 }
 
-void StepPosition(Gf1Voice& v) {
+void step_position(Gf1Voice& v) {
   const uint32_t step = v.frequency >> 1;
   if (!(v.control & kDown)) {
     v.position = (v.position + step) & kPositionMask;
-    if (v.position >= v.end) PassBoundary(v, v.position - v.end);
+    if (v.position >= v.end) pass_boundary(v, v.position - v.end);
     return;
   }
   int64_t p = static_cast<int64_t>(v.position) - step;
   if (p <= static_cast<int64_t>(v.start)) {
-    PassBoundary(v, v.start - p);
+    pass_boundary(v, v.start - p);
   } else {
     v.position = static_cast<uint32_t>(p);
   }
@@ -140,13 +140,13 @@ void StepPosition(Gf1Voice& v) {
 
 // Each update moves the level by the increment over 8 to the power of the divider, and stops,
 // loops or turns at the ramp's end (rising) or start (falling).
-void StepRamp(Gf1Voice& v) {
+void step_ramp(Gf1Voice& v) {
   const int64_t step = (v.ramp_rate & 0x3F) << (9 - 3 * (v.ramp_rate >> 6));
   const int64_t low = int64_t{v.ramp_start} << 13, high = int64_t{v.ramp_end} << 13;
   const bool down = v.ramp_control & kDown;
   int64_t level = down ? int64_t{v.level} - step : int64_t{v.level} + step;
   if (down ? level > low : level < high) {
-    v.level = Clamp(level, 0, kMaxLevel);
+    v.level = clamp(level, 0, kMaxLevel);
     return;
   }
   const int64_t over = down ? low - level : level - high;
@@ -159,30 +159,30 @@ void StepRamp(Gf1Voice& v) {
   } else {
     level = down ? high - over : low + over;
   }
-  v.level = Clamp(level, 0, kMaxLevel);
+  v.level = clamp(level, 0, kMaxLevel);
 }
 
-bool WaveRuns(const Gf1Voice& v) { return !(v.control & (kStopped | kStop)); }
-bool RampRuns(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
+bool wave_runs(const Gf1Voice& v) { return !(v.control & (kStopped | kStop)); }
+bool ramp_runs(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
 
 // `frames` updates of one voice, added into the stereo mix.
-void RenderVoice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
-  const auto& amplitude = AmplitudeTable();
-  const PanGain pan = PanTable()[v.pan & 15];
-  bool wave = WaveRuns(v);
-  bool ramp = RampRuns(v);
+void render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
+  const auto& amplitude = amplitude_table();
+  const PanGain pan = pan_table()[v.pan & 15];
+  bool wave = wave_runs(v);
+  bool ramp = ramp_runs(v);
   for (int i = 0; i < frames && (wave || ramp); ++i) {
     if (wave) {
       const int32_t gain = amplitude[v.level >> 9];
-      const int32_t s = Interpolate(memory, v.position);
+      const int32_t s = interpolate(memory, v.position);
       mix[2 * i] += s * (gain * pan.left >> 15) >> 15;
       mix[2 * i + 1] += s * (gain * pan.right >> 15) >> 15;
-      StepPosition(v);
-      wave = WaveRuns(v);
+      step_position(v);
+      wave = wave_runs(v);
     }
     if (ramp) {
-      StepRamp(v);
-      ramp = RampRuns(v);
+      step_ramp(v);
+      ramp = ramp_runs(v);
     }
   }
 }
@@ -193,8 +193,8 @@ Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
     : m_(m),
       base_(port),
       memory_(kMemorySize, 0),
-      dma_latch_(LatchOf(kLatchChannel, dma)),
-      irq_latch_(LatchOf(kLatchIrq, irq)),
+      dma_latch_(latch_of(kLatchChannel, dma)),
+      irq_latch_(latch_of(kLatchIrq, irq)),
       render_event_([this] { on_event(); }) {
   reset_voices();
   restart_clock();
@@ -240,7 +240,7 @@ void Gf1::write_port(uint16_t port, uint8_t value) {
     case 0x103: register_select_ = value; break;
     case 0x104: data_low_ = value; break;
     case 0x105:
-      write_register(Is8BitRegister(register_select_)
+      write_register(is_8bit_register(register_select_)
                          ? value
                          : static_cast<uint16_t>(value << 8 | data_low_));
       break;
@@ -259,7 +259,7 @@ void Gf1::write_port16(uint16_t port, uint16_t value) {
   latch_armed_ = false;
   data_low_ = static_cast<uint8_t>(value);
   // An 8-bit register sits on the data-high lines.
-  write_register(Is8BitRegister(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
+  write_register(is_8bit_register(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
 }
 
 void Gf1::write_mix_control(uint8_t value) {
@@ -318,16 +318,16 @@ void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
   switch (reg) {
     case 0x00: v.control = byte & 0x7F; break;
     case 0x01: v.frequency = value; break;
-    case 0x02: v.start = WithHigh(v.start, value); break;
-    case 0x03: v.start = WithLow(v.start, value); break;
-    case 0x04: v.end = WithHigh(v.end, value); break;
-    case 0x05: v.end = WithLow(v.end, value); break;
+    case 0x02: v.start = with_high(v.start, value); break;
+    case 0x03: v.start = with_low(v.start, value); break;
+    case 0x04: v.end = with_high(v.end, value); break;
+    case 0x05: v.end = with_low(v.end, value); break;
     case 0x06: v.ramp_rate = byte; break;
     case 0x07: v.ramp_start = byte; break;
     case 0x08: v.ramp_end = byte; break;
     case 0x09: v.level = static_cast<uint32_t>(value >> 4) << 9; break;
-    case 0x0A: v.position = WithHigh(v.position, value); break;
-    case 0x0B: v.position = WithLow(v.position, value); break;
+    case 0x0A: v.position = with_high(v.position, value); break;
+    case 0x0B: v.position = with_low(v.position, value); break;
     case 0x0C: v.pan = byte & 0x0F; break;
     case 0x0D: v.ramp_control = byte & 0x7F; break;
     default: break;
@@ -518,7 +518,7 @@ void Gf1::render_to(Time t) {
 void Gf1::render_block(int frames) {
   int32_t mix[2 * kBlockFrames] = {};
   if (reset_ & kRun) {  // held in reset, the synthesiser stands still
-    for (int i = 0; i < active_; ++i) RenderVoice(voice_[i], memory_.data(), mix, frames);
+    for (int i = 0; i < active_; ++i) render_voice(voice_[i], memory_.data(), mix, frames);
   }
   emit(mix, frames);
 }

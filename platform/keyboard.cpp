@@ -32,14 +32,14 @@ constexpr char kKeypad[] = "789-456+1230.";
 constexpr uint8_t kCtrlKeypad[] = {0x77, 0x8D, 0x84, 0x8E, 0x73, 0x8F, 0x74,
                                    0x90, 0x75, 0x91, 0x76, 0x92, 0x93};
 
-uint16_t Key(unsigned scan, unsigned ascii) { return static_cast<uint16_t>(scan << 8 | ascii); }
+uint16_t key(unsigned scan, unsigned ascii) { return static_cast<uint16_t>(scan << 8 | ascii); }
 
-bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
 
 // Ctrl with a main-block key: control characters, a few keys of their own, nothing for the rest.
-uint16_t CtrlKey(uint8_t scan) {
+uint16_t ctrl_key(uint8_t scan) {
   char c = kPlain[scan];
-  if (IsLetter(c)) return Key(scan, c & 0x1F);
+  if (is_letter(c)) return key(scan, c & 0x1F);
   switch (scan) {
     case 0x01: return 0x011B;
     case 0x03: return 0x0300;  // Ctrl+2 is NUL
@@ -58,65 +58,65 @@ uint16_t CtrlKey(uint8_t scan) {
 }
 
 // Alt with a main-block key: the scan code alone, digits and - = on scan codes 78h-83h.
-uint16_t AltKey(uint8_t scan) {
-  if (scan >= 0x02 && scan <= 0x0D) return Key(scan + 0x76, 0);
+uint16_t alt_key(uint8_t scan) {
+  if (scan >= 0x02 && scan <= 0x0D) return key(scan + 0x76, 0);
   if (scan == 0x39) return 0x3920;
   if (scan == 0x0F) return 0xA500;
-  return Key(scan, 0);
+  return key(scan, 0);
 }
 
-uint16_t MainKey(uint8_t scan, uint8_t flags) {
+uint16_t main_key(uint8_t scan, uint8_t flags) {
   if (!kPlain[scan] && scan != 0x0F) return 0;
-  if (flags & kAlt) return AltKey(scan);
-  if (flags & kCtrl) return CtrlKey(scan);
+  if (flags & kAlt) return alt_key(scan);
+  if (flags & kCtrl) return ctrl_key(scan);
   bool shift = (flags & (kLeftShift | kRightShift)) != 0;
-  if ((flags & kCapsLock) && IsLetter(kPlain[scan])) shift = !shift;
-  return Key(scan, static_cast<uint8_t>(shift ? kShifted[scan] : kPlain[scan]));
+  if ((flags & kCapsLock) && is_letter(kPlain[scan])) shift = !shift;
+  return key(scan, static_cast<uint8_t>(shift ? kShifted[scan] : kPlain[scan]));
 }
 
 // F1-F10 (3Bh-44h) and F11, F12 (57h, 58h): each modifier moves the scan code to its own row.
-uint16_t FunctionKey(uint8_t scan, uint8_t flags) {
+uint16_t function_key(uint8_t scan, uint8_t flags) {
   unsigned row = (flags & kAlt)                           ? 3
                  : (flags & kCtrl)                        ? 2
                  : (flags & (kLeftShift | kRightShift)) ? 1
                                                           : 0;
-  if (scan >= 0x57) return Key(0x85 + (scan - 0x57) + 2 * row, 0);
+  if (scan >= 0x57) return key(0x85 + (scan - 0x57) + 2 * row, 0);
   static constexpr unsigned kRowStart[] = {0x3B, 0x54, 0x5E, 0x68};
-  return Key(kRowStart[row] + (scan - 0x3B), 0);
+  return key(kRowStart[row] + (scan - 0x3B), 0);
 }
 
 // Keypad 47h-53h; `grey` for the separate cursor block (E0h prefix), which ignores Num Lock.
 // Both give character 00h, as int 16h function 00h (and with it DOS's key input) reports them:
 // a program reads 0, then the scan code. (Only the enhanced function 10h shows E0h for the
 // grey keys.)
-uint16_t KeypadKey(uint8_t scan, bool grey, uint8_t flags) {
+uint16_t keypad_key(uint8_t scan, bool grey, uint8_t flags) {
   unsigned i = scan - 0x47u;
   char c = kKeypad[i];
-  if (flags & kAlt) return grey ? Key(scan + 0x50, 0) : 0;  // Alt+digits entry not modelled
-  if (flags & kCtrl) return Key(kCtrlKeypad[i], 0);
-  if (c == '-' || c == '+') return Key(scan, static_cast<uint8_t>(c));
+  if (flags & kAlt) return grey ? key(scan + 0x50, 0) : 0;  // Alt+digits entry not modelled
+  if (flags & kCtrl) return key(kCtrlKeypad[i], 0);
+  if (c == '-' || c == '+') return key(scan, static_cast<uint8_t>(c));
   bool shift = (flags & (kLeftShift | kRightShift)) != 0;
-  if (!grey && ((flags & kNumLock) != 0) != shift) return Key(scan, static_cast<uint8_t>(c));
-  return Key(scan, 0);
+  if (!grey && ((flags & kNumLock) != 0) != shift) return key(scan, static_cast<uint8_t>(c));
+  return key(scan, 0);
 }
 
 // The separate cursor block sends the keypad's scan codes behind an E0h prefix.
-bool IsGreyKey(uint8_t scan) {
+bool is_grey_key(uint8_t scan) {
   return scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4C && scan != 0x4E;
 }
 
-uint16_t BiosKey(uint8_t scan, bool extended, uint8_t flags) {
+uint16_t bios_key(uint8_t scan, bool extended, uint8_t flags) {
   if (extended) {
-    if (scan == 0x1C) return MainKey(scan, flags);  // keypad Enter
+    if (scan == 0x1C) return main_key(scan, flags);  // keypad Enter
     if (scan == 0x35) return (flags & (kAlt | kCtrl)) ? 0 : 0x352F;  // keypad /
-    if (IsGreyKey(scan)) return KeypadKey(scan, true, flags);
+    if (is_grey_key(scan)) return keypad_key(scan, true, flags);
     return 0;  // Print Screen, Ctrl+Break and the rest are not modelled
   }
-  if (scan < 0x3A) return MainKey(scan, flags);
+  if (scan < 0x3A) return main_key(scan, flags);
   if ((scan >= 0x3B && scan <= 0x44) || scan == 0x57 || scan == 0x58) {
-    return FunctionKey(scan, flags);
+    return function_key(scan, flags);
   }
-  if (scan >= 0x47 && scan <= 0x53) return KeypadKey(scan, false, flags);
+  if (scan >= 0x47 && scan <= 0x53) return keypad_key(scan, false, flags);
   return 0;
 }
 
@@ -141,7 +141,7 @@ Keyboard::Keyboard(Machine& m) : m_(m) {
   h.stable_until = [this](uint16_t) { return m_.now() + kMillisecond; };
   m.bus().map(kName, kDataPort, kDataPort, h);
   m.bus().map(kName, kStatusPort, kStatusPort, h);
-  m.set_vector(kVector, {&BiosKeyboardIsr, this});
+  m.set_vector(kVector, {&bios_keyboard_isr, this});
 }
 
 Keyboard::~Keyboard() = default;
@@ -213,7 +213,7 @@ void Keyboard::handle(uint8_t code) {
   }
   bool extended = (flags3 & kE0) != 0;
   if (track_modifier(scan, extended, (code & 0x80) != 0) || (code & 0x80)) return;
-  if (uint16_t key = BiosKey(scan, extended, mem.read8(kShiftFlags))) push(key);
+  if (uint16_t key = bios_key(scan, extended, mem.read8(kShiftFlags))) push(key);
 }
 
 void Keyboard::push(uint16_t key) {
@@ -235,7 +235,7 @@ std::optional<uint16_t> Keyboard::bios_pop() {
 }
 
 // The BIOS's IRQ 1 handler: take the byte from the controller, translate it, acknowledge.
-void Keyboard::BiosKeyboardIsr(void* ctx) {
+void Keyboard::bios_keyboard_isr(void* ctx) {
   auto& k = *static_cast<Keyboard*>(ctx);
   k.handle(k.m_.in8(kDataPort));
   k.m_.out8(0x20, 0x20);

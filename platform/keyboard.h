@@ -41,7 +41,7 @@ class Keyboard {
   // Shift, Ctrl, Alt and the lock keys; true when `scan` was one of them.
   bool track_modifier(uint8_t scan, bool extended, bool release);
   void push(uint16_t key);
-  static void BiosKeyboardIsr(void* ctx);
+  static void bios_keyboard_isr(void* ctx);
 
   Machine& m_;
   // The program was started from the command line, so the last code the keyboard sent is

@@ -17,15 +17,15 @@ namespace plovika {
 namespace {
 // What the BIOS leaves on hardware interrupts nobody claims: acknowledge and return, so a
 // stray line cannot block the controllers.
-void EndOfInterruptOnly(void* ctx) {
+void end_of_interrupt_only(void* ctx) {
   auto& m = *static_cast<Machine*>(ctx);
   if (m.pic().in_service(1)) m.out8(0xA0, 0x20);
   m.out8(0x20, 0x20);
 }
 }  // namespace
 
-std::string CardClash(const MachineConfig& c) {
-  if (!IsSoundBlaster(c.sound_blaster) || !c.gus) return {};
+std::string card_clash(const MachineConfig& c) {
+  if (!is_sound_blaster(c.sound_blaster) || !c.gus) return {};
   char line[96];
   if (c.gus_dma != 0 && c.gus_dma == c.sb_dma) {
     std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share DMA channel %d",
@@ -44,8 +44,8 @@ std::string CardClash(const MachineConfig& c) {
 }
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) {
-  for (uint8_t n = 0x08; n < 0x10; ++n) vectors_[n] = {&EndOfInterruptOnly, this};
-  for (uint8_t n = 0x70; n < 0x78; ++n) vectors_[n] = {&EndOfInterruptOnly, this};
+  for (uint8_t n = 0x08; n < 0x10; ++n) vectors_[n] = {&end_of_interrupt_only, this};
+  for (uint8_t n = 0x70; n < 0x78; ++n) vectors_[n] = {&end_of_interrupt_only, this};
   // Devices install the BIOS's own handlers (timer tick, keyboard, clock) as they come up.
   rtc_ = std::make_unique<Rtc>(*this);
   pit_ = std::make_unique<Pit>(*this);
@@ -53,7 +53,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) 
   vga_ = std::make_unique<Vga>(*this);
   keyboard_ = std::make_unique<Keyboard>(*this);
   dos_ = std::make_unique<Dos>(*this);
-  if (IsSoundBlaster(config_.sound_blaster)) {
+  if (is_sound_blaster(config_.sound_blaster)) {
     sound_blaster_ = std::make_unique<SoundBlaster>(
         *this, config_.sound_blaster == kCardSbPro, config_.sb_port,
         config_.sb_irq, config_.sb_dma);

@@ -70,7 +70,7 @@ struct MachineConfig {
 
 // Why the cards of `c` cannot sit in one machine together, or empty when they can: two cards
 // on one DMA channel would both answer its requests, and two on one port would fight over it.
-std::string CardClash(const MachineConfig& c);
+std::string card_clash(const MachineConfig& c);
 
 class Machine {
  public:

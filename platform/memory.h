@@ -12,7 +12,7 @@
 
 namespace plovika {
 
-inline constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
+inline constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
   return (static_cast<uint32_t>(segment) << 4) + offset;
 }
 
@@ -42,7 +42,7 @@ class Memory {
   Memory();
   uint8_t* at(uint32_t linear) { return &bytes_[linear & (kSize - 1)]; }
   const uint8_t* at(uint32_t linear) const { return &bytes_[linear & (kSize - 1)]; }
-  uint8_t* at(uint16_t segment, uint16_t offset) { return at(Linear(segment, offset)); }
+  uint8_t* at(uint16_t segment, uint16_t offset) { return at(linear(segment, offset)); }
   uint8_t read8(uint32_t linear) const { return *at(linear); }
   void write8(uint32_t linear, uint8_t v) { *at(linear) = v; }
   uint16_t read16(uint32_t linear) const {

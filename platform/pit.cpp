@@ -7,7 +7,7 @@ namespace plovika {
 namespace {
 
 // The count `e` decrements after loading `n` (1 to 65,536) in `mode`.
-uint16_t CountAfter(uint8_t mode, int64_t n, int64_t e) {
+uint16_t count_after(uint8_t mode, int64_t n, int64_t e) {
   switch (mode) {
     case 2:  // n, n - 1, ..., 1, then n again
       return static_cast<uint16_t>(n - e % n);
@@ -22,7 +22,7 @@ uint16_t CountAfter(uint8_t mode, int64_t n, int64_t e) {
   }
 }
 
-bool Periodic(uint8_t mode) { return mode == 2 || mode == 3; }
+bool periodic(uint8_t mode) { return mode == 2 || mode == 3; }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ Pit::Pit(Machine& m)
                                      (static_cast<Wide>(65536) * kSecond));
   m.memory().write16(kTickCount, static_cast<uint16_t>(ticks));
   m.memory().write16(kTickCount + 2, static_cast<uint16_t>(ticks >> 16));
-  m.set_vector(kVector, {&BiosTimerIsr, this});
+  m.set_vector(kVector, {&bios_timer_isr, this});
   arm();
 }
 
@@ -70,14 +70,14 @@ int64_t Pit::elapsed() {
 uint16_t Pit::counter0() {
   int64_t e = elapsed();
   if (!counting_ || e < 0) return held_;
-  return CountAfter(mode_, reload_, e);
+  return count_after(mode_, reload_, e);
 }
 
 int64_t Pit::next_edge() {
   int64_t e = elapsed();
   if (!counting_) return -1;
   auto n = static_cast<int64_t>(reload_);
-  if (Periodic(mode_)) return load_pulse_ + (e < 0 ? n : (e / n + 1) * n);
+  if (periodic(mode_)) return load_pulse_ + (e < 0 ? n : (e / n + 1) * n);
   // Mode 0 rises at terminal count; mode 4 pulses low there and rises one pulse later.
   int64_t edge = mode_ == 4 ? n + 1 : n;
   return e < edge ? load_pulse_ + edge : -1;
@@ -114,7 +114,7 @@ void Pit::write_counter0(uint8_t value) {
 
 void Pit::load(uint32_t value) {
   uint32_t n = value ? value : 65536;
-  if (counting_ && Periodic(mode_)) {
+  if (counting_ && periodic(mode_)) {
     // A running rate generator or square wave takes the new count when its period ends.
     pending_pulse_ = next_edge();
     pending_reload_ = n;
@@ -149,7 +149,7 @@ void Pit::write_control(uint8_t value) {
 
 // The BIOS's IRQ 0 handler: count the tick, roll over at midnight, run the user timer hook
 // (interrupt 1Ch), acknowledge.
-void Pit::BiosTimerIsr(void* ctx) {
+void Pit::bios_timer_isr(void* ctx) {
   Machine& m = static_cast<Pit*>(ctx)->m_;
   Memory& mem = m.memory();
   uint32_t ticks = mem.read16(kTickCount) | static_cast<uint32_t>(mem.read16(kTickCount + 2)) << 16;

@@ -48,7 +48,7 @@ class Pit {
   void write_counter0(uint8_t value);
   void write_control(uint8_t value);
   void load(uint32_t reload);
-  static void BiosTimerIsr(void* ctx);
+  static void bios_timer_isr(void* ctx);
 
   Machine& m_;
   Event event_;

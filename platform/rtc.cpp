@@ -21,7 +21,7 @@ struct Date {
 };
 
 // The proleptic Gregorian calendar date of a day number counted from 1 January 1970.
-Date CivilFromDays(int64_t z) {
+Date civil_from_days(int64_t z) {
   z += 719468;
   int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   auto doe = static_cast<int>(z - era * 146097);
@@ -33,7 +33,7 @@ Date CivilFromDays(int64_t z) {
   return {static_cast<int>(yoe + era * 400) + (month <= 2), month, day};
 }
 
-uint8_t ToBcd(int v) { return static_cast<uint8_t>(v / 10 << 4 | v % 10); }
+uint8_t to_bcd(int v) { return static_cast<uint8_t>(v / 10 << 4 | v % 10); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ Rtc::Rtc(Machine& m)
     nmi_masked_ = (v & 0x80) != 0;
   };
   m.bus().map(kName, kIndexPort, kDataPort, h);
-  m.set_vector(kVector, {&BiosClockIsr, this});
+  m.set_vector(kVector, {&bios_clock_isr, this});
 }
 
 uint32_t Rtc::periodic_hz() const {
@@ -126,7 +126,7 @@ uint8_t Rtc::read_status_c() {
 
 uint8_t Rtc::read_time(uint8_t index) const {
   Time t = m_.config().time_of_day + m_.now();
-  Date date = CivilFromDays(kFirstDay + t / kDay);
+  Date date = civil_from_days(kFirstDay + t / kDay);
   int64_t seconds = t % kDay / kSecond;
   int v = 0;
   switch (index) {
@@ -145,7 +145,7 @@ uint8_t Rtc::read_time(uint8_t index) const {
     pm = v >= 12;
     v = (v + 11) % 12 + 1;
   }
-  auto out = static_cast<uint8_t>((b & kBinaryMode) ? v : ToBcd(v));
+  auto out = static_cast<uint8_t>((b & kBinaryMode) ? v : to_bcd(v));
   return static_cast<uint8_t>(out | (pm ? 0x80 : 0));
 }
 
@@ -189,7 +189,7 @@ void Rtc::write_data(uint8_t value) {
 }
 
 // The BIOS's IRQ 8 handler: acknowledge the clock, then both interrupt controllers.
-void Rtc::BiosClockIsr(void* ctx) {
+void Rtc::bios_clock_isr(void* ctx) {
   Machine& m = static_cast<Rtc*>(ctx)->m_;
   m.out8(kIndexPort, kRegC);
   m.in8(kDataPort);

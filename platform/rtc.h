@@ -44,7 +44,7 @@ class Rtc {
   void update_irq();
   // Arms the event for the next interrupt that could raise IRQ 8, if any.
   void arm();
-  static void BiosClockIsr(void* ctx);
+  static void bios_clock_isr(void* ctx);
 
   Machine& m_;
   Event event_;

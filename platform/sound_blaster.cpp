@@ -19,7 +19,7 @@ constexpr Time kBusyAfterWrite = 4 * kMicrosecond;
 constexpr int32_t kLevelGain[8] = {0, 1464, 2921, 5193, 9235, 14637, 23198, 32768};
 
 // Argument bytes that follow each command this DSP knows. Unknown commands take none.
-int ArgumentCount(uint8_t command) {
+int argument_count(uint8_t command) {
   switch (command) {
     case 0x10:  // direct output of one byte
     case 0x40:  // time constant
@@ -35,23 +35,23 @@ int ArgumentCount(uint8_t command) {
 }
 
 // A DAC byte as a 16-bit sample at a Q15 gain.
-int16_t Scale(uint8_t byte, int32_t gain) {
+int16_t scale(uint8_t byte, int32_t gain) {
   return static_cast<int16_t>((static_cast<int32_t>(byte) - 128) * 256 * gain >> 15);
 }
 
 // `n` frames, left then right, from DAC bytes `kStride` apart: a fixed stride lets the
 // compiler do many at once.
 template <size_t kStride>
-void ScaleFrames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
-                 int32_t gain_r, int32_t gain_l) {
+void scale_frames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
+                  int32_t gain_r, int32_t gain_l) {
   for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = Scale(left[i * kStride], gain_l);
-    out[2 * i + 1] = Scale(right[i * kStride], gain_r);
+    out[2 * i] = scale(left[i * kStride], gain_l);
+    out[2 * i + 1] = scale(right[i * kStride], gain_r);
   }
 }
 
-int32_t LevelLeft(uint8_t reg) { return kLevelGain[(reg >> 5) & 7]; }
-int32_t LevelRight(uint8_t reg) { return kLevelGain[(reg >> 1) & 7]; }
+int32_t level_left(uint8_t reg) { return kLevelGain[(reg >> 5) & 7]; }
+int32_t level_right(uint8_t reg) { return kLevelGain[(reg >> 1) & 7]; }
 
 }  // namespace
 
@@ -170,7 +170,7 @@ void SoundBlaster::begin_command(uint8_t command) {
   commands_seen_[command]++;
   dsp_.command = command;
   dsp_.args_have = 0;
-  dsp_.args_left = ArgumentCount(command);
+  dsp_.args_left = argument_count(command);
   if (dsp_.args_left == 0) run_command();
 }
 
@@ -286,8 +286,8 @@ void SoundBlaster::write_mixer(uint8_t value) {
 
 void SoundBlaster::update_gains() {
   if (!pro_) return;  // the 2.0 has no mixer: its output is always at full level
-  gain_left_ = LevelLeft(mixer_.reg[0x22]) * LevelLeft(mixer_.reg[0x04]) >> 15;
-  gain_right_ = LevelRight(mixer_.reg[0x22]) * LevelRight(mixer_.reg[0x04]) >> 15;
+  gain_left_ = level_left(mixer_.reg[0x22]) * level_left(mixer_.reg[0x04]) >> 15;
+  gain_right_ = level_right(mixer_.reg[0x22]) * level_right(mixer_.reg[0x04]) >> 15;
 }
 
 // --- DAC and transfers ---
@@ -382,9 +382,9 @@ void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride
     size_t n = std::min(frames, static_cast<size_t>(kAudioFrames - audio_frames_));
     int16_t* out = &audio_[2 * audio_frames_];
     if (stride == 1) {
-      ScaleFrames<1>(right, left, out, n, gain_r, gain_l);
+      scale_frames<1>(right, left, out, n, gain_r, gain_l);
     } else {
-      ScaleFrames<2>(right, left, out, n, gain_r, gain_l);
+      scale_frames<2>(right, left, out, n, gain_r, gain_l);
     }
     audio_frames_ += static_cast<int>(n);
     right += n * stride;

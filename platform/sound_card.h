@@ -17,6 +17,6 @@ enum SoundCard : uint8_t {
 };
 
 // Whether the card type names one of the two Sound Blaster models the machine can fit.
-inline bool IsSoundBlaster(SoundCard card) { return card == kCardSbPro || card == kCardSb; }
+inline bool is_sound_blaster(SoundCard card) { return card == kCardSbPro || card == kCardSb; }
 
 }  // namespace plovika

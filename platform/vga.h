@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/colour.h"
 #include "platform/picture.h"
 #include "platform/scheduler.h"
 #include "platform/time.h"
@@ -31,11 +32,6 @@ class Machine;
 struct TextCell {
   uint8_t ch = 0x20;
   uint8_t attr = 0x07;
-};
-
-struct Rgb8 {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb8&) const = default;
 };
 
 struct CursorPos {
@@ -90,11 +86,11 @@ class Vga {
   // The cell at (row, col) of the screen as the display start shows it now.
   TextCell text_cell(int row, int col) const;
   // Text colour 0-15 (attribute nibble) as the attribute controller and the DAC show it now.
-  Rgb8 text_colour(int colour) const;
+  Rgb text_colour(int colour) const;
   bool blinking() const;
   // DAC entry as 6-bit components, and as 8-bit colour.
   std::array<uint8_t, 3> dac(uint8_t index) const { return dac_[index]; }
-  static uint8_t Scale6To8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+  static uint8_t scale6_to_8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
   uint16_t display_start() const;
   uint8_t preset_row_scan() const { return crtc_[0x08] & 0x1F; }
 
@@ -140,7 +136,7 @@ class Vga {
   void render_graphics(const Shown& s, Picture& out) const;
   void render_text(const Shown& s, Picture& out) const;
   uint8_t dac_index_of(int colour) const;
-  Rgb8 dac_rgb(uint8_t index) const;
+  Rgb dac_rgb(uint8_t index) const;
 
   Machine& m_;
   uint8_t mode_ = 0x03;

@@ -49,7 +49,7 @@ constexpr uint8_t kBlinkBit = 0x08;  // attribute mode control
 using Dac = std::array<std::array<uint8_t, 3>, 256>;
 
 // The EGA's 64 colours: index bits 0-2 are blue, green, red at 2/3, bits 3-5 the same at 1/3.
-std::array<uint8_t, 3> EgaColour(int k) {
+std::array<uint8_t, 3> ega_colour(int k) {
   auto level = [k](int hi, int lo) {
     return static_cast<uint8_t>(42 * ((k >> hi) & 1) + 21 * ((k >> lo) & 1));
   };
@@ -58,7 +58,7 @@ std::array<uint8_t, 3> EgaColour(int k) {
 
 // One run of 24 hues around the colour circle (blue, magenta, red, yellow, green, cyan) at the
 // five levels from `l[0]` (the weakest component) to `l[4]` (the strongest).
-void HueRun(Dac& dac, int first, const uint8_t (&l)[5]) {
+void hue_run(Dac& dac, int first, const uint8_t (&l)[5]) {
   for (int i = 0; i < 24; ++i) {
     int phase = i / 4, step = i % 4;
     uint8_t up = l[step], down = l[4 - step], lo = l[0], hi = l[4];
@@ -77,16 +77,16 @@ void HueRun(Dac& dac, int first, const uint8_t (&l)[5]) {
 
 // The VGA BIOS's colours for mode 13h: the 16 text colours, 16 greys, 9 runs of hues (three
 // saturations at three intensities) and 8 blacks.
-Dac GraphicsDac() {
+Dac graphics_dac() {
   Dac dac{};
-  for (int c = 0; c < 16; ++c) dac[c] = EgaColour(kAttributeText[c]);
+  for (int c = 0; c < 16; ++c) dac[c] = ega_colour(kAttributeText[c]);
   constexpr uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) dac[16 + i] = {kGreys[i], kGreys[i], kGreys[i]};
   constexpr uint8_t kLevels[9][5] = {
       {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
       {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
       {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
-  for (int run = 0; run < 9; ++run) HueRun(dac, 32 + 24 * run, kLevels[run]);
+  for (int run = 0; run < 9; ++run) hue_run(dac, 32 + 24 * run, kLevels[run]);
   return dac;
 }
 
@@ -143,11 +143,11 @@ void Vga::load_registers(uint8_t mode) {
 
 void Vga::load_default_dac(uint8_t mode) {
   if (mode == 0x13) {
-    dac_ = GraphicsDac();
+    dac_ = graphics_dac();
     return;
   }
   dac_ = {};
-  for (int k = 0; k < 64; ++k) dac_[k] = EgaColour(k);
+  for (int k = 0; k < 64; ++k) dac_[k] = ega_colour(k);
 }
 
 void Vga::load_font(const uint8_t* rows, uint8_t height, uint8_t first, uint16_t count) {

@@ -14,13 +14,13 @@ constexpr int kTextWidth = Vga::kTextColumns * kCellWidth;
 constexpr int kCharBlinkShift = 4;
 constexpr int kCursorBlinkShift = 3;
 
-void Resize(Picture& out, int width, int height) {
+void resize(Picture& out, int width, int height) {
   out.width = width;
   out.height = height;
   out.rgb.resize(static_cast<size_t>(width) * height * 3);
 }
 
-void Put(Picture& out, size_t pixel, Rgb8 c) {
+void write_pixel(Picture& out, size_t pixel, Rgb c) {
   out.rgb[3 * pixel] = c.r;
   out.rgb[3 * pixel + 1] = c.g;
   out.rgb[3 * pixel + 2] = c.b;
@@ -41,9 +41,9 @@ void Vga::render_shown(const Shown& s, Picture& out) const {
   }
 }
 
-Rgb8 Vga::dac_rgb(uint8_t index) const {
+Rgb Vga::dac_rgb(uint8_t index) const {
   const auto& c = dac_[index & pel_mask_];
-  return {Scale6To8(c[0]), Scale6To8(c[1]), Scale6To8(c[2])};
+  return {scale6_to_8(c[0]), scale6_to_8(c[1]), scale6_to_8(c[2])};
 }
 
 // The attribute controller turns a 4-bit colour into a DAC index: its palette register gives
@@ -55,18 +55,18 @@ uint8_t Vga::dac_index_of(int colour) const {
   return static_cast<uint8_t>((pal & 0x3F) | (select & 0x0C) << 4);
 }
 
-Rgb8 Vga::text_colour(int colour) const { return dac_rgb(dac_index_of(colour)); }
+Rgb Vga::text_colour(int colour) const { return dac_rgb(dac_index_of(colour)); }
 
 // Mode 13h: one byte per pixel from the display start, straight into the DAC.
 void Vga::render_graphics(const Shown& s, Picture& out) const {
-  Resize(out, kGraphicsWidth, kGraphicsHeight);
-  Rgb8 colours[256];
+  resize(out, kGraphicsWidth, kGraphicsHeight);
+  Rgb colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = dac_rgb(static_cast<uint8_t>(i));
   const uint8_t* fb = m_.memory().at(kFrameBuffer);
   for (int y = 0; y < kGraphicsHeight; ++y) {
     for (int x = 0; x < kGraphicsWidth; ++x) {
       uint32_t offset = (s.start + static_cast<uint32_t>(y * kGraphicsWidth + x)) & 0xFFFF;
-      Put(out, static_cast<size_t>(y) * kGraphicsWidth + x, colours[fb[offset]]);
+      write_pixel(out, static_cast<size_t>(y) * kGraphicsWidth + x, colours[fb[offset]]);
     }
   }
 }
@@ -74,8 +74,8 @@ void Vga::render_graphics(const Shown& s, Picture& out) const {
 // Text: 400 scan lines of 9-dot cells. The preset row scan skips lines of the first row; the
 // rows after it follow one another from the display start, wrapping through text memory.
 void Vga::render_text(const Shown& s, Picture& out) const {
-  Resize(out, kTextWidth, kDisplayLines);
-  Rgb8 colours[16];
+  resize(out, kTextWidth, kDisplayLines);
+  Rgb colours[16];
   for (int c = 0; c < 16; ++c) colours[c] = text_colour(c);
   int height = (crtc_[0x09] & 0x1F) + 1;
   bool blink = blinking();
@@ -98,8 +98,9 @@ void Vga::render_text(const Shown& s, Picture& out) const {
       }
       bool ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
       size_t pixel = static_cast<size_t>(y) * kTextWidth + col * kCellWidth;
-      for (int x = 0; x < 8; ++x) Put(out, pixel + x, colours[(bits >> (7 - x)) & 1 ? fg : bg]);
-      Put(out, pixel + 8, colours[ninth ? fg : bg]);
+      for (int x = 0; x < 8; ++x)
+        write_pixel(out, pixel + x, colours[(bits >> (7 - x)) & 1 ? fg : bg]);
+      write_pixel(out, pixel + 8, colours[ninth ? fg : bg]);
     }
   }
 }

@@ -18,8 +18,8 @@ constexpr int kSampleNameRequests = formats::kSampleNameBytes / 2;
 
 }  // namespace
 
-bool WithModuleFile(Dos& dos, std::string_view file, int32_t offset,
-                    const std::function<bool(uint16_t handle)>& body) {
+bool with_module_file(Dos& dos, std::string_view file, int32_t offset,
+                      const std::function<bool(uint16_t handle)>& body) {
   DosResult opened = dos.open(file);
   if (!opened.ok()) return false;
   auto handle = static_cast<uint16_t>(opened.value);
@@ -28,22 +28,22 @@ bool WithModuleFile(Dos& dos, std::string_view file, int32_t offset,
   return ok;
 }
 
-uint16_t ReserveBlock(Dos& dos, uint16_t paragraphs) {
+uint16_t reserve_block(Dos& dos, uint16_t paragraphs) {
   Memory::Result r = dos.reserve(paragraphs);
   return r.error == kDosOk ? r.segment : 0;
 }
 
-void ReleaseBlock(Dos& dos, uint16_t* segment) {
+void release_block(Dos& dos, uint16_t* segment) {
   if (*segment != 0) dos.release(*segment);
   *segment = 0;
 }
 
-bool SkipTitle(ModuleReader& in) { return in.Skip(kTitleRequests); }
+bool skip_title(ModuleReader& in) { return in.skip(kTitleRequests); }
 
-bool ReadSampleHeader(ModuleReader& in, SampleHeader* h) {
+bool read_sample_header(ModuleReader& in, SampleHeader* h) {
   *h = SampleHeader{};
-  if (!in.Skip(kSampleNameRequests)) return false;
-  in.Get2();
+  if (!in.skip(kSampleNameRequests)) return false;
+  in.read_word();
   uint32_t words = in.word_be();
   // A single word is the trackers' mark for "no sample", but its two bytes are in the file:
   // they are skipped so that the samples behind it keep their data.
@@ -54,28 +54,28 @@ bool ReadSampleHeader(ModuleReader& in, SampleHeader* h) {
   uint32_t bytes = std::min(2 * words, kLargestSample);
   h->skip_words = static_cast<uint16_t>(h->skip_words + words - bytes / 2);
   h->length = static_cast<uint16_t>(bytes);
-  in.Get2();
+  in.read_word();
   h->finetune = in.value()[0] & 15;
   h->volume = std::min<uint8_t>(in.value()[1], 64);
-  in.Get2();
-  uint32_t loop_start = 2u * in.word_be();
-  in.Get2();
-  uint32_t loop_length = 2u * in.word_be();
-  // A loop must lie inside the sample, or a voice would play whatever lies behind it.
-  if (loop_start >= h->length) loop_start = loop_length = 0;
-  loop_length = std::min(loop_length, h->length - loop_start);
-  h->loop_start = static_cast<uint16_t>(loop_start);
-  h->loop_length = static_cast<uint16_t>(loop_length);
+  in.read_word();
+  h->loop_start = 2u * in.word_be();
+  in.read_word();
+  h->loop_length = 2u * in.word_be();
   return true;
 }
 
-bool ReadOrderTable(ModuleReader& in, OrderTable* t) {
-  if (!in.Get2()) return false;
+void fit_loop_in_sample(SampleHeader* h) {
+  if (h->loop_start >= h->length) h->loop_start = h->loop_length = 0;
+  h->loop_length = std::min<uint32_t>(h->loop_length, h->length - h->loop_start);
+}
+
+bool read_order_table(ModuleReader& in, OrderTable* t) {
+  if (!in.read_word()) return false;
   t->song_length = in.value()[0];
   t->restart_position = in.value()[1];
   int largest = 0;
   for (int i = 0; i < kOrderPositions; i += 2) {
-    if (!in.Get2()) return false;
+    if (!in.read_word()) return false;
     t->pattern_of[i] = in.value()[0];
     t->pattern_of[i + 1] = in.value()[1];
     largest = std::max({largest, int{in.value()[0]}, int{in.value()[1]}});
@@ -86,13 +86,13 @@ bool ReadOrderTable(ModuleReader& in, OrderTable* t) {
   return true;
 }
 
-uint16_t ReadTag(ModuleReader& in, std::span<const formats::ModuleTag> tags) {
+uint16_t read_tag(ModuleReader& in, std::span<const formats::ModuleTag> tags) {
   uint8_t tag[formats::kTagBytes];
-  in.Get4(tag);
-  return static_cast<uint16_t>(formats::ChannelsOfTag(tag, tags));
+  in.read_two_words(tag);
+  return static_cast<uint16_t>(formats::channels_of_tag(tag, tags));
 }
 
-bool StoreTrack(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number) {
+bool store_track(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number) {
   constexpr int kTrackBytes = 4 * kRowsPerPattern;
   auto stored = [&](int n) {
     return memory.at(store.segment, static_cast<uint16_t>(kTrackBytes * n));
@@ -110,8 +110,8 @@ bool StoreTrack(Memory& memory, const TrackStore& store, const uint8_t* track, u
   return true;
 }
 
-void AssignTracks(const OrderTable& t, int p, const uint8_t (&numbers)[kMaxChannels],
-                  uint8_t (&order)[kMaxChannels][kOrderPositions]) {
+void assign_tracks(const OrderTable& t, int p, const uint8_t (&numbers)[kMaxChannels],
+                   uint8_t (&order)[kMaxChannels][kOrderPositions]) {
   for (int i = 0; i < kOrderPositions; ++i) {
     if (t.pattern_of[i] != p) continue;
     for (int k = 0; k < kMaxChannels; ++k) order[k][i] = numbers[k];

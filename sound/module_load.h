@@ -20,28 +20,31 @@ class ModuleReader;
 // Opens `file`, moves to (its size + offset) and runs `body(handle)`, closing the file after;
 // gives body's result. False, without calling `body`, when the file cannot be opened or the
 // move fails.
-bool WithModuleFile(Dos& dos, std::string_view file, int32_t offset,
-                    const std::function<bool(uint16_t handle)>& body);
+bool with_module_file(Dos& dos, std::string_view file, int32_t offset,
+                      const std::function<bool(uint16_t handle)>& body);
 
 // A DOS block of `paragraphs`, or 0 when there is none that large.
-uint16_t ReserveBlock(Dos& dos, uint16_t paragraphs);
+uint16_t reserve_block(Dos& dos, uint16_t paragraphs);
 // Releases the block at `*segment`, if any, and clears it.
-void ReleaseBlock(Dos& dos, uint16_t* segment);
+void release_block(Dos& dos, uint16_t* segment);
 
 // Skips the song's title; false at the file's end.
-bool SkipTitle(ModuleReader& in);
+bool skip_title(ModuleReader& in);
 
 // A sample header as both players keep it.
 struct SampleHeader {
   uint16_t length = 0;  // bytes; 0 = empty
   uint8_t finetune = 0;  // 0..15
   uint8_t volume = 0;    // 0..64
-  uint16_t loop_start = 0;   // bytes, inside the sample
-  uint16_t loop_length = 0;  // bytes, not beyond the sample's end
+  uint32_t loop_start = 0;   // bytes, twice the file's word count
+  uint32_t loop_length = 0;  // bytes, twice the file's word count
   uint16_t skip_words = 0;   // words of file data behind the kept length that belong to it
 };
 // Reads one 30-byte header; false when the name cannot be read.
-bool ReadSampleHeader(ModuleReader& in, SampleHeader* h);
+bool read_sample_header(ModuleReader& in, SampleHeader* h);
+// Moves the loop inside the sample: one that starts beyond the end is none, one that reaches
+// past it ends there.
+void fit_loop_in_sample(SampleHeader* h);
 
 struct OrderTable {
   uint8_t song_length = 0;
@@ -51,11 +54,11 @@ struct OrderTable {
 };
 // Reads the song length, the restart byte and the 128 entries; false at the file's end or for
 // an entry of 128 or more.
-bool ReadOrderTable(ModuleReader& in, OrderTable* t);
+bool read_order_table(ModuleReader& in, OrderTable* t);
 
 // The channel count of the tag read next, or 0 for a tag not in `tags`. A file that ends
 // inside the tag is judged by what the requests left behind.
-uint16_t ReadTag(ModuleReader& in, std::span<const formats::ModuleTag> tags);
+uint16_t read_tag(ModuleReader& in, std::span<const formats::ModuleTag> tags);
 
 // A track store: 256-byte tracks in the DOS block at `segment`, room for `capacity`.
 struct TrackStore {
@@ -65,9 +68,9 @@ struct TrackStore {
 };
 // The number of the stored track equal to the 256 bytes at `track`, appending it when none is.
 // False when a new track does not fit.
-bool StoreTrack(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number);
+bool store_track(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number);
 // Gives every order position that plays pattern `p` the pattern's track of each channel.
-void AssignTracks(const OrderTable& t, int p, const uint8_t (&numbers)[kMaxChannels],
-                  uint8_t (&order)[kMaxChannels][kOrderPositions]);
+void assign_tracks(const OrderTable& t, int p, const uint8_t (&numbers)[kMaxChannels],
+                   uint8_t (&order)[kMaxChannels][kOrderPositions]);
 
 }  // namespace plovika

@@ -6,7 +6,7 @@
 
 namespace plovika {
 
-bool ModuleReader::Get2() {
+bool ModuleReader::read_word() {
   if (next_ >= length_) {
     // A short block was the file's last: nothing more is read.
     if (length_ < kBlock) return false;
@@ -25,17 +25,17 @@ bool ModuleReader::Get2() {
   return true;
 }
 
-bool ModuleReader::Get4(uint8_t* out) {
-  bool first = Get2();
+bool ModuleReader::read_two_words(uint8_t* out) {
+  bool first = read_word();
   std::memcpy(out, value_, 2);
-  bool second = Get2();
+  bool second = read_word();
   std::memcpy(out + 2, value_, 2);
   return first && second;
 }
 
-bool ModuleReader::Skip(int requests) {
+bool ModuleReader::skip(int requests) {
   for (int i = 0; i < requests; ++i) {
-    if (!Get2()) return false;
+    if (!read_word()) return false;
   }
   return true;
 }

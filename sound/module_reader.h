@@ -15,12 +15,12 @@ class ModuleReader {
   // Takes the next two bytes into value(). Fails at the end of the file. A failed request
   // leaves value() as the previous request left it, except that finding the file's end right
   // at a block boundary leaves 0 there (the empty read's byte count).
-  bool Get2();
+  bool read_word();
   // Two requests into `out`; false when either failed. Once the file's end is found the reader
   // hands out nothing more and changes nothing, so the second request may follow a failed one.
-  bool Get4(uint8_t* out);
+  bool read_two_words(uint8_t* out);
   // `requests` requests in a row; false at the first that fails.
-  bool Skip(int requests);
+  bool skip(int requests);
   // Bytes fetched from the file that no request has handed out yet.
   uint32_t unread() const { return next_ < length_ ? length_ - next_ : 0; }
   const uint8_t* value() const { return value_; }

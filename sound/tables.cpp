@@ -76,14 +76,14 @@ const std::array<uint8_t, 32> VibratoTable = {
     255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97,  74,  49,  24,
 };
 
-uint32_t StepConstant(uint32_t rate) { return rate == 0 ? 0 : kStepConstantNumerator / rate; }
+uint32_t step_constant(uint32_t rate) { return rate == 0 ? 0 : kStepConstantNumerator / rate; }
 
-uint16_t StepFromPeriod(uint32_t step_constant, uint16_t period) {
+uint16_t step_from_period(uint32_t step_constant, uint16_t period) {
   if (period == 0) return 0;
   return static_cast<uint16_t>(std::min<uint32_t>(step_constant / period, 0xFFFF));
 }
 
-int FindNote(uint8_t finetune, uint16_t q) {
+int find_note(uint8_t finetune, uint16_t q) {
   const uint16_t* row = &PeriodTable[(finetune & 15) * kNotes];
   for (int i = 0; i < kNotes; ++i) {
     if (row[i] <= q) return i;
@@ -91,14 +91,14 @@ int FindNote(uint8_t finetune, uint16_t q) {
   return kNotes;
 }
 
-uint16_t PeriodAt(uint8_t finetune, int index) {
+uint16_t period_at(uint8_t finetune, int index) {
   int flat = (finetune & 15) * kNotes + index;
   return PeriodTable[static_cast<size_t>(std::clamp(flat, 0, kFinetunes * kNotes - 1))];
 }
 
-uint16_t NotePeriod(uint8_t finetune, uint16_t note_code) {
+uint16_t note_period(uint8_t finetune, uint16_t note_code) {
   int index = note_code == 0 ? 0 : (note_code - 1) / 2;
-  return PeriodAt(finetune, std::min(index, kNotes - 1));
+  return period_at(finetune, std::min(index, kNotes - 1));
 }
 
 }  // namespace plovika

@@ -21,18 +21,18 @@ extern const std::array<uint8_t, 32> VibratoTable;
 inline constexpr uint32_t kStepConstantNumerator = 916362240;  // 3,579,540 Hz x 256
 // floor(kStepConstantNumerator / rate): 3,579,540 Hz in 8.8 fixed point per output sample. A
 // rate of 0 gives 0, so every step is 0 rather than a division fault.
-uint32_t StepConstant(uint32_t rate);
+uint32_t step_constant(uint32_t rate);
 // The 8.8 step for a period: step constant / period, 0 for period 0. A quotient that does not
 // fit 16 bits (only at absurdly low mixing rates) saturates instead of faulting.
-uint16_t StepFromPeriod(uint32_t step_constant, uint16_t period);
+uint16_t step_from_period(uint32_t step_constant, uint16_t period);
 
 // The first note i of finetune row f whose period is at most q; kNotes when there is none.
-int FindNote(uint8_t finetune, uint16_t q);
+int find_note(uint8_t finetune, uint16_t q);
 // The period of entry `index` of finetune row f. An index past the row runs on into the next
 // row, as the table is one array; past the table's last entry it stays on that entry.
-uint16_t PeriodAt(uint8_t finetune, int index);
+uint16_t period_at(uint8_t finetune, int index);
 // The period of a note code (2 * i + 1) in finetune row f; an index past the row is taken as
 // the row's last note.
-uint16_t NotePeriod(uint8_t finetune, uint16_t note_code);
+uint16_t note_period(uint8_t finetune, uint16_t note_code);
 
 }  // namespace plovika

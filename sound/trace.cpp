@@ -4,11 +4,11 @@
 
 namespace plovika {
 
-void TraceWriter::Header() {
+void TraceWriter::header() {
   out_ << "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying\n";
 }
 
-void TraceWriter::Tick(const SongView& song) {
+void TraceWriter::tick(const SongView& song) {
   const SongPosition at = song.position();
   for (int k = 0; k < song.channel_count(); ++k) {
     const ChannelView c = song.channel(k);
@@ -19,7 +19,7 @@ void TraceWriter::Tick(const SongView& song) {
   ++tick_;
 }
 
-bool FirstPass::Ended(const SongPosition& at) {
+bool FirstPass::ended(const SongPosition& at) {
   if (at.song_ended) return true;
   size_t base = size_t{at.order} * kRowsPerPattern;
   if (at.row_read) {

@@ -19,9 +19,9 @@ namespace plovika {
 class TraceWriter {
  public:
   explicit TraceWriter(std::ostream& out) : out_(out) {}
-  void Header();
+  void header();
   // Lines for the tick the player has just played.
-  void Tick(const SongView& song);
+  void tick(const SongView& song);
 
  private:
   std::ostream& out_;
@@ -34,7 +34,7 @@ class FirstPass {
  public:
   // Call after every tick. True when that tick began a second pass (it read a row that this
   // pass has played) or when the song has ended.
-  bool Ended(const SongPosition& at);
+  bool ended(const SongPosition& at);
 
  private:
   std::bitset<kOrderPositions * kRowsPerPattern> played_;

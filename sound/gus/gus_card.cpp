@@ -32,6 +32,8 @@ constexpr uint8_t kActiveVoicesValue = 0xC0 | (kGusActiveVoices - 1);
 constexpr uint8_t kIrqLatchValue = 0x45;  // whatever IRQ is configured: the player uses none
 constexpr uint8_t kResetHold = 0, kResetRun = 1, kResetRunWithOutput = 3;
 constexpr uint8_t kDmaToCard8 = 0x21, kDmaToCard16 = 0x25;
+// Single transfer, address increment, no auto-initialise, memory to device.
+constexpr uint8_t kDmaReadFromMemory = 0x48;
 
 // 8,388,608 passes of the completion wait, the status port read on every 256th.
 constexpr uint32_t kPollPasses = 1u << 23;
@@ -44,7 +46,7 @@ constexpr uint32_t kBankBits = 0xC0000;  // address bits 18 and 19
 
 }  // namespace
 
-const GusDmaChannel* GusDmaChannelOf(uint16_t channel) {
+const GusDmaChannel* gus_dma_channel_of(uint16_t channel) {
   static constexpr GusDmaChannel kChannels[] = {
       {1, 0x02, 0x03, 0x83, 0x08, 0x02, 0x0A, 0x0B, 0x0C, 0x0D, 1},
       {2, 0x04, 0x05, 0x81, 0x08, 0x04, 0x0A, 0x0B, 0x0C, 0x0D, 0},
@@ -66,7 +68,7 @@ void GusCard::configure(uint16_t port, uint16_t dma) {
 bool GusCard::uploads_by_dma() const {
   // The card reaches no DMA channel under latch 0 (channels 2 and 4): a transfer there would
   // only end at the time-out, so those samples go by programmed I/O as with no channel.
-  const GusDmaChannel* c = GusDmaChannelOf(dma_);
+  const GusDmaChannel* c = gus_dma_channel_of(dma_);
   return c != nullptr && c->card_latch != 0;
 }
 
@@ -153,7 +155,7 @@ void GusCard::GusReset() {
     write8(gus_reg::kRampControl, kRampStop);
     delay(kResetWait);
   }
-  if (const GusDmaChannel* c = GusDmaChannelOf(dma_)) program_latches(c->card_latch);
+  if (const GusDmaChannel* c = gus_dma_channel_of(dma_)) program_latches(c->card_latch);
   acknowledge();
   write8(gus_reg::kReset, kResetRunWithOutput);
   for (int v = 0; v < kGusActiveVoices; ++v) {
@@ -194,13 +196,14 @@ uint32_t GusCard::upload_by_io(uint32_t source, uint32_t words, uint32_t address
 }
 
 uint32_t GusCard::upload_by_dma(uint32_t source, uint32_t words, uint32_t address) {
-  const GusDmaChannel& c = *GusDmaChannelOf(dma_);
+  const GusDmaChannel& c = *gus_dma_channel_of(dma_);
   end_dma(c);
   const uint32_t last = address + 2 * words + 1;  // the second copy of the last byte
   if ((address ^ last) & kBankBits) {
     const uint32_t boundary = last & ~(kBank - 1);
     const uint32_t first_words = (boundary - address) / 2;
-    GusDmaBlock(source, 2 * first_words, address);
+    // A count of 0 would be programmed as 65,536 bytes.
+    if (first_words > 0) GusDmaBlock(source, 2 * first_words, address);
     source += 2 * first_words;
     words -= first_words;
     address = boundary;
@@ -219,33 +222,38 @@ void GusCard::end_dma(const GusDmaChannel& c) {
   m_.out8(c.master_clear, 0);
 }
 
+void GusCard::program_controller(const GusDmaChannel& c, uint32_t source, uint32_t bytes) {
+  // A 16-bit channel counts words and takes the word address inside its 128 KB page.
+  const bool wide = c.number >= 4;
+  const auto address = static_cast<uint16_t>(wide ? source >> 1 : source);
+  const auto count = static_cast<uint16_t>(wide ? bytes / 2 - 1 : bytes - 1);
+  const auto n = static_cast<uint8_t>(c.number & 3);
+  m_.out8(c.single_mask, 4 | n);
+  m_.out8(c.mode, kDmaReadFromMemory | n);
+  m_.out8(c.clear_flip_flop, 0);
+  m_.out8(c.address, static_cast<uint8_t>(address));
+  m_.out8(c.address, static_cast<uint8_t>(address >> 8));
+  m_.out8(c.count, static_cast<uint8_t>(count));
+  m_.out8(c.count, static_cast<uint8_t>(count >> 8));
+  m_.out8(c.page, static_cast<uint8_t>(source >> 16));
+  m_.out8(c.single_mask, n);
+}
+
 void GusCard::GusDmaBlock(uint32_t source, uint32_t bytes, uint32_t address) {
-  const GusDmaChannel* found = GusDmaChannelOf(dma_);
+  const GusDmaChannel* found = gus_dma_channel_of(dma_);
   if (found == nullptr) return;
   const GusDmaChannel& c = *found;
   const bool wide = c.number >= 4;
   m_.cli();
-  const auto page = static_cast<uint8_t>(source >> 16);
-  const auto controller_address = static_cast<uint16_t>(wide ? source >> 1 : source);
-  const auto count = static_cast<uint16_t>(wide ? bytes / 2 - 1 : bytes - 1);
-  const auto n = static_cast<uint8_t>(c.number & 3);
-  m_.out8(c.single_mask, 4 | n);
-  m_.out8(c.mode, 0x48 | n);
-  m_.out8(c.clear_flip_flop, 0);
-  m_.out8(c.address, static_cast<uint8_t>(controller_address));
-  m_.out8(c.address, static_cast<uint8_t>(controller_address >> 8));
-  m_.out8(c.count, static_cast<uint8_t>(count));
-  m_.out8(c.count, static_cast<uint8_t>(count >> 8));
-  m_.out8(c.page, page);
-  m_.out8(c.single_mask, n);
-  write16(gus_reg::kDmaAddress, GusDmaCardAddress(address, wide));
+  program_controller(c, source, bytes);
+  write16(gus_reg::kDmaAddress, gus_dma_card_address(address, wide));
   write8(gus_reg::kDmaControl, wide ? kDmaToCard16 : kDmaToCard8);
   m_.sti();
   wait_for_transfer(c);
   end_dma(c);
 }
 
-uint16_t GusDmaCardAddress(uint32_t address, bool wide) {
+uint16_t gus_dma_card_address(uint32_t address, bool wide) {
   const auto v = static_cast<uint16_t>(address >> 4);
   // A 16-bit channel addresses words inside the 256 KB bank held in the top two bits.
   return wide ? static_cast<uint16_t>((v & 0xC000) | (v & 0x3FFF) >> 1) : v;

@@ -56,10 +56,10 @@ struct GusDmaChannel {
   uint8_t card_latch;  // 0: the card cannot use the channel
 };
 // Channels 1 to 7; nullptr for 0 (no DMA) and anything else.
-const GusDmaChannel* GusDmaChannelOf(uint16_t channel);
+const GusDmaChannel* gus_dma_channel_of(uint16_t channel);
 // The value of the DMA start address register for card `address`: address bits 19..4, which a
 // 16-bit channel (`wide`) takes as a word address inside the 256 KB bank.
-uint16_t GusDmaCardAddress(uint32_t address, bool wide);
+uint16_t gus_dma_card_address(uint32_t address, bool wide);
 
 class GusCard {
  public:
@@ -112,6 +112,7 @@ class GusCard {
   void poke(uint32_t address, uint8_t value);
   uint32_t upload_by_io(uint32_t source, uint32_t words, uint32_t address);
   uint32_t upload_by_dma(uint32_t source, uint32_t words, uint32_t address);
+  void program_controller(const GusDmaChannel& c, uint32_t source, uint32_t bytes);
   void end_dma(const GusDmaChannel& c);
   bool wait_for_transfer(const GusDmaChannel& c);
 

@@ -19,63 +19,63 @@ constexpr int kTempoToTicksDenominator = 5;
 constexpr uint8_t kMaxBreakParameter = 0x63;
 constexpr uint16_t kLastRow = 63;
 
-uint8_t X(const GusChannel& c) { return c.parameter >> 4; }
-uint8_t Y(const GusChannel& c) { return c.parameter & 15; }
+uint8_t param_x(const GusChannel& c) { return c.parameter >> 4; }
+uint8_t param_y(const GusChannel& c) { return c.parameter & 15; }
 
 // The longest and shortest period of the channel's finetune row.
-uint16_t Longest(const GusChannel& c) { return PeriodTable[c.finetune_row]; }
-uint16_t Shortest(const GusChannel& c) { return PeriodTable[c.finetune_row + kNotes - 1]; }
+uint16_t longest(const GusChannel& c) { return PeriodTable[c.finetune_row]; }
+uint16_t shortest(const GusChannel& c) { return PeriodTable[c.finetune_row + kNotes - 1]; }
 
-void SetPeriod(GusSequencer& s, GusChannel& c, int period) {
+void set_period(GusSequencer& s, GusChannel& c, int period) {
   c.period = static_cast<uint16_t>(period);
   c.frequency = s.frequency[c.period];
 }
 
-void SlideUp(GusSequencer& s, GusChannel& c, int by) {
-  SetPeriod(s, c, std::max({c.period - by, 0, int{Shortest(c)}}));
+void slide_up(GusSequencer& s, GusChannel& c, int by) {
+  set_period(s, c, std::max({c.period - by, 0, int{shortest(c)}}));
 }
 
-void SlideDown(GusSequencer& s, GusChannel& c, int by) {
-  SetPeriod(s, c, std::min(c.period + by, int{Longest(c)}));
+void slide_down(GusSequencer& s, GusChannel& c, int by) {
+  set_period(s, c, std::min(c.period + by, int{longest(c)}));
 }
 
-void TonePortamento(GusSequencer& s, GusChannel& c, int speed) {
+void tone_portamento(GusSequencer& s, GusChannel& c, int speed) {
   int target = c.portamento_target;
   int p = c.period;
   if (p < target) p = std::min(p + speed, target);
   if (p > target) p = std::max({p - speed, target, 0});
-  SetPeriod(s, c, p);
+  set_period(s, c, p);
 }
 
-void Vibrato(GusSequencer& s, GusChannel& c, int speed, int depth) {
+void vibrato(GusSequencer& s, GusChannel& c, int speed, int depth) {
   c.vibrato_position = static_cast<uint8_t>(c.vibrato_position + 4 * speed);  // before use
   int d = GusVibratoTable[(c.vibrato_position / 4) % 32] * depth / 128;
   if (c.vibrato_position < 128) d = -d;  // the first half of the cycle raises the pitch
-  int q = std::clamp(c.period + d, int{Shortest(c)}, int{Longest(c)});
+  int q = std::clamp(c.period + d, int{shortest(c)}, int{longest(c)});
   c.frequency = s.frequency[static_cast<uint16_t>(q)];  // the period itself stays
 }
 
-void ChangeVolumeBy(GusChannel& c, int by) {
+void change_volume_by(GusChannel& c, int by) {
   c.volume = static_cast<uint16_t>(std::clamp(c.volume + by, 0, int{kMaxVolume}));
 }
 
-bool OnTickY(const GusChannel& c) { return Y(c) == c.ticks_in_row; }
+bool on_tick_y(const GusChannel& c) { return param_y(c) == c.ticks_in_row; }
 
-void Nothing(GusSequencer&, GusChannel&) {}
+void nothing(GusSequencer&, GusChannel&) {}
 
 // --- row actions ---
 
-void ArpeggioRow(GusSequencer&, GusChannel& c) {
+void arpeggio_row(GusSequencer&, GusChannel& c) {
   int i = FindNearestNote(c.period);
   auto note = [&](int semitones) {
     return PeriodTable[c.finetune_row + std::min(i + semitones, kNotes - 1)];
   };
   c.arpeggio[0] = note(0);
-  c.arpeggio[1] = note(X(c));
-  c.arpeggio[2] = note(Y(c));
+  c.arpeggio[1] = note(param_x(c));
+  c.arpeggio[2] = note(param_y(c));
 }
 
-void TonePortamentoRow(GusSequencer&, GusChannel& c) {
+void tone_portamento_row(GusSequencer&, GusChannel& c) {
   if (c.parameter != 0) {
     c.portamento_speed = c.parameter;
   } else {
@@ -83,30 +83,30 @@ void TonePortamentoRow(GusSequencer&, GusChannel& c) {
   }
 }
 
-void VibratoRow(GusSequencer&, GusChannel& c) {
-  uint8_t y = Y(c) != 0 ? Y(c) : c.vibrato_depth;
-  uint8_t x = X(c) != 0 ? X(c) : static_cast<uint8_t>(c.vibrato_speed >> 4);
+void vibrato_row(GusSequencer&, GusChannel& c) {
+  uint8_t y = param_y(c) != 0 ? param_y(c) : c.vibrato_depth;
+  uint8_t x = param_x(c) != 0 ? param_x(c) : static_cast<uint8_t>(c.vibrato_speed >> 4);
   c.vibrato_depth = y;
   c.vibrato_speed = static_cast<uint8_t>(x << 4);
   c.parameter = static_cast<uint8_t>(x << 4 | y);
 }
 
-void SampleOffsetRow(GusSequencer&, GusChannel& c) {
+void sample_offset_row(GusSequencer&, GusChannel& c) {
   // No memory: 900 sets no offset. Past the sample the voice starts on its last byte.
   c.sample_offset = std::min<uint16_t>(static_cast<uint16_t>(c.parameter << 8),
                                        static_cast<uint16_t>(c.end - 1));
 }
 
-void PositionJumpRow(GusSequencer& s, GusChannel& c) {
+void position_jump_row(GusSequencer& s, GusChannel& c) {
   s.state.row = kLastRow;  // becomes 64 at the end of the row step: the position changes next
   s.state.next_order = c.parameter;
 }
 
-void SetVolumeRow(GusSequencer&, GusChannel& c) {
+void set_volume_row(GusSequencer&, GusChannel& c) {
   c.volume = std::min<uint16_t>(c.parameter, kMaxVolume);
 }
 
-void PatternBreakRow(GusSequencer& s, GusChannel& c) {
+void pattern_break_row(GusSequencer& s, GusChannel& c) {
   s.state.row = kLastRow;
   uint8_t xy = std::min(c.parameter, kMaxBreakParameter);
   int row = 10 * (xy >> 4) + (xy & 15);
@@ -114,7 +114,7 @@ void PatternBreakRow(GusSequencer& s, GusChannel& c) {
   s.state.break_row = static_cast<uint16_t>(row <= kLastRow ? row : 0);
 }
 
-void SetSpeedRow(GusSequencer& s, GusChannel& c) {
+void set_speed_row(GusSequencer& s, GusChannel& c) {
   uint8_t xx = c.parameter;
   if (xx == 0) return;
   if (xx <= kSlowestSpeed) {
@@ -127,88 +127,88 @@ void SetSpeedRow(GusSequencer& s, GusChannel& c) {
   s.tick_step = ticks_per_second << kGusTickStepShift;
 }
 
-void FineSlideUpRow(GusSequencer& s, GusChannel& c) { SlideUp(s, c, Y(c)); }
-void FineSlideDownRow(GusSequencer& s, GusChannel& c) { SlideDown(s, c, Y(c)); }
-void SetPanRow(GusSequencer&, GusChannel& c) {
-  c.pan = static_cast<uint8_t>((c.pan & 0xF0) | Y(c));
+void fine_slide_up_row(GusSequencer& s, GusChannel& c) { slide_up(s, c, param_y(c)); }
+void fine_slide_down_row(GusSequencer& s, GusChannel& c) { slide_down(s, c, param_y(c)); }
+void set_pan_row(GusSequencer&, GusChannel& c) {
+  c.pan = static_cast<uint8_t>((c.pan & 0xF0) | param_y(c));
 }
-void FineVolumeUpRow(GusSequencer&, GusChannel& c) { ChangeVolumeBy(c, Y(c)); }
-void FineVolumeDownRow(GusSequencer&, GusChannel& c) { ChangeVolumeBy(c, -Y(c)); }
+void fine_volume_up_row(GusSequencer&, GusChannel& c) { change_volume_by(c, param_y(c)); }
+void fine_volume_down_row(GusSequencer&, GusChannel& c) { change_volume_by(c, -param_y(c)); }
 
 constexpr Action kExtendedRow[16] = {
-    Nothing, FineSlideUpRow, FineSlideDownRow, Nothing, Nothing,         Nothing,
-    Nothing, Nothing,        SetPanRow,        Nothing, FineVolumeUpRow, FineVolumeDownRow,
-    Nothing, Nothing,        Nothing,          Nothing,
+    nothing, fine_slide_up_row, fine_slide_down_row, nothing, nothing,         nothing,
+    nothing, nothing,        set_pan_row,        nothing, fine_volume_up_row, fine_volume_down_row,
+    nothing, nothing,        nothing,          nothing,
 };
-void ExtendedRow(GusSequencer& s, GusChannel& c) { kExtendedRow[X(c)](s, c); }
+void extended_row(GusSequencer& s, GusChannel& c) { kExtendedRow[param_x(c)](s, c); }
 
 constexpr Action kRowActions[16] = {
-    ArpeggioRow,  Nothing,         Nothing,     TonePortamentoRow,
-    VibratoRow,   Nothing,         Nothing,     Nothing,
-    Nothing,      SampleOffsetRow, Nothing,     PositionJumpRow,
-    SetVolumeRow, PatternBreakRow, ExtendedRow, SetSpeedRow,
+    arpeggio_row,  nothing,         nothing,     tone_portamento_row,
+    vibrato_row,   nothing,         nothing,     nothing,
+    nothing,      sample_offset_row, nothing,     position_jump_row,
+    set_volume_row, pattern_break_row, extended_row, set_speed_row,
 };
 
 // --- tick actions ---
 
-void ArpeggioTick(GusSequencer& s, GusChannel& c) {
+void arpeggio_tick(GusSequencer& s, GusChannel& c) {
   c.frequency = s.frequency[c.arpeggio[c.arpeggio_index % 3]];
 }
-void SlideUpTick(GusSequencer& s, GusChannel& c) { SlideUp(s, c, c.parameter); }
-void SlideDownTick(GusSequencer& s, GusChannel& c) { SlideDown(s, c, c.parameter); }
-void TonePortamentoTick(GusSequencer& s, GusChannel& c) { TonePortamento(s, c, c.parameter); }
-void VibratoTick(GusSequencer& s, GusChannel& c) { Vibrato(s, c, X(c), Y(c)); }
+void slide_up_tick(GusSequencer& s, GusChannel& c) { slide_up(s, c, c.parameter); }
+void slide_down_tick(GusSequencer& s, GusChannel& c) { slide_down(s, c, c.parameter); }
+void tone_portamento_tick(GusSequencer& s, GusChannel& c) { tone_portamento(s, c, c.parameter); }
+void vibrato_tick(GusSequencer& s, GusChannel& c) { vibrato(s, c, param_x(c), param_y(c)); }
 
-void TonePortamentoVolumeSlideTick(GusSequencer& s, GusChannel& c) {
-  ChangeVolumeBy(c, X(c) - Y(c));
-  TonePortamento(s, c, c.portamento_speed);
+void tone_portamento_volume_slide_tick(GusSequencer& s, GusChannel& c) {
+  change_volume_by(c, param_x(c) - param_y(c));
+  tone_portamento(s, c, c.portamento_speed);
 }
 
-void VibratoVolumeSlideTick(GusSequencer& s, GusChannel& c) {
-  ChangeVolumeBy(c, X(c) - Y(c));
-  Vibrato(s, c, c.vibrato_speed >> 4, c.vibrato_depth);
+void vibrato_volume_slide_tick(GusSequencer& s, GusChannel& c) {
+  change_volume_by(c, param_x(c) - param_y(c));
+  vibrato(s, c, c.vibrato_speed >> 4, c.vibrato_depth);
 }
 
-void VolumeSlideTick(GusSequencer&, GusChannel& c) {
+void volume_slide_tick(GusSequencer&, GusChannel& c) {
   // Up wins when both digits are set.
-  ChangeVolumeBy(c, X(c) != 0 ? X(c) : -Y(c));
+  change_volume_by(c, param_x(c) != 0 ? param_x(c) : -param_y(c));
 }
 
-void RetriggerTick(GusSequencer&, GusChannel& c) {
-  if (!OnTickY(c)) return;
+void retrigger_tick(GusSequencer&, GusChannel& c) {
+  if (!on_tick_y(c)) return;
   c.ticks_in_row = 0;  // counts again from here: the sample restarts every y ticks
   c.trigger = kGusTriggerNote;
 }
 
-void NoteCutTick(GusSequencer&, GusChannel& c) {
-  if (!OnTickY(c)) return;
+void note_cut_tick(GusSequencer&, GusChannel& c) {
+  if (!on_tick_y(c)) return;
   c.period = 0;  // the pitch stops; the volume stays
   c.frequency = 0;
 }
 
-void NoteDelayTick(GusSequencer& s, GusChannel& c) {
-  if (!OnTickY(c)) return;
+void note_delay_tick(GusSequencer& s, GusChannel& c) {
+  if (!on_tick_y(c)) return;
   c.trigger = kGusTriggerNote;
   c.vibrato_position = 0;
-  SetPeriod(s, c, c.portamento_target);
+  set_period(s, c, c.portamento_target);
 }
 
 constexpr Action kExtendedTick[16] = {
-    Nothing, Nothing,       Nothing, Nothing, Nothing,     Nothing,       Nothing, Nothing,
-    Nothing, RetriggerTick, Nothing, Nothing, NoteCutTick, NoteDelayTick, Nothing, Nothing,
+    nothing, nothing,       nothing, nothing, nothing,     nothing,       nothing, nothing,
+    nothing, retrigger_tick, nothing, nothing, note_cut_tick, note_delay_tick, nothing, nothing,
 };
-void ExtendedTick(GusSequencer& s, GusChannel& c) { kExtendedTick[X(c)](s, c); }
+void extended_tick(GusSequencer& s, GusChannel& c) { kExtendedTick[param_x(c)](s, c); }
 
 constexpr Action kTickActions[16] = {
-    ArpeggioTick, SlideUpTick, SlideDownTick,   TonePortamentoTick,
-    VibratoTick,  TonePortamentoVolumeSlideTick, VibratoVolumeSlideTick, Nothing,
-    Nothing,      Nothing,     VolumeSlideTick, Nothing,
-    Nothing,      Nothing,     ExtendedTick,    Nothing,
+    arpeggio_tick, slide_up_tick, slide_down_tick,   tone_portamento_tick,
+    vibrato_tick,  tone_portamento_volume_slide_tick, vibrato_volume_slide_tick, nothing,
+    nothing,      nothing,     volume_slide_tick, nothing,
+    nothing,      nothing,     extended_tick,    nothing,
 };
 
 }  // namespace
 
-void GusRowAction(GusSequencer& s, GusChannel& c) { kRowActions[c.effect & 15](s, c); }
-void GusTickAction(GusSequencer& s, GusChannel& c) { kTickActions[c.effect & 15](s, c); }
+void gus_row_action(GusSequencer& s, GusChannel& c) { kRowActions[c.effect & 15](s, c); }
+void gus_tick_action(GusSequencer& s, GusChannel& c) { kTickActions[c.effect & 15](s, c); }
 
 }  // namespace plovika

@@ -13,13 +13,13 @@ inline constexpr uint8_t kGusEffectExtended = 14;
 inline constexpr uint8_t kGusNoteCut = 0xC;    // ECy, as the upper parameter bits
 inline constexpr uint8_t kGusNoteDelay = 0xD;  // EDy
 
-inline bool IsExtended(uint8_t effect, uint8_t parameter, uint8_t which) {
+inline bool is_extended(uint8_t effect, uint8_t parameter, uint8_t which) {
   return effect == kGusEffectExtended && parameter >> 4 == which;
 }
 
 // The channel's effect, at the row that set it.
-void GusRowAction(GusSequencer& s, GusChannel& c);
+void gus_row_action(GusSequencer& s, GusChannel& c);
 // The channel's effect, on a tick after its row.
-void GusTickAction(GusSequencer& s, GusChannel& c);
+void gus_tick_action(GusSequencer& s, GusChannel& c);
 
 }  // namespace plovika

@@ -9,7 +9,7 @@ namespace plovika {
 namespace {
 
 // Voices that restart or change sample at the update phase: their old sound fades out first.
-bool AboutToRestart(const GusChannel& c) {
+bool about_to_restart(const GusChannel& c) {
   switch (c.trigger) {
     case kGusTriggerNote: return true;
     case kGusTriggerSample: return c.sample != c.previous_sample;
@@ -17,7 +17,7 @@ bool AboutToRestart(const GusChannel& c) {
   }
 }
 
-bool ChangedSample(const GusChannel& c) { return c.sample != c.previous_sample; }
+bool changed_sample(const GusChannel& c) { return c.sample != c.previous_sample; }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ uint16_t GusPlayer::card_volume(uint16_t channel_volume) const {
   return GusVolumeTable[static_cast<size_t>(std::min(index, 64))];
 }
 
-void GusPlayer::RampDownPhase() {
+void GusPlayer::ramp_down_phase() {
   if (seq.state.song_end) {
     seq.state.next_order = 0;
     for (GusChannel& c : seq.channel) {
@@ -40,7 +40,7 @@ void GusPlayer::RampDownPhase() {
   for (int k = 0; k < seq.song.channel_count; ++k) {
     GusChannel& c = seq.channel[k];
     card.select_voice(static_cast<uint8_t>(k));
-    if (!AboutToRestart(c)) continue;
+    if (!about_to_restart(c)) continue;
     uint16_t from = card_volume(c.tick_start_volume);
     c.tick_start_volume = 0;
     card.ramp_volume(from, GusVolumeTable[0]);
@@ -84,12 +84,12 @@ void GusPlayer::update_voice(GusChannel& c) {
     card.set_voice_control(kGusVoiceStop);
     card.wait();
     start_voice_at(c, c.sample_offset);
-    if (ChangedSample(c)) {
+    if (changed_sample(c)) {
       set_sample_bounds(c);
       card.set_voice_control(kGusVoiceStop);
     }
   } else if (c.trigger == kGusTriggerSample) {
-    if (ChangedSample(c)) continue_new_sample(c);
+    if (changed_sample(c)) continue_new_sample(c);
   } else if (c.sample_offset != 0) {
     start_voice_at(c, c.sample_offset);  // the playing voice jumps there
   }
@@ -118,7 +118,7 @@ void GusPlayer::start_notes() {
   }
 }
 
-void GusPlayer::UpdatePhase() {
+void GusPlayer::update_phase() {
   for (int k = 0; k < seq.song.channel_count; ++k) {
     card.select_voice(static_cast<uint8_t>(k));
     update_voice(seq.channel[k]);

@@ -15,7 +15,7 @@ constexpr uint8_t kRampStop = 3;
 constexpr uint16_t kRampDownPhase = 4;
 constexpr uint16_t kUpdatePhase = 5;
 
-uint8_t StartPan(int voice) { return kGusPanTable[static_cast<size_t>(voice)]; }
+uint8_t start_pan(int voice) { return kGusPanTable[static_cast<size_t>(voice)]; }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ const std::array<uint16_t, 65> GusVolumeTable = {
 };
 
 GusPlayer::GusPlayer(Machine& m)
-    : card(m), seq(m.memory()), m_(m), saved_vector_{&ClockInterrupt, this} {}
+    : card(m), seq(m.memory()), m_(m), saved_vector_{&clock_interrupt, this} {}
 
 void GusInit(GusPlayer& p, uint16_t port, uint16_t dma) { p.card.configure(port, dma); }
 
@@ -48,31 +48,31 @@ void GusSetVolume(GusPlayer& p, uint8_t v) {
 void GusPlayer::ToggleClockInterrupt() {
   m_.cli();
   std::swap(next_, current_);
-  SetClockPeriodic(m_, current_.rate_select, (current_.control & kClockPeriodicOn) != 0);
-  MaskClockIrq(m_, (current_.control & kClockIrqMasked) != 0);
+  set_clock_periodic(m_, current_.rate_select, (current_.control & kClockPeriodicOn) != 0);
+  mask_clock_irq(m_, (current_.control & kClockIrqMasked) != 0);
   IsrVector previous = m_.vector(kClockVector);
   m_.set_vector(kClockVector, saved_vector_);
   saved_vector_ = previous;
   installed_ = !installed_;
-  EndOfInterruptBoth(m_);
+  end_of_interrupt_both(m_);
   m_.sti();
 }
 
-void GusPlayer::ClockInterrupt(void* self) {
+void GusPlayer::clock_interrupt(void* self) {
   auto& p = *static_cast<GusPlayer*>(self);
   Machine& m = p.m_;
-  AcknowledgeClockInterrupt(m);
+  acknowledge_clock_interrupt(m);
   m.sti();
   ++p.phase_counter;
   uint32_t before = p.tick_accumulator;
   p.tick_accumulator += p.seq.tick_step;
   if (p.tick_accumulator < before) {  // the carry out of 32 bits
     p.phase_counter = 0;
-    GusTick(p.seq);
+    gus_tick(p.seq);
     return;
   }
-  if (p.phase_counter == kRampDownPhase) p.RampDownPhase();
-  if (p.phase_counter == kUpdatePhase) p.UpdatePhase();
+  if (p.phase_counter == kRampDownPhase) p.ramp_down_phase();
+  if (p.phase_counter == kUpdatePhase) p.update_phase();
 }
 
 // --- start and stop ---
@@ -84,16 +84,16 @@ bool GusStart(GusPlayer& p) {
   Machine& m = p.machine();
   m.cli();
   s.frequency.build();
-  GusSongStart(s);
+  gus_song_start(s);
   for (int k = 0; k < s.song.channel_count; ++k) {
     GusChannel& c = s.channel[k];
     c.frequency = 0;
     c.volume = 0;
-    c.pan = static_cast<uint8_t>(StartPan(k) << 4 | StartPan(k));
+    c.pan = static_cast<uint8_t>(start_pan(k) << 4 | start_pan(k));
   }
   for (int voice = 0; voice < kGusActiveVoices; ++voice) {
     p.card.select_voice(static_cast<uint8_t>(voice));
-    p.card.write8(gus_reg::kPan, StartPan(voice));
+    p.card.write8(gus_reg::kPan, start_pan(voice));
   }
   s.tick_step = kGusStartTickStep;
   p.tick_accumulator = 0;
@@ -118,7 +118,7 @@ void GusStop(GusPlayer& p) {
 void GusRelease(GusPlayer& p) {
   p.card.GusReset();
   GusSequencer& s = p.seq;
-  GusReleaseBlocks(p.machine().dos(), s.song);
+  gus_release_blocks(p.machine().dos(), s.song);
   s.song = GusSong{};
   s.state = GusSongState{0, 0, 0, 0, 0, false};
   s.frequency.clear();

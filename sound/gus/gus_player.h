@@ -49,11 +49,11 @@ class GusPlayer {
   Machine& machine() { return m_; }
 
   // The two voice phases after a tick.
-  void RampDownPhase();
-  void UpdatePhase();
+  void ramp_down_phase();
+  void update_phase();
 
   // The handler, as installed on vector 70h.
-  static void ClockInterrupt(void* self);
+  static void clock_interrupt(void* self);
 
  private:
   struct ClockSettings {

@@ -24,13 +24,13 @@ struct Cell {
   uint8_t parameter() const { return b[3]; }
 };
 
-Cell ReadCell(const GusSequencer& s, uint16_t track_pointer) {
-  uint32_t at = Linear(s.song.track_segment, track_pointer);
+Cell read_cell(const GusSequencer& s, uint16_t track_pointer) {
+  uint32_t at = linear(s.song.track_segment, track_pointer);
   return {{s.memory.read8(at), s.memory.read8(at + 1), s.memory.read8(at + 2),
            s.memory.read8(at + 3)}};
 }
 
-void ChangePosition(GusSequencer& s) {
+void change_position(GusSequencer& s) {
   GusSongState& st = s.state;
   uint16_t p = st.next_order;
   if (p >= s.song.song_length) p = s.song.restart_position;
@@ -47,7 +47,7 @@ void ChangePosition(GusSequencer& s) {
   st.break_row = 0;
 }
 
-void TakeSample(GusSequencer& s, GusChannel& c, uint8_t number) {
+void take_sample(GusSequencer& s, GusChannel& c, uint8_t number) {
   const GusSample& sample = s.song.samples[number - 1];
   c.previous_sample = c.sample;
   c.sample = number;
@@ -67,10 +67,10 @@ void TakeSample(GusSequencer& s, GusChannel& c, uint8_t number) {
   }
 }
 
-void TakeNote(GusSequencer& s, GusChannel& c, const Cell& cell) {
+void take_note(GusSequencer& s, GusChannel& c, const Cell& cell) {
   c.portamento_target = PeriodTable[c.finetune_row + FindNearestNote(cell.period())];
   if (cell.effect() == kTonePortamento || cell.effect() == kTonePortamentoSlide) return;
-  if (IsExtended(cell.effect(), cell.parameter(), kGusNoteDelay)) {
+  if (is_extended(cell.effect(), cell.parameter(), kGusNoteDelay)) {
     c.trigger = kGusTriggerNone;  // the note waits for its tick
     return;
   }
@@ -80,30 +80,30 @@ void TakeNote(GusSequencer& s, GusChannel& c, const Cell& cell) {
   c.frequency = s.frequency[c.period];
 }
 
-void ReadRow(GusSequencer& s, GusChannel& c) {
-  Cell cell = ReadCell(s, c.track_pointer);
+void read_row(GusSequencer& s, GusChannel& c) {
+  Cell cell = read_cell(s, c.track_pointer);
   c.tick_start_volume = c.volume;
   uint8_t number = cell.sample();
   // Numbers above 31 name no sample: the table has no entry for them.
-  if (number != 0 && number <= kGusSamples) TakeSample(s, c, number);
-  if (cell.period() != 0) TakeNote(s, c, cell);
+  if (number != 0 && number <= kGusSamples) take_sample(s, c, number);
+  if (cell.period() != 0) take_note(s, c, cell);
   c.arpeggio_index = 0;
   c.effect = cell.effect();
   c.parameter = cell.parameter();
   // Effects from 7 up set the pitch back from the period, except note cut and note delay:
   // so a row with Cxx ends the vibrato's offset, and a row with 000 keeps it.
-  if (c.effect >= kFirstEffectSettingPitch && !IsExtended(c.effect, c.parameter, kGusNoteCut) &&
-      !IsExtended(c.effect, c.parameter, kGusNoteDelay)) {
+  if (c.effect >= kFirstEffectSettingPitch && !is_extended(c.effect, c.parameter, kGusNoteCut) &&
+      !is_extended(c.effect, c.parameter, kGusNoteDelay)) {
     c.frequency = s.frequency[c.period];
   }
-  GusRowAction(s, c);
+  gus_row_action(s, c);
   c.track_pointer = static_cast<uint16_t>(c.track_pointer + kCellBytes);
   c.ticks_in_row = 0;
 }
 
 }  // namespace
 
-void GusSongStart(GusSequencer& s) {
+void gus_song_start(GusSequencer& s) {
   s.state.song_end = false;
   s.state.row = kRows;
   s.state.next_order = 0;
@@ -111,28 +111,28 @@ void GusSongStart(GusSequencer& s) {
   s.state.tick_countdown = 1;
 }
 
-void GusTick(GusSequencer& s) {
+void gus_tick(GusSequencer& s) {
   if (--s.state.tick_countdown == 0) {
-    GusRowStep(s);
+    gus_row_step(s);
   } else {
-    GusEffectStep(s);
+    gus_effect_step(s);
   }
 }
 
-void GusRowStep(GusSequencer& s) {
+void gus_row_step(GusSequencer& s) {
   s.state.tick_countdown = s.state.speed;
-  if (s.state.row >= kRows) ChangePosition(s);
-  for (int k = 0; k < s.song.channel_count; ++k) ReadRow(s, s.channel[k]);
+  if (s.state.row >= kRows) change_position(s);
+  for (int k = 0; k < s.song.channel_count; ++k) read_row(s, s.channel[k]);
   ++s.state.row;
 }
 
-void GusEffectStep(GusSequencer& s) {
+void gus_effect_step(GusSequencer& s) {
   for (int k = 0; k < s.song.channel_count; ++k) {
     GusChannel& c = s.channel[k];
     c.tick_start_volume = c.volume;
     ++c.ticks_in_row;
     c.arpeggio_index = static_cast<uint16_t>((c.arpeggio_index + 1) % 3);
-    if (c.effect != 0 || c.parameter != 0) GusTickAction(s, c);
+    if (c.effect != 0 || c.parameter != 0) gus_tick_action(s, c);
   }
 }
 

@@ -4,7 +4,7 @@
 // sample addresses, trigger state).
 //
 // Its owner builds the frequency table and starts the song state at every start, then calls
-// GusTick whenever its clock completes a tick; the tempo effect changes the owner's tick step.
+// gus_tick whenever its clock completes a tick; the tempo effect changes the owner's tick step.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +33,12 @@ struct GusSequencer {
 
 // The song state of a start: song end clear, row 64 (so the first tick starts position 0),
 // next position 0, speed 6, tick countdown 1.
-void GusSongStart(GusSequencer& s);
+void gus_song_start(GusSequencer& s);
 // One tick: a row step when the countdown runs out, an effect step otherwise.
-void GusTick(GusSequencer& s);
+void gus_tick(GusSequencer& s);
 
 // Steps of a tick, for the tick and for tests.
-void GusRowStep(GusSequencer& s);
-void GusEffectStep(GusSequencer& s);
+void gus_row_step(GusSequencer& s);
+void gus_effect_step(GusSequencer& s);
 
 }  // namespace plovika

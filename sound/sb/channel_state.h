@@ -4,7 +4,7 @@
 // Sample references are segments in the machine's memory. Every sample's data begins on a
 // 16-byte boundary of the sample store (a DOS memory block), so a sample is named exactly by
 // the segment of its first byte, and byte `position` of the playing sample lies at the linear
-// address Linear(sample, position). A 16-bit position thus wraps inside its 64 KiB window, as
+// address linear(sample, position). A 16-bit position thus wraps inside its 64 KiB window, as
 // a real-mode far pointer would. Segment 0 means "none": no block is ever given out there.
 #pragma once
 

@@ -17,16 +17,16 @@ extern const EffectHandler OtherTickHandlers[16];
 extern const ExtendedHandler ExtendedHandlers[16];
 
 // step := step constant / period (0 for period 0).
-void RecomputeStep(const SbEngine& e, ChannelState& c);
+void recompute_step(const SbEngine& e, ChannelState& c);
 // The step for a period other than the channel's own; the period stays.
-void StepFrom(const SbEngine& e, ChannelState& c, uint16_t period);
+void step_from(const SbEngine& e, ChannelState& c, uint16_t period);
 // A row's note with effect 3 or 5 only aims the slide at the note's period.
-void SetPortamentoTarget(ChannelState& c, uint16_t period);
+void set_portamento_target(ChannelState& c, uint16_t period);
 // The sound the channel plays begins again from its start (retrigger and note delay).
-void Restart(ChannelState& c);
+void restart(ChannelState& c);
 // A note begins on the channel with its instrument.
-void StartNote(const SbEngine& e, ChannelState& c);
-void PortamentoUp(SbEngine& e, ChannelState& c);
-void PortamentoDown(SbEngine& e, ChannelState& c);
+void start_note(const SbEngine& e, ChannelState& c);
+void portamento_up(SbEngine& e, ChannelState& c);
+void portamento_down(SbEngine& e, ChannelState& c);
 
 }  // namespace plovika

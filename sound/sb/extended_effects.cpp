@@ -8,29 +8,29 @@
 namespace plovika {
 namespace {
 
-void Nothing(SbEngine&, ChannelState&, uint8_t) {}
+void nothing(SbEngine&, ChannelState&, uint8_t) {}
 
-void FinePortamentoUp(SbEngine& e, ChannelState& c, uint8_t) {
+void fine_portamento_up(SbEngine& e, ChannelState& c, uint8_t) {
   if (e.seq.tick != 0) return;
   e.seq.fine_slide_mask = 15;
-  PortamentoUp(e, c);
+  portamento_up(e, c);
 }
 
-void FinePortamentoDown(SbEngine& e, ChannelState& c, uint8_t) {
+void fine_portamento_down(SbEngine& e, ChannelState& c, uint8_t) {
   if (e.seq.tick != 0) return;
   e.seq.fine_slide_mask = 15;
-  PortamentoDown(e, c);
+  portamento_down(e, c);
 }
 
-void GlissandoControl(SbEngine&, ChannelState& c, uint8_t y) { c.glissando = y; }
+void glissando_control(SbEngine&, ChannelState& c, uint8_t y) { c.glissando = y; }
 
-void VibratoWaveform(SbEngine&, ChannelState& c, uint8_t y) {
+void vibrato_waveform(SbEngine&, ChannelState& c, uint8_t y) {
   c.wave_control = static_cast<uint8_t>((c.wave_control & 0xF0) | y);
 }
 
-void SetFinetune(SbEngine&, ChannelState& c, uint8_t y) { c.finetune = y; }
+void set_finetune(SbEngine&, ChannelState& c, uint8_t y) { c.finetune = y; }
 
-void PatternLoop(SbEngine& e, ChannelState& c, uint8_t y) {
+void pattern_loop(SbEngine& e, ChannelState& c, uint8_t y) {
   if (e.seq.tick != 0) return;
   if (y == 0) {
     c.loop_start_row = e.seq.row;
@@ -45,46 +45,46 @@ void PatternLoop(SbEngine& e, ChannelState& c, uint8_t y) {
   e.seq.loop_jump = 1;
 }
 
-void TremoloWaveform(SbEngine&, ChannelState& c, uint8_t y) {
+void tremolo_waveform(SbEngine&, ChannelState& c, uint8_t y) {
   c.wave_control = static_cast<uint8_t>((c.wave_control & 0x0F) | y << 4);
 }
 
-void Retrigger(SbEngine& e, ChannelState& c, uint8_t y) {
-  if (y != 0 && e.seq.tick % y == 0) Restart(c);
+void retrigger(SbEngine& e, ChannelState& c, uint8_t y) {
+  if (y != 0 && e.seq.tick % y == 0) restart(c);
 }
 
-void FineVolumeUp(SbEngine& e, ChannelState& c, uint8_t y) {
+void fine_volume_up(SbEngine& e, ChannelState& c, uint8_t y) {
   if (e.seq.tick != 0) return;
   c.volume = static_cast<uint8_t>(std::min(c.volume + y, 64));
   c.output_volume = c.volume;
 }
 
-void FineVolumeDown(SbEngine& e, ChannelState& c, uint8_t y) {
+void fine_volume_down(SbEngine& e, ChannelState& c, uint8_t y) {
   if (e.seq.tick != 0) return;
   c.volume = static_cast<uint8_t>(std::max(c.volume - y, 0));
   c.output_volume = c.volume;
 }
 
-void NoteCut(SbEngine& e, ChannelState& c, uint8_t y) {
+void note_cut(SbEngine& e, ChannelState& c, uint8_t y) {
   if (e.seq.tick != y) return;
   c.volume = 0;
   c.output_volume = 0;
 }
 
-void NoteDelay(SbEngine& e, ChannelState& c, uint8_t y) {
+void note_delay(SbEngine& e, ChannelState& c, uint8_t y) {
   if (e.seq.tick != y || c.note == 0) return;
-  StartNote(e, c);
-  Restart(c);
+  start_note(e, c);
+  restart(c);
 }
 
-void PatternDelay(SbEngine& e, ChannelState&, uint8_t y) {
+void pattern_delay(SbEngine& e, ChannelState&, uint8_t y) {
   if (e.seq.tick != 0 || e.seq.pattern_delay_count != 0) return;
   e.seq.pattern_delay_request = static_cast<uint8_t>(y + 1);
 }
 
 }  // namespace
 
-void Restart(ChannelState& c) {
+void restart(ChannelState& c) {
   c.position = 0;
   c.fraction = 0;
   c.end = c.instrument_length;
@@ -95,10 +95,10 @@ void Restart(ChannelState& c) {
 }
 
 const ExtendedHandler ExtendedHandlers[16] = {
-    Nothing,          FinePortamentoUp, FinePortamentoDown, GlissandoControl,
-    VibratoWaveform,  SetFinetune,      PatternLoop,        TremoloWaveform,
-    Nothing,          Retrigger,        FineVolumeUp,       FineVolumeDown,
-    NoteCut,          NoteDelay,        PatternDelay,       Nothing,
+    nothing,          fine_portamento_up, fine_portamento_down, glissando_control,
+    vibrato_waveform,  set_finetune,      pattern_loop,        tremolo_waveform,
+    nothing,          retrigger,        fine_volume_up,       fine_volume_down,
+    note_cut,          note_delay,        pattern_delay,       nothing,
 };
 
 }  // namespace plovika

@@ -14,14 +14,14 @@ namespace {
 constexpr uint32_t kAddressMask = Memory::kSize - 1;
 
 // Stereo: channels 0, 3, 4 and 7 go to the second byte of each frame, the others to the first.
-bool SecondByteOfFrame(int channel) {
+bool second_byte_of_frame(int channel) {
   return channel == 0 || channel == 3 || channel == 4 || channel == 7;
 }
 
 // One 16-bit store or addition at `out`, low byte first. A carry out of the low byte runs into
 // the high byte: the price of mixing two samples with one addition, at most one step of the
 // output scale per adding channel.
-inline void Put(uint8_t* out, uint16_t word, bool store, uint16_t flip) {
+inline void mix_word(uint8_t* out, uint16_t word, bool store, uint16_t flip) {
   uint16_t w = store ? word : static_cast<uint16_t>((out[0] | out[1] << 8) + word);
   w ^= flip;
   out[0] = static_cast<uint8_t>(w);
@@ -30,9 +30,9 @@ inline void Put(uint8_t* out, uint16_t word, bool store, uint16_t flip) {
 
 // A silent channel from step `from` on: a storing channel writes zeros, an adding one adds
 // nothing. `flip` is the last mono channel's conversion to unsigned, which still applies.
-void RenderSilence(uint8_t* out, int from, int steps, int stride, bool store, uint16_t flip) {
+void render_silence(uint8_t* out, int from, int steps, int stride, bool store, uint16_t flip) {
   if (!store && flip == 0) return;
-  for (int i = from; i < steps; ++i) Put(out + i * stride, 0, store, flip);
+  for (int i = from; i < steps; ++i) mix_word(out + i * stride, 0, store, flip);
 }
 
 struct Pass {
@@ -43,12 +43,12 @@ struct Pass {
   uint16_t flip;  // 0x8080 on the last channel in mono: turns the sum into unsigned bytes
 };
 
-void RenderChannel(ChannelState& c, const uint8_t* ram, const int8_t* row, const Pass& p) {
+void render_channel(ChannelState& c, const uint8_t* ram, const int8_t* row, const Pass& p) {
   if (c.sample == 0) {
-    RenderSilence(p.out, 0, p.steps, p.stride, p.store, p.flip);
+    render_silence(p.out, 0, p.steps, p.stride, p.store, p.flip);
     return;
   }
-  const uint32_t base = Linear(c.sample, 0);
+  const uint32_t base = linear(c.sample, 0);
   const auto step_whole = static_cast<uint8_t>(c.step >> 8);
   const auto step_fraction = static_cast<uint8_t>(c.step);
   // A loop whose start is not before its end would wrap forever; it counts as no loop.
@@ -85,21 +85,21 @@ void RenderChannel(ChannelState& c, const uint8_t* ram, const int8_t* row, const
     if (finished) break;
     auto word = static_cast<uint16_t>(static_cast<uint8_t>(row[bytes[0]]) |
                                       static_cast<uint8_t>(row[bytes[1]]) << 8);
-    Put(p.out + i * p.stride, word, p.store, p.flip);
+    mix_word(p.out + i * p.stride, word, p.store, p.flip);
   }
   if (finished) {
     c.sample = 0;
-    RenderSilence(p.out, i, p.steps, p.stride, p.store, p.flip);
+    render_silence(p.out, i, p.steps, p.stride, p.store, p.flip);
   }
   c.position = position;
   c.fraction = fraction;
   c.end = end;
 }
 
-int ChannelCount(const SbEngine& e) { return e.song.channel_count == 8 ? 8 : 4; }
+int channel_count(const SbEngine& e) { return e.song.channel_count == 8 ? 8 : 4; }
 
 // The number of bytes this call renders (step 2 of a tick's mix).
-int MixAmount(SbEngine& e, const Mixer& mx, MixOutput& out) {
+int mix_amount(SbEngine& e, const Mixer& mx, MixOutput& out) {
   const int written = mx.write_position - mx.ring_start;
   int n = mx.bytes_per_tick;
   if (e.player_state >= kPlayerRunning) {
@@ -112,25 +112,25 @@ int MixAmount(SbEngine& e, const Mixer& mx, MixOutput& out) {
   return std::clamp(n, 0, kOutputAreaBytes - written);
 }
 
-void RenderMono(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
+void render_mono(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
   const uint8_t* ram = e.m.memory().at(0u);
-  const int channels = ChannelCount(e);
+  const int channels = channel_count(e);
   for (int ch = 0; ch < channels; ++ch) {
     ChannelState& c = e.channel[ch];
     int row = std::min((c.output_volume * mx.master_volume) >> 8, 63);
     Pass p{out, steps, 2, ch == 0, static_cast<uint16_t>(ch == channels - 1 ? 0x8080 : 0)};
-    RenderChannel(c, ram, table + 256 * row, p);
+    render_channel(c, ram, table + 256 * row, p);
   }
 }
 
-void RenderStereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
+void render_stereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
   const uint8_t* ram = e.m.memory().at(0u);
-  const int channels = ChannelCount(e);
+  const int channels = channel_count(e);
   for (int ch = 0; ch < channels; ++ch) {
     ChannelState& c = e.channel[ch];
     int row = std::min((c.output_volume * mx.master_volume) >> 8, 63);
-    Pass p{out + (SecondByteOfFrame(ch) ? 2 : 0), steps, 4, ch <= 1, 0};
-    RenderChannel(c, ram, table + 256 * row, p);
+    Pass p{out + (second_byte_of_frame(ch) ? 2 : 0), steps, 4, ch <= 1, 0};
+    render_channel(c, ram, table + 256 * row, p);
   }
   // Unsigned bytes, and the blocks [a0 a1 b0 b1] become the frames (a0 b0) (a1 b1).
   for (int i = 0; i < steps; ++i) {
@@ -144,7 +144,7 @@ void RenderStereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* tabl
 }
 
 // The bytes written behind the ring go to its start (step 5 of a tick's mix).
-void WrapRing(uint8_t* block, Mixer& mx, uint32_t end) {
+void wrap_ring(uint8_t* block, Mixer& mx, uint32_t end) {
   const uint32_t ring_end = mx.ring_start + mx.ring_size;
   if (end < ring_end) {
     mx.write_position = static_cast<uint16_t>(end);
@@ -157,16 +157,16 @@ void WrapRing(uint8_t* block, Mixer& mx, uint32_t end) {
 
 }  // namespace
 
-MixBlockLayout PlaceMixBlock(uint16_t mix_segment) {
-  if ((Linear(mix_segment, 0) & 0xFFFF) < 0xE000) return {0, kOutputAreaBytes};
+MixBlockLayout place_mix_block(uint16_t mix_segment) {
+  if ((linear(mix_segment, 0) & 0xFFFF) < 0xE000) return {0, kOutputAreaBytes};
   return {2 * kOutputAreaBytes, 0};
 }
 
-MixRates DeriveMixRates(uint16_t rate, bool stereo) {
+MixRates derive_mix_rates(uint16_t rate, bool stereo) {
   const int s = stereo ? 1 : 0;
   auto bytes_per_tick = static_cast<uint16_t>(((static_cast<uint32_t>(rate) * 20) >> 10) << s);
   auto ring = static_cast<uint16_t>(stereo ? 8 * bytes_per_tick - 512 : 16 * bytes_per_tick);
-  return {StepConstant(rate), bytes_per_tick, static_cast<uint16_t>(4 * bytes_per_tick), ring};
+  return {step_constant(rate), bytes_per_tick, static_cast<uint16_t>(4 * bytes_per_tick), ring};
 }
 
 void BuildVolumeTable(Memory& memory, uint16_t mix_segment, const Mixer& mx, int channels) {
@@ -187,18 +187,18 @@ void MixTick(SbEngine& e, Mixer& mx, MixOutput& out) {
   if (e.player_state == kPlayerSongEnded) {
     for (ChannelState& c : e.channel) c.sample = 0;
   }
-  const int n = MixAmount(e, mx, out);
+  const int n = mix_amount(e, mx, out);
   const int steps = mx.stereo ? n / 4 : n / 2;
   if (steps == 0) return;
   uint8_t* block = e.m.memory().at(e.song.mix_segment, 0);
   uint8_t* dst = block + mx.write_position;
   const auto* table = reinterpret_cast<const int8_t*>(block + mx.table_offset);
   if (mx.stereo) {
-    RenderStereo(e, mx, dst, table, steps);
+    render_stereo(e, mx, dst, table, steps);
   } else {
-    RenderMono(e, mx, dst, table, steps);
+    render_mono(e, mx, dst, table, steps);
   }
-  WrapRing(block, mx, mx.write_position + static_cast<uint32_t>(steps * (mx.stereo ? 4 : 2)));
+  wrap_ring(block, mx, mx.write_position + static_cast<uint32_t>(steps * (mx.stereo ? 4 : 2)));
   if (e.player_state == kPlayerStarted) {
     e.player_state = kPlayerRunning;
     out.StartTransfer();

@@ -27,7 +27,7 @@ struct MixBlockLayout {
   uint16_t output_offset;
   uint16_t table_offset;
 };
-MixBlockLayout PlaceMixBlock(uint16_t mix_segment);
+MixBlockLayout place_mix_block(uint16_t mix_segment);
 
 struct Mixer {
   uint16_t write_position = 0;  // offset in the mix block of the next byte written
@@ -48,7 +48,7 @@ struct MixRates {
   uint16_t lead;
   uint16_t ring_size;
 };
-MixRates DeriveMixRates(uint16_t rate, bool stereo);
+MixRates derive_mix_rates(uint16_t rate, bool stereo);
 
 // The card side the mixer needs: where the card plays now, and the start of the output.
 class MixOutput {

@@ -21,14 +21,14 @@ class Loader {
  public:
   Loader(SbEngine& e, uint16_t handle)
       : song_(e.song), memory_(e.m.memory()), dos_(e.m.dos()), in_(dos_, handle) {}
-  bool Run();
-  void ReleasePatternBuffer() { ReleaseBlock(dos_, &pattern_segment_); }
+  bool run();
+  void release_pattern_buffer() { release_block(dos_, &pattern_segment_); }
 
  private:
-  uint16_t Reserve(uint16_t paragraphs) { return ReserveBlock(dos_, paragraphs); }
-  bool ReadSampleHeaders();
-  bool ReadPattern(int p);
-  bool ReadSampleData();
+  uint16_t reserve(uint16_t paragraphs) { return reserve_block(dos_, paragraphs); }
+  bool read_sample_headers();
+  bool read_pattern(int p);
+  bool read_sample_data();
 
   SongData& song_;
   Memory& memory_;
@@ -40,35 +40,37 @@ class Loader {
   uint16_t skip_words_[kSampleCount] = {};  // file data of each sample that is not kept
 };
 
-bool Loader::ReadSampleHeaders() {
+bool Loader::read_sample_headers() {
   for (int i = 0; i < kSampleCount; ++i) {
     SampleInfo& s = song_.samples[i];
     s.data = running_offset_;
     SampleHeader h;
-    if (!ReadSampleHeader(in_, &h)) return false;
+    if (!read_sample_header(in_, &h)) return false;
+    // A loop must lie inside the sample, or the mixer would play whatever lies behind it.
+    fit_loop_in_sample(&h);
     s.length = h.length;
     s.finetune = h.finetune;
     s.volume = h.volume;
-    s.loop_start = h.loop_start;
-    s.loop_length = h.loop_length;
+    s.loop_start = static_cast<uint16_t>(h.loop_start);
+    s.loop_length = static_cast<uint16_t>(h.loop_length);
     skip_words_[i] = h.skip_words;
     if (s.length != 0) running_offset_ += 16 * (s.length / 16u + 1);
   }
   return true;
 }
 
-bool Loader::ReadPattern(int p) {
+bool Loader::read_pattern(int p) {
   for (int row = 0; row < kRowsPerPattern; ++row) {
     for (int k = 0; k < song_.channel_count; ++k) {
       uint8_t bytes[formats::kCellBytes];
-      if (!in_.Get4(bytes)) return false;
-      formats::ModuleCell cell = formats::DecodeCell(bytes);
+      if (!in_.read_two_words(bytes)) return false;
+      formats::ModuleCell cell = formats::decode_cell(bytes);
       uint16_t note = cell.period;
       // Tone portamento keeps the exact period it slides to; every other note becomes a code.
       if (cell.period != 0 && cell.effect != 3 && cell.effect != 5) {
-        note = static_cast<uint16_t>(2 * FindNote(0, cell.period) + 1);
+        note = static_cast<uint16_t>(2 * find_note(0, cell.period) + 1);
       }
-      uint32_t at = Linear(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k + 4 * row));
+      uint32_t at = linear(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k + 4 * row));
       memory_.write16(at, static_cast<uint16_t>(note | cell.effect << 12));
       memory_.write8(at + 2, cell.sample);
       memory_.write8(at + 3, cell.parameter);
@@ -78,56 +80,56 @@ bool Loader::ReadPattern(int p) {
   TrackStore store{song_.track_segment, &song_.track_count, kMaxTracks};
   for (int k = 0; k < song_.channel_count; ++k) {
     const uint8_t* track = memory_.at(pattern_segment_, static_cast<uint16_t>(kTrackBytes * k));
-    if (!StoreTrack(memory_, store, track, &numbers[k])) return false;
+    if (!store_track(memory_, store, track, &numbers[k])) return false;
   }
-  AssignTracks(orders_, p, numbers, song_.order);
+  assign_tracks(orders_, p, numbers, song_.order);
   return true;
 }
 
-bool Loader::ReadSampleData() {
+bool Loader::read_sample_data() {
   for (int s = 0; s < kSampleCount; ++s) {
     const SampleInfo& info = song_.samples[s];
-    uint32_t at = Linear(song_.sample_segment, 0) + info.data;
+    uint32_t at = linear(song_.sample_segment, 0) + info.data;
     // A file that ends inside the sample data is no failure: the rest repeats the last value.
     for (uint32_t i = 0; i < info.length; i += 2) {
-      in_.Get2();
+      in_.read_word();
       memory_.write8(at + i, in_.value()[0]);
       memory_.write8(at + i + 1, in_.value()[1]);
     }
-    in_.Skip(skip_words_[s]);
+    in_.skip(skip_words_[s]);
   }
   return true;
 }
 
-bool Loader::Run() {
-  song_.mix_segment = Reserve(kMixBlockBytes / 16);
+bool Loader::run() {
+  song_.mix_segment = reserve(kMixBlockBytes / 16);
   if (song_.mix_segment == 0) return false;
-  song_.track_segment = Reserve(kTrackStoreParagraphs);
+  song_.track_segment = reserve(kTrackStoreParagraphs);
   if (song_.track_segment == 0) return false;
-  pattern_segment_ = Reserve(kPatternParagraphs);
+  pattern_segment_ = reserve(kPatternParagraphs);
   if (pattern_segment_ == 0) return false;
   song_.track_count = 0;
 
-  if (!SkipTitle(in_) || !ReadSampleHeaders()) return false;
-  bool orders_read = ReadOrderTable(in_, &orders_);
+  if (!skip_title(in_) || !read_sample_headers()) return false;
+  bool orders_read = read_order_table(in_, &orders_);
   song_.song_length = orders_.song_length;
   song_.restart_position = orders_.restart_position;
   if (!orders_read) return false;
-  song_.channel_count = ReadTag(in_, formats::kModuleTags);
+  song_.channel_count = read_tag(in_, formats::kModuleTags);
   if (song_.channel_count == 0) return false;
   for (int p = 0; p < orders_.pattern_count; ++p) {
-    if (!ReadPattern(p)) return false;
+    if (!read_pattern(p)) return false;
   }
-  ReleasePatternBuffer();
+  release_pattern_buffer();
   dos_.resize(song_.track_segment, static_cast<uint16_t>(song_.track_count * kTrackBytes / 16));
 
   // Even a song without sample data gets a block, so that every sample has a segment.
   uint32_t paragraphs = std::max<uint32_t>(running_offset_ / 16, 1);
   if (paragraphs > 0xFFFF) return false;
-  song_.sample_segment = Reserve(static_cast<uint16_t>(paragraphs));
+  song_.sample_segment = reserve(static_cast<uint16_t>(paragraphs));
   if (song_.sample_segment == 0) return false;
   song_.sample_store_bytes = running_offset_;
-  return ReadSampleData();
+  return read_sample_data();
 }
 
 }  // namespace
@@ -135,10 +137,10 @@ bool Loader::Run() {
 bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
   SbRelease(e);
   e.song = SongData{};
-  bool ok = WithModuleFile(e.m.dos(), file, offset, [&e](uint16_t handle) {
+  bool ok = with_module_file(e.m.dos(), file, offset, [&e](uint16_t handle) {
     Loader loader(e, handle);
-    bool loaded = loader.Run();
-    loader.ReleasePatternBuffer();
+    bool loaded = loader.run();
+    loader.release_pattern_buffer();
     return loaded;
   });
   e.song.restart_position = 0;
@@ -149,7 +151,7 @@ bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
 void SbRelease(SbEngine& e) {
   Dos& dos = e.m.dos();
   for (uint16_t* segment : {&e.song.sample_segment, &e.song.track_segment, &e.song.mix_segment}) {
-    ReleaseBlock(dos, segment);
+    release_block(dos, segment);
   }
   e.song.loaded = false;
 }

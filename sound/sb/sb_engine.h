@@ -58,7 +58,7 @@ struct SbEngine {
   ChannelState channel[kMaxChannels];
   SequencerState seq;
   uint8_t player_state = kPlayerStopped;
-  uint32_t step_constant = 0;  // StepConstant(mixing rate), set by the owner before playing
+  uint32_t step_constant = 0;  // step_constant(mixing rate), set by the owner before playing
   TickReport report;
 };
 

@@ -13,7 +13,7 @@ constexpr int kTimerReadsPerInterval = 500000;
 // Page registers of the 8-bit DMA channels 0 to 3.
 constexpr uint16_t kDmaPagePort[4] = {0x87, 0x83, 0x81, 0x82};
 
-uint16_t ReadTimer(Machine& m) {
+uint16_t read_timer(Machine& m) {
   uint8_t lo = m.in8(0x40);
   uint8_t hi = m.in8(0x40);
   return static_cast<uint16_t>(lo | hi << 8);
@@ -24,15 +24,15 @@ uint16_t ReadTimer(Machine& m) {
 // What this player can run: the 8-bit DMA controller's channels, the first interrupt
 // controller's lines, a rate whose time constant fits a byte and whose ring fits the output
 // area, and a song that loaded with its mix block.
-bool SbPlayer::Playable() const {
+bool SbPlayer::playable() const {
   const SbCard& c = card_;
   if (c.type != kCardSbPro && c.type != kCardSb) return false;
   if (c.dma > 3 || c.irq > 7 || c.rate < 3907) return false;
-  if (DeriveMixRates(c.rate, c.type == kCardSbPro).ring_size > kOutputAreaBytes) return false;
+  if (derive_mix_rates(c.rate, c.type == kCardSbPro).ring_size > kOutputAreaBytes) return false;
   return engine_.song.loaded && engine_.song.mix_segment != 0;
 }
 
-uint8_t TimeConstant(uint16_t rate, bool stereo) {
+uint8_t time_constant_for(uint16_t rate, bool stereo) {
   auto quotient = static_cast<uint8_t>((1000000u / rate) >> (stereo ? 1 : 0));
   return static_cast<uint8_t>(256 - quotient);
 }
@@ -64,9 +64,9 @@ void SbPlayer::DspWrite(uint8_t b) {
 
 void SbPlayer::TimerWait(int intervals) {
   for (int n = 0; n < intervals; ++n) {
-    uint16_t start = ReadTimer(m_);
+    uint16_t start = read_timer(m_);
     for (int reads = 0; reads < kTimerReadsPerInterval; ++reads) {
-      if (static_cast<uint16_t>(start - ReadTimer(m_)) >= kTimerCountsPerInterval) break;
+      if (static_cast<uint16_t>(start - read_timer(m_)) >= kTimerCountsPerInterval) break;
     }
   }
 }
@@ -80,7 +80,7 @@ bool SbPlayer::DspReset() {
   return (m_.in8(card_.read_status) & 0x80) && m_.in8(card_.read_data) == 0xAA;
 }
 
-void SbPlayer::SetMixerRegister(uint8_t index, uint8_t value) {
+void SbPlayer::set_mixer_register(uint8_t index, uint8_t value) {
   m_.out8(card_.mixer_index, index);
   m_.out8(card_.mixer_data, value);
 }
@@ -91,17 +91,17 @@ void SbPlayer::HaltOutput() {
     DspWrite(0xD3);  // speaker off
   } else {
     // The Pro may be in high-speed mode, deaf to commands: silence it at the mixer instead.
-    SetMixerRegister(0x22, 0);
-    SetMixerRegister(0x02, 0);
+    set_mixer_register(0x22, 0);
+    set_mixer_register(0x02, 0);
   }
   TimerWait(240);
 }
 
 void SbPlayer::SetMixerChip() {
-  SetMixerRegister(0x22, 0xFF);
-  SetMixerRegister(0x02, 0xFF);
+  set_mixer_register(0x22, 0xFF);
+  set_mixer_register(0x02, 0xFF);
   stereo_ = card_.type == kCardSbPro;
-  SetMixerRegister(0x0E, stereo_ ? 0x02 : 0x00);
+  set_mixer_register(0x0E, stereo_ ? 0x02 : 0x00);
 }
 
 bool SbPlayer::ResetCard() {
@@ -157,50 +157,50 @@ void SbPlayer::StartTransfer() {
 
 void SbPlayer::InstallInterrupts() {
   m_.cli();
-  SetClockPeriodic(m_, kClockRate1024, true);
-  MaskClockIrq(m_, false);
+  set_clock_periodic(m_, kClockRate1024, true);
+  mask_clock_irq(m_, false);
   m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) & ~(1 << card_.irq)));
   old_clock_vector_ = m_.vector(kClockVector);
-  m_.set_vector(kClockVector, {&TickInterrupt, this});
+  m_.set_vector(kClockVector, {&tick_interrupt, this});
   old_card_vector_ = m_.vector(static_cast<uint8_t>(8 + card_.irq));
-  m_.set_vector(static_cast<uint8_t>(8 + card_.irq), {&DspInterrupt, this});
+  m_.set_vector(static_cast<uint8_t>(8 + card_.irq), {&dsp_interrupt, this});
   installed_ = true;
-  EndOfInterruptBoth(m_);
+  end_of_interrupt_both(m_);
   m_.sti();
 }
 
 void SbPlayer::RemoveInterrupts() {
   m_.cli();
-  SetClockPeriodic(m_, kClockRate1024, false);
-  MaskClockIrq(m_, true);
+  set_clock_periodic(m_, kClockRate1024, false);
+  mask_clock_irq(m_, true);
   m_.out8(0x21, static_cast<uint8_t>(m_.in8(0x21) | 1 << card_.irq));
   m_.set_vector(kClockVector, old_clock_vector_);
   m_.set_vector(static_cast<uint8_t>(8 + card_.irq), old_card_vector_);
   installed_ = false;
-  EndOfInterruptBoth(m_);
+  end_of_interrupt_both(m_);
   m_.sti();
 }
 
-void SbPlayer::TickInterrupt(void* self) {
+void SbPlayer::tick_interrupt(void* self) {
   auto& p = *static_cast<SbPlayer*>(self);
   Machine& m = p.m_;
-  AcknowledgeClockInterrupt(m);
+  acknowledge_clock_interrupt(m);
   if (p.engine_.player_state == kPlayerStopped) return;
   if (--p.tick_counter_ != 0) return;
   // Interrupts on for the long work: the card's interrupt and further clock interrupts (which
   // only count down) are served meanwhile.
   m.sti();
   p.tick_counter_ = p.engine_.seq.tick_divisor;
-  p.PlayTick();
+  p.play_tick();
 }
 
-void SbPlayer::PlayTick() {
+void SbPlayer::play_tick() {
   SequencerTick(engine_);
   if (after_tick_) after_tick_();
   MixTick();
 }
 
-void SbPlayer::DspInterrupt(void* self) {
+void SbPlayer::dsp_interrupt(void* self) {
   auto& p = *static_cast<SbPlayer*>(self);
   p.m_.in8(p.card_.read_status);  // acknowledges the DSP
   p.StartTransfer();
@@ -217,18 +217,18 @@ Time SbPlayer::lead_time() const {
 bool SbPlayer::SbStart() {
   SbEngine& e = engine_;
   e.player_state = kPlayerStopped;
-  if (!Playable()) return false;
+  if (!playable()) return false;
   if (!ResetCard()) return false;
 
   mixer_.stereo = stereo_;
-  MixBlockLayout layout = PlaceMixBlock(e.song.mix_segment);
+  MixBlockLayout layout = place_mix_block(e.song.mix_segment);
   mixer_.ring_start = layout.output_offset;
   mixer_.table_offset = layout.table_offset;
   BuildVolumeTable(e.m.memory(), e.song.mix_segment, mixer_, e.song.channel_count);
   InstallInterrupts();
 
-  time_constant_ = TimeConstant(card_.rate, stereo_);
-  MixRates rates = DeriveMixRates(card_.rate, stereo_);
+  time_constant_ = time_constant_for(card_.rate, stereo_);
+  MixRates rates = derive_mix_rates(card_.rate, stereo_);
   e.step_constant = rates.step_constant;
   mixer_.bytes_per_tick = rates.bytes_per_tick;
   mixer_.lead = rates.lead;
@@ -239,10 +239,10 @@ bool SbPlayer::SbStart() {
   SequencerReset(e);
   e.seq.tick_divisor = kStartTickDivisor;
 
-  for (int i = 0; i < 3; ++i) PlayTick();  // pre-roll: three ticks before the card starts
+  for (int i = 0; i < 3; ++i) play_tick();  // pre-roll: three ticks before the card starts
   DspWrite(0x40);
   DspWrite(time_constant_);
-  ProgramDma(Linear(e.song.mix_segment, mixer_.ring_start), mixer_.ring_size);
+  ProgramDma(linear(e.song.mix_segment, mixer_.ring_start), mixer_.ring_size);
   e.player_state = kPlayerStarted;
   return true;
 }

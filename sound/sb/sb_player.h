@@ -83,21 +83,21 @@ class SbPlayer final : public MixOutput {
   void DspWrite(uint8_t b);
   void TimerWait(int intervals);
   bool DspReset();
-  void SetMixerRegister(uint8_t index, uint8_t value);
+  void set_mixer_register(uint8_t index, uint8_t value);
   void HaltOutput();
   void SetMixerChip();
   bool ResetCard();
   void InstallInterrupts();
   void RemoveInterrupts();
   // What this player can run with the settings and song it has.
-  bool Playable() const;
+  bool playable() const;
   void MixTick() { plovika::MixTick(engine_, mixer_, *this); }
   // One tick of the music: SequencerTick, the watcher, MixTick.
-  void PlayTick();
+  void play_tick();
 
   // The interrupt handlers, as installed in the vector table.
-  static void TickInterrupt(void* self);
-  static void DspInterrupt(void* self);
+  static void tick_interrupt(void* self);
+  static void dsp_interrupt(void* self);
 
   SbEngine engine_;
   SbCard card_;
@@ -117,6 +117,6 @@ class SbPlayer final : public MixOutput {
 };
 
 // The time constant for a rate: 256 - ((1,000,000 div rate) >> s), s = 1 in stereo.
-uint8_t TimeConstant(uint16_t rate, bool stereo);
+uint8_t time_constant_for(uint16_t rate, bool stereo);
 
 }  // namespace plovika

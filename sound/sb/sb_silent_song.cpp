@@ -16,7 +16,7 @@ bool SbSilentSong::load(std::string_view file, int32_t offset, uint16_t rate) {
   rate_ = rate;
   if (!SbLoad(engine_, file, offset)) return false;
   SequencerReset(engine_);
-  engine_.step_constant = StepConstant(rate);
+  engine_.step_constant = step_constant(rate);
   return true;
 }
 

@@ -27,20 +27,20 @@ ChannelView SbSongView::channel(int k) const {
           .playing = playing};
 }
 
-uint64_t TraceFirstPass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
-                        const std::function<void()>& after_tick) {
+uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
+                          const std::function<void()>& after_tick) {
   const SbSongView view(e, mixing_rate);
   TraceWriter trace(out);
   FirstPass pass;
-  trace.Header();
+  trace.header();
   SequencerReset(e);
-  e.step_constant = StepConstant(mixing_rate);
+  e.step_constant = step_constant(mixing_rate);
   uint64_t ticks = 0;
   for (; ticks < max_ticks; ++ticks) {
     SequencerTick(e);
-    if (pass.Ended(view.position())) break;
+    if (pass.ended(view.position())) break;
     if (after_tick) after_tick();
-    trace.Tick(view);
+    trace.tick(view);
   }
   return ticks;
 }

@@ -28,7 +28,7 @@ class SbSongView final : public SongView {
 // Plays the song's first pass from a reset, tick by tick, writing the trace to `out`, and
 // returns the number of ticks written. `after_tick` (may be empty) runs after each tick, where
 // a player would mix. Stops after `max_ticks` if the pass never ends.
-uint64_t TraceFirstPass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
-                        const std::function<void()>& after_tick = {});
+uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
+                          const std::function<void()>& after_tick = {});
 
 }  // namespace plovika

@@ -7,14 +7,14 @@
 namespace plovika {
 namespace {
 
-bool IsExtended(const ChannelState& c, uint8_t x) {
+bool is_extended(const ChannelState& c, uint8_t x) {
   return c.effect == 14 && (c.parameter >> 4) == x;
 }
 
-void SetSample(SbEngine& e, ChannelState& c, int s) {
+void set_sample(SbEngine& e, ChannelState& c, int s) {
   const SampleInfo& info = e.song.samples[s - 1];
   c.instrument = static_cast<uint8_t>(s);
-  c.instrument_data = SampleSegment(e.song, s);
+  c.instrument_data = sample_segment(e.song, s);
   c.instrument_length = info.length;
   c.volume = info.volume;
   c.finetune = info.finetune;
@@ -32,46 +32,46 @@ void SetSample(SbEngine& e, ChannelState& c, int s) {
   }
 }
 
-void RowWork(SbEngine& e, int channel) {
+void row_work(SbEngine& e, int channel) {
   ChannelState& c = e.channel[channel];
-  if (c.note == 0 && c.effect == 0 && c.parameter == 0) RecomputeStep(e, c);
+  if (c.note == 0 && c.effect == 0 && c.parameter == 0) recompute_step(e, c);
   // A position jump on an earlier channel of this row has already moved the order position,
   // and the channels after it read their cells there; 8 bits may hold 255 (a jump to 0).
   int track = e.song.order[channel][e.seq.order_position & (kOrderPositions - 1)];
-  StoredCell cell = ReadCell(e.m.memory(), e.song, track, e.seq.row);
+  StoredCell cell = read_cell(e.m.memory(), e.song, track, e.seq.row);
   c.note = cell.note;
   c.effect = cell.effect;
   c.parameter = cell.parameter;
   // Sample numbers above 31 name no sample and are ignored.
-  if (cell.sample != 0 && cell.sample <= kSampleCount) SetSample(e, c, cell.sample);
+  if (cell.sample != 0 && cell.sample <= kSampleCount) set_sample(e, c, cell.sample);
   if (c.note != 0) {
-    if (IsExtended(c, 5)) c.finetune = c.parameter & 15;
+    if (is_extended(c, 5)) c.finetune = c.parameter & 15;
     if (c.effect == 3 || c.effect == 5) {
-      SetPortamentoTarget(c, c.note);  // the sound goes on; only the slide's aim changes
+      set_portamento_target(c, c.note);  // the sound goes on; only the slide's aim changes
     } else {
-      c.period = NotePeriod(c.finetune, c.note);
-      if (IsExtended(c, 13)) {
+      c.period = note_period(c.finetune, c.note);
+      if (is_extended(c, 13)) {
         c.position = c.end;  // the old sound ends; the note starts on its delayed tick
       } else {
-        StartNote(e, c);
+        start_note(e, c);
       }
     }
   }
   FirstTickHandlers[c.effect](e, c);
 }
 
-void OtherTicks(SbEngine& e) {
+void other_ticks(SbEngine& e) {
   for (int k = 0; k < e.song.channel_count; ++k) {
     ChannelState& c = e.channel[k];
     if (c.effect == 0 && c.parameter == 0) {
-      RecomputeStep(e, c);
+      recompute_step(e, c);
     } else {
       OtherTickHandlers[c.effect](e, c);
     }
   }
 }
 
-void NextPosition(SbEngine& e) {
+void next_position(SbEngine& e) {
   SequencerState& s = e.seq;
   s.row = s.break_row;
   s.break_row = 0;
@@ -87,7 +87,7 @@ void NextPosition(SbEngine& e) {
   s.order_position = static_cast<uint8_t>(p);
 }
 
-void EndOfRow(SbEngine& e) {
+void end_of_row(SbEngine& e) {
   SequencerState& s = e.seq;
   ++s.row;
   if (s.pattern_delay_request != 0) {
@@ -102,19 +102,19 @@ void EndOfRow(SbEngine& e) {
     e.report.loop_jump = true;
     e.report.loop_target = s.row;
   }
-  if (s.row >= kRowsPerPattern) NextPosition(e);
+  if (s.row >= kRowsPerPattern) next_position(e);
 }
 
 }  // namespace
 
-void StartNote(const SbEngine& e, ChannelState& c) {
+void start_note(const SbEngine& e, ChannelState& c) {
   if (c.wave_control & 0x04) c.vibrato_position = 0;
   if (c.wave_control & 0x40) c.tremolo_position = 0;
   c.sample = c.instrument_data;
   c.position = 0;
   c.fraction = 0;
   c.end = c.instrument_length;
-  RecomputeStep(e, c);
+  recompute_step(e, c);
 }
 
 void SequencerReset(SbEngine& e) {
@@ -129,19 +129,19 @@ void SequencerTick(SbEngine& e) {
   e.report.loop_jump = false;
   if (e.player_state < kPlayerSongEnded) {
     if (++s.tick < s.speed) {
-      OtherTicks(e);
+      other_ticks(e);
     } else {
       s.tick = 0;
       if (s.pattern_delay_count != 0) {
-        OtherTicks(e);  // a repeat of a delayed row: its cells are not read again
+        other_ticks(e);  // a repeat of a delayed row: its cells are not read again
       } else {
         e.report = {s.order_position, s.row, true, false, 0};
-        for (int k = 0; k < e.song.channel_count; ++k) RowWork(e, k);
+        for (int k = 0; k < e.song.channel_count; ++k) row_work(e, k);
       }
-      EndOfRow(e);
+      end_of_row(e);
     }
   }
-  while (s.break_flag) NextPosition(e);
+  while (s.break_flag) next_position(e);
 }
 
 }  // namespace plovika

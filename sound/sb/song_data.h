@@ -26,7 +26,7 @@ struct SampleInfo {
   uint16_t loop_start = 0;   // bytes
   uint16_t loop_length = 0;  // bytes
   // Byte offset of the data from the start of the sample store, a multiple of 16. The segment
-  // a channel plays it from is sample_segment + data / 16 (see SampleSegment).
+  // a channel plays it from is sample_segment + data / 16 (see sample_segment).
   uint32_t data = 0;
 };
 
@@ -56,8 +56,8 @@ struct StoredCell {
 };
 
 // The cell of `track` at `row`, read from the track store in `memory`.
-inline StoredCell ReadCell(const Memory& memory, const SongData& song, int track, int row) {
-  uint32_t at = Linear(song.track_segment,
+inline StoredCell read_cell(const Memory& memory, const SongData& song, int track, int row) {
+  uint32_t at = linear(song.track_segment,
                        static_cast<uint16_t>(kTrackBytes * track + 4 * row));
   uint16_t field = memory.read16(at);
   return {static_cast<uint16_t>(field & 0x0FFF), static_cast<uint8_t>(field >> 12),
@@ -65,7 +65,7 @@ inline StoredCell ReadCell(const Memory& memory, const SongData& song, int track
 }
 
 // The segment from which sample number s (1..31) plays.
-inline uint16_t SampleSegment(const SongData& song, int s) {
+inline uint16_t sample_segment(const SongData& song, int s) {
   return static_cast<uint16_t>(song.sample_segment + song.samples[s - 1].data / 16);
 }
 

@@ -8,7 +8,7 @@
 
 namespace plovika {
 
-std::unique_ptr<MusicBackend> MakeMusicBackend(Machine& m, Player player) {
+std::unique_ptr<MusicBackend> make_music_backend(Machine& m, Player player) {
   switch (player) {
     case Player::kSoftwareMixing:
       return std::make_unique<SbBackend>(m);
@@ -19,6 +19,8 @@ std::unique_ptr<MusicBackend> MakeMusicBackend(Machine& m, Player player) {
   return nullptr;
 }
 
-std::unique_ptr<SilentSong> MakeSilentSong(Machine& m) { return std::make_unique<SbSilentSong>(m); }
+std::unique_ptr<SilentSong> make_silent_song(Machine& m) {
+  return std::make_unique<SbSilentSong>(m);
+}
 
 }  // namespace plovika

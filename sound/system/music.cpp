@@ -9,13 +9,13 @@ namespace plovika {
 SoundSystem::SoundSystem(Machine& m, BackendMaker make) : m_(m), make_(std::move(make)) {}
 SoundSystem::~SoundSystem() = default;
 
-Player PlayerFor(uint8_t card) {
+Player player_for(uint8_t card) {
   if (card == kCardNone) return Player::kNone;
   return card == kCardGus ? Player::kHardwareVoices : Player::kSoftwareMixing;
 }
 
 MusicBackend* SoundSystem::backend(uint8_t card) {
-  const Player player = PlayerFor(card);
+  const Player player = player_for(card);
   if (player == Player::kNone) return nullptr;  // touches nothing, makes nothing
   const auto slot = static_cast<size_t>(player);
   if (!made_[slot]) {

@@ -20,20 +20,20 @@ class Machine;
 // Which player a card type uses, tested in this order: none for 3, the hardware-voice player
 // for 0, the software-mixing player for any other value.
 enum class Player { kNone, kHardwareVoices, kSoftwareMixing };
-Player PlayerFor(uint8_t card);
+Player player_for(uint8_t card);
 
 // The back-end of a player, or nothing when it has none: the one place that knows every
 // back-end.
-std::unique_ptr<MusicBackend> MakeMusicBackend(Machine& m, Player player);
+std::unique_ptr<MusicBackend> make_music_backend(Machine& m, Player player);
 // The song run with no card, for a trace of a machine without sound.
-std::unique_ptr<SilentSong> MakeSilentSong(Machine& m);
+std::unique_ptr<SilentSong> make_silent_song(Machine& m);
 
 using BackendMaker = std::function<std::unique_ptr<MusicBackend>(Machine& m, Player player)>;
 
 class SoundSystem {
  public:
   // `make` gives the back-end of a player; a test may hand in its own.
-  explicit SoundSystem(Machine& m, BackendMaker make = &MakeMusicBackend);
+  explicit SoundSystem(Machine& m, BackendMaker make = &make_music_backend);
   ~SoundSystem();
   SoundSystem(const SoundSystem&) = delete;
   SoundSystem& operator=(const SoundSystem&) = delete;

@@ -30,7 +30,7 @@ struct PeakMeter : HostSink {
 };
 
 struct CardPlayer {
-  explicit CardPlayer(const ModuleWriter& w) : file(w), machine(Config(file)), player(machine) {
+  explicit CardPlayer(const ModuleWriter& w) : file(w), machine(config(file)), player(machine) {
     machine.attach_host(&meter);
     GusInit(player, kGusPort, 5);
     loaded = GusLoad(player.card, player.seq.song, file.name(), file.offset());
@@ -40,7 +40,7 @@ struct CardPlayer {
     GusRelease(player);
   }
 
-  static MachineConfig Config(const TempModule& f) {
+  static MachineConfig config(const TempModule& f) {
     MachineConfig c = f.config();
     c.gus = true;
     c.gus_port = kGusPort;
@@ -69,7 +69,7 @@ struct CardPlayer {
 };
 
 // A sample that shows positions: 8,000 bytes, volume 40, no loop.
-inline ModuleWriter WithLongSample(const char* tag = "M.K.", int channels = 4) {
+inline ModuleWriter with_long_sample(const char* tag = "M.K.", int channels = 4) {
   ModuleWriter w(tag, channels);
   w.sample(1) = {.words = 4000, .volume = 40};
   w.sample(2) = {.words = 4000, .volume = 20};

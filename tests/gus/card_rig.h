@@ -2,7 +2,7 @@
 // it, a source buffer the DMA controllers can reach, and a record of every port access.
 //
 //   CardRig rig(5);                              // DMA channel 5 (0: programmed I/O)
-//   uint32_t source = rig.put(Ramp(1000));
+//   uint32_t source = rig.put(ramp(1000));
 //   uint32_t next = rig.card.GusUpload(source, 500, 0);
 //   rig.card_memory(0, 1002);                    // what landed
 #pragma once
@@ -20,7 +20,7 @@ namespace plovika::gustest {
 
 inline constexpr uint16_t kPort = 0x240;
 
-inline MachineConfig WithCard(MachineConfig c, uint16_t dma) {
+inline MachineConfig with_card(MachineConfig c, uint16_t dma) {
   c.gus = true;
   c.gus_port = kPort;
   c.gus_dma = static_cast<uint8_t>(dma);
@@ -29,7 +29,7 @@ inline MachineConfig WithCard(MachineConfig c, uint16_t dma) {
 
 // Bytes 1, 2, 3, ... wrapping at 256 but never 0, so every byte of a block is told from
 // untouched card memory.
-inline std::vector<uint8_t> Ramp(size_t n) {
+inline std::vector<uint8_t> ramp(size_t n) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(1 + i % 255);
   return v;
@@ -37,7 +37,7 @@ inline std::vector<uint8_t> Ramp(size_t n) {
 
 struct CardRig {
   explicit CardRig(uint16_t dma, MachineConfig config = {})
-      : m(WithCard(std::move(config), dma)), card(m) {
+      : m(with_card(std::move(config), dma)), card(m) {
     card.configure(kPort, dma);
     m.bus().watch([this](const PortAccess& a) { log.push_back(a); });
   }
@@ -45,7 +45,7 @@ struct CardRig {
   // Copies `bytes` to the start of a 64 KB page of a reserved block; gives its physical address.
   uint32_t put(const std::vector<uint8_t>& bytes) {
     if (buffer_ == 0) {
-      uint32_t start = Linear(m.dos().reserve(0x2000).segment, 0);
+      uint32_t start = linear(m.dos().reserve(0x2000).segment, 0);
       buffer_ = (start + 0xFFFF) & ~0xFFFFu;
     }
     for (uint32_t i = 0; i < bytes.size(); ++i) m.memory().write8(buffer_ + i, bytes[i]);
@@ -84,7 +84,7 @@ struct CardRig {
 
   // The counts programmed into DMA channel `channel`'s count register, in order.
   std::vector<uint16_t> dma_counts(uint16_t channel) const {
-    const uint16_t port = GusDmaChannelOf(channel)->count;
+    const uint16_t port = gus_dma_channel_of(channel)->count;
     std::vector<uint16_t> bytes, counts;
     for (const PortAccess& a : log) {
       if (a.write && a.port == port) bytes.push_back(a.value);

@@ -17,10 +17,10 @@ using gus_model::VoiceOp;
 using gus_model::VoiceOps;
 using gustest::CardRig;
 using gustest::kPort;
-using gustest::Ramp;
+using gustest::ramp;
 
 // The block's bytes followed by `copies` copies of its last byte.
-std::vector<uint8_t> WithCopies(std::vector<uint8_t> block, int copies) {
+std::vector<uint8_t> with_copies(std::vector<uint8_t> block, int copies) {
   uint8_t last = block.back();
   block.insert(block.end(), copies, last);
   return block;
@@ -45,10 +45,10 @@ TEST(GusUpload, ABlockLandsAtItsAddressFollowedByCopiesOfItsLastByte) {
     SCOPED_TRACE("dma " + std::to_string(c.dma) + " at " + std::to_string(c.address));
     CardRig rig(c.dma);
     rig.card.GusReset();
-    const std::vector<uint8_t> block = Ramp(2 * c.words);
+    const std::vector<uint8_t> block = ramp(2 * c.words);
     const uint32_t used = 2 * c.words + c.copies;
     EXPECT_EQ(rig.card.GusUpload(rig.put(block), c.words, c.address), c.address + used);
-    EXPECT_EQ(rig.card_memory(c.address, used), WithCopies(block, c.copies));
+    EXPECT_EQ(rig.card_memory(c.address, used), with_copies(block, c.copies));
     EXPECT_EQ(rig.card_memory(c.address + used, 1), std::vector<uint8_t>{0});
     if (c.address > 0) {
       EXPECT_EQ(rig.card_memory(c.address - 1, 1), std::vector<uint8_t>{0});
@@ -61,7 +61,7 @@ TEST(GusUpload, ABlockLandsAtItsAddressFollowedByCopiesOfItsLastByte) {
 
 TEST(GusUpload, ProgrammedIoWritesTheFullAddressBeforeEveryByte) {
   CardRig rig(0);
-  const std::vector<uint8_t> block = Ramp(6);
+  const std::vector<uint8_t> block = ramp(6);
   rig.log.clear();
   // Across a 64 KB step of card memory, so the upper address bits change on the way.
   EXPECT_EQ(rig.card.GusUpload(rig.put(block), 3, 0x1FFFD), 0x20004u);
@@ -76,7 +76,7 @@ TEST(GusUpload, ProgrammedIoWritesTheFullAddressBeforeEveryByte) {
   EXPECT_EQ(rig.register_values(0x43),
             (std::vector<uint16_t>{0xFFFD, 0xFFFE, 0xFFFF, 0x0000, 0x0001, 0x0002, 0x0003}));
   EXPECT_EQ(rig.register_values(0x44), (std::vector<uint16_t>{1, 1, 1, 2, 2, 2, 2}));
-  EXPECT_EQ(rig.writes_at(0x107), WithCopies(block, 1));
+  EXPECT_EQ(rig.writes_at(0x107), with_copies(block, 1));
 }
 
 TEST(GusUpload, ABlockReachingTheNextBankGoesInTwoDmaBlocksTheFirstEndingAtTheBoundary) {
@@ -105,7 +105,7 @@ TEST(GusUpload, ABlockReachingTheNextBankGoesInTwoDmaBlocksTheFirstEndingAtTheBo
     SCOPED_TRACE("dma " + std::to_string(c.dma) + " at " + std::to_string(c.address));
     CardRig rig(c.dma);
     rig.card.GusReset();
-    const std::vector<uint8_t> block = Ramp(2 * c.words);
+    const std::vector<uint8_t> block = ramp(2 * c.words);
     rig.log.clear();
     EXPECT_EQ(rig.card.GusUpload(rig.put(block), c.words, c.address), c.address + 2 * c.words + 2);
     std::vector<uint16_t> card_registers, counts;
@@ -115,7 +115,7 @@ TEST(GusUpload, ABlockReachingTheNextBankGoesInTwoDmaBlocksTheFirstEndingAtTheBo
     }
     EXPECT_EQ(rig.register_values(0x42), card_registers);
     EXPECT_EQ(rig.dma_counts(c.dma), counts);
-    EXPECT_EQ(rig.card_memory(c.address, 2 * c.words + 2), WithCopies(block, 2));
+    EXPECT_EQ(rig.card_memory(c.address, 2 * c.words + 2), with_copies(block, 2));
   }
 }
 
@@ -138,11 +138,11 @@ TEST(GusDmaBlock, ProgramsTheControllerWithByteOrWordAddressAndCount) {
     SCOPED_TRACE("dma " + std::to_string(c.dma));
     CardRig rig(c.dma);
     rig.card.GusReset();
-    const std::vector<uint8_t> source = Ramp(c.offset + c.bytes);
+    const std::vector<uint8_t> source = ramp(c.offset + c.bytes);
     const uint32_t page_start = rig.put(source);
     rig.log.clear();
     rig.card.GusDmaBlock(page_start + c.offset, c.bytes, 0x100);
-    const GusDmaChannel& ch = *GusDmaChannelOf(c.dma);
+    const GusDmaChannel& ch = *gus_dma_channel_of(c.dma);
     const bool wide = c.dma >= 4;
     const auto page = static_cast<uint8_t>(page_start >> 16);
     const uint16_t base = wide ? static_cast<uint16_t>(page_start >> 1) : 0;
@@ -151,7 +151,8 @@ TEST(GusDmaBlock, ProgramsTheControllerWithByteOrWordAddressAndCount) {
     std::vector<std::pair<uint16_t, uint8_t>> expected = {
         {ch.single_mask, static_cast<uint8_t>(4 | n)}, {ch.mode, static_cast<uint8_t>(0x48 | n)},
         {ch.clear_flip_flop, 0},
-        {ch.address, static_cast<uint8_t>(address)}, {ch.address, static_cast<uint8_t>(address >> 8)},
+        {ch.address, static_cast<uint8_t>(address)},
+        {ch.address, static_cast<uint8_t>(address >> 8)},
         {ch.count, static_cast<uint8_t>(c.count)}, {ch.count, static_cast<uint8_t>(c.count >> 8)},
         {ch.page, page}, {ch.single_mask, n}};
     std::vector<std::pair<uint16_t, uint8_t>> programmed;
@@ -180,7 +181,7 @@ TEST(GusDmaBlock, ATransferThatNeverCompletesEndsAfterItsCountOfStatusReads) {
 }
 
 // The writes to mix control, the latch port and register control, in order.
-std::vector<std::pair<uint16_t, uint8_t>> LatchTraffic(const CardRig& rig) {
+std::vector<std::pair<uint16_t, uint8_t>> latch_traffic(const CardRig& rig) {
   std::vector<std::pair<uint16_t, uint8_t>> v;
   for (const PortAccess& a : rig.log) {
     uint16_t offset = static_cast<uint16_t>(a.port - kPort);
@@ -203,15 +204,15 @@ TEST(GusReset, ProgramsTheLatchesForItsDmaChannel) {
         {0x0, 3},    {0xB, static_cast<uint8_t>(latch | 0xC0)},
         {0x0, 0x43}, {0xB, 0x45}, {0x0, 3},    {0xB, static_cast<uint8_t>(latch | 0x40)},
         {0x0, 0x43}, {0xB, 0x45}, {0x0, 9}};
-    EXPECT_EQ(LatchTraffic(rig), expected);
+    EXPECT_EQ(latch_traffic(rig), expected);
   }
 }
 
 TEST(GusReset, WithoutADmaChannelNeverTouchesTheLatchesOrTheControllers) {
   CardRig rig(0);
   rig.card.GusReset();
-  rig.card.GusUpload(rig.put(Ramp(1000)), 500, 0);
-  EXPECT_TRUE(LatchTraffic(rig).empty());
+  rig.card.GusUpload(rig.put(ramp(1000)), 500, 0);
+  EXPECT_TRUE(latch_traffic(rig).empty());
   for (const PortAccess& a : rig.log) {
     bool controller = a.port < 0x10 || (a.port >= 0x80 && a.port < 0x90) ||
                       (a.port >= 0xC0 && a.port < 0xE0);
@@ -248,7 +249,7 @@ TEST(GusReset, RunsEveryStepInOrderAndLeavesFourteenSilentVoicesRunning) {
   for (VoiceOp& op : ops) {
     if (op.reg == 0x41 || op.reg == 0x49 || op.reg == 0x8F) op.value = 0;
   }
-  EXPECT_EQ(gus_model::Describe(ops), gus_model::Describe(expected));
+  EXPECT_EQ(gus_model::describe(ops), gus_model::describe(expected));
   // The waits: 10 reads of mix control after each reset write and each voice.
   int waits = 0;
   for (const PortAccess& a : rig.log) waits += !a.write && a.port == kPort;
@@ -264,9 +265,10 @@ TEST(GusVoice, AddressesGoInTheCardsFormatAndReadBack) {
   rig.card.set_current_address(0x12345);
   rig.card.set_end_address(0xFFFFF);
   rig.card.set_loop_start(0x00080);
-  const VoiceOps expected = {{3, gus_model::kSelect, 3}, {3, 0x0A, 0x0246}, {3, 0x0B, 0x8A00}, {3, 0x04, 0x1FFF},
-                             {3, 0x05, 0xFE00}, {3, 0x02, 0x0001}, {3, 0x03, 0x0000}};
-  EXPECT_EQ(gus_model::Describe(rig.ops()), gus_model::Describe(expected));
+  const VoiceOps expected = {{3, gus_model::kSelect, 3}, {3, 0x0A, 0x0246}, {3, 0x0B, 0x8A00},
+                             {3, 0x04, 0x1FFF}, {3, 0x05, 0xFE00}, {3, 0x02, 0x0001},
+                             {3, 0x03, 0x0000}};
+  EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
   EXPECT_EQ(rig.card.current_address_low16(), 0x2345);
 }
 
@@ -281,8 +283,9 @@ TEST(GusVoice, RampRunsUpOrDownBetweenTheHighBytesOfTheTwoVolumes) {
     rig.card.ramp_volume(c.from, c.to);
     const auto low = static_cast<uint16_t>(std::min(c.from, c.to) >> 8);
     const auto high = static_cast<uint16_t>(std::max(c.from, c.to) >> 8);
-    const VoiceOps expected = {{0, 0x0D, 3}, {0, 0x07, low}, {0, 0x08, high}, {0, 0x0D, c.direction}};
-    EXPECT_EQ(gus_model::Describe(rig.ops()), gus_model::Describe(expected));
+    const VoiceOps expected = {{0, 0x0D, 3}, {0, 0x07, low}, {0, 0x08, high},
+                               {0, 0x0D, c.direction}};
+    EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
   }
 }
 
@@ -291,8 +294,9 @@ TEST(GusVoice, VolumeAtOnceStopsTheRampFirst) {
   rig.card.select_voice(2);
   rig.card.set_volume(0xC000);
   rig.card.set_voice_control(kGusVoiceLoop);
-  const VoiceOps expected = {{2, gus_model::kSelect, 2}, {2, 0x0D, 3}, {2, 0x09, 0xC000}, {2, 0x00, 8}};
-  EXPECT_EQ(gus_model::Describe(rig.ops()), gus_model::Describe(expected));
+  const VoiceOps expected = {{2, gus_model::kSelect, 2}, {2, 0x0D, 3}, {2, 0x09, 0xC000},
+                             {2, 0x00, 8}};
+  EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 // Row 0: a note of `period` on sample 1 with `effect`; then the row and five effect ticks.
 // Returns the field that `get` reads, after the row and after each tick.
 template <typename Get>
-std::vector<int> RowAndTicks(GusSequencerFixture& f, Cell row0, Get get, int ticks = 5) {
+std::vector<int> row_and_ticks(GusSequencerFixture& f, Cell row0, Get get, int ticks = 5) {
   f.put(0, 0, row0);
   std::vector<int> seen;
   for (int t = 0; t <= ticks; ++t) {
@@ -23,13 +23,13 @@ std::vector<int> RowAndTicks(GusSequencerFixture& f, Cell row0, Get get, int tic
   return seen;
 }
 
-int Frequency(const GusChannel& c) { return c.frequency; }
-int Period(const GusChannel& c) { return c.period; }
-int Volume(const GusChannel& c) { return c.volume; }
+int frequency(const GusChannel& c) { return c.frequency; }
+int period(const GusChannel& c) { return c.period; }
+int volume(const GusChannel& c) { return c.volume; }
 
 TEST(GusEffects, ArpeggioPlaysBasePlusXThenYThenBase) {
   GusSequencerFixture f;
-  auto seen = RowAndTicks(f, {428, 1, 0, 0x37}, Frequency);
+  auto seen = row_and_ticks(f, {428, 1, 0, 0x37}, frequency);
   uint16_t base = f.v(428), x = f.v(PeriodTable[12 + 3]), y = f.v(PeriodTable[12 + 7]);
   EXPECT_EQ(seen, (std::vector<int>{base, x, y, base, x, y}));
 }
@@ -37,7 +37,7 @@ TEST(GusEffects, ArpeggioPlaysBasePlusXThenYThenBase) {
 TEST(GusEffects, ArpeggioNotesPastTheRowPlayItsLastNote) {
   GusSequencerFixture f;
   f.sample(1).finetune = 15;  // the table's last row: no row follows to run into
-  auto seen = RowAndTicks(f, {60, 1, 0, 0x1F}, Frequency, 2);
+  auto seen = row_and_ticks(f, {60, 1, 0, 0x1F}, frequency, 2);
   const uint16_t* row = &PeriodTable[15 * kNotes];
   EXPECT_EQ(seen, (std::vector<int>{f.v(row[46]), f.v(row[47]), f.v(row[47])}));
 }
@@ -55,7 +55,7 @@ TEST(GusEffects, PortamentoStopsAtTheEndsOfTheFinetuneRow) {
   for (const Case& c : cases) {
     GusSequencerFixture f;
     f.sample(1).finetune = 3;
-    auto seen = RowAndTicks(f, c.row0, Period);
+    auto seen = row_and_ticks(f, c.row0, period);
     EXPECT_EQ(seen, c.periods) << int{c.row0.effect} << " " << int{c.row0.parameter};
     EXPECT_EQ(f.ch().frequency, f.v(f.ch().period));
   }
@@ -77,7 +77,7 @@ TEST(GusEffects, VolumeSlidesAddXMinusYAndAxyPrefersX) {
   };
   for (const Case& c : cases) {
     GusSequencerFixture f;
-    EXPECT_EQ(RowAndTicks(f, c.row0, Volume), c.volumes) << int{c.row0.effect} << int{c.row0.parameter};
+    EXPECT_EQ(row_and_ticks(f, c.row0, volume), c.volumes) << int{c.row0.effect} << int{c.row0.parameter};
   }
 }
 
@@ -120,7 +120,7 @@ TEST(GusEffects, RetriggerOnTicksYTwoYAndSoOn) {
 
 TEST(GusEffects, NoteCutStopsThePitchAndKeepsTheVolume) {
   GusSequencerFixture f;
-  auto seen = RowAndTicks(f, {428, 1, 0xE, 0xC2}, Frequency);
+  auto seen = row_and_ticks(f, {428, 1, 0xE, 0xC2}, frequency);
   uint16_t v = f.v(428);
   EXPECT_EQ(seen, (std::vector<int>{v, v, 0, 0, 0, 0}));
   EXPECT_EQ(f.ch().period, 0);
@@ -178,7 +178,7 @@ TEST(GusEffects, SetPanChangesTheWantedPosition) {
 
 TEST(GusEffects, VibratoLowersThePeriodFirstAndStaysInTheRow) {
   GusSequencerFixture f;
-  auto seen = RowAndTicks(f, {428, 1, 4, 0x4F}, Frequency, 3);
+  auto seen = row_and_ticks(f, {428, 1, 4, 0x4F}, frequency, 3);
   // Position 16, 32, 48: table entries 4, 8, 12, times depth 15 / 128, taken off the period.
   EXPECT_EQ(seen, (std::vector<int>{f.v(428), f.v(428 - 98 * 15 / 128),
                                     f.v(428 - 180 * 15 / 128), f.v(428 - 236 * 15 / 128)}));
@@ -189,7 +189,7 @@ TEST(GusEffects, VibratoLowersThePeriodFirstAndStaysInTheRow) {
 TEST(GusEffects, VibratoSecondHalfRaisesThePeriodAndClampsToTheRow) {
   GusSequencerFixture f;
   // Speed 8: positions 32, 64, 96, 128, 160; at 160 entry 8 (180) is added.
-  auto seen = RowAndTicks(f, {856, 1, 4, 0x8F}, Frequency);
+  auto seen = row_and_ticks(f, {856, 1, 4, 0x8F}, frequency);
   EXPECT_EQ(seen.back(), f.v(856));  // 856 + 21 clamps to the row's longest period
   EXPECT_EQ(seen[1], f.v(856 - 180 * 15 / 128));
 }

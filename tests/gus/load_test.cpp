@@ -20,20 +20,20 @@ using test::ModuleWriter;
 using test::TempModule;
 
 // `n` bytes counting up from `first`, never 0.
-std::vector<uint8_t> Data(size_t n, uint8_t first) {
+std::vector<uint8_t> data(size_t n, uint8_t first) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(1 + (first + i) % 255);
   return v;
 }
 
-std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
+std::vector<uint8_t> zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
 
 // A module file in a folder of its own, a machine with the card whose DOS sees that folder,
 // and the song the loader fills.
 struct LoadRig {
   LoadRig(const std::vector<uint8_t>& bytes, uint16_t dma)
       : file(bytes), rig(dma, file.config()) {}
-  LoadRig(const ModuleWriter& w, uint16_t dma) : LoadRig(w.Bytes(), dma) {}
+  LoadRig(const ModuleWriter& w, uint16_t dma) : LoadRig(w.bytes(), dma) {}
 
   bool load() { return GusLoad(rig.card, song, file.name(), file.offset()); }
   // Puts another file beside the first, for a second load.
@@ -52,12 +52,12 @@ struct LoadRig {
 
 TEST(GusLoad, PlacesEachSampleOnAMultipleOf32AfterThePreviousOnesCopies) {
   ModuleWriter w;
-  w.sample(1) = {.words = 500, .data = Data(1000, 0)};
+  w.sample(1) = {.words = 500, .data = data(1000, 0)};
   w.sample(2) = {.words = 0};
-  w.sample(3) = {.words = 100, .data = Data(200, 50)};
+  w.sample(3) = {.words = 100, .data = data(200, 50)};
   // One word means an empty sample, but its two bytes are in the file.
   w.sample(4) = {.words = 1, .data = {0xEE, 0xEE}};
-  w.sample(5) = {.words = 17, .data = Data(34, 90)};
+  w.sample(5) = {.words = 17, .data = data(34, 90)};
   struct Case {
     uint16_t dma;
     int copies;
@@ -73,7 +73,7 @@ TEST(GusLoad, PlacesEachSampleOnAMultipleOf32AfterThePreviousOnesCopies) {
       int number;
       uint32_t address;
       std::vector<uint8_t> data;
-    } placed[] = {{1, 0, Data(1000, 0)}, {3, 1024, Data(200, 50)}, {5, c.fifth, Data(34, 90)}};
+    } placed[] = {{1, 0, data(1000, 0)}, {3, 1024, data(200, 50)}, {5, c.fifth, data(34, 90)}};
     for (const auto& p : placed) {
       EXPECT_EQ(r.sample(p.number).card_address, p.address) << "sample " << p.number;
       std::vector<uint8_t> expected = p.data;
@@ -93,7 +93,7 @@ TEST(GusLoad, PlacesEachSampleOnAMultipleOf32AfterThePreviousOnesCopies) {
 
 TEST(GusLoad, AnEmptyFirstSampleUploadsNothingAndTheNextGoesAtZero) {
   ModuleWriter w;
-  w.sample(2) = {.words = 4, .data = Data(8, 7)};
+  w.sample(2) = {.words = 4, .data = data(8, 7)};
   for (uint16_t dma : {uint16_t{0}, uint16_t{5}}) {
     LoadRig r(w, dma);
     ASSERT_TRUE(r.load());
@@ -103,7 +103,7 @@ TEST(GusLoad, AnEmptyFirstSampleUploadsNothingAndTheNextGoesAtZero) {
     if (dma == 0) {
       EXPECT_EQ(r.rig.writes_at(0x107).size(), 9u);
     }
-    EXPECT_EQ(r.rig.card_memory(0, 8), Data(8, 7));
+    EXPECT_EQ(r.rig.card_memory(0, 8), data(8, 7));
   }
 }
 
@@ -149,12 +149,11 @@ TEST(GusLoad, KeepsHeaderValuesWithinWhatThePlayerCanUse) {
       {{.words = 100, .finetune = 7, .volume = 40, .loop_start_words = 10, .loop_length_words = 20},
        {.length = 200, .volume = 40, .finetune = 7, .loop_start = 20, .loop_length = 40}},
       {{.words = 100, .volume = 80}, {.length = 200, .volume = 64}},
-      {{.words = 100, .finetune = 0x1F, .volume = 255}, {.length = 200, .volume = 64, .finetune = 15}},
-      // A loop reaching past the sample's end ends with it; one starting beyond it is none.
+      {{.words = 100, .finetune = 0x1F, .volume = 255},
+       {.length = 200, .volume = 64, .finetune = 15}},
+      // Loops stay as the file gives them, even past the sample's end.
       {{.words = 100, .loop_start_words = 90, .loop_length_words = 50},
-       {.length = 200, .volume = 64, .loop_start = 180, .loop_length = 20}},
-      {{.words = 100, .loop_start_words = 100, .loop_length_words = 4},
-       {.length = 200, .volume = 64}},
+       {.length = 200, .volume = 64, .loop_start = 180, .loop_length = 100}},
       // The longest sample a 16-bit byte count holds; the word beyond is skipped.
       {{.words = 32768, .volume = 1}, {.length = 65534, .volume = 1}},
   };
@@ -207,9 +206,9 @@ TEST(GusLoad, IdenticalColumnsAnywhereShareOneTrackWithTheirCellsAsStored) {
 
 TEST(GusLoad, AFileEndingInsideTheSampleDataUploadsZerosForTheMissingBytes) {
   ModuleWriter w;
-  w.sample(1) = {.words = 500, .data = Data(1000, 0)};
-  w.sample(2) = {.words = 50, .data = Data(100, 3)};
-  std::vector<uint8_t> bytes = w.Bytes();
+  w.sample(1) = {.words = 500, .data = data(1000, 0)};
+  w.sample(2) = {.words = 50, .data = data(100, 3)};
+  std::vector<uint8_t> bytes = w.bytes();
   bytes.resize(bytes.size() - 100 - 600);  // 400 bytes of sample 1
   ModuleWriter loud;
   loud.sample(1) = {.words = 600, .data = std::vector<uint8_t>(1200, 0xAA)};
@@ -217,14 +216,15 @@ TEST(GusLoad, AFileEndingInsideTheSampleDataUploadsZerosForTheMissingBytes) {
     SCOPED_TRACE("dma " + std::to_string(dma));
     LoadRig r(bytes, dma);
     // A load before leaves its data in the staging buffer, which the short file must not show.
-    r.add_file("LOUD.MOD", loud.Bytes());
-    ASSERT_TRUE(GusLoad(r.rig.card, r.song, "LOUD.MOD", -static_cast<int32_t>(loud.Bytes().size())));
+    r.add_file("LOUD.MOD", loud.bytes());
+    const auto loud_size = static_cast<int32_t>(loud.bytes().size());
+    ASSERT_TRUE(GusLoad(r.rig.card, r.song, "LOUD.MOD", -loud_size));
     ASSERT_TRUE(r.load());
-    std::vector<uint8_t> first = Data(400, 0);
+    std::vector<uint8_t> first = data(400, 0);
     first.resize(1000 + (dma == 0 ? 1 : 2), 0);
     EXPECT_EQ(r.rig.card_memory(0, static_cast<uint32_t>(first.size())), first);
     EXPECT_EQ(r.sample(2).card_address, 1024u);
-    EXPECT_EQ(r.rig.card_memory(1024, 100), Zeros(100));
+    EXPECT_EQ(r.rig.card_memory(1024, 100), zeros(100));
     EXPECT_EQ(r.blocks(), 1u);
   }
 }
@@ -234,7 +234,7 @@ TEST(GusLoad, AFileEndingBeforeTheSampleDataFailsUploadsNothingAndKeepsItsBlocks
   w.sample(1) = {.words = 500};
   w.song_length = 2;
   w.orders[1] = 1;
-  const std::vector<uint8_t> whole = w.Bytes();
+  const std::vector<uint8_t> whole = w.bytes();
   // In sample 1's loop fields, in sample names, in the order table, in the tag, in pattern 1.
   for (size_t cut : {47, 100, 500, 1000, 1082, 1084 + 1024 + 300}) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
@@ -244,7 +244,7 @@ TEST(GusLoad, AFileEndingBeforeTheSampleDataFailsUploadsNothingAndKeepsItsBlocks
     for (const PortAccess& a : r.rig.log) EXPECT_LT(a.port, gustest::kPort) << "card touched";
     EXPECT_EQ(r.blocks(), 2u);  // the track store and the pattern buffer, until released
     EXPECT_EQ(r.rig.m.dos().open_files(), 0u);
-    GusReleaseBlocks(r.rig.m.dos(), r.song);
+    gus_release_blocks(r.rig.m.dos(), r.song);
     EXPECT_EQ(r.blocks(), 0u);
     EXPECT_EQ(r.song.track_segment, 0);
   }
@@ -257,7 +257,9 @@ TEST(GusLoad, RefusesWhatItCannotHoldWithoutWritingPastItsBlocks) {
     w.song_length = 1;
     w.orders[0] = static_cast<uint8_t>(patterns - 1);
     for (int p = 0; p < patterns; ++p) {
-      for (int k = 0; k < 4; ++k) w.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        w.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 0, 0};
+      }
     }
     return w;
   };
@@ -293,7 +295,7 @@ TEST(GusLoad, ASecondLoadReleasesTheFirstLoadsBlocks) {
   ASSERT_TRUE(r.load());
   EXPECT_EQ(r.blocks(), after_one);
   EXPECT_EQ(r.song.track_segment, store);
-  GusReleaseBlocks(r.rig.m.dos(), r.song);
+  gus_release_blocks(r.rig.m.dos(), r.song);
   EXPECT_EQ(r.blocks(), 0u);
 }
 
@@ -312,8 +314,8 @@ TEST(GusLoad, ASampleThatDoesNotFitInCardMemoryStaysEmpty) {
   ModuleWriter w;
   w.sample(1) = {.words = 32751, .data = {1}};
   for (int s = 2; s <= 16; ++s) w.sample(s) = {.words = 32767, .data = {static_cast<uint8_t>(s)}};
-  w.sample(17) = {.words = 16, .data = Data(32, 0)};  // 32 bytes and two copies do not fit
-  w.sample(18) = {.words = 15, .data = Data(30, 9)};  // 30 bytes and two copies do
+  w.sample(17) = {.words = 16, .data = data(32, 0)};  // 32 bytes and two copies do not fit
+  w.sample(18) = {.words = 15, .data = data(30, 9)};  // 30 bytes and two copies do
   LoadRig r(w, 5);
   ASSERT_TRUE(r.load());
   const uint32_t last = kGusCardMemory - 32;
@@ -321,7 +323,7 @@ TEST(GusLoad, ASampleThatDoesNotFitInCardMemoryStaysEmpty) {
   EXPECT_EQ(r.sample(17).length, 0u);
   EXPECT_EQ(r.sample(17).card_address, 0u);
   EXPECT_EQ(r.sample(18).card_address, last);
-  std::vector<uint8_t> eighteen = Data(30, 9);
+  std::vector<uint8_t> eighteen = data(30, 9);
   eighteen.insert(eighteen.end(), 2, eighteen.back());
   EXPECT_EQ(r.rig.card_memory(last, 32), eighteen);
   EXPECT_EQ(r.song.next_card_address, kGusCardMemory);

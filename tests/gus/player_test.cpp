@@ -10,7 +10,7 @@ namespace plovika::test {
 namespace {
 
 TEST(GusPlayer, TheFirstTickFallsOnThe21stClockInterrupt) {
-  ModuleWriter w = WithLongSample();
+  ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {428, 1};
   CardPlayer p(w);
   ASSERT_TRUE(GusStart(p.player));
@@ -30,7 +30,7 @@ TEST(GusPlayer, TheFirstTickFallsOnThe21stClockInterrupt) {
 }
 
 TEST(GusPlayer, TempoChangesTheTicksPerSecond) {
-  ModuleWriter w = WithLongSample();
+  ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {0, 0, 0xF, 255};
   CardPlayer p(w);
   ASSERT_TRUE(GusStart(p.player));
@@ -42,7 +42,7 @@ TEST(GusPlayer, TempoChangesTheTicksPerSecond) {
 }
 
 TEST(GusPlayer, NotesOfOneRowStartTogetherInTheSecondPass) {
-  ModuleWriter w = WithLongSample("8CHN", 8);
+  ModuleWriter w = with_long_sample("8CHN", 8);
   for (int k = 0; k < 8; ++k) w.cell(0, 0, k) = {56, 1};
   CardPlayer p(w);
   ASSERT_TRUE(GusStart(p.player));
@@ -64,8 +64,8 @@ TEST(GusPlayer, NotesOfOneRowStartTogetherInTheSecondPass) {
 
 // Row 0: a note of sample `first`; row 1: `row1` on the same channel. Returns voice 0's position
 // in its sample ten clock interrupts after row 1's tick, its update phase five before that.
-uint32_t PositionAfterRow1(Cell row1, uint16_t* volume = nullptr, uint8_t first = 1) {
-  ModuleWriter w = WithLongSample();
+uint32_t position_after_row_1(Cell row1, uint16_t* volume = nullptr, uint8_t first = 1) {
+  ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {428, first, 0xC, 0x30};
   w.cell(0, 1, 0) = row1;
   CardPlayer p(w);
@@ -77,16 +77,16 @@ uint32_t PositionAfterRow1(Cell row1, uint16_t* volume = nullptr, uint8_t first 
 
 TEST(GusPlayer, ASampleNumberAloneNamingTheSameSampleTouchesNoAddress) {
   uint16_t volume = 0;
-  uint32_t plain = PositionAfterRow1({});
-  EXPECT_EQ(PositionAfterRow1({0, 1}, &volume), plain);
+  uint32_t plain = position_after_row_1({});
+  EXPECT_EQ(position_after_row_1({0, 1}, &volume), plain);
   EXPECT_EQ(volume, 40);  // the sample's volume, through the ramp
   // With an offset as well: the offset is not applied either.
-  EXPECT_EQ(PositionAfterRow1({0, 1, 9, 0x10}), plain);
+  EXPECT_EQ(position_after_row_1({0, 1, 9, 0x10}), plain);
 }
 
 TEST(GusPlayer, ASampleOffsetAloneMakesThePlayingVoiceJump) {
-  uint32_t plain = PositionAfterRow1({});
-  uint32_t jumped = PositionAfterRow1({0, 0, 9, 0x10});
+  uint32_t plain = position_after_row_1({});
+  uint32_t jumped = position_after_row_1({0, 0, 9, 0x10});
   ASSERT_LT(plain, 2000u);  // about 8,360 bytes a second since row 0
   EXPECT_GE(jumped, 0x1000u);
   EXPECT_LT(jumped, 0x1000u + 100);  // about 5 ms since the jump
@@ -96,15 +96,15 @@ TEST(GusPlayer, ADifferentSampleAloneGoesOnFromThePositionReached) {
   // Sample 2 lies above sample 1 in card memory, so both directions of the change are here.
   for (uint8_t first : {uint8_t{1}, uint8_t{2}}) {
     uint8_t second = static_cast<uint8_t>(3 - first);
-    uint32_t plain = PositionAfterRow1({}, nullptr, first);
-    uint32_t changed = PositionAfterRow1({0, second}, nullptr, first);
+    uint32_t plain = position_after_row_1({}, nullptr, first);
+    uint32_t changed = position_after_row_1({0, second}, nullptr, first);
     EXPECT_GT(plain, 1000u);
     EXPECT_NEAR(static_cast<double>(changed), static_cast<double>(plain), 4.0) << int{first};
   }
 }
 
 TEST(GusPlayer, AFirstSampleWithoutANoteStartsAtItsBeginning) {
-  ModuleWriter w = WithLongSample();
+  ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {0, 2};  // no note and no sample before it: nothing to measure from
   CardPlayer p(w);
   ASSERT_TRUE(GusStart(p.player));
@@ -123,7 +123,7 @@ TEST(GusPlayer, ChannelVolumeGoesThroughTheTableAtTheMusicVolume) {
     uint16_t card_volume;
   } cases[] = {{255, 0xEF80}, {128, 0xCFF0}, {0, 0x5000}};
   for (const Case& c : cases) {
-    ModuleWriter w = WithLongSample();
+    ModuleWriter w = with_long_sample();
     w.cell(0, 0, 0) = {428, 1, 0xC, 64};
     CardPlayer p(w);
     GusSetVolume(p.player, c.interface_volume);
@@ -135,19 +135,19 @@ TEST(GusPlayer, ChannelVolumeGoesThroughTheTableAtTheMusicVolume) {
 
 TEST(GusPlayer, StopLeavesTheClockOffAndIrq8MaskedWhateverWasBefore) {
   for (bool periodic_before : {false, true}) {
-    ModuleWriter w = WithLongSample();
+    ModuleWriter w = with_long_sample();
     CardPlayer p(w);
     Machine& m = p.machine;
     IsrVector bios = m.vector(kClockVector);
-    SetClockPeriodic(m, kClockRate1024, periodic_before);
-    MaskClockIrq(m, !periodic_before);
+    set_clock_periodic(m, kClockRate1024, periodic_before);
+    mask_clock_irq(m, !periodic_before);
     ASSERT_TRUE(GusStart(p.player));
-    EXPECT_NE(ReadClockRegister(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0);
+    EXPECT_NE(read_clock_register(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0);
     EXPECT_EQ(m.pic().slave_mask() & 1, 0);
     GusStop(p.player);
-    EXPECT_EQ(ReadClockRegister(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0) << periodic_before;
+    EXPECT_EQ(read_clock_register(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0) << periodic_before;
     EXPECT_EQ(m.pic().slave_mask() & 1, 1) << periodic_before;
-    EXPECT_EQ(ReadClockRegister(m, Rtc::kRegA) & 0x0F, kClockRate1024);
+    EXPECT_EQ(read_clock_register(m, Rtc::kRegA) & 0x0F, kClockRate1024);
     EXPECT_EQ(m.vector(kClockVector), bios);
     uint8_t row = static_cast<uint8_t>(p.player.seq.state.row);
     p.run(kSecond);
@@ -156,7 +156,7 @@ TEST(GusPlayer, StopLeavesTheClockOffAndIrq8MaskedWhateverWasBefore) {
 }
 
 TEST(GusPlayer, ASongOfLengthZeroIsSilent) {
-  ModuleWriter w = WithLongSample();
+  ModuleWriter w = with_long_sample();
   w.song_length = 0;
   w.cell(0, 0, 0) = {428, 1, 0xC, 64};
   w.cell(0, 0, 1) = {214, 2};
@@ -170,7 +170,7 @@ TEST(GusPlayer, ASongOfLengthZeroIsSilent) {
 }
 
 TEST(GusPlayer, AStartAfterAFailedLoadPlaysNothing) {
-  ModuleWriter w = WithLongSample("XXXX");
+  ModuleWriter w = with_long_sample("XXXX");
   CardPlayer p(w);
   IsrVector bios = p.machine.vector(kClockVector);
   EXPECT_FALSE(GusStart(p.player));
@@ -182,7 +182,7 @@ TEST(GusPlayer, AStartAfterAFailedLoadPlaysNothing) {
 }
 
 TEST(GusPlayer, AFourChannelSongIsHeard) {
-  ModuleWriter w = WithLongSample();
+  ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {428, 1, 0xC, 64};
   CardPlayer p(w);
   ASSERT_TRUE(GusStart(p.player));

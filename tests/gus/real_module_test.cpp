@@ -19,7 +19,7 @@ constexpr int kTicks = 50 * 60 * 10;  // ten minutes at the start tempo
 constexpr uint16_t kShortestPeriod = 54;
 constexpr uint16_t kLongestPeriod = 907;
 
-MachineConfig GusMachine(const fs::path& module) {
+MachineConfig gus_machine(const fs::path& module) {
   MachineConfig c;
   c.directory = module.parent_path().string();
   c.gus = true;
@@ -27,14 +27,14 @@ MachineConfig GusMachine(const fs::path& module) {
   return c;
 }
 
-bool LoadInto(GusPlayer& p, const fs::path& module) {
+bool load_into(GusPlayer& p, const fs::path& module) {
   GusInit(p, kGusPort, 5);
   auto size = static_cast<int32_t>(fs::file_size(module));
   return GusLoad(p.card, p.seq.song, module.filename().string(), -size);
 }
 
 // Why the channel is outside the ranges, or empty.
-std::string OutOfRange(const GusChannel& c, uint16_t track_bytes, uint16_t top_frequency) {
+std::string out_of_range(const GusChannel& c, uint16_t track_bytes, uint16_t top_frequency) {
   if (c.period != 0 && (c.period < kShortestPeriod || c.period > kLongestPeriod)) return "period";
   if (c.frequency > top_frequency) return "frequency";
   if (c.volume > 64 || c.tick_start_volume > 64) return "volume";
@@ -47,19 +47,19 @@ std::string OutOfRange(const GusChannel& c, uint16_t track_bytes, uint16_t top_f
 }
 
 TEST(GusRealModules, EveryTickStaysInsideTheTables) {
-  std::vector<fs::path> modules = InstalledModules();
+  std::vector<fs::path> modules = installed_modules();
   if (modules.empty()) GTEST_SKIP() << "no tracker modules installed";
   for (const fs::path& path : modules) {
-    Machine m(GusMachine(path));
+    Machine m(gus_machine(path));
     GusPlayer p(m);
-    ASSERT_TRUE(LoadInto(p, path)) << path;
+    ASSERT_TRUE(load_into(p, path)) << path;
     GusSequencer& s = p.seq;
     s.frequency.build();
-    GusSongStart(s);
+    gus_song_start(s);
     const uint16_t top = s.frequency[kShortestPeriod];
     const auto track_bytes = static_cast<uint16_t>(kGusTrackBytes * s.song.track_count);
     for (int t = 0; t < kTicks; ++t) {
-      GusTick(s);
+      gus_tick(s);
       const GusSongState& st = s.state;
       ASSERT_FALSE(st.song_end) << path;
       ASSERT_TRUE(st.speed >= 1 && st.speed <= 31 && st.row <= 64 && st.break_row <= 63)
@@ -67,7 +67,7 @@ TEST(GusRealModules, EveryTickStaysInsideTheTables) {
       ASSERT_TRUE(s.tick_step >= 12u << kGusTickStepShift && s.tick_step <= 102u << kGusTickStepShift)
           << path << " tick " << t;
       for (int k = 0; k < s.song.channel_count; ++k) {
-        ASSERT_EQ(OutOfRange(s.channel[k], track_bytes, top), "")
+        ASSERT_EQ(out_of_range(s.channel[k], track_bytes, top), "")
             << path << " tick " << t << " channel " << k;
       }
     }
@@ -76,14 +76,14 @@ TEST(GusRealModules, EveryTickStaysInsideTheTables) {
 }
 
 TEST(GusRealModules, AreHeardThroughTheCard) {
-  std::vector<fs::path> modules = InstalledModules();
+  std::vector<fs::path> modules = installed_modules();
   if (modules.empty()) GTEST_SKIP() << "no tracker modules installed";
   for (const fs::path& path : modules) {
-    Machine m(GusMachine(path));
+    Machine m(gus_machine(path));
     PeakMeter meter;
     m.attach_host(&meter);
     GusPlayer p(m);
-    ASSERT_TRUE(LoadInto(p, path)) << path;
+    ASSERT_TRUE(load_into(p, path)) << path;
     ASSERT_TRUE(GusStart(p));
     m.advance(5 * kSecond);
     GusStop(p);

@@ -20,14 +20,14 @@ struct GusSequencerFixture {
     for (int k = 0; k < channels; ++k) song.order[k][0] = static_cast<uint8_t>(k);
     sample(1) = {.card_address = 0x1000, .length = 2000, .volume = 40};
     s.frequency.build();
-    GusSongStart(s);
+    gus_song_start(s);
   }
 
   GusSample& sample(int n) { return s.song.samples[n - 1]; }
 
   // The module's four bytes of a cell, in track `track` at `row`.
   void put_track(int track, int row, Cell c) {
-    uint32_t at = Linear(s.song.track_segment, static_cast<uint16_t>(256 * track + 4 * row));
+    uint32_t at = linear(s.song.track_segment, static_cast<uint16_t>(256 * track + 4 * row));
     memory.write8(at, static_cast<uint8_t>((c.sample & 0xF0) | (c.period >> 8 & 0x0F)));
     memory.write8(at + 1, static_cast<uint8_t>(c.period));
     memory.write8(at + 2, static_cast<uint8_t>((c.sample & 0x0F) << 4 | (c.effect & 0x0F)));
@@ -36,7 +36,7 @@ struct GusSequencerFixture {
   void put(int channel, int row, Cell c) { put_track(channel, row, c); }
 
   void tick(int n = 1) {
-    for (int i = 0; i < n; ++i) GusTick(s);
+    for (int i = 0; i < n; ++i) gus_tick(s);
   }
   // Plays up to and including the tick that reads `row` of the first position (speed 6).
   void to_row(int row) { tick(1 + 6 * row); }

@@ -151,7 +151,7 @@ TEST(GusSequencer, ASongOfLengthZeroSetsTheSongEnd) {
   f.tick();
   EXPECT_TRUE(f.s.state.song_end);
   EXPECT_EQ(f.s.state.next_order, 1);
-  GusSongStart(f.s);
+  gus_song_start(f.s);
   EXPECT_FALSE(f.s.state.song_end);
 }
 

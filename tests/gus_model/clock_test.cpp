@@ -13,14 +13,14 @@ namespace {
 
 using namespace gus_reg;
 
-bool Touches(const VoiceOps& ops, std::initializer_list<uint16_t> regs) {
+bool touches(const VoiceOps& ops, std::initializer_list<uint16_t> regs) {
   return std::any_of(ops.begin(), ops.end(), [&](const VoiceOp& op) {
     return std::find(regs.begin(), regs.end(), op.reg) != regs.end();
   });
 }
 
 TEST(Clock, TicksAndPhasesFallOnTheirInterrupts) {
-  ModelRig rig(WithSample());
+  ModelRig rig(with_sample());
   std::vector<int> ticks;
   std::vector<int> ramp_downs;
   std::vector<int> updates;
@@ -41,7 +41,7 @@ TEST(Clock, TicksAndPhasesFallOnTheirInterrupts) {
 }
 
 TEST(Clock, StartSetsThePansOfAllFourteenVoices) {
-  test::ModuleWriter w = WithSample();
+  test::ModuleWriter w = with_sample();
   w.cell(0, 0, 0) = {0, 0, 0, 0};
   ModelRig rig(w);
   VoiceOps expected;
@@ -64,10 +64,10 @@ TEST(Clock, NewNotesGetTheirVoicesAndStartInOneSecondPass) {
   ModelRig rig(w);
   rig.run_to(Phase::kTick);
   rig.run_to(Phase::kRampDown);
-  EXPECT_EQ(OnVoice(rig.model.ops(), 0),
+  EXPECT_EQ(on_voice(rig.model.ops(), 0),
             (VoiceOps{{0, kRampControl, 3}, {0, kRampStart, 0x50}, {0, kRampEnd, 0x50},
                       {0, kRampControl, 0x40}}));
-  EXPECT_TRUE(OnVoice(rig.model.ops(), 1).empty());
+  EXPECT_TRUE(on_voice(rig.model.ops(), 1).empty());
   rig.model.clock_interrupt();
   const VoiceOps& ops = rig.model.ops();
   VoiceOps first_pass_0 = {{0, kVoiceControl, 3},  {0, kCurrentHigh, 0},    {0, kCurrentLow, 0},
@@ -93,12 +93,12 @@ TEST(Clock, NewNotesGetTheirVoicesAndStartInOneSecondPass) {
   // The second pass starts both voices together: once, and looped.
   expected.insert(expected.end(), {{0, kSelect, 0}, {0, kVoiceControl, 0}, {1, kSelect, 1},
                                    {2, kSelect, 2}, {2, kVoiceControl, 8}, {3, kSelect, 3}});
-  EXPECT_EQ(ops, expected) << Describe(ops);
+  EXPECT_EQ(ops, expected) << describe(ops);
   EXPECT_EQ(rig.ch(0).trigger, kGusTriggerNone);
   EXPECT_EQ(rig.model.phase_counter(), 16);
 }
 
-test::ModuleWriter TwoSamples() {
+test::ModuleWriter two_samples() {
   test::ModuleWriter w;
   w.sample(1) = {.words = 500, .volume = 64};
   w.sample(2) = {.words = 500, .volume = 48};  // at card address 1024
@@ -107,8 +107,8 @@ test::ModuleWriter TwoSamples() {
 
 // Row 0 plays sample 1 at volume 16 on channel 0, row 1 holds `cell` there, at a row a tick;
 // the rig stands after row 0's update phase.
-std::unique_ptr<ModelRig> SecondRow(test::Cell cell) {
-  test::ModuleWriter w = TwoSamples();
+std::unique_ptr<ModelRig> second_row(test::Cell cell) {
+  test::ModuleWriter w = two_samples();
   w.cell(0, 0, 0) = {428, 1, 0xC, 0x10};
   w.cell(0, 1, 0) = cell;
   w.cell(0, 0, 1) = {0, 0, 0xF, 1};
@@ -118,22 +118,22 @@ std::unique_ptr<ModelRig> SecondRow(test::Cell cell) {
 }
 
 TEST(Clock, ASampleNumberAloneNamingTheSameSampleTouchesNoAddress) {
-  auto rig = SecondRow({0, 1, 0, 0});
-  VoiceOps ops = OnVoice(rig->update(), 0);
+  auto rig = second_row({0, 1, 0, 0});
+  VoiceOps ops = on_voice(rig->update(), 0);
   // The volume goes back up from 16 to the sample's 64, through the ramp.
   EXPECT_EQ(ops, (VoiceOps{{0, kRampControl, 3}, {0, kRampStart, 0xCE}, {0, kRampEnd, 0xEF},
                            {0, kRampControl, 0}, {0, kFrequency, rig->freq(428)}}))
-      << Describe(ops);
+      << describe(ops);
 }
 
 TEST(Clock, ANewSampleWithoutANoteGoesOnWhereTheOldOneWas) {
-  auto rig = SecondRow({0, 2, 0, 0});
+  auto rig = second_row({0, 2, 0, 0});
   // The voice reads back at byte 300 of sample 1 (with fraction bits in the low part).
   const auto low = static_cast<uint16_t>(300 << 9 | 0x1F);
   rig->model.set_reader([&](uint8_t, uint8_t reg) -> uint16_t {
     return reg == (kCurrentHigh | kReadBit) ? 300 >> 7 : low;
   });
-  VoiceOps ops = OnVoice(rig->update(), 0);
+  VoiceOps ops = on_voice(rig->update(), 0);
   uint32_t at = 1024 + 300;
   uint32_t end = 1024 + 1000;
   VoiceOps expected = {{0, kCurrentHigh | kReadBit, 300 >> 7},
@@ -145,24 +145,24 @@ TEST(Clock, ANewSampleWithoutANoteGoesOnWhereTheOldOneWas) {
                        {0, kLoopStartHigh, 1024 >> 7},
                        {0, kLoopStartLow, 0},
                        {0, kVoiceControl, 0}};
-  ASSERT_GE(ops.size(), expected.size()) << Describe(ops);
-  EXPECT_EQ(VoiceOps(ops.begin(), ops.begin() + 9), expected) << Describe(ops);
+  ASSERT_GE(ops.size(), expected.size()) << describe(ops);
+  EXPECT_EQ(VoiceOps(ops.begin(), ops.begin() + 9), expected) << describe(ops);
   EXPECT_EQ(rig->ch(0).sample_offset, 0);  // cleared after the update phase
 }
 
 TEST(Clock, AnOffsetAloneMakesThePlayingVoiceJump) {
-  VoiceOps jump = OnVoice(SecondRow({0, 0, 9, 2})->update(), 0);
+  VoiceOps jump = on_voice(second_row({0, 0, 9, 2})->update(), 0);
   ASSERT_GE(jump.size(), 2u);
   EXPECT_EQ(VoiceOps(jump.begin(), jump.begin() + 2),
             (VoiceOps{{0, kCurrentHigh, 512 >> 7}, {0, kCurrentLow, 0}}));
-  EXPECT_FALSE(Touches(jump, {kVoiceControl, kEndHigh})) << Describe(jump);
+  EXPECT_FALSE(touches(jump, {kVoiceControl, kEndHigh})) << describe(jump);
   // With the channel's own sample number the offset is not applied.
-  VoiceOps same = OnVoice(SecondRow({0, 1, 9, 2})->update(), 0);
-  EXPECT_FALSE(Touches(same, {kCurrentHigh, kCurrentLow})) << Describe(same);
+  VoiceOps same = on_voice(second_row({0, 1, 9, 2})->update(), 0);
+  EXPECT_FALSE(touches(same, {kCurrentHigh, kCurrentLow})) << describe(same);
 }
 
 TEST(Clock, ASongOfLengthZeroIsSilent) {
-  test::ModuleWriter w = WithSample();
+  test::ModuleWriter w = with_sample();
   w.song_length = 0;
   for (int r = 0; r < 64; ++r) w.cell(0, r, 0) = {428, 1, 0, 0};
   ModelRig rig(w);
@@ -175,7 +175,7 @@ TEST(Clock, ASongOfLengthZeroIsSilent) {
       bool loud = (op.reg == kFrequency && op.value != 0) ||
                   (op.reg == kVolume && op.value != 0x5000) ||
                   (op.reg == kRampEnd && op.value != 0x50);
-      EXPECT_FALSE(loud) << Describe(op);
+      EXPECT_FALSE(loud) << describe(op);
     }
   }
 }

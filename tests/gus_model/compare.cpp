@@ -12,7 +12,7 @@ namespace {
 
 using Fields = std::vector<std::pair<const char*, uint32_t>>;
 
-Fields ChannelFields(const GusChannel& c) {
+Fields channel_fields(const GusChannel& c) {
   return {{"card_address", c.card_address},   {"frequency", c.frequency},
           {"volume", c.volume},               {"tick_start_volume", c.tick_start_volume},
           {"finetune_row", c.finetune_row},   {"loop_start", c.loop_start},
@@ -31,13 +31,13 @@ Fields ChannelFields(const GusChannel& c) {
           {"track_pointer", c.track_pointer}};
 }
 
-Fields SongFields(const GusSongState& s) {
+Fields song_fields(const GusSongState& s) {
   return {{"speed", s.speed},           {"tick_countdown", s.tick_countdown},
           {"row", s.row},               {"next_order", s.next_order},
           {"break_row", s.break_row},   {"song_end", s.song_end}};
 }
 
-std::string FieldDifference(const Fields& player, const Fields& model) {
+std::string field_difference(const Fields& player, const Fields& model) {
   std::string out;
   for (size_t i = 0; i < player.size(); ++i) {
     if (player[i].second == model[i].second) continue;
@@ -47,22 +47,22 @@ std::string FieldDifference(const Fields& player, const Fields& model) {
   return out;
 }
 
-std::string OpsDifference(const VoiceOps& player, const VoiceOps& model) {
+std::string ops_difference(const VoiceOps& player, const VoiceOps& model) {
   size_t n = std::min(player.size(), model.size());
   for (size_t i = 0; i < n; ++i) {
     if (player[i] == model[i]) continue;
-    return "op " + std::to_string(i) + ": player " + Describe(player[i]) + " vs model " +
-           Describe(model[i]) + "\n  player: " + Describe(player) + "\n  model:  " + Describe(model);
+    return "op " + std::to_string(i) + ": player " + describe(player[i]) + " vs model " +
+           describe(model[i]) + "\n  player: " + describe(player) + "\n  model:  " + describe(model);
   }
   if (player.size() == model.size()) return "";
   return "player made " + std::to_string(player.size()) + " ops, model " +
-         std::to_string(model.size()) + "\n  player: " + Describe(player) +
-         "\n  model:  " + Describe(model);
+         std::to_string(model.size()) + "\n  player: " + describe(player) +
+         "\n  model:  " + describe(model);
 }
 
 // Answers the model's reads with what the player's reads of the same voice and register got,
 // in the order the player made them.
-VoiceReader ReplayReads(const VoiceOps& player_ops) {
+VoiceReader replay_reads(const VoiceOps& player_ops) {
   std::map<std::pair<uint8_t, uint16_t>, std::vector<uint16_t>> reads;
   for (const VoiceOp& op : player_ops) {
     if (op.reg >= 0x80 && op.reg != kSelect) reads[{op.voice, op.reg}].push_back(op.value);
@@ -76,14 +76,14 @@ VoiceReader ReplayReads(const VoiceOps& player_ops) {
   };
 }
 
-std::string Compare(const Observation& player, const GusModel& model) {
-  std::string ops = OpsDifference(player.ops, model.ops());
+std::string compare(const Observation& player, const GusModel& model) {
+  std::string ops = ops_difference(player.ops, model.ops());
   if (!ops.empty()) return ops;
   if (!player.has_fields) return "";
-  std::string song = SongDifference(player.song, model.song_state());
+  std::string song = song_difference(player.song, model.song_state());
   if (!song.empty()) return "song state: " + song;
   for (int k = 0; k < model.channel_count(); ++k) {
-    std::string ch = ChannelDifference(player.channels[k], model.channel(k));
+    std::string ch = channel_difference(player.channels[k], model.channel(k));
     if (!ch.empty()) return "channel " + std::to_string(k) + ": " + ch;
   }
   return "";
@@ -91,28 +91,28 @@ std::string Compare(const Observation& player, const GusModel& model) {
 
 }  // namespace
 
-std::string ChannelDifference(const GusChannel& player, const GusChannel& model) {
-  return FieldDifference(ChannelFields(player), ChannelFields(model));
+std::string channel_difference(const GusChannel& player, const GusChannel& model) {
+  return field_difference(channel_fields(player), channel_fields(model));
 }
 
-std::string SongDifference(const GusSongState& player, const GusSongState& model) {
-  return FieldDifference(SongFields(player), SongFields(model));
+std::string song_difference(const GusSongState& player, const GusSongState& model) {
+  return field_difference(song_fields(player), song_fields(model));
 }
 
-std::optional<Difference> FirstDifference(PlayerUnderTest& player, std::span<const uint8_t> module,
-                                          bool dma, int interrupts) {
+std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<const uint8_t> module,
+                                           bool dma, int interrupts) {
   GusModel model;
   model.load(module, dma);
   Observation started = player.start(module);
   model.GusStart();
-  std::string what = Compare(started, model);
+  std::string what = compare(started, model);
   if (!what.empty()) return Difference{0, "at the start: " + what};
   for (int n = 1; n <= interrupts; ++n) {
     Observation seen = player.interrupt();
-    model.set_reader(ReplayReads(seen.ops));
+    model.set_reader(replay_reads(seen.ops));
     Phase phase = model.clock_interrupt();
-    what = Compare(seen, model);
-    if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + PhaseName(phase) + "): " + what};
+    what = compare(seen, model);
+    if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + phase_name(phase) + "): " + what};
   }
   return std::nullopt;
 }

@@ -3,7 +3,7 @@
 // field, or a card voice operation.
 //
 //   ModelPlayer other;                              // or a real player behind PlayerUnderTest
-//   auto diff = FirstDifference(other, RandomModule(8, 7), /*dma=*/true, 60 * 1024);
+//   auto diff = first_difference(other, random_module(8, 7), /*dma=*/true, 60 * 1024);
 //   EXPECT_FALSE(diff) << diff->what;
 #pragma once
 
@@ -45,12 +45,12 @@ struct Difference {
 
 // The first difference within `interrupts` clock interrupts, if any. The model is given the
 // values the player's register reads returned, since it has no card of its own.
-std::optional<Difference> FirstDifference(PlayerUnderTest& player, std::span<const uint8_t> module,
-                                          bool dma, int interrupts);
+std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<const uint8_t> module,
+                                           bool dma, int interrupts);
 
 // The differing fields of two channel records or song states, "name: a vs b", or empty.
-std::string ChannelDifference(const GusChannel& player, const GusChannel& model);
-std::string SongDifference(const GusSongState& player, const GusSongState& model);
+std::string channel_difference(const GusChannel& player, const GusChannel& model);
+std::string song_difference(const GusSongState& player, const GusSongState& model);
 
 // A second model behind the player interface: the driver's own check, and a stand-in that a
 // test can perturb through `tamper` to see a difference reported.

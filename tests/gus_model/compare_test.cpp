@@ -14,7 +14,8 @@ TEST(Compare, TwoModelsAgreeOnRandomModules) {
   for (int channels : {4, 6, 8}) {
     for (uint32_t seed = 0; seed < 4; ++seed) {
       ModelPlayer other(seed % 2 == 0);
-      auto diff = FirstDifference(other, RandomModule(channels, seed), seed % 2 == 0, kTenSeconds);
+      auto diff =
+          first_difference(other, random_module(channels, seed), seed % 2 == 0, kTenSeconds);
       EXPECT_FALSE(diff) << channels << " " << seed << ": " << diff->what;
     }
   }
@@ -39,7 +40,7 @@ TEST(Compare, TheFirstDifferenceIsNamed) {
     tampered.tamper = [&](int n, Observation& o) {
       if (n == c.at) c.change(o);
     };
-    auto diff = FirstDifference(tampered, RandomModule(4, 1), true, 1000);
+    auto diff = first_difference(tampered, random_module(4, 1), true, 1000);
     ASSERT_TRUE(diff) << c.name;
     EXPECT_EQ(diff->interrupt, c.at) << c.name;
     EXPECT_NE(diff->what.find(c.expected), std::string::npos) << c.name << ": " << diff->what;
@@ -52,7 +53,7 @@ TEST(Compare, APlayerWithoutFieldsIsComparedOnItsOperations) {
     o.has_fields = false;
     o.channels[0].volume = 99;
   };
-  EXPECT_FALSE(FirstDifference(blind, RandomModule(6, 2), true, 2000));
+  EXPECT_FALSE(first_difference(blind, random_module(6, 2), true, 2000));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // Channel 0 right after each of the first `n` ticks (tick 0 reads row 0), before the update
 // phase clears its trigger.
-std::vector<GusChannel> AfterTicks(const test::ModuleWriter& w, int n) {
+std::vector<GusChannel> after_ticks(const test::ModuleWriter& w, int n) {
   ModelRig rig(w);
   std::vector<GusChannel> out;
   for (int i = 0; i < n; ++i) {
@@ -25,22 +25,23 @@ std::vector<GusChannel> AfterTicks(const test::ModuleWriter& w, int n) {
 }
 
 template <typename T>
-std::vector<int> Field(const std::vector<GusChannel>& ticks, T GusChannel::*field, int from = 0) {
+std::vector<int> field_of(const std::vector<GusChannel>& ticks, T GusChannel::*field,
+                          int from = 0) {
   std::vector<int> out;
   for (size_t i = from; i < ticks.size(); ++i) out.push_back(ticks[i].*field);
   return out;
 }
 
-std::vector<int> Freqs(std::initializer_list<uint16_t> periods) {
-  FrequencyTable v = BuildGusFrequencyTable();
+std::vector<int> freqs(std::initializer_list<uint16_t> periods) {
+  FrequencyTable v = build_gus_frequency_table();
   std::vector<int> out;
   for (uint16_t p : periods) out.push_back(v[p]);
   return out;
 }
 
 // Row 0 holds `first` on channel 0, row 1 `second`; sample 1 has `finetune`.
-test::ModuleWriter TwoRows(test::Cell first, test::Cell second = {}, uint8_t finetune = 0) {
-  test::ModuleWriter w = WithSample();
+test::ModuleWriter two_rows(test::Cell first, test::Cell second = {}, uint8_t finetune = 0) {
+  test::ModuleWriter w = with_sample();
   w.sample(1).finetune = finetune;
   w.cell(0, 0, 0) = first;
   w.cell(0, 1, 0) = second;
@@ -48,31 +49,31 @@ test::ModuleWriter TwoRows(test::Cell first, test::Cell second = {}, uint8_t fin
 }
 
 TEST(Effects, ANoteTakesItsPeriodFromTheSamplesFinetuneRow) {
-  auto t = AfterTicks(TwoRows({428, 1, 0, 0}, {}, 1), 1);
+  auto t = after_ticks(two_rows({428, 1, 0, 0}, {}, 1), 1);
   EXPECT_EQ(t[0].period, 425);
-  EXPECT_EQ(t[0].frequency, Freqs({425})[0]);
+  EXPECT_EQ(t[0].frequency, freqs({425})[0]);
   EXPECT_EQ(t[0].trigger, kGusTriggerNote);
   EXPECT_EQ(t[0].finetune_row, 48);
 }
 
 TEST(Effects, ArpeggioPlaysXThenYThenTheBaseAndStopsAtTheLastNote) {
-  auto up = AfterTicks(TwoRows({428, 1, 0, 0x37}), 6);
-  EXPECT_EQ(Field(up, &GusChannel::frequency), Freqs({428, 360, 285, 428, 360, 285}));
+  auto up = after_ticks(two_rows({428, 1, 0, 0x37}), 6);
+  EXPECT_EQ(field_of(up, &GusChannel::frequency), freqs({428, 360, 285, 428, 360, 285}));
   // 60 is note 46: both x = 15 and y = 1 reach past note 47 and play it.
-  auto top = AfterTicks(TwoRows({60, 1, 0, 0xF1}), 6);
-  EXPECT_EQ(Field(top, &GusChannel::frequency), Freqs({60, 56, 56, 60, 56, 56}));
+  auto top = after_ticks(two_rows({60, 1, 0, 0xF1}), 6);
+  EXPECT_EQ(field_of(top, &GusChannel::frequency), freqs({60, 56, 56, 60, 56, 56}));
 }
 
 TEST(Effects, SlidesStopAtTheEndsOfTheFinetuneRow) {
   // Finetune -8: the row runs from 907 down to 60; 113 is note 35 there, 120.
-  auto down = AfterTicks(TwoRows({113, 1, 1, 0x20}, {}, 8), 6);
-  EXPECT_EQ(Field(down, &GusChannel::period), (std::vector<int>{120, 88, 60, 60, 60, 60}));
-  auto up = AfterTicks(TwoRows({808, 1, 2, 0x20}, {}, 8), 4);
-  EXPECT_EQ(Field(up, &GusChannel::period), (std::vector<int>{856, 888, 907, 907}));
-  auto fine_down = AfterTicks(TwoRows({62, 1, 0xE, 0x1F}, {}, 8), 2);
+  auto down = after_ticks(two_rows({113, 1, 1, 0x20}, {}, 8), 6);
+  EXPECT_EQ(field_of(down, &GusChannel::period), (std::vector<int>{120, 88, 60, 60, 60, 60}));
+  auto up = after_ticks(two_rows({808, 1, 2, 0x20}, {}, 8), 4);
+  EXPECT_EQ(field_of(up, &GusChannel::period), (std::vector<int>{856, 888, 907, 907}));
+  auto fine_down = after_ticks(two_rows({62, 1, 0xE, 0x1F}, {}, 8), 2);
   EXPECT_EQ(fine_down[0].period, 60);
-  EXPECT_EQ(fine_down[0].frequency, Freqs({60})[0]);
-  auto fine_up = AfterTicks(TwoRows({856, 1, 0xE, 0x2F}, {}, 8), 1);
+  EXPECT_EQ(fine_down[0].frequency, freqs({60})[0]);
+  auto fine_up = after_ticks(two_rows({856, 1, 0xE, 0x2F}, {}, 8), 1);
   EXPECT_EQ(fine_up[0].period, 907);
 }
 
@@ -87,8 +88,9 @@ TEST(Effects, VolumeSlidesGoByXMinusYAndAxyPutsXFirst) {
                         Case{0xA, 0x21, {40, 42, 44, 46, 48, 50}},
                         Case{0xA, 0x0F, {40, 25, 10, 0, 0, 0}},
                         Case{6, 0xF0, {40, 55, 64, 64, 64, 64}}}) {
-    auto t = AfterTicks(TwoRows({428, 1, c.effect, c.parameter}), 6);
-    EXPECT_EQ(Field(t, &GusChannel::volume), c.volumes) << int{c.effect} << " " << int{c.parameter};
+    auto t = after_ticks(two_rows({428, 1, c.effect, c.parameter}), 6);
+    EXPECT_EQ(field_of(t, &GusChannel::volume), c.volumes)
+        << int{c.effect} << " " << int{c.parameter};
   }
 }
 
@@ -109,9 +111,9 @@ TEST(Effects, RetriggerNoteCutAndNoteDelayActOnTheirTicks) {
            Case{{0, 0, 0xE, 0xD2}, {0, 0, 2, 0, 0, 0}, {214, 214, 214, 214, 214, 214}},
            Case{{428, 0, 0xE, 0xD0}, {0, 0, 0, 0, 0, 0}, {214, 214, 214, 214, 214, 214}},
        }) {
-    auto t = AfterTicks(TwoRows({214, 1, 0, 0}, c.second), 12);
-    EXPECT_EQ(Field(t, &GusChannel::trigger, 6), c.triggers) << int{c.second.parameter};
-    EXPECT_EQ(Field(t, &GusChannel::period, 6), c.periods) << int{c.second.parameter};
+    auto t = after_ticks(two_rows({214, 1, 0, 0}, c.second), 12);
+    EXPECT_EQ(field_of(t, &GusChannel::trigger, 6), c.triggers) << int{c.second.parameter};
+    EXPECT_EQ(field_of(t, &GusChannel::period, 6), c.periods) << int{c.second.parameter};
     EXPECT_EQ(t[11].volume, 40);
   }
 }
@@ -122,49 +124,49 @@ TEST(Effects, SampleOffsetHasNoMemoryAndStopsBeforeTheEnd) {
     int offset;
   };
   for (Case c : {Case{0x02, 512}, {0x05, 999}, {0x00, 0}}) {
-    auto t = AfterTicks(TwoRows({428, 1, 9, 0x03}, {428, 0, 9, c.parameter}), 7);
+    auto t = after_ticks(two_rows({428, 1, 9, 0x03}, {428, 0, 9, c.parameter}), 7);
     EXPECT_EQ(t[6].sample_offset, c.offset) << int{c.parameter};
   }
 }
 
 TEST(Effects, ToneportamentoOnlySetsTheTargetAtItsRow) {
-  auto t = AfterTicks(TwoRows({428, 1, 0, 0}, {214, 0, 3, 0x40}), 12);
+  auto t = after_ticks(two_rows({428, 1, 0, 0}, {214, 0, 3, 0x40}), 12);
   EXPECT_EQ(t[6].trigger, kGusTriggerNone);
   EXPECT_EQ(t[6].portamento_target, 214);
-  EXPECT_EQ(t[6].frequency, Freqs({428})[0]);
-  EXPECT_EQ(Field(t, &GusChannel::period, 6), (std::vector<int>{428, 364, 300, 236, 214, 214}));
+  EXPECT_EQ(t[6].frequency, freqs({428})[0]);
+  EXPECT_EQ(field_of(t, &GusChannel::period, 6), (std::vector<int>{428, 364, 300, 236, 214, 214}));
   // 300 again takes the speed from memory.
-  auto again = AfterTicks(TwoRows({428, 1, 3, 0x40}, {214, 0, 3, 0x00}), 7);
+  auto again = after_ticks(two_rows({428, 1, 3, 0x40}, {214, 0, 3, 0x00}), 7);
   EXPECT_EQ(again[6].parameter, 0x40);
 }
 
 TEST(Effects, VibratoFrequencyStaysUntilARowSetsThePeriodsAgain) {
-  auto plain = AfterTicks(TwoRows({428, 1, 4, 0x48}, {0, 0, 0, 0}), 7);
+  auto plain = after_ticks(two_rows({428, 1, 4, 0x48}, {0, 0, 0, 0}), 7);
   // Advanced before use: position 16, 98 * 8 / 128 = 6 below the period in the first half.
-  EXPECT_EQ(plain[1].frequency, Freqs({422})[0]);
+  EXPECT_EQ(plain[1].frequency, freqs({422})[0]);
   EXPECT_EQ(plain[1].period, 428);
   EXPECT_EQ(plain[6].frequency, plain[5].frequency);
-  EXPECT_NE(plain[6].frequency, Freqs({428})[0]);
-  auto volume = AfterTicks(TwoRows({428, 1, 4, 0x48}, {0, 0, 0xC, 0x20}), 7);
-  EXPECT_EQ(volume[6].frequency, Freqs({428})[0]);
+  EXPECT_NE(plain[6].frequency, freqs({428})[0]);
+  auto volume = after_ticks(two_rows({428, 1, 4, 0x48}, {0, 0, 0xC, 0x20}), 7);
+  EXPECT_EQ(volume[6].frequency, freqs({428})[0]);
   // 4x0 and 40y keep the other half from memory.
-  auto memory = AfterTicks(TwoRows({428, 1, 4, 0x48}, {0, 0, 4, 0x03}), 7);
+  auto memory = after_ticks(two_rows({428, 1, 4, 0x48}, {0, 0, 4, 0x03}), 7);
   EXPECT_EQ(memory[6].parameter, 0x43);
   EXPECT_EQ(memory[6].vibrato_speed, 0x40);
 }
 
 TEST(Effects, SpeedOneRunsNoTickAction) {
-  test::ModuleWriter w = TwoRows({428, 1, 0xA, 0x0F});
+  test::ModuleWriter w = two_rows({428, 1, 0xA, 0x0F});
   w.cell(0, 0, 1) = {0, 0, 0xF, 1};
-  auto t = AfterTicks(w, 3);
-  EXPECT_EQ(Field(t, &GusChannel::volume), (std::vector<int>{40, 40, 40}));
-  EXPECT_EQ(Field(t, &GusChannel::ticks_in_row), (std::vector<int>{0, 0, 0}));
+  auto t = after_ticks(w, 3);
+  EXPECT_EQ(field_of(t, &GusChannel::volume), (std::vector<int>{40, 40, 40}));
+  EXPECT_EQ(field_of(t, &GusChannel::ticks_in_row), (std::vector<int>{0, 0, 0}));
 }
 
 // The song state right after the row step that follows `jump` on row 2 of position 0, in a
 // song of 16 positions that play pattern 1 after the first.
-GusSongState AfterJump(test::Cell jump) {
-  test::ModuleWriter w = WithSample();
+GusSongState after_jump(test::Cell jump) {
+  test::ModuleWriter w = with_sample();
   w.song_length = 16;
   for (int pos = 1; pos < 16; ++pos) w.orders[pos] = 1;
   w.set_pattern_count(2);
@@ -186,7 +188,7 @@ TEST(Effects, BreaksAndJumpsChangeThePositionAtTheNextRow) {
   for (Case c : {Case{{0, 0, 0xD, 0x15}, 16, 2}, Case{{0, 0, 0xD, 0x5F}, 1, 2},
                  Case{{0, 0, 0xD, 0x99}, 64, 2}, Case{{0, 0, 0xB, 0x10}, 1, 1},
                  Case{{0, 0, 0xB, 0x05}, 1, 6}}) {
-    GusSongState s = AfterJump(c.jump);
+    GusSongState s = after_jump(c.jump);
     EXPECT_EQ(s.row, c.row_after) << int{c.jump.effect} << " " << int{c.jump.parameter};
     EXPECT_EQ(s.next_order, c.next_order) << int{c.jump.effect} << " " << int{c.jump.parameter};
     EXPECT_FALSE(s.song_end);

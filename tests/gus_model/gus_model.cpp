@@ -17,7 +17,7 @@ constexpr uint16_t kPhaseUpdate = 5;
 
 }  // namespace
 
-const char* PhaseName(Phase p) {
+const char* phase_name(Phase p) {
   switch (p) {
     case Phase::kTick: return "tick";
     case Phase::kRampDown: return "ramp-down";
@@ -27,7 +27,7 @@ const char* PhaseName(Phase p) {
 }
 
 bool GusModel::load(std::span<const uint8_t> bytes, bool dma) {
-  std::optional<ModelSong> song = LoadModelSong(bytes, dma);
+  std::optional<ModelSong> song = load_model_song(bytes, dma);
   loaded_ = song.has_value();
   song_ = loaded_ ? *song : ModelSong{};
   return loaded_;

@@ -23,7 +23,7 @@ namespace plovika::gus_model {
 
 // What one clock interrupt did besides counting.
 enum class Phase { kNone, kTick, kRampDown, kUpdate };
-const char* PhaseName(Phase p);
+const char* phase_name(Phase p);
 
 // Answers the player's read of a voice register (8Ah or 8Bh): what the card's voice reached.
 using VoiceReader = std::function<uint16_t(uint8_t voice, uint8_t reg)>;

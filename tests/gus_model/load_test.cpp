@@ -8,9 +8,9 @@
 namespace plovika::gus_model {
 namespace {
 
-std::optional<ModelSong> Load(const test::ModuleWriter& w, bool dma = true) {
-  std::vector<uint8_t> bytes = w.Bytes();
-  return LoadModelSong(bytes, dma);
+std::optional<ModelSong> load(const test::ModuleWriter& w, bool dma = true) {
+  std::vector<uint8_t> bytes = w.bytes();
+  return load_model_song(bytes, dma);
 }
 
 TEST(Load, TagsGiveFourSixOrEightChannels) {
@@ -22,7 +22,7 @@ TEST(Load, TagsGiveFourSixOrEightChannels) {
                  {"OCTA", 8}}) {
     test::ModuleWriter w(c.tag, c.channels);
     w.cell(0, 5, c.channels - 1) = {428, 1, 0, 0};
-    auto song = Load(w);
+    auto song = load(w);
     ASSERT_TRUE(song) << c.tag;
     EXPECT_EQ(song->channel_count, c.channels);
     // The last channel's column differs from the empty ones, which share track 0.
@@ -30,13 +30,13 @@ TEST(Load, TagsGiveFourSixOrEightChannels) {
     EXPECT_EQ(song->order[c.channels - 1][0], 1);
     EXPECT_EQ(song->order[0][0], 0);
   }
-  EXPECT_FALSE(Load(test::ModuleWriter("5CHN", 5)));
+  EXPECT_FALSE(load(test::ModuleWriter("5CHN", 5)));
 }
 
 TEST(Load, CellsAreKeptAsStored) {
   test::ModuleWriter w;
   w.cell(0, 3, 2) = {0x1AC, 0x1F, 0xE, 0xD2};
-  auto song = Load(w);
+  auto song = load(w);
   ASSERT_TRUE(song);
   const Track& t = song->tracks[song->order[2][0]];
   EXPECT_EQ(t[12], 0x11);  // sample bits 7..4 and period bits 11..8
@@ -54,7 +54,7 @@ TEST(Load, IdenticalColumnsAnywhereShareATrack) {
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   w.cell(1, 0, 3) = {428, 1, 0, 0};
   w.cell(1, 0, 1) = {214, 1, 0, 0};
-  auto song = Load(w);
+  auto song = load(w);
   ASSERT_TRUE(song);
   EXPECT_EQ(song->tracks.size(), 3u);  // empty, the 428 column, the 214 column
   EXPECT_EQ(song->order[0][0], song->order[3][1]);
@@ -67,8 +67,8 @@ TEST(Load, SampleFieldsAndCardAddresses) {
   w.sample(1) = {.words = 500, .finetune = 0x1F, .volume = 80};  // 1,000 bytes
   w.sample(2) = {.words = 1};                                     // empty
   w.sample(3) = {.words = 16, .loop_start_words = 2, .loop_length_words = 8};
-  auto dma = Load(w, true);
-  auto pio = Load(w, false);
+  auto dma = load(w, true);
+  auto pio = load(w, false);
   ASSERT_TRUE(dma && pio);
   EXPECT_EQ(dma->samples[0].length, 1000);
   EXPECT_EQ(dma->samples[0].volume, 64);
@@ -88,23 +88,23 @@ TEST(Load, ShortOrUnplayableFilesFail) {
   test::ModuleWriter w;
   w.orders[0] = 1;  // two patterns
   w.set_pattern_count(2);
-  std::vector<uint8_t> whole = w.Bytes();
-  EXPECT_TRUE(LoadModelSong(whole, true));
+  std::vector<uint8_t> whole = w.bytes();
+  EXPECT_TRUE(load_model_song(whole, true));
   std::vector<uint8_t> one_pattern(whole.begin(), whole.begin() + 1084 + 1024);
-  EXPECT_FALSE(LoadModelSong(one_pattern, true));
+  EXPECT_FALSE(load_model_song(one_pattern, true));
   std::vector<uint8_t> header(whole.begin(), whole.begin() + 1000);
-  EXPECT_FALSE(LoadModelSong(header, true));
+  EXPECT_FALSE(load_model_song(header, true));
 
   test::ModuleWriter far;
   far.orders[100] = 200;  // past the 128 positions
-  EXPECT_FALSE(Load(far));
+  EXPECT_FALSE(load(far));
 
   test::ModuleWriter full;  // 65 patterns of 4 different columns: 260 tracks
   for (int p = 0; p < 65; ++p) {
     full.orders[p] = static_cast<uint8_t>(p);
     for (int k = 0; k < 4; ++k) full.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 0, 0};
   }
-  EXPECT_FALSE(Load(full));
+  EXPECT_FALSE(load(full));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace plovika::gus_model {
 
 struct ModelRig {
-  explicit ModelRig(const test::ModuleWriter& w, bool dma = true) : bytes(w.Bytes()) {
+  explicit ModelRig(const test::ModuleWriter& w, bool dma = true) : bytes(w.bytes()) {
     loaded = model.load(bytes, dma);
     model.GusStart();
   }
@@ -50,14 +50,14 @@ struct ModelRig {
 };
 
 // One sample of 1000 bytes (500 words) at volume 40, no loop: enough for most effects.
-inline test::ModuleWriter WithSample() {
+inline test::ModuleWriter with_sample() {
   test::ModuleWriter w;
   w.sample(1) = {.words = 500, .volume = 40};
   return w;
 }
 
 // The operations of `ops` on `voice`, selects left out.
-inline VoiceOps OnVoice(const VoiceOps& ops, int voice) {
+inline VoiceOps on_voice(const VoiceOps& ops, int voice) {
   VoiceOps out;
   for (const VoiceOp& op : ops) {
     if (op.voice == voice && op.reg != kSelect) out.push_back(op);
@@ -66,7 +66,7 @@ inline VoiceOps OnVoice(const VoiceOps& ops, int voice) {
 }
 
 // Every channel field inside the range the tables allow.
-inline void ExpectInRange(const GusModel& m) {
+inline void expect_in_range(const GusModel& m) {
   for (int k = 0; k < m.channel_count(); ++k) {
     const GusChannel& c = m.channel(k);
     EXPECT_LE(c.volume, 64);
@@ -84,7 +84,7 @@ inline void ExpectInRange(const GusModel& m) {
 }
 
 // The real modules installed for the tests (a game's music), in name order; none when absent.
-inline std::vector<std::filesystem::path> RealModulePaths() {
+inline std::vector<std::filesystem::path> real_module_paths() {
   std::vector<std::filesystem::path> found;
   std::error_code ec;
   for (const auto& entry :
@@ -95,7 +95,7 @@ inline std::vector<std::filesystem::path> RealModulePaths() {
   return found;
 }
 
-inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+inline std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

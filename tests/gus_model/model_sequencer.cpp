@@ -13,21 +13,21 @@ constexpr uint8_t kExtended = 14;
 constexpr uint8_t kNoteCut = 12;    // ECy
 constexpr uint8_t kNoteDelay = 13;  // EDy
 
-int Hi(uint8_t parameter) { return parameter >> 4; }
-int Lo(uint8_t parameter) { return parameter & 15; }
+int hi(uint8_t parameter) { return parameter >> 4; }
+int lo(uint8_t parameter) { return parameter & 15; }
 
-uint16_t Lowest(const GusChannel& ch) { return RowPeriod(ch.finetune_row, kLastNote); }
-uint16_t Highest(const GusChannel& ch) { return RowPeriod(ch.finetune_row, 0); }
+uint16_t lowest(const GusChannel& ch) { return row_period(ch.finetune_row, kLastNote); }
+uint16_t highest(const GusChannel& ch) { return row_period(ch.finetune_row, 0); }
 
-uint16_t AddVolume(int volume, int delta) { return static_cast<uint16_t>(std::clamp(volume + delta, 0, 64)); }
+uint16_t add_volume(int volume, int delta) { return static_cast<uint16_t>(std::clamp(volume + delta, 0, 64)); }
 
 // The last byte of a sample of `end` bytes; an empty sample has none, so its start stands in.
-uint16_t LastByte(uint16_t end) { return end == 0 ? 0 : static_cast<uint16_t>(end - 1); }
+uint16_t last_byte(uint16_t end) { return end == 0 ? 0 : static_cast<uint16_t>(end - 1); }
 
 }  // namespace
 
 void ModelSequencer::start() {
-  frequency = BuildGusFrequencyTable();
+  frequency = build_gus_frequency_table();
   state = GusSongState{};
   for (int k = 0; k < song_.channel_count; ++k) {
     GusChannel& ch = channels[k];
@@ -86,7 +86,7 @@ void ModelSequencer::read_cell(GusChannel& ch) {
   ch.arpeggio_index = 0;
   ch.effect = effect;
   ch.parameter = b[3];
-  bool cut_or_delay = effect == kExtended && (Hi(b[3]) == kNoteCut || Hi(b[3]) == kNoteDelay);
+  bool cut_or_delay = effect == kExtended && (hi(b[3]) == kNoteCut || hi(b[3]) == kNoteDelay);
   if (effect >= 7 && !cut_or_delay) ch.frequency = frequency_of(ch.period);
   row_action(ch);
   ch.track_pointer = static_cast<uint16_t>(ch.track_pointer + 4);
@@ -113,9 +113,9 @@ void ModelSequencer::set_sample(GusChannel& ch, int number) {
 
 void ModelSequencer::set_note(GusChannel& ch, uint16_t period, uint8_t effect, uint8_t parameter) {
   if (period == 0) return;
-  ch.portamento_target = RowPeriod(ch.finetune_row, FindNearestNote(period));
+  ch.portamento_target = row_period(ch.finetune_row, FindNearestNote(period));
   if (effect == 3 || effect == 5) return;
-  if (effect == kExtended && Hi(parameter) == kNoteDelay) {
+  if (effect == kExtended && hi(parameter) == kNoteDelay) {
     ch.trigger = kGusTriggerNone;  // the note waits for its tick
     return;
   }
@@ -125,14 +125,14 @@ void ModelSequencer::set_note(GusChannel& ch, uint16_t period, uint8_t effect, u
 }
 
 void ModelSequencer::row_action(GusChannel& ch) {
-  int x = Hi(ch.parameter);
-  int y = Lo(ch.parameter);
+  int x = hi(ch.parameter);
+  int y = lo(ch.parameter);
   switch (ch.effect) {
     case 0: {
       int i = FindNearestNote(ch.period);
-      ch.arpeggio[0] = RowPeriod(ch.finetune_row, i);
-      ch.arpeggio[1] = RowPeriod(ch.finetune_row, std::min(i + x, kLastNote));
-      ch.arpeggio[2] = RowPeriod(ch.finetune_row, std::min(i + y, kLastNote));
+      ch.arpeggio[0] = row_period(ch.finetune_row, i);
+      ch.arpeggio[1] = row_period(ch.finetune_row, std::min(i + x, kLastNote));
+      ch.arpeggio[2] = row_period(ch.finetune_row, std::min(i + y, kLastNote));
       break;
     }
     case 3:
@@ -147,7 +147,7 @@ void ModelSequencer::row_action(GusChannel& ch) {
       ch.parameter = static_cast<uint8_t>(16 * x + y);
       break;
     case 9:
-      ch.sample_offset = std::min<uint16_t>(static_cast<uint16_t>(256 * ch.parameter), LastByte(ch.end));
+      ch.sample_offset = std::min<uint16_t>(static_cast<uint16_t>(256 * ch.parameter), last_byte(ch.end));
       break;
     case 0xB:
       state.row = 63;
@@ -159,7 +159,7 @@ void ModelSequencer::row_action(GusChannel& ch) {
     case 0xD: {
       state.row = 63;
       int xy = std::min<int>(ch.parameter, 0x63);
-      int row = 10 * Hi(static_cast<uint8_t>(xy)) + Lo(static_cast<uint8_t>(xy));
+      int row = 10 * hi(static_cast<uint8_t>(xy)) + lo(static_cast<uint8_t>(xy));
       // Digits that name a row past the pattern start the position at its first row.
       state.break_row = static_cast<uint16_t>(row > 63 ? 0 : row);
       break;
@@ -181,8 +181,8 @@ void ModelSequencer::row_action(GusChannel& ch) {
 }
 
 void ModelSequencer::extended_row_action(GusChannel& ch) {
-  int y = Lo(ch.parameter);
-  switch (Hi(ch.parameter)) {
+  int y = lo(ch.parameter);
+  switch (hi(ch.parameter)) {
     case 1:
       slide(ch, -y);
       break;
@@ -193,10 +193,10 @@ void ModelSequencer::extended_row_action(GusChannel& ch) {
       ch.pan = static_cast<uint8_t>((ch.pan & 0xF0) | y);
       break;
     case 0xA:
-      ch.volume = AddVolume(ch.volume, y);
+      ch.volume = add_volume(ch.volume, y);
       break;
     case 0xB:
-      ch.volume = AddVolume(ch.volume, -y);
+      ch.volume = add_volume(ch.volume, -y);
       break;
     default:
       break;
@@ -204,8 +204,8 @@ void ModelSequencer::extended_row_action(GusChannel& ch) {
 }
 
 void ModelSequencer::tick_action(GusChannel& ch) {
-  int x = Hi(ch.parameter);
-  int y = Lo(ch.parameter);
+  int x = hi(ch.parameter);
+  int y = lo(ch.parameter);
   switch (ch.effect) {
     case 0:
       ch.frequency = frequency_of(ch.arpeggio[ch.arpeggio_index]);
@@ -223,15 +223,15 @@ void ModelSequencer::tick_action(GusChannel& ch) {
       vibrato(ch, x, y);
       break;
     case 5:
-      ch.volume = AddVolume(ch.volume, x - y);
+      ch.volume = add_volume(ch.volume, x - y);
       tone_portamento(ch, ch.portamento_speed);
       break;
     case 6:
-      ch.volume = AddVolume(ch.volume, x - y);
+      ch.volume = add_volume(ch.volume, x - y);
       vibrato(ch, ch.vibrato_speed >> 4, ch.vibrato_depth);
       break;
     case 0xA:
-      ch.volume = x != 0 ? AddVolume(ch.volume, x) : AddVolume(ch.volume, -y);
+      ch.volume = x != 0 ? add_volume(ch.volume, x) : add_volume(ch.volume, -y);
       break;
     case kExtended:
       extended_tick_action(ch);
@@ -242,9 +242,9 @@ void ModelSequencer::tick_action(GusChannel& ch) {
 }
 
 void ModelSequencer::extended_tick_action(GusChannel& ch) {
-  int y = Lo(ch.parameter);
+  int y = lo(ch.parameter);
   if (y != ch.ticks_in_row) return;
-  switch (Hi(ch.parameter)) {
+  switch (hi(ch.parameter)) {
     case 9:
       ch.ticks_in_row = 0;
       ch.trigger = kGusTriggerNote;
@@ -274,12 +274,12 @@ void ModelSequencer::vibrato(GusChannel& ch, int speed, int depth) {
   ch.vibrato_position = static_cast<uint8_t>(ch.vibrato_position + 4 * speed);
   int d = GusVibratoTable[(ch.vibrato_position / 4) % 32] * depth / 128;
   if (ch.vibrato_position < 128) d = -d;
-  ch.frequency = frequency_of(std::clamp<int>(ch.period + d, Lowest(ch), Highest(ch)));
+  ch.frequency = frequency_of(std::clamp<int>(ch.period + d, lowest(ch), highest(ch)));
 }
 
 void ModelSequencer::slide(GusChannel& ch, int delta) {
-  if (delta < 0) set_period(ch, std::max<int>(ch.period + delta, Lowest(ch)));
-  else set_period(ch, std::min<int>(ch.period + delta, Highest(ch)));
+  if (delta < 0) set_period(ch, std::max<int>(ch.period + delta, lowest(ch)));
+  else set_period(ch, std::min<int>(ch.period + delta, highest(ch)));
 }
 
 void ModelSequencer::set_period(GusChannel& ch, int period) {

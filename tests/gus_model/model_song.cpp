@@ -12,24 +12,24 @@ namespace {
 constexpr size_t kHeaderBytes = 1084;
 constexpr size_t kTagOffset = 1080;
 
-uint16_t Be16(std::span<const uint8_t> b, size_t at) {
+uint16_t be16(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
 }
 
-GusSample ReadSampleHeader(std::span<const uint8_t> header) {
-  uint16_t words = Be16(header, 22);
+GusSample read_sample_header(std::span<const uint8_t> header) {
+  uint16_t words = be16(header, 22);
   GusSample s;
   s.length = static_cast<uint16_t>(words < 2 ? 0 : 2 * words);
   // Only the low four bits of a finetune byte mean anything.
   s.finetune = header[24] & 15;
   s.volume = std::min<uint16_t>(header[25], 64);
-  s.loop_start = static_cast<uint16_t>(2 * Be16(header, 26));
-  s.loop_length = static_cast<uint16_t>(2 * Be16(header, 28));
+  s.loop_start = static_cast<uint16_t>(2 * be16(header, 26));
+  s.loop_length = static_cast<uint16_t>(2 * be16(header, 28));
   return s;
 }
 
 // Each sample at the next multiple of 32, followed by the copies of its last byte.
-void PlaceSamples(ModelSong& song, bool dma) {
+void place_samples(ModelSong& song, bool dma) {
   uint32_t next = 0;
   for (GusSample& s : song.samples) {
     if (s.length == 0) continue;
@@ -40,7 +40,7 @@ void PlaceSamples(ModelSong& song, bool dma) {
 }
 
 // The number of the track equal to `t`, appending it when it is new; -1 when the store is full.
-int TrackNumber(ModelSong& song, const Track& t) {
+int track_number(ModelSong& song, const Track& t) {
   auto found = std::find(song.tracks.begin(), song.tracks.end(), t);
   if (found != song.tracks.end()) return static_cast<int>(found - song.tracks.begin());
   if (song.tracks.size() == kGusMaxTracks) return -1;
@@ -48,14 +48,14 @@ int TrackNumber(ModelSong& song, const Track& t) {
   return static_cast<int>(song.tracks.size() - 1);
 }
 
-bool ReadPattern(ModelSong& song, std::span<const uint8_t> cells, const uint8_t* orders,
-                 int pattern) {
+bool read_pattern(ModelSong& song, std::span<const uint8_t> cells, const uint8_t* orders,
+                  int pattern) {
   for (int k = 0; k < song.channel_count; ++k) {
     Track t;
     for (int row = 0; row < 64; ++row) {
       std::memcpy(&t[4 * row], &cells[4 * (row * song.channel_count + k)], 4);
     }
-    int number = TrackNumber(song, t);
+    int number = track_number(song, t);
     if (number < 0) return false;
     for (int pos = 0; pos < kGusOrderPositions; ++pos) {
       if (orders[pos] == pattern) song.order[k][pos] = static_cast<uint8_t>(number);
@@ -66,7 +66,7 @@ bool ReadPattern(ModelSong& song, std::span<const uint8_t> cells, const uint8_t*
 
 }  // namespace
 
-int ChannelsOfTag(std::span<const uint8_t, 4> tag) {
+int channels_of_tag(std::span<const uint8_t, 4> tag) {
   struct Known {
     const char* tag;
     int channels;
@@ -78,26 +78,26 @@ int ChannelsOfTag(std::span<const uint8_t, 4> tag) {
   return 0;
 }
 
-std::optional<ModelSong> LoadModelSong(std::span<const uint8_t> bytes, bool dma) {
+std::optional<ModelSong> load_model_song(std::span<const uint8_t> bytes, bool dma) {
   if (bytes.size() < kHeaderBytes) return std::nullopt;
   ModelSong song;
   for (int n = 0; n < kGusSamples; ++n) {
-    song.samples[n] = ReadSampleHeader(bytes.subspan(20 + 30 * n, 30));
+    song.samples[n] = read_sample_header(bytes.subspan(20 + 30 * n, 30));
   }
   song.song_length = bytes[950];
   const uint8_t* orders = &bytes[952];
   int largest = *std::max_element(orders, orders + kGusOrderPositions);
   // An entry past the 128 positions cannot name a pattern of this song.
   if (largest >= kGusOrderPositions) return std::nullopt;
-  song.channel_count = ChannelsOfTag(bytes.subspan<kTagOffset, 4>());
+  song.channel_count = channels_of_tag(bytes.subspan<kTagOffset, 4>());
   if (song.channel_count == 0) return std::nullopt;
   size_t pattern_bytes = 64 * 4 * static_cast<size_t>(song.channel_count);
   if (bytes.size() < kHeaderBytes + (largest + 1) * pattern_bytes) return std::nullopt;
   for (int p = 0; p <= largest; ++p) {
     auto cells = bytes.subspan(kHeaderBytes + p * pattern_bytes, pattern_bytes);
-    if (!ReadPattern(song, cells, orders, p)) return std::nullopt;
+    if (!read_pattern(song, cells, orders, p)) return std::nullopt;
   }
-  PlaceSamples(song, dma);
+  place_samples(song, dma);
   return song;
 }
 

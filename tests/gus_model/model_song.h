@@ -25,11 +25,11 @@ struct ModelSong {
 };
 
 // The channel count a tag gives, or 0 for a tag the player refuses.
-int ChannelsOfTag(std::span<const uint8_t, 4> tag);
+int channels_of_tag(std::span<const uint8_t, 4> tag);
 
 // Loads a module file's bytes as the player does; `dma` places the samples as a DMA upload
 // does (two copies of the last byte behind each sample instead of one). Nothing when the
 // player's load would fail.
-std::optional<ModelSong> LoadModelSong(std::span<const uint8_t> bytes, bool dma);
+std::optional<ModelSong> load_model_song(std::span<const uint8_t> bytes, bool dma);
 
 }  // namespace plovika::gus_model

@@ -22,7 +22,7 @@ const std::array<uint16_t, 65> GusVolumeTable = {
 
 const std::array<uint8_t, 14> kPanTable = {3, 12, 12, 3, 3, 12, 12, 3, 3, 12, 5, 10, 7, 8};
 
-uint16_t RowPeriod(uint16_t finetune_row, int i) { return PeriodTable.at(finetune_row + i); }
+uint16_t row_period(uint16_t finetune_row, int i) { return PeriodTable.at(finetune_row + i); }
 
 int FindNearestNote(uint16_t p) {
   int lo = 0;
@@ -41,7 +41,7 @@ int FindNearestNote(uint16_t p) {
   }
 }
 
-FrequencyTable BuildGusFrequencyTable() {
+FrequencyTable build_gus_frequency_table() {
   FrequencyTable table{};
   for (uint32_t p = 54; p <= kMaxPeriod; ++p) {
     uint32_t scaled = 3579364 / p * 100;

@@ -47,7 +47,7 @@ class SoundSystemPlayer : public PlayerUnderTest {
     decoder_.take();  // the load's reset and upload are not the start's
     sound_->MusicStart(kCardGus);
     handler_ = m_->vector(kClockVector);
-    m_->set_vector(kClockVector, {&SoundSystemPlayer::Wrapped, this});
+    m_->set_vector(kClockVector, {&SoundSystemPlayer::wrapped, this});
     return observe();
   }
 
@@ -59,7 +59,7 @@ class SoundSystemPlayer : public PlayerUnderTest {
   }
 
  private:
-  static void Wrapped(void* ctx) {
+  static void wrapped(void* ctx) {
     auto* self = static_cast<SoundSystemPlayer*>(ctx);
     self->handler_.fn(self->handler_.ctx);
     self->seen_ = self->observe();
@@ -86,7 +86,7 @@ class SoundSystemPlayer : public PlayerUnderTest {
 };
 
 // A machine whose card at 240h, DMA 5, is the emulated hardware-voice card.
-MachineConfig GusMachine() {
+MachineConfig gus_machine() {
   MachineConfig c;
   c.gus = true;
   c.gus_port = kGusPort;
@@ -95,7 +95,7 @@ MachineConfig GusMachine() {
 }
 
 TEST(PlayerComparison, TheDecoderFollowsTheEmulatedCardsTraffic) {
-  Machine m(GusMachine());
+  Machine m(gus_machine());
   GusPortDecoder decoder(kGusPort);
   m.bus().watch([&](const PortAccess& a) { decoder.feed(a); });
   m.out8(kGusPort + 0x102, 3);
@@ -119,13 +119,13 @@ TEST(PlayerComparison, TheDecoderFollowsTheEmulatedCardsTraffic) {
 TEST(PlayerComparison, ThePlayerMatchesTheModelInterruptByInterrupt) {
   GTEST_SKIP() << "the hardware-voice player is not wired into the sound system yet";
   std::vector<std::vector<uint8_t>> modules;
-  for (const auto& path : RealModulePaths()) modules.push_back(FileBytes(path));
+  for (const auto& path : real_module_paths()) modules.push_back(file_bytes(path));
   for (int channels : {4, 6, 8}) {
-    for (uint32_t seed = 0; seed < 10; ++seed) modules.push_back(RandomModule(channels, seed));
+    for (uint32_t seed = 0; seed < 10; ++seed) modules.push_back(random_module(channels, seed));
   }
   for (size_t i = 0; i < modules.size(); ++i) {
-    SoundSystemPlayer player(GusMachine(), nullptr);
-    auto diff = FirstDifference(player, modules[i], kGusDma != 0, 60 * 1024);
+    SoundSystemPlayer player(gus_machine(), nullptr);
+    auto diff = first_difference(player, modules[i], kGusDma != 0, 60 * 1024);
     EXPECT_FALSE(diff) << "module " << i << ", " << diff->what;
   }
 }

@@ -13,7 +13,7 @@ constexpr uint16_t kDataHigh = 0x105;
 
 }  // namespace
 
-bool IsWordRegister(uint8_t reg) {
+bool is_word_register(uint8_t reg) {
   // Voice registers are read back under their number with bit 7 set.
   if (reg >= 0x80 && reg < 0x8F) reg &= 0x7F;
   switch (reg) {
@@ -38,7 +38,7 @@ void GusPortDecoder::out8(uint16_t port, uint8_t value) {
       low_written_ = value;
       break;
     case kDataHigh:
-      emit(IsWordRegister(reg_) ? static_cast<uint16_t>(value << 8 | low_written_) : value);
+      emit(is_word_register(reg_) ? static_cast<uint16_t>(value << 8 | low_written_) : value);
       break;
     default:
       break;
@@ -57,7 +57,7 @@ void GusPortDecoder::out16(uint16_t port, uint16_t value) {
 void GusPortDecoder::in8(uint16_t port, uint8_t value) {
   if (port - base_ == kDataLow) low_read_ = value;
   if (port - base_ == kDataHigh) {
-    emit(IsWordRegister(reg_) ? static_cast<uint16_t>(value << 8 | low_read_) : value);
+    emit(is_word_register(reg_) ? static_cast<uint16_t>(value << 8 | low_read_) : value);
   }
 }
 

@@ -12,7 +12,7 @@
 namespace plovika::gus_model {
 
 // Whether register `reg` (as written to the register select port) carries 16 bits.
-bool IsWordRegister(uint8_t reg);
+bool is_word_register(uint8_t reg);
 
 class GusPortDecoder {
  public:

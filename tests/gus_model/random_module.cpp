@@ -22,14 +22,14 @@ class Dice {
   std::mt19937 rng_;
 };
 
-const char* Tag(int channels, Dice& d) {
+const char* tag(int channels, Dice& d) {
   if (channels == 4) return d.chance(50) ? "M.K." : "FLT4";
   if (channels == 6) return "6CHN";
   const char* eights[] = {"8CHN", "FLT8", "OCTA"};
   return eights[d.below(3)];
 }
 
-test::SampleSpec RandomSample(Dice& d) {
+test::SampleSpec random_sample(Dice& d) {
   test::SampleSpec s;
   if (d.chance(20)) return s;  // empty
   s.words = static_cast<uint32_t>(d.chance(20) ? 1 + d.below(30000) : 1 + d.below(2000));
@@ -43,12 +43,12 @@ test::SampleSpec RandomSample(Dice& d) {
   return s;
 }
 
-uint16_t RandomPeriod(Dice& d) {
+uint16_t random_period(Dice& d) {
   if (d.chance(85)) return PeriodTable[static_cast<size_t>(d.below(kFinetunes * kNotes))];
   return static_cast<uint16_t>(40 + d.below(1000));
 }
 
-uint8_t RandomParameter(int effect, int song_length, Dice& d) {
+uint8_t random_parameter(int effect, int song_length, Dice& d) {
   int x = d.below(16);
   int y = d.below(16);
   switch (effect) {
@@ -73,25 +73,25 @@ uint8_t RandomParameter(int effect, int song_length, Dice& d) {
   }
 }
 
-test::Cell RandomCell(int song_length, Dice& d) {
+test::Cell random_cell(int song_length, Dice& d) {
   test::Cell c;
-  if (d.chance(40)) c.period = RandomPeriod(d);
+  if (d.chance(40)) c.period = random_period(d);
   if (d.chance(30)) c.sample = static_cast<uint8_t>(1 + d.below(31));
   if (d.chance(50)) {
     c.effect = static_cast<uint8_t>(d.below(16));
     // Jumps and breaks cut patterns short; keep them rare so songs get somewhere.
     if ((c.effect == 0xB || c.effect == 0xD) && !d.chance(10)) c.effect = 0;
-    c.parameter = RandomParameter(c.effect, song_length, d);
+    c.parameter = random_parameter(c.effect, song_length, d);
   }
   return c;
 }
 
 }  // namespace
 
-std::vector<uint8_t> RandomModule(int channels, uint32_t seed) {
+std::vector<uint8_t> random_module(int channels, uint32_t seed) {
   Dice d(seed);
-  test::ModuleWriter w(Tag(channels, d), channels);
-  for (int n = 1; n <= 31; ++n) w.sample(n) = RandomSample(d);
+  test::ModuleWriter w(tag(channels, d), channels);
+  for (int n = 1; n <= 31; ++n) w.sample(n) = random_sample(d);
   int patterns = 1 + d.below(4);
   // Every tenth seed a song of length 0, which plays nothing.
   w.song_length = static_cast<uint8_t>(seed % 10 == 9 ? 0 : 1 + d.below(12));
@@ -104,11 +104,11 @@ std::vector<uint8_t> RandomModule(int channels, uint32_t seed) {
       // Now and then a column repeats the one before it, so that some tracks are shared.
       bool copy = k > 0 && d.chance(15);
       for (int row = 0; row < 64; ++row) {
-        w.cell(p, row, k) = copy ? w.cell(p, row, k - 1) : RandomCell(w.song_length, d);
+        w.cell(p, row, k) = copy ? w.cell(p, row, k - 1) : random_cell(w.song_length, d);
       }
     }
   }
-  return w.Bytes();
+  return w.bytes();
 }
 
 }  // namespace plovika::gus_model

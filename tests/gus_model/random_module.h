@@ -8,6 +8,6 @@
 
 namespace plovika::gus_model {
 
-std::vector<uint8_t> RandomModule(int channels, uint32_t seed);
+std::vector<uint8_t> random_module(int channels, uint32_t seed);
 
 }  // namespace plovika::gus_model

@@ -13,10 +13,10 @@ namespace {
 
 TEST(RandomModule, SameSeedSameBytesAndEveryChannelCountLoads) {
   for (int channels : {4, 6, 8}) {
-    EXPECT_EQ(RandomModule(channels, 5), RandomModule(channels, 5));
-    EXPECT_NE(RandomModule(channels, 5), RandomModule(channels, 6));
+    EXPECT_EQ(random_module(channels, 5), random_module(channels, 5));
+    EXPECT_NE(random_module(channels, 5), random_module(channels, 6));
     for (uint32_t seed = 0; seed < 20; ++seed) {
-      std::vector<uint8_t> bytes = RandomModule(channels, seed);
+      std::vector<uint8_t> bytes = random_module(channels, seed);
       GusModel m;
       ASSERT_TRUE(m.load(bytes, true)) << channels << " " << seed;
       EXPECT_EQ(m.channel_count(), channels);
@@ -31,7 +31,7 @@ TEST(RandomModule, PlayThroughEverythingInRange) {
   int song_ends = 0;
   for (int channels : {4, 6, 8}) {
     for (uint32_t seed = 0; seed < 10; ++seed) {
-      std::vector<uint8_t> bytes = RandomModule(channels, seed);
+      std::vector<uint8_t> bytes = random_module(channels, seed);
       GusModel m;
       ASSERT_TRUE(m.load(bytes, seed % 2 == 0));
       shared_tracks += m.song().tracks.size() < static_cast<size_t>(channels) * 4;
@@ -39,7 +39,7 @@ TEST(RandomModule, PlayThroughEverythingInRange) {
       for (int n = 0; n < 20 * 1024; ++n) {
         Phase p = m.clock_interrupt();
         if (p != Phase::kTick) continue;
-        ExpectInRange(m);
+        expect_in_range(m);
         for (int k = 0; k < channels; ++k) {
           triggers.insert(m.channel(k).trigger);
           effects.insert(m.channel(k).effect);

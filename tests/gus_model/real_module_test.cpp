@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool UsesLoopOrDelay(const ModelSong& song) {
+bool uses_loop_or_delay(const ModelSong& song) {
   for (const Track& t : song.tracks) {
     for (int at = 0; at < kGusTrackBytes; at += 4) {
       int x = t[at + 3] >> 4;
@@ -31,13 +31,13 @@ bool UsesLoopOrDelay(const ModelSong& song) {
 
 // Seconds from the first tick to the first row step that reads a row read before, checking
 // every tick's fields on the way; -1 when no row repeats within 20 minutes.
-double FirstPassSeconds(GusModel& m) {
+double first_pass_seconds(GusModel& m) {
   std::set<std::pair<int, int>> read;
   int first_tick = 0;
   for (int n = 1; n < 20 * 60 * 1024; ++n) {
     if (m.clock_interrupt() != Phase::kTick) continue;
     if (first_tick == 0) first_tick = n;
-    ExpectInRange(m);
+    expect_in_range(m);
     bool row_step = m.channel(0).ticks_in_row == 0;
     if (row_step && !read.insert({m.position_read(), m.row_read()}).second) {
       return (n - first_tick) / 1024.0;
@@ -47,11 +47,11 @@ double FirstPassSeconds(GusModel& m) {
 }
 
 // openmpt123's length of the module's first subsong, in seconds; -1 when it gives none.
-double OpenmptSeconds(const fs::path& module) {
+double openmpt_seconds(const fs::path& module) {
   char scratch[] = "/tmp/plovika-openmpt-XXXXXX";
   if (!mkdtemp(scratch)) return -1;
-  auto run = test_support::RunProcess("/usr/bin/openmpt123", {"--info", "--subsong", "0", module},
-                                      {}, scratch, scratch);
+  auto run = test_support::run_process("/usr/bin/openmpt123", {"--info", "--subsong", "0", module},
+                                       {}, scratch, scratch);
   fs::remove_all(scratch);
   size_t at = run.out.find("Duration...: ");
   int minutes = 0;
@@ -66,16 +66,16 @@ double OpenmptSeconds(const fs::path& module) {
 TEST(RealModules, FirstPassesLastAsLongAsOpenmptsInRange) {
   if (!fs::exists("/usr/bin/openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
   int compared = 0;
-  for (const fs::path& path : RealModulePaths()) {
+  for (const fs::path& path : real_module_paths()) {
     GusModel m;
-    if (!m.load(FileBytes(path), true)) continue;
+    if (!m.load(file_bytes(path), true)) continue;
     m.GusStart();
-    double model = FirstPassSeconds(m);
+    double model = first_pass_seconds(m);
     EXPECT_GT(model, 0) << path;
     if (HasFailure()) return;
-    if (UsesLoopOrDelay(m.song())) continue;
+    if (uses_loop_or_delay(m.song())) continue;
     double tick = 1.0 / (m.tick_step() / kTicksPerSecondStep);
-    EXPECT_NEAR(model, OpenmptSeconds(path), tick) << path;
+    EXPECT_NEAR(model, openmpt_seconds(path), tick) << path;
     ++compared;
   }
   RecordProperty("compared", compared);

@@ -21,7 +21,7 @@ TEST(Tables, FindNearestNoteFollowsTheBinarySearch) {
 }
 
 TEST(Tables, FrequencyValuesRoundToTheNearest) {
-  FrequencyTable v = BuildGusFrequencyTable();
+  FrequencyTable v = build_gus_frequency_table();
   struct Case {
     uint16_t period;
     uint16_t value;
@@ -33,8 +33,8 @@ TEST(Tables, FrequencyValuesRoundToTheNearest) {
 }
 
 // Ticks between the first and the ninth second of play, with Fxx on the first row.
-int TicksInEightSeconds(uint8_t tempo) {
-  test::ModuleWriter w = WithSample();
+int ticks_in_eight_seconds(uint8_t tempo) {
+  test::ModuleWriter w = with_sample();
   w.cell(0, 0, 0) = {0, 0, 0xF, tempo};
   ModelRig rig(w);
   for (int i = 0; i < 1024; ++i) rig.model.clock_interrupt();
@@ -49,7 +49,7 @@ TEST(Tables, TempoGivesTwoFifthsOfItsValueInTicksPerSecond) {
     int per_second;
   };
   for (Case c : {Case{125, 50}, {150, 60}, {255, 102}, {32, 12}}) {
-    EXPECT_NEAR(TicksInEightSeconds(c.tempo), 8 * c.per_second, 1) << int{c.tempo};
+    EXPECT_NEAR(ticks_in_eight_seconds(c.tempo), 8 * c.per_second, 1) << int{c.tempo};
   }
 }
 
@@ -64,9 +64,9 @@ TEST(Tables, AFullChannelPlaysBelowTheTablesLastEntry) {
   for (Case c : {Case{255, 0xEF}, {128, 0xCF}}) {
     ModelRig rig(w);
     rig.model.GusSetVolume(c.interface_volume);
-    VoiceOps ops = OnVoice(rig.update(), 0);
+    VoiceOps ops = on_voice(rig.update(), 0);
     EXPECT_NE(std::find(ops.begin(), ops.end(), VoiceOp{0, 0x08, c.ramp_end}), ops.end())
-        << Describe(ops);
+        << describe(ops);
   }
 }
 

@@ -5,7 +5,7 @@
 
 namespace plovika::gus_model {
 
-std::string Describe(const VoiceOp& op) {
+std::string describe(const VoiceOp& op) {
   char text[40];
   if (op.reg == kSelect) {
     std::snprintf(text, sizeof text, "select v%u", op.voice);
@@ -15,9 +15,9 @@ std::string Describe(const VoiceOp& op) {
   return text;
 }
 
-std::string Describe(const VoiceOps& ops) {
+std::string describe(const VoiceOps& ops) {
   std::string out;
-  for (const VoiceOp& op : ops) out += (out.empty() ? "" : ", ") + Describe(op);
+  for (const VoiceOp& op : ops) out += (out.empty() ? "" : ", ") + describe(op);
   return out;
 }
 

@@ -22,7 +22,7 @@ struct VoiceOp {
 using VoiceOps = std::vector<VoiceOp>;
 
 // "v3 0Bh=1200h", for failure messages.
-std::string Describe(const VoiceOp& op);
-std::string Describe(const VoiceOps& ops);
+std::string describe(const VoiceOp& op);
+std::string describe(const VoiceOps& ops);
 
 }  // namespace plovika::gus_model

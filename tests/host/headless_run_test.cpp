@@ -14,6 +14,7 @@
 #include "host/png_file.h"
 #include "host/run.h"
 #include "fixtures/demo_program.h"
+#include "platform/colour.h"
 
 namespace plovika::host {
 namespace {
@@ -22,91 +23,90 @@ namespace fs = std::filesystem;
 
 // One scratch folder per process, so that runs in parallel (ctest -j, two build folders)
 // never share one; it goes when the test program ends.
-fs::path ScratchRoot() {
+fs::path scratch_root() {
   return fs::path(testing::TempDir()) / ("plovika-host-" + std::to_string(getpid()));
 }
 
 class ScratchCleanup : public testing::Environment {
  public:
-  void TearDown() override { fs::remove_all(ScratchRoot()); }
+  void TearDown() override { fs::remove_all(scratch_root()); }
 };
 const testing::Environment* const kCleanup =
     testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
-std::string FreshDir(const std::string& name) {
-  fs::path dir = ScratchRoot() / name;
+std::string fresh_dir(const std::string& name) {
+  fs::path dir = scratch_root() / name;
   fs::remove_all(dir);
   return dir.string();
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-std::array<uint8_t, 3> Pixel(const Picture& p, int x, int y) {
+Rgb pixel(const Picture& p, int x, int y) {
   const uint8_t* q = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
   return {q[0], q[1], q[2]};
 }
 
-using Rgb = std::array<uint8_t, 3>;
 constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
     kYellow{255, 255, 0};
 
-HostSettings DemoSettings(const std::string& out) {
+HostSettings demo_settings(const std::string& out) {
   HostSettings s;
   s.out_dir = out;
   s.shots = {1, 2, 3};
   std::string error;
-  s.keys = *ParseKeyScript("0.1:esc", error);
+  s.keys = *parse_key_script("0.1:esc", error);
   return s;
 }
 
 TEST(HeadlessRun, FramesShowWhatWasDrawnAndRepeatByteForByte) {
-  std::string first = FreshDir("frames-a"), second = FreshDir("frames-b");
-  HostSettings a = DemoSettings(first), b = DemoSettings(second);
-  ASSERT_EQ(RunWith({}, HostKind::kHeadless, a, demo::DemoProgram), 0);
-  ASSERT_EQ(RunWith({}, HostKind::kHeadless, b, demo::DemoProgram), 0);
+  std::string first = fresh_dir("frames-a"), second = fresh_dir("frames-b");
+  HostSettings a = demo_settings(first), b = demo_settings(second);
+  ASSERT_EQ(run_with({}, HostKind::kHeadless, a, demo::demo_program), 0);
+  ASSERT_EQ(run_with({}, HostKind::kHeadless, b, demo::demo_program), 0);
   for (const char* name : {"frame-000001.png", "frame-000002.png", "frame-000003.png"}) {
-    auto x = ReadFile(first + "/" + name), y = ReadFile(second + "/" + name);
+    auto x = read_file(first + "/" + name), y = read_file(second + "/" + name);
     ASSERT_FALSE(x.empty()) << name;
     EXPECT_EQ(x, y) << name;
   }
-  EXPECT_EQ(ReadFile(first + "/audio.wav"), ReadFile(second + "/audio.wav"));
+  EXPECT_EQ(read_file(first + "/audio.wav"), read_file(second + "/audio.wav"));
 
   Picture one, two;
   std::string error;
-  ASSERT_TRUE(ReadPng(first + "/frame-000001.png", one, error)) << error;
-  ASSERT_TRUE(ReadPng(first + "/frame-000002.png", two, error)) << error;
+  ASSERT_TRUE(read_png(first + "/frame-000001.png", one, error)) << error;
+  ASSERT_TRUE(read_png(first + "/frame-000002.png", two, error)) << error;
   ASSERT_EQ(one.width, 320);
   ASSERT_EQ(one.height, 200);
-  EXPECT_EQ(Pixel(one, 0, 0), kRed);
-  EXPECT_EQ(Pixel(one, 159, 99), kRed);
-  EXPECT_EQ(Pixel(one, 160, 99), kBlack);
-  EXPECT_EQ(Pixel(one, 160, 100), kGreen);
-  EXPECT_EQ(Pixel(one, 100, 100), kBlack);
-  EXPECT_EQ(Pixel(one, 319, 199), kGreen);
+  EXPECT_EQ(pixel(one, 0, 0), kRed);
+  EXPECT_EQ(pixel(one, 159, 99), kRed);
+  EXPECT_EQ(pixel(one, 160, 99), kBlack);
+  EXPECT_EQ(pixel(one, 160, 100), kGreen);
+  EXPECT_EQ(pixel(one, 100, 100), kBlack);
+  EXPECT_EQ(pixel(one, 319, 199), kGreen);
   // After the first retrace the program changed a colour and drew the blue box.
-  EXPECT_EQ(Pixel(two, 0, 0), kYellow);
-  EXPECT_EQ(Pixel(two, 80, 50), kBlue);
-  EXPECT_EQ(Pixel(two, 160, 100), kBlue);
-  EXPECT_EQ(Pixel(two, 240, 150), kGreen);
-  EXPECT_EQ(Pixel(two, 79, 120), kBlack);
+  EXPECT_EQ(pixel(two, 0, 0), kYellow);
+  EXPECT_EQ(pixel(two, 80, 50), kBlue);
+  EXPECT_EQ(pixel(two, 160, 100), kBlue);
+  EXPECT_EQ(pixel(two, 240, 150), kGreen);
+  EXPECT_EQ(pixel(two, 79, 120), kBlack);
 }
 
 TEST(HeadlessRun, WithoutSoundStillWritesAnEmptyWav) {
-  std::string out = FreshDir("silent");
-  HostSettings s = DemoSettings(out);
+  std::string out = fresh_dir("silent");
+  HostSettings s = demo_settings(out);
   MachineConfig quiet;
   quiet.sound_blaster = kCardNone;
-  ASSERT_EQ(RunWith(quiet, HostKind::kHeadless, s, demo::DemoProgram), 0);
-  auto wav = ReadFile(out + "/audio.wav");
+  ASSERT_EQ(run_with(quiet, HostKind::kHeadless, s, demo::demo_program), 0);
+  auto wav = read_file(out + "/audio.wav");
   ASSERT_EQ(wav.size(), 44u);
   EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
 }
 
 TEST(HeadlessRun, AudioTakesTheRateThatPlayedLongestAndConvertsTheRest) {
-  std::string out = FreshDir("rates");
+  std::string out = fresh_dir("rates");
   HostSettings s;
   s.out_dir = out;
   Machine m;
@@ -122,7 +122,7 @@ TEST(HeadlessRun, AudioTakesTheRateThatPlayedLongestAndConvertsTheRest) {
     host.card_audio(AudioSource::kSoundBlaster, tone.data(), 4410, 44100);
     ASSERT_TRUE(host.finish(error)) << error;
   }
-  auto wav = ReadFile(out + "/audio.wav");
+  auto wav = read_file(out + "/audio.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 44100);
   const size_t frames = (wav.size() - 44) / 4;
@@ -137,8 +137,8 @@ struct Piece {
   bool tone;
 };
 
-std::vector<uint8_t> HeadlessWav(const std::string& name, const std::vector<Piece>& pieces) {
-  std::string out = FreshDir(name);
+std::vector<uint8_t> headless_wav(const std::string& name, const std::vector<Piece>& pieces) {
+  std::string out = fresh_dir(name);
   HostSettings s;
   s.out_dir = out;
   Machine m;
@@ -155,10 +155,10 @@ std::vector<uint8_t> HeadlessWav(const std::string& name, const std::vector<Piec
     }
     EXPECT_TRUE(host.finish(error)) << error;
   }
-  return ReadFile(out + "/audio.wav");
+  return read_file(out + "/audio.wav");
 }
 
-uint32_t WavFileRate(const std::vector<uint8_t>& wav) {
+uint32_t wav_file_rate(const std::vector<uint8_t>& wav) {
   return wav.size() < 44 ? 0 : wav[24] | wav[25] << 8 | wav[26] << 16;
 }
 
@@ -190,10 +190,10 @@ TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = "two-" + std::to_string(n++);
-    const std::vector<uint8_t> wav = HeadlessWav(id, c.both);
-    EXPECT_EQ(WavFileRate(wav), c.rate);
+    const std::vector<uint8_t> wav = headless_wav(id, c.both);
+    EXPECT_EQ(wav_file_rate(wav), c.rate);
     if (!c.alone.empty()) {
-      EXPECT_EQ(wav, HeadlessWav(id + "-alone", c.alone));
+      EXPECT_EQ(wav, headless_wav(id + "-alone", c.alone));
     }
   }
 }
@@ -201,7 +201,7 @@ TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
 TEST(HeadlessRun, TwoPlayingCardsAreAddedForTheLongerOnesLength) {
   // A steady level from each card: the file holds their sum while both play.
   const std::vector<uint8_t> wav =
-      HeadlessWav("two-sum", {{kSb, 44100, 4410, true}, {kGus, 44100, 2205, true}});
+      headless_wav("two-sum", {{kSb, 44100, 4410, true}, {kGus, 44100, 2205, true}});
   ASSERT_EQ(wav.size(), 44u + 4u * 4410);
   auto sample = [&](size_t frame) {
     return static_cast<int16_t>(wav[44 + 4 * frame] | wav[45 + 4 * frame] << 8);
@@ -215,16 +215,16 @@ TEST(HeadlessRun, TwoPlayingCardsAreAddedForTheLongerOnesLength) {
 
 using test_support::Outcome;
 
-Outcome RunDemo(const std::map<std::string, std::string>& env,
-                const std::vector<std::string>& args = {}) {
-  std::string dir = FreshDir("process");
+Outcome run_demo(const std::map<std::string, std::string>& env,
+                 const std::vector<std::string>& args = {}) {
+  std::string dir = fresh_dir("process");
   fs::create_directories(dir);
-  return test_support::RunProcess(PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", args, env,
-                                  fs::current_path().string(), dir);
+  return test_support::run_process(PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", args, env,
+                                   fs::current_path().string(), dir);
 }
 
 TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {
-  Outcome o = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}});
+  Outcome o = run_demo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.rfind("demo\n", 0), 0u) << o.out;
   // Rows 0 and 1 above the cursor, in their colours, with a reset after each line and at the end.
@@ -235,31 +235,31 @@ TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {
 
 TEST(HeadlessProcess, ExitStatusesAndMessages) {
   // The program's own exit status; the text screen is printed only after a normal end.
-  Outcome own = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}}, {"7"});
+  Outcome own = run_demo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}}, {"7"});
   EXPECT_EQ(own.status, 7) << own.err;
   EXPECT_EQ(own.out.find("Hello"), std::string::npos);
 
-  Outcome late = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_TIMEOUT", "1.5"}});
+  Outcome late = run_demo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_TIMEOUT", "1.5"}});
   EXPECT_EQ(late.status, 124);
   EXPECT_NE(late.err.find("PLOVIKA_TIMEOUT"), std::string::npos) << late.err;
 
   // A malformed script stops everything before the program runs.
-  Outcome bad = RunDemo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc 1:escape"}});
+  Outcome bad = run_demo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc 1:escape"}});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("\"1:escape\""), std::string::npos) << bad.err;
   EXPECT_EQ(bad.out, "");
 
   // No display named: the default host is the headless one.
-  Outcome fallback = RunDemo({{"PLOVIKA_KEYS", "0.2:esc"}});
+  Outcome fallback = run_demo({{"PLOVIKA_KEYS", "0.2:esc"}});
   EXPECT_EQ(fallback.status, 0) << fallback.err;
 }
 
 TEST(HeadlessProcess, SaysWhereItWroteItsOutput) {
-  std::string out = FreshDir("said");
-  Outcome o = RunDemo({{"PLOVIKA_HOST", "headless"},
-                       {"PLOVIKA_KEYS", "0.2:esc"},
-                       {"PLOVIKA_OUT", out},
-                       {"PLOVIKA_SHOTS", "2"}});
+  std::string out = fresh_dir("said");
+  Outcome o = run_demo({{"PLOVIKA_HOST", "headless"},
+                        {"PLOVIKA_KEYS", "0.2:esc"},
+                        {"PLOVIKA_OUT", out},
+                        {"PLOVIKA_SHOTS", "2"}});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find(out), std::string::npos) << o.err;
   EXPECT_TRUE(fs::exists(out + "/frame-000002.png"));
@@ -268,19 +268,19 @@ TEST(HeadlessProcess, SaysWhereItWroteItsOutput) {
 }
 
 TEST(HeadlessProcess, VideoThroughFfmpegOrAMessageWithoutIt) {
-  std::string dir = FreshDir("video");
+  std::string dir = fresh_dir("video");
   fs::create_directories(dir);
   std::string video = dir + "/demo.mp4";
-  Outcome missing = RunDemo({{"PLOVIKA_HOST", "headless"},
-                             {"PLOVIKA_KEYS", "0.2:esc"},
-                             {"PLOVIKA_VIDEO", video},
-                             {"PATH", "/nonexistent"}});
+  Outcome missing = run_demo({{"PLOVIKA_HOST", "headless"},
+                              {"PLOVIKA_KEYS", "0.2:esc"},
+                              {"PLOVIKA_VIDEO", video},
+                              {"PATH", "/nonexistent"}});
   EXPECT_EQ(missing.status, 0) << missing.err;
   EXPECT_NE(missing.err.find("ffmpeg"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(video));
 
   if (system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg here";
-  Outcome made = RunDemo(
+  Outcome made = run_demo(
       {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.2:esc"}, {"PLOVIKA_VIDEO", video}});
   EXPECT_EQ(made.status, 0) << made.err;
   ASSERT_TRUE(fs::exists(video)) << made.err;

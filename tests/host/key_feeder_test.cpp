@@ -11,9 +11,9 @@
 namespace plovika::host {
 namespace {
 
-std::vector<KeyAction> Script(const char* text) {
+std::vector<KeyAction> script(const char* text) {
   std::string error;
-  auto actions = ParseKeyScript(text, error);
+  auto actions = parse_key_script(text, error);
   EXPECT_TRUE(actions) << error;
   return actions.value_or(std::vector<KeyAction>{});
 }
@@ -21,7 +21,7 @@ std::vector<KeyAction> Script(const char* text) {
 TEST(KeyFeeder, BytesArriveAtTheirMomentsAMillisecondApart) {
   Machine m;
   KeyFeeder feeder(m);
-  feeder.play(Script("0.010:up"));
+  feeder.play(script("0.010:up"));
   const uint8_t before = m.bus().in8(Keyboard::kDataPort);  // whatever power-on left there
   struct Probe {
     Time at;
@@ -43,7 +43,7 @@ TEST(KeyFeeder, BytesArriveAtTheirMomentsAMillisecondApart) {
 TEST(KeyFeeder, TheBiosSeesExtendedKeysAndShiftTab) {
   Machine m;
   KeyFeeder feeder(m);
-  feeder.play(Script("0.1:up 0.2:shift+tab 0.3:a"));
+  feeder.play(script("0.1:up 0.2:shift+tab 0.3:a"));
   m.advance(kSecond);
   auto up = m.keyboard().bios_pop();
   auto back_tab = m.keyboard().bios_pop();
@@ -74,7 +74,7 @@ TEST(KeyFeeder, FeederDestroyedWithKeysQueuedSendsNothing) {
   Machine m;
   const uint8_t before = m.bus().in8(Keyboard::kDataPort);
   auto feeder = std::make_unique<KeyFeeder>(m);
-  feeder->play(Script("0.010:esc"));
+  feeder->play(script("0.010:esc"));
   feeder.reset();
   m.advance(100 * kMillisecond);
   EXPECT_EQ(m.bus().in8(Keyboard::kDataPort), before);

@@ -11,9 +11,9 @@ struct Step {
   std::vector<uint8_t> bytes;
 };
 
-std::vector<Step> Steps(const std::vector<KeyAction>& actions) {
+std::vector<Step> steps_of(const std::vector<KeyAction>& actions) {
   std::vector<Step> out;
-  for (const KeyAction& a : actions) out.push_back({a.at, ScanBytes(*a.key, a.press)});
+  for (const KeyAction& a : actions) out.push_back({a.at, scan_bytes(*a.key, a.press)});
   return out;
 }
 
@@ -46,9 +46,9 @@ TEST(KeyScript, GoodEventsBecomeTimedScanCodes) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto actions = ParseKeyScript(c.script, error);
+    auto actions = parse_key_script(c.script, error);
     ASSERT_TRUE(actions) << c.script << ": " << error;
-    auto steps = Steps(*actions);
+    auto steps = steps_of(*actions);
     ASSERT_EQ(steps.size(), c.steps.size()) << c.script;
     for (size_t i = 0; i < steps.size(); ++i) {
       EXPECT_EQ(steps[i].at, c.steps[i].at) << c.script << " #" << i;
@@ -60,7 +60,7 @@ TEST(KeyScript, GoodEventsBecomeTimedScanCodes) {
 TEST(KeyScript, EveryLetterAndDigitHasItsOwnCode) {
   std::vector<uint8_t> seen;
   for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789")) {
-    const ScriptKey* k = FindScriptKey(std::string(1, c));
+    const ScriptKey* k = find_script_key(std::string(1, c));
     ASSERT_TRUE(k) << c;
     ASSERT_EQ(k->count, 1);
     EXPECT_FALSE(k->keys[0].extended);
@@ -68,9 +68,9 @@ TEST(KeyScript, EveryLetterAndDigitHasItsOwnCode) {
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
-  EXPECT_EQ(FindScriptKey("a")->keys[0].code, 0x1E);
-  EXPECT_EQ(FindScriptKey("m")->keys[0].code, 0x32);
-  EXPECT_EQ(FindScriptKey("1")->keys[0].code, 0x02);
+  EXPECT_EQ(find_script_key("a")->keys[0].code, 0x1E);
+  EXPECT_EQ(find_script_key("m")->keys[0].code, 0x32);
+  EXPECT_EQ(find_script_key("1")->keys[0].code, 0x02);
 }
 
 TEST(KeyScript, BadEventsAreNamed) {
@@ -97,7 +97,7 @@ TEST(KeyScript, BadEventsAreNamed) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseKeyScript(c.script, error)) << c.script;
+    EXPECT_FALSE(parse_key_script(c.script, error)) << c.script;
     EXPECT_NE(error.find(std::string("\"") + c.event + "\""), std::string::npos)
         << c.script << ": " << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.script << ": " << error;

@@ -16,7 +16,7 @@ constexpr uint32_t kOut = 48000;
 constexpr auto kSb = AudioSource::kSoundBlaster;
 constexpr auto kGus = AudioSource::kGf1;
 
-std::vector<int16_t> Sine(double hz, uint32_t rate, size_t frames, double level) {
+std::vector<int16_t> sine(double hz, uint32_t rate, size_t frames, double level) {
   std::vector<int16_t> v(2 * frames);
   for (size_t i = 0; i < frames; ++i) {
     const double s = level * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
@@ -26,7 +26,7 @@ std::vector<int16_t> Sine(double hz, uint32_t rate, size_t frames, double level)
 }
 
 // What the one converter of a single-card host gives for `in`, in the same pieces.
-std::vector<int16_t> Alone(const std::vector<int16_t>& in, uint32_t rate, size_t piece) {
+std::vector<int16_t> alone_out(const std::vector<int16_t>& in, uint32_t rate, size_t piece) {
   RateConverter c(kOut);
   std::vector<int16_t> out;
   for (size_t at = 0; at < in.size() / 2; at += piece) {
@@ -45,7 +45,7 @@ struct Feed {
   size_t done = 0;
 };
 
-std::vector<int16_t> Mix(Feed a, Feed b) {
+std::vector<int16_t> mix_feeds(Feed a, Feed b) {
   LineMixer mixer(kOut);
   std::vector<int16_t> out;
   auto step = [&](Feed& f) {
@@ -63,9 +63,9 @@ std::vector<int16_t> Mix(Feed a, Feed b) {
 }
 
 TEST(LineMixer, ACardBesideAnIdleOneSoundsExactlyAsAlone) {
-  const std::vector<int16_t> tone = Sine(441, 22050, 22050, 9000);
+  const std::vector<int16_t> tone = sine(441, 22050, 22050, 9000);
   const std::vector<int16_t> idle(2 * 44100, 0);
-  const std::vector<int16_t> alone = Alone(tone, 22050, 64);
+  const std::vector<int16_t> alone = alone_out(tone, 22050, 64);
   struct Case {
     const char* name;
     Feed playing, idle;
@@ -75,7 +75,7 @@ TEST(LineMixer, ACardBesideAnIdleOneSoundsExactlyAsAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<int16_t> mixed = Mix(c.playing, c.idle);
+    const std::vector<int16_t> mixed = mix_feeds(c.playing, c.idle);
     // The idle card holds the mix back by its converter's reach at most, never changes it.
     ASSERT_LE(mixed.size(), alone.size());
     EXPECT_GE(mixed.size() / 2 + 64, alone.size() / 2);
@@ -84,13 +84,13 @@ TEST(LineMixer, ACardBesideAnIdleOneSoundsExactlyAsAlone) {
 }
 
 TEST(LineMixer, TwoCardsAddInStepAndClipAtFullScale) {
-  const std::vector<int16_t> low = Sine(300, 22050, 11025, 12000);
-  const std::vector<int16_t> high = Sine(1000, 44100, 22050, 12000);
-  const std::vector<int16_t> mixed = Mix({&low, 22050, kSb, 64}, {&high, 44100, kGus, 128});
-  std::vector<int16_t> sum = Alone(low, 22050, 64);
-  const std::vector<int16_t> other = Alone(high, 44100, 128);
+  const std::vector<int16_t> low = sine(300, 22050, 11025, 12000);
+  const std::vector<int16_t> high = sine(1000, 44100, 22050, 12000);
+  const std::vector<int16_t> mixed = mix_feeds({&low, 22050, kSb, 64}, {&high, 44100, kGus, 128});
+  std::vector<int16_t> sum = alone_out(low, 22050, 64);
+  const std::vector<int16_t> other = alone_out(high, 44100, 128);
   sum.resize(std::min(sum.size(), other.size()));
-  MixInto(sum.data(), other.data(), sum.size());
+  mix_into(sum.data(), other.data(), sum.size());
   ASSERT_GT(mixed.size(), sum.size() * 9 / 10);
   ASSERT_LE(mixed.size(), sum.size());
   // The first card's first block went out before the second card was heard from at all.
@@ -99,10 +99,10 @@ TEST(LineMixer, TwoCardsAddInStepAndClipAtFullScale) {
   EXPECT_GT(*std::max_element(mixed.begin(), mixed.end()), 20000);  // both are in it
 
   std::vector<int16_t> loud(8, 30000), quiet(8, -30000), a = loud;
-  MixInto(a.data(), loud.data(), a.size());
+  mix_into(a.data(), loud.data(), a.size());
   EXPECT_EQ(a, std::vector<int16_t>(8, 32767));
   a = quiet;
-  MixInto(a.data(), quiet.data(), a.size());
+  mix_into(a.data(), quiet.data(), a.size());
   EXPECT_EQ(a, std::vector<int16_t>(8, -32768));
 }
 

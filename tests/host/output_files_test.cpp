@@ -14,14 +14,14 @@
 namespace plovika::host {
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-std::string Scratch(const char* name) {
+std::string scratch(const char* name) {
   return testing::TempDir() + "/plovika-" + std::to_string(getpid()) + "-" + name;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
@@ -33,25 +33,25 @@ TEST(Wav, HeaderFields) {
     uint32_t frames;
   } cases[] = {{22050, 2, 0}, {45454, 2, 1000}, {8000, 1, 3}};
   for (const Case& c : cases) {
-    auto h = WavHeader(c.rate, c.channels, c.frames);
+    auto h = wav_header(c.rate, c.channels, c.frames);
     const uint32_t data = c.frames * 2 * c.channels;
     EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
-    EXPECT_EQ(Le32(&h[4]), 36 + data);
+    EXPECT_EQ(le32(&h[4]), 36 + data);
     EXPECT_EQ(std::string(h.begin() + 8, h.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(Le32(&h[16]), 16u);
-    EXPECT_EQ(Le16(&h[20]), 1);  // PCM
-    EXPECT_EQ(Le16(&h[22]), c.channels);
-    EXPECT_EQ(Le32(&h[24]), c.rate);
-    EXPECT_EQ(Le32(&h[28]), c.rate * 2 * c.channels);
-    EXPECT_EQ(Le16(&h[32]), 2 * c.channels);
-    EXPECT_EQ(Le16(&h[34]), 16);
+    EXPECT_EQ(le32(&h[16]), 16u);
+    EXPECT_EQ(le16(&h[20]), 1);  // PCM
+    EXPECT_EQ(le16(&h[22]), c.channels);
+    EXPECT_EQ(le32(&h[24]), c.rate);
+    EXPECT_EQ(le32(&h[28]), c.rate * 2 * c.channels);
+    EXPECT_EQ(le16(&h[32]), 2 * c.channels);
+    EXPECT_EQ(le16(&h[34]), 16);
     EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 40), "data");
-    EXPECT_EQ(Le32(&h[40]), data);
+    EXPECT_EQ(le32(&h[40]), data);
   }
 }
 
 TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
-  std::string path = Scratch("test.wav");
+  std::string path = scratch("test.wav");
   WavWriter w;
   ASSERT_TRUE(w.open(path, 2));
   const int16_t a[] = {1, -1, 0x1234, -32768};
@@ -59,9 +59,9 @@ TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
   w.write(a, 2);
   w.write(b, 1);
   ASSERT_TRUE(w.close(44100));
-  auto bytes = ReadFile(path);
+  auto bytes = read_file(path);
   ASSERT_EQ(bytes.size(), kWavHeaderSize + 12);
-  auto header = WavHeader(44100, 2, 3);
+  auto header = wav_header(44100, 2, 3);
   EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
   const std::vector<uint8_t> samples = {0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12,
                                         0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00};
@@ -71,70 +71,70 @@ TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
 
 TEST(Png, WritesAndReadsBackExactly) {
   Picture p{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255, 0, 128}};
-  std::string path = Scratch("test.png");
+  std::string path = scratch("test.png");
   std::string error;
-  ASSERT_TRUE(WritePng(path, p, error)) << error;
+  ASSERT_TRUE(write_png(path, p, error)) << error;
   Picture q;
-  ASSERT_TRUE(ReadPng(path, q, error)) << error;
+  ASSERT_TRUE(read_png(path, q, error)) << error;
   EXPECT_EQ(q.width, 3);
   EXPECT_EQ(q.height, 2);
   EXPECT_EQ(q.rgb, p.rgb);
-  EXPECT_FALSE(WritePng(path, Picture{2, 2, {1, 2, 3}}, error));
-  EXPECT_FALSE(ReadPng(Scratch("no-such.png"), q, error));
+  EXPECT_FALSE(write_png(path, Picture{2, 2, {1, 2, 3}}, error));
+  EXPECT_FALSE(read_png(scratch("no-such.png"), q, error));
   std::remove(path.c_str());
 }
 
 TEST(ScaleArea, WholeMultiplesRepeatPixelsAndFractionsBlendOnlyAtEdges) {
   Picture in{2, 1, {0, 0, 0, 255, 255, 255}};
   Picture out;
-  ScaleArea(in, 4, 2, out);
+  scale_area(in, 4, 2, out);
   const std::vector<uint8_t> doubled = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255,
                                         0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255};
   EXPECT_EQ(out.rgb, doubled);
-  ScaleArea(in, 3, 1, out);  // the middle pixel covers half of each
+  scale_area(in, 3, 1, out);  // the middle pixel covers half of each
   EXPECT_EQ(out.rgb, (std::vector<uint8_t>{0, 0, 0, 128, 128, 128, 255, 255, 255}));
-  ScaleArea(in, 1, 1, out);
+  scale_area(in, 1, 1, out);
   EXPECT_EQ(out.rgb, (std::vector<uint8_t>{128, 128, 128}));
 }
 
-TextScreen Screen(int rows) {
+TextScreen screen(int rows) {
   TextScreen s;
   s.rows = rows;
   s.cells.assign(static_cast<size_t>(rows) * 80, TextCell{0x20, 0x07});
   for (int c = 0; c < 16; ++c) {
-    s.colours[c] = Rgb8{static_cast<uint8_t>(c), static_cast<uint8_t>(c * 2),
-                        static_cast<uint8_t>(c * 3)};
+    s.colours[c] = Rgb{static_cast<uint8_t>(c), static_cast<uint8_t>(c * 2),
+                       static_cast<uint8_t>(c * 3)};
   }
   return s;
 }
 
 TEST(TextScreen, RowsAboveTheCursorInColourWithTrailingBlanksCut) {
-  TextScreen s = Screen(25);
+  TextScreen s = screen(25);
   s.cells[0] = {'H', 0x1E};
   s.cells[1] = {'i', 0x1E};
   s.cells[2] = {0x00, 0x07};
   s.cells[3] = {0xDB, 0x07};  // full block
   s.cells[80] = {0x20, 0x40};  // a blank on a coloured background still shows
   s.cells[2 * 80] = {'x', 0x07};  // at the cursor row: not printed
-  std::string out = FormatTextScreen(s, 2);
+  std::string out = format_text_screen(s, 2);
   const std::string expected =
       "\x1b[38;2;14;28;42;48;2;1;2;3mHi\x1b[38;2;7;14;21;48;2;0;0;0m \xe2\x96\x88\x1b[0m\n"
       "\x1b[38;2;0;0;0;48;2;4;8;12m \x1b[0m\n"
       "\x1b[0m";
   EXPECT_EQ(out, expected);
-  EXPECT_EQ(FormatTextScreen(s, 0), "\x1b[0m");
+  EXPECT_EQ(format_text_screen(s, 0), "\x1b[0m");
   // A hidden cursor (row past the screen) prints every row.
   size_t lines = 0;
-  for (char c : FormatTextScreen(s, 200)) lines += c == '\n';
+  for (char c : format_text_screen(s, 200)) lines += c == '\n';
   EXPECT_EQ(lines, 25u);
 }
 
 TEST(TextScreen, BlinkBitIsABrightBackgroundOnlyWithBlinkingOff) {
-  TextScreen s = Screen(1);
+  TextScreen s = screen(1);
   s.cells[0] = {'a', 0xF0};
-  EXPECT_NE(FormatTextScreen(s, 1).find("48;2;7;14;21m"), std::string::npos);
+  EXPECT_NE(format_text_screen(s, 1).find("48;2;7;14;21m"), std::string::npos);
   s.bright_backgrounds = true;
-  EXPECT_NE(FormatTextScreen(s, 1).find("48;2;15;30;45m"), std::string::npos);
+  EXPECT_NE(format_text_screen(s, 1).find("48;2;15;30;45m"), std::string::npos);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(PictureBox, SizesAndPlacesTheBoxForEachWindow) {
       {1, 1, false, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
-    ScreenRect b = PictureBox(c.w, c.h, c.fit);
+    ScreenRect b = picture_box(c.w, c.h, c.fit);
     EXPECT_EQ(b, c.box) << c.w << " x " << c.h << (c.fit ? " fit" : "") << ": got " << b.x
                         << "," << b.y << " " << b.w << " x " << b.h;
   }
@@ -49,7 +49,7 @@ TEST(PictureBox, EveryWindowSizeGetsACentredFourByThreeBox) {
   for (int w = 16; w <= 2000; w += 37) {
     for (int h = 16; h <= 1500; h += 29) {
       for (bool fit : {false, true}) {
-        ScreenRect b = PictureBox(w, h, fit);
+        ScreenRect b = picture_box(w, h, fit);
         SCOPED_TRACE(::testing::Message() << w << " x " << h << (fit ? " fit" : ""));
         ASSERT_GE(b.x, 0);
         ASSERT_GE(b.y, 0);

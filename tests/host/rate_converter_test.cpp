@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kCardRate = 22727;
 
 // A stereo sine (the right channel at half the level), `frames` long.
-std::vector<int16_t> Sine(double hz, uint32_t rate, size_t frames, double level = 12000) {
+std::vector<int16_t> sine(double hz, uint32_t rate, size_t frames, double level = 12000) {
   std::vector<int16_t> v(2 * frames);
   for (size_t i = 0; i < frames; ++i) {
     const double s = level * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
@@ -28,7 +28,7 @@ std::vector<int16_t> Sine(double hz, uint32_t rate, size_t frames, double level 
 
 // Converts `in` in pieces cut by `next_piece`, flushing at the end.
 template <typename Pieces>
-std::vector<int16_t> Convert(const std::vector<int16_t>& in, uint32_t from, uint32_t to,
+std::vector<int16_t> convert(const std::vector<int16_t>& in, uint32_t from, uint32_t to,
                              Pieces next_piece, size_t* most_behind = nullptr) {
   RateConverter c(to);
   std::vector<int16_t> out;
@@ -62,22 +62,22 @@ TEST(RateConverter, LengthIsExactHoweverTheInputIsCut) {
     const size_t frames = c.from * 20 + 123;  // twenty seconds and a bit
     std::vector<int16_t> in(2 * frames, 1000);
     size_t most_behind = 0;
-    std::vector<int16_t> out = Convert(in, c.from, c.to, c.piece, &most_behind);
+    std::vector<int16_t> out = convert(in, c.from, c.to, c.piece, &most_behind);
     EXPECT_EQ(out.size() / 2, frames * c.to / c.from);
     EXPECT_LE(most_behind, 32u);  // a fraction of a millisecond, and it does not grow
   }
 }
 
 TEST(RateConverter, OutputDoesNotDependOnHowTheInputIsCut) {
-  const std::vector<int16_t> in = Sine(441, kCardRate, kCardRate);
-  const std::vector<int16_t> whole = Convert(in, kCardRate, 48000, [&] { return in.size(); });
+  const std::vector<int16_t> in = sine(441, kCardRate, kCardRate);
+  const std::vector<int16_t> whole = convert(in, kCardRate, 48000, [&] { return in.size(); });
   std::mt19937 random(3);
-  EXPECT_EQ(Convert(in, kCardRate, 48000, [&] { return size_t{1} + random() % 512; }), whole);
-  EXPECT_EQ(Convert(in, kCardRate, 48000, [] { return size_t{1}; }), whole);
+  EXPECT_EQ(convert(in, kCardRate, 48000, [&] { return size_t{1} + random() % 512; }), whole);
+  EXPECT_EQ(convert(in, kCardRate, 48000, [] { return size_t{1}; }), whole);
 }
 
 // Largest difference from the ideal sine at the output rate, away from both ends.
-double WorstError(const std::vector<int16_t>& out, double hz, uint32_t rate, double level) {
+double worst_error(const std::vector<int16_t>& out, double hz, uint32_t rate, double level) {
   double worst = 0;
   const size_t frames = out.size() / 2;
   for (size_t i = rate / 10; i + rate / 10 < frames; ++i) {
@@ -95,16 +95,16 @@ TEST(RateConverter, TonesKeepTheirPitchAndLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hz);
     std::vector<int16_t> out =
-        Convert(Sine(c.hz, c.from, c.from), c.from, c.to, [] { return size_t{512}; });
-    EXPECT_LT(WorstError(out, c.hz, c.to, 12000), 40);  // under 0.4 % of the level
+        convert(sine(c.hz, c.from, c.from), c.from, c.to, [] { return size_t{512}; });
+    EXPECT_LT(worst_error(out, c.hz, c.to, 12000), 40);  // under 0.4 % of the level
   }
 }
 
 TEST(RateConverter, ToneAboveWhatTheOutputCarriesIsFilteredOut) {
   // 15 kHz at 48 kHz cannot exist at 22,050 Hz; unfiltered it would fold down to 7,050 Hz.
   std::vector<int16_t> out =
-      Convert(Sine(15000, 48000, 48000), 48000, 22050, [] { return size_t{512}; });
-  EXPECT_LT(WorstError(out, 0, 22050, 0), 12000 * 0.01);
+      convert(sine(15000, 48000, 48000), 48000, 22050, [] { return size_t{512}; });
+  EXPECT_LT(worst_error(out, 0, 22050, 0), 12000 * 0.01);
 }
 
 TEST(RateConverter, RateChangeEndsThePieceAtItsExactLength) {
@@ -125,7 +125,7 @@ TEST(RateConverter, LoudestInputIsClippedNotWrapped) {
   // A full-scale square wave overshoots full scale in the filter, just after each edge.
   std::vector<int16_t> in(2 * 4000);
   for (size_t i = 0; i < in.size(); ++i) in[i] = (i / 2) % 40 < 20 ? 32767 : -32768;
-  std::vector<int16_t> out = Convert(in, kCardRate, 48000, [] { return size_t{512}; });
+  std::vector<int16_t> out = convert(in, kCardRate, 48000, [] { return size_t{512}; });
   int clipped = 0;
   for (size_t i = 0; i < out.size() / 2; ++i) {
     const double phase = std::fmod(static_cast<double>(i) * kCardRate / 48000, 40);

@@ -10,9 +10,9 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-std::optional<Settings> Read(const Env& env, std::string& error,
+std::optional<Settings> read(const Env& env, std::string& error,
                              const std::vector<std::string>& args = {}) {
-  return ReadSettings(
+  return read_settings(
       [&](const char* name) -> const char* {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
@@ -76,7 +76,7 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto s = Read(c.env, error);
+    auto s = read(c.env, error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->config.environment, c.environment);
     EXPECT_EQ(s->config.sound_blaster, c.card);
@@ -86,7 +86,7 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
 
 TEST(Settings, HostValues) {
   std::string error;
-  auto s = Read({{"PLOVIKA_HOST", "headless"},
+  auto s = read({{"PLOVIKA_HOST", "headless"},
                  {"PLOVIKA_OUT", "/tmp/x"},
                  {"PLOVIKA_SHOTS", "30, 2,7,2"},
                  {"PLOVIKA_TIMEOUT", "1.5"},
@@ -106,7 +106,7 @@ TEST(Settings, HostValues) {
   EXPECT_EQ(s->config.sb_port, 0x260);
   EXPECT_EQ(s->config.command_line, "-s x y");
 
-  auto plain = Read({}, error);
+  auto plain = read({}, error);
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->kind);
   EXPECT_FALSE(plain->time_of_day);
@@ -150,7 +150,7 @@ TEST(Settings, BadValuesAreRefusedByName) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(Read(c.env, error)) << c.named;
+    EXPECT_FALSE(read(c.env, error)) << c.named;
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
   }
 }

@@ -11,12 +11,7 @@
 namespace plovika::intro {
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-Rgb Entry(const PaletteTable& p, int i) { return {p[3 * i], p[3 * i + 1], p[3 * i + 2]}; }
+Rgb entry(const Palette& p, int i) { return {p[3 * i], p[3 * i + 1], p[3 * i + 2]}; }
 
 TEST(PaletteA, FireRampsRunAsDescribed) {
   struct Ramp {
@@ -26,14 +21,14 @@ TEST(PaletteA, FireRampsRunAsDescribed) {
       {1, 31, {11, 3, 0}, {63, 31, 0}},   {32, 47, {63, 33, 0}, {63, 63, 0}},
       {48, 95, {63, 62, 0}, {63, 31, 0}}, {96, 189, {62, 30, 0}, {0, 0, 0}},
   };
-  EXPECT_EQ(Entry(kPaletteA, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(entry(kPaletteA, 0), (Rgb{0, 0, 0}));
   for (const Ramp& ramp : ramps) {
-    EXPECT_EQ(Entry(kPaletteA, ramp.first), ramp.from) << ramp.first;
-    EXPECT_EQ(Entry(kPaletteA, ramp.last), ramp.to) << ramp.last;
+    EXPECT_EQ(entry(kPaletteA, ramp.first), ramp.from) << ramp.first;
+    EXPECT_EQ(entry(kPaletteA, ramp.last), ramp.to) << ramp.last;
     bool rising = ramp.first < 48;
     for (int i = ramp.first + 1; i <= ramp.last; ++i) {
-      Rgb a = Entry(kPaletteA, i - 1);
-      Rgb b = Entry(kPaletteA, i);
+      Rgb a = entry(kPaletteA, i - 1);
+      Rgb b = entry(kPaletteA, i);
       EXPECT_EQ(b.b, 0) << i;
       if (rising) {
         EXPECT_GE(b.r, a.r) << i;
@@ -49,24 +44,24 @@ TEST(PaletteA, FireRampsRunAsDescribed) {
 
 TEST(PaletteA, ReservedEntriesAndDesignedOnes) {
   using namespace formats;
-  EXPECT_EQ(Entry(kPaletteA, kNearWhiteEntry), (Rgb{62, 62, 63}));
+  EXPECT_EQ(entry(kPaletteA, kNearWhiteEntry), (Rgb{62, 62, 63}));
   for (int i = kCaptionBRun.first; i <= kCaptionBRun.last; ++i) {
-    EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
+    EXPECT_EQ(entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
   }
   for (int i = kUnusedRun.first; i <= kUnusedRun.last; ++i) {
-    EXPECT_EQ(Entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
+    EXPECT_EQ(entry(kPaletteA, i), (Rgb{0, 0, 0})) << i;
   }
   // Every colour the logo, the captions and the font draw with is visible on black, the
   // outlines (195, 196, 227) darker than anything they surround.
   const int outlines[] = {kLogoOutlineEntry, kCaptionAOutlineEntry, kScrollFontRun.first};
   for (int i = kLogoOutlineEntry; i <= kScrollFontRun.last; ++i) {
-    Rgb c = Entry(kPaletteA, i);
+    Rgb c = entry(kPaletteA, i);
     EXPECT_GT(c.r + c.g + c.b, 0) << i;
     EXPECT_TRUE(c.r <= 63 && c.g <= 63 && c.b <= 63) << i;
     bool outline = std::find(std::begin(outlines), std::end(outlines), i) != std::end(outlines);
     if (!outline) {
       for (int o : outlines) {
-        Rgb d = Entry(kPaletteA, o);
+        Rgb d = entry(kPaletteA, o);
         EXPECT_GT(c.r + c.g + c.b, d.r + d.g + d.b) << i << " against outline " << o;
       }
     }
@@ -77,9 +72,9 @@ TEST(PaletteB, DiffersOnlyInCaptionBsFourBlues) {
   const Rgb blues[4] = {{34, 47, 60}, {26, 40, 60}, {19, 33, 60}, {12, 25, 60}};
   for (int i = 0; i < 256; ++i) {
     if (formats::kCaptionBRun.holds(i)) {
-      EXPECT_EQ(Entry(kPaletteB, i), blues[i - formats::kCaptionBRun.first]) << i;
+      EXPECT_EQ(entry(kPaletteB, i), blues[i - formats::kCaptionBRun.first]) << i;
     } else {
-      EXPECT_EQ(Entry(kPaletteB, i), Entry(kPaletteA, i)) << i;
+      EXPECT_EQ(entry(kPaletteB, i), entry(kPaletteA, i)) << i;
     }
   }
 }
@@ -89,7 +84,7 @@ struct Box {
   int left = 16, top = 16, right = -1, bottom = -1;
 };
 
-Box InkBox(int code) {
+Box ink_box(int code) {
   Box b;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
@@ -107,7 +102,7 @@ Box InkBox(int code) {
 TEST(ScrollFont, EveryGlyphIsOutlinedAndShadedFromTopToBottom) {
   for (int code = 0; code < kScrollGlyphCount; ++code) {
     const auto& g = kScrollFont[code];
-    Box box = InkBox(code);
+    Box box = ink_box(code);
     ASSERT_GE(box.right, box.left) << "glyph " << code << " is empty";
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 16; ++x) {
@@ -130,8 +125,8 @@ TEST(ScrollFont, EveryGlyphIsOutlinedAndShadedFromTopToBottom) {
 }
 
 TEST(ScrollFont, LowFullStopSitsLowerAndFurtherRight) {
-  Box low = InkBox(0x0C);
-  Box stop = InkBox(0x2E);
+  Box low = ink_box(0x0C);
+  Box stop = ink_box(0x2E);
   EXPECT_GT(low.bottom, stop.bottom);
   EXPECT_GT(low.left, stop.left);
   EXPECT_EQ(low.right - low.left, stop.right - stop.left);  // the same dot, only moved

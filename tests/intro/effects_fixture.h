@@ -50,7 +50,7 @@ struct FakeTail {
     }
   }
 
-  static void Put(std::vector<uint8_t>& out, const TailBlock& b, uint16_t width_field) {
+  static void append_picture(std::vector<uint8_t>& out, const TailBlock& b, uint16_t width_field) {
     out.push_back(static_cast<uint8_t>(width_field));
     out.push_back(static_cast<uint8_t>(width_field >> 8));
     out.push_back(b.height);
@@ -62,10 +62,10 @@ struct FakeTail {
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> out(load_image, 0x90);
     out.insert(out.end(), title_palette.begin(), title_palette.end());
-    Put(out, title, title_width_field);
-    Put(out, logo, logo.width);
-    Put(out, caption_a, caption_a.width);
-    Put(out, caption_b, caption_b.width);
+    append_picture(out, title, title_width_field);
+    append_picture(out, logo, logo.width);
+    append_picture(out, caption_a, caption_a.width);
+    append_picture(out, caption_b, caption_b.width);
     out.insert(out.end(), end_screen.begin(), end_screen.end());
     // The module fills the rest: the tail is found by counting back from the file's end, so
     // pictures of other sizes take their room from it.
@@ -136,7 +136,7 @@ class KeyPort {
 };
 
 // The frame buffer byte at screen (row, column).
-inline uint8_t Pixel(Machine& m, int row, int column) {
+inline uint8_t pixel(Machine& m, int row, int column) {
   return m.memory().read8(Vga::kFrameBuffer + 320 * row + column);
 }
 

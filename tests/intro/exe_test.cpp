@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using plovika::test_support::Outcome;
-using plovika::test_support::RunProcess;
+using plovika::test_support::run_process;
 
 const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
 
@@ -29,19 +29,19 @@ class ExeTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Outcome Run(const std::string& program, const std::string& cwd,
+  Outcome run(const std::string& program, const std::string& cwd,
               std::map<std::string, std::string> env) {
     env.emplace("PLOVIKA_HOST", "headless");
     env.emplace("PLOVIKA_CARD", "none");
     env.emplace("PLOVIKA_OUT", (dir_ / "out").string());
-    return RunProcess(program, {}, env, cwd, dir_.string());
+    return run_process(program, {}, env, cwd, dir_.string());
   }
 
   fs::path dir_;
 };
 
 TEST_F(ExeTest, RunsToTheEndScreenFromItsOwnFolder) {
-  Outcome o = Run(kExe, PLOVIKA_BINARY_DIR,
+  Outcome o = run(kExe, PLOVIKA_BINARY_DIR,
                   {{"PLOVIKA_KEYS", "3:space 14:esc"}, {"PLOVIKA_SHOTS", "1200"}});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.rfind("\nA Velmora/Ostrevan Production\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n\n"
@@ -65,13 +65,13 @@ TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_ / "out");
-    Outcome o = Run(c.program, c.cwd, {{"PLOVIKA_SHOTS", "40"}});
+    Outcome o = run(c.program, c.cwd, {{"PLOVIKA_SHOTS", "40"}});
     EXPECT_EQ(o.status, 2) << c.program << " in " << c.cwd << ": " << o.err;
     EXPECT_NE(o.out.find("\nRuntime error 2 at "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("No Sound Card Found."), std::string::npos);
     EXPECT_EQ(o.out.find("\x1b["), std::string::npos) << "no end screen after an error";
     // The last retrace before the error shows the text screen: a 720-dot-wide picture.
-    std::string png = plovika::test_support::Slurp((dir_ / "out" / "frame-000040.png").string());
+    std::string png = plovika::test_support::slurp((dir_ / "out" / "frame-000040.png").string());
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(uint8_t(png[18]) << 8 | uint8_t(png[19]), 720) << "still in text mode";
   }
@@ -83,7 +83,7 @@ TEST_F(ExeTest, TruncatedTailIsRuntimeError100) {
   std::string head(100000, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   std::ofstream(dir_ / "PLOVIKA.EXE", std::ios::binary) << head;
-  Outcome o = Run(kExe, dir_.string(), {});
+  Outcome o = run(kExe, dir_.string(), {});
   EXPECT_EQ(o.status, 100) << o.err;
   EXPECT_NE(o.out.find("Runtime error 100 at "), std::string::npos) << o.out;
 }

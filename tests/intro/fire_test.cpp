@@ -12,7 +12,7 @@
 namespace plovika::intro {
 namespace {
 
-constexpr int Cell(int row, int column) { return kFireColumns * row + column; }
+constexpr int cell(int row, int column) { return kFireColumns * row + column; }
 
 struct Heat {
   int cell;
@@ -20,8 +20,8 @@ struct Heat {
 };
 
 // Runs one step from a grid holding only `sparks` and checks every cell of the result.
-void ExpectStep(std::initializer_list<Heat> start, std::initializer_list<Heat> expected,
-                const char* what) {
+void expect_step(std::initializer_list<Heat> start, std::initializer_list<Heat> expected,
+                 const char* what) {
   FireGrid fire;
   for (Heat h : start) fire.current[h.cell] = h.heat;
   FireStep(fire);
@@ -36,30 +36,30 @@ void ExpectStep(std::initializer_list<Heat> start, std::initializer_list<Heat> e
 TEST(FireStep, SingleSparkReachesTheRowAboveWithLinearNeighbours) {
   // 205 x 2 >> 3 = 51, cooled to 50, in the three cells above; 205 >> 3 = 25, cooled to 24, in
   // a same-row neighbour. The spark row itself is never computed, so a spark only shows above.
-  ExpectStep({{Cell(53, 80), 205}},
-             {{Cell(52, 79), 50}, {Cell(52, 80), 50}, {Cell(52, 81), 50}}, "column 80");
-  ExpectStep({{Cell(53, 1), 205}}, {{Cell(52, 0), 50}, {Cell(52, 1), 50}, {Cell(52, 2), 50}},
-             "column 1");
-  ExpectStep({{Cell(53, 158), 205}},
-             {{Cell(52, 157), 50}, {Cell(52, 158), 50}, {Cell(52, 159), 50}}, "column 158");
+  expect_step({{cell(53, 80), 205}},
+              {{cell(52, 79), 50}, {cell(52, 80), 50}, {cell(52, 81), 50}}, "column 80");
+  expect_step({{cell(53, 1), 205}}, {{cell(52, 0), 50}, {cell(52, 1), 50}, {cell(52, 2), 50}},
+              "column 1");
+  expect_step({{cell(53, 158), 205}},
+              {{cell(52, 157), 50}, {cell(52, 158), 50}, {cell(52, 159), 50}}, "column 158");
   // Column 0 of the spark row is the lower right neighbour of row 51's last cell and the right
   // neighbour of row 52's last cell.
-  ExpectStep({{Cell(53, 0), 205}},
-             {{Cell(51, 159), 50}, {Cell(52, 0), 50}, {Cell(52, 1), 50}, {Cell(52, 159), 24}},
-             "column 0");
+  expect_step({{cell(53, 0), 205}},
+              {{cell(51, 159), 50}, {cell(52, 0), 50}, {cell(52, 1), 50}, {cell(52, 159), 24}},
+              "column 0");
   // Column 159's lower right neighbour would be past the grid's end.
-  ExpectStep({{Cell(53, 159), 205}}, {{Cell(52, 158), 50}, {Cell(52, 159), 50}}, "column 159");
+  expect_step({{cell(53, 159), 205}}, {{cell(52, 158), 50}, {cell(52, 159), 50}}, "column 159");
   // The first and last computed cells read 0 outside the grid.
-  ExpectStep({{Cell(0, 1), 205}}, {{Cell(0, 0), 24}, {Cell(0, 2), 24}}, "first cell");
+  expect_step({{cell(0, 1), 205}}, {{cell(0, 0), 24}, {cell(0, 2), 24}}, "first cell");
 }
 
 TEST(FireStep, WeakHeatVanishesInTheNextRow) {
   for (uint8_t heat = 1; heat <= 7; ++heat) {
-    ExpectStep({{Cell(30, 80), heat}}, {}, "heat 1 to 7");
+    expect_step({{cell(30, 80), heat}}, {}, "heat 1 to 7");
   }
   // 8 is the first heat that survives: twice 8 over 8 is 2, cooled to 1.
-  ExpectStep({{Cell(30, 80), 8}}, {{Cell(29, 79), 1}, {Cell(29, 80), 1}, {Cell(29, 81), 1}},
-             "heat 8");
+  expect_step({{cell(30, 80), 8}}, {{cell(29, 79), 1}, {cell(29, 80), 1}, {cell(29, 81), 1}},
+              "heat 8");
 }
 
 TEST(FireStep, ZeroGridAndZeroSparksStayZero) {
@@ -82,7 +82,7 @@ TEST(FireStep, HeatNeverExceedsTheSparksAndDiesWithoutThem) {
     hottest = std::max(hottest, *std::max_element(fire.current.begin(), fire.current.end()));
   }
   EXPECT_LE(hottest, 205);
-  EXPECT_GT(fire.current[Cell(40, 80)], 0) << "a burning fire reaches the shown rows";
+  EXPECT_GT(fire.current[cell(40, 80)], 0) << "a burning fire reaches the shown rows";
   // Heat 0, as in the last frame of the fade: the fire cools and rises away.
   for (int frame = 0; frame < 200; ++frame) {
     FireSparks(fire, 0, random);
@@ -98,7 +98,7 @@ TEST(FireSparks, CountFirstThenOneColumnPerSpark) {
   FireSparks(fire, 77, random);
   std::array<uint8_t, kFireCells> want{};
   int count = replay.next(20) + 66;
-  for (int i = 0; i < count; ++i) want[Cell(kSparkRow, replay.next(kFireColumns))] = 77;
+  for (int i = 0; i < count; ++i) want[cell(kSparkRow, replay.next(kFireColumns))] = 77;
   EXPECT_EQ(fire.current, want);
   EXPECT_EQ(random.next(1000), replay.next(1000)) << "no draws besides the count and columns";
 }
@@ -112,14 +112,14 @@ TEST(FireDraw, TwoTilesHalfARowApart) {
   FireDraw(fire, *m);
   for (int r = 0; r < kFireShownRows; ++r) {
     for (int c = 0; c < kFireColumns; ++c) {
-      uint8_t heat = fire.current[Cell(r, c)];
+      uint8_t heat = fire.current[cell(r, c)];
       // Screen row 149 + r, columns 160 to 319; then row 150 + r, columns 0 to 159.
       ASSERT_EQ(frame[320 * (149 + r) + 160 + c], heat) << r << "," << c;
       ASSERT_EQ(frame[320 * (150 + r) + c], heat) << r << "," << c;
     }
   }
   EXPECT_EQ(frame[47839], 0xEE) << "nothing before the first tile";
-  EXPECT_EQ(frame[64159], fire.current[Cell(50, 159)]) << "row 50's second copy runs past 64,000";
+  EXPECT_EQ(frame[64159], fire.current[cell(50, 159)]) << "row 50's second copy runs past 64,000";
   EXPECT_EQ(frame[64160], 0xEE);
 }
 

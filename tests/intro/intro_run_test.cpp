@@ -50,8 +50,8 @@ struct IntroRun {
   uint32_t rate = 0;
 };
 
-IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
-                     const std::vector<uint8_t>& early_bytes = {}) {
+IntroRun run_with_keys(MachineConfig cfg, const std::string& script,
+                       const std::vector<uint8_t>& early_bytes = {}) {
   if (cfg.directory == ".") cfg.directory = PLOVIKA_BINARY_DIR;
   Machine m(cfg);
   ConsoleLog log;
@@ -59,7 +59,7 @@ IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
   m.attach_host(&log);
   m.set_deadline(300 * kSecond);
   std::string error;
-  auto actions = host::ParseKeyScript(script, error);
+  auto actions = host::parse_key_script(script, error);
   EXPECT_TRUE(actions) << error;
   host::KeyFeeder keys(m);
   if (!early_bytes.empty()) keys.send(kSecond / 2, early_bytes);
@@ -73,7 +73,7 @@ IntroRun RunWithKeys(MachineConfig cfg, const std::string& script,
   };
   hooks.music_volume = [&](uint8_t v) { run.volumes.push_back(v); };
   try {
-    RunIntro(m, hooks);
+    run_intro(m, hooks);
   } catch (const ProgramExit& e) {
     run.status = e.status;
   } catch (const MachineStopped&) {
@@ -98,14 +98,14 @@ class IntroRunTest : public ::testing::Test {
   }
 };
 
-size_t FramesAfterEsc(const IntroRun& run) {
+size_t frames_after_esc(const IntroRun& run) {
   size_t n = 0;
   for (const FrameReport& f : run.frames) n += f.esc_seen;
   return n;
 }
 
 TEST_F(IntroRunTest, WithoutSoundTheFadeRuns205FramesAndTheIntroEndsInText) {
-  IntroRun run = RunWithKeys({}, "3:space 14:esc");
+  IntroRun run = run_with_keys({}, "3:space 14:esc");
   EXPECT_EQ(run.status, 0);
   const char* lines[] = {"\nA Velmora/Ostrevan Production\n",
                          "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n\n",
@@ -121,7 +121,7 @@ TEST_F(IntroRunTest, WithoutSoundTheFadeRuns205FramesAndTheIntroEndsInText) {
   EXPECT_EQ(run.console.rfind("\nA Velmora", 0), 0u) << "an empty line comes first";
   ASSERT_FALSE(run.frames.empty());
   EXPECT_FALSE(run.frames.front().esc_seen);
-  EXPECT_EQ(FramesAfterEsc(run), 205u) << "the frame that saw Esc and the 204 after it";
+  EXPECT_EQ(frames_after_esc(run), 205u) << "the frame that saw Esc and the 204 after it";
   EXPECT_EQ(run.frames.back().fade_level, 0);
   EXPECT_TRUE(run.volumes.empty()) << "no music call without a card";
   EXPECT_EQ(run.final_mode, 0x03);
@@ -131,7 +131,7 @@ TEST_F(IntroRunTest, WithoutSoundTheFadeRuns205FramesAndTheIntroEndsInText) {
 TEST_F(IntroRunTest, CaptionBShowsWhileTheTextStandsAtItsAnnouncement) {
   // Frame f feeds in text position (f - 1) / 8; palette B comes with position 331 and palette
   // A returns with 356, so caption B's blues are lit after frames 2,649 to 2,848 only.
-  IntroRun run = RunWithKeys({}, "3:space 50:esc");
+  IntroRun run = run_with_keys({}, "3:space 50:esc");
   EXPECT_EQ(run.status, 0);
   ASSERT_GT(run.frames.size(), 3000u);
   for (size_t i = 0; i < run.frames.size(); ++i) {
@@ -151,17 +151,17 @@ TEST_F(IntroRunTest, EndScreenReadErrorLeavesTheInterruptLinesOpen) {
   testing::TailDirectory dir(fake);
   MachineConfig cfg;
   cfg.directory = dir.path();
-  IntroRun run = RunWithKeys(cfg, "3:space 8:esc");
+  IntroRun run = run_with_keys(cfg, "3:space 8:esc");
   EXPECT_EQ(run.status, 100);
   EXPECT_NE(run.console.find("Runtime error 100 at "), std::string::npos) << run.console;
-  EXPECT_EQ(FramesAfterEsc(run), 205u) << "the error comes after the frame loop";
+  EXPECT_EQ(frames_after_esc(run), 205u) << "the error comes after the frame loop";
   EXPECT_EQ(run.final_mode, 0x03);
   EXPECT_EQ(run.final_mask, 0) << "the keyboard's line is not left masked for DOS";
 }
 
 TEST_F(IntroRunTest, EscHeldFromTheTitleFadesFromTheFirstFrame) {
   // Esc leaves the title picture and is still down when the loop starts.
-  IntroRun run = RunWithKeys({}, "3:esc+");
+  IntroRun run = run_with_keys({}, "3:esc+");
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.frames.size(), 205u);
   EXPECT_TRUE(run.frames.front().esc_seen);
@@ -178,8 +178,8 @@ TEST_F(IntroRunTest, EightySixPromptAnswers) {
     // A capital Y: shift down, y down, y up, shift up.
     bool capital = c.key == std::string("Y");
     std::string script = capital ? "" : std::string("0.5:") + c.key + " ";
-    IntroRun run = RunWithKeys(cfg, script + "3:space 14:esc",
-                               capital ? std::vector<uint8_t>{0x2A, 0x15, 0x95, 0xAA}
+    IntroRun run = run_with_keys(cfg, script + "3:space 14:esc",
+                                 capital ? std::vector<uint8_t>{0x2A, 0x15, 0x95, 0xAA}
                                        : std::vector<uint8_t>{});
     EXPECT_EQ(run.status, 0) << c.key;
     EXPECT_NE(run.console.find("FATAL : You need a 386+ to run this!\nTry to run anyways (y/N) : "),
@@ -189,7 +189,7 @@ TEST_F(IntroRunTest, EightySixPromptAnswers) {
     if (c.goes_on) {
       EXPECT_NE(run.console.find("(y/N) : Y\nOK..... it's your computer!\n"), std::string::npos)
           << run.console;
-      EXPECT_EQ(FramesAfterEsc(run), 205u) << c.key;
+      EXPECT_EQ(frames_after_esc(run), 205u) << c.key;
     } else {
       EXPECT_TRUE(run.frames.empty()) << c.key;
       EXPECT_EQ(run.console.find("OK....."), std::string::npos) << c.key;
@@ -199,7 +199,7 @@ TEST_F(IntroRunTest, EightySixPromptAnswers) {
 }
 
 // Root mean square of the audio that arrived between two moments.
-double Rms(const IntroRun& run, Time from, Time to) {
+double rms(const IntroRun& run, Time from, Time to) {
   double sum = 0;
   size_t n = 0;
   for (size_t i = 0; i < run.audio_time.size(); ++i) {
@@ -210,7 +210,7 @@ double Rms(const IntroRun& run, Time from, Time to) {
   return n ? std::sqrt(sum / double(n)) : 0.0;
 }
 
-MachineConfig DefaultSoundMachine(const char* blaster) {
+MachineConfig default_sound_machine(const char* blaster) {
   MachineConfig cfg;
   cfg.sound_blaster = kCardSbPro;
   cfg.environment = {std::string("BLASTER=") + blaster};
@@ -218,7 +218,7 @@ MachineConfig DefaultSoundMachine(const char* blaster) {
 }
 
 TEST_F(IntroRunTest, MusicPlaysAndFadesWithTheFire) {
-  IntroRun run = RunWithKeys(DefaultSoundMachine("A220 I7 D1 T4"), "3:space 20:esc");
+  IntroRun run = run_with_keys(default_sound_machine("A220 I7 D1 T4"), "3:space 20:esc");
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.volumes.size(), 206u) << "255 before the start, then one per fade frame";
   EXPECT_EQ(run.volumes.front(), 255);
@@ -239,23 +239,23 @@ TEST_F(IntroRunTest, MusicPlaysAndFadesWithTheFire) {
     }
   }
   Time end = run.frame_time.back();
-  EXPECT_LT(Rms(run, 0, start - kSecond), 1.0) << "silence before the music starts";
-  double playing = Rms(run, start + 5 * kSecond, fade_start);
+  EXPECT_LT(rms(run, 0, start - kSecond), 1.0) << "silence before the music starts";
+  double playing = rms(run, start + 5 * kSecond, fade_start);
   EXPECT_GT(playing, 500.0) << "the music is heard";
-  double late = Rms(run, end - kSecond / 2, end);
+  double late = rms(run, end - kSecond / 2, end);
   EXPECT_LT(late, playing / 20) << "it has faded with the fire";
 }
 
 TEST_F(IntroRunTest, CardMissingWhereBlasterPointsRunsSilently) {
-  IntroRun run = RunWithKeys(DefaultSoundMachine("A240 I7 D1 T4"), "3:space 14:esc");
+  IntroRun run = run_with_keys(default_sound_machine("A240 I7 D1 T4"), "3:space 14:esc");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(FramesAfterEsc(run), 205u);
+  EXPECT_EQ(frames_after_esc(run), 205u);
   EXPECT_EQ(run.final_mode, 0x03);
-  EXPECT_LT(Rms(run, 0, run.frame_time.back()), 1.0);
+  EXPECT_LT(rms(run, 0, run.frame_time.back()), 1.0);
 }
 
 // The set-up screen's runs: "-s" or "/S" in the command tail and a key script.
-MachineConfig SetupMachine(std::vector<std::string> environment, const char* tail = "-s") {
+MachineConfig setup_machine(std::vector<std::string> environment, const char* tail = "-s") {
   MachineConfig cfg;
   cfg.sound_blaster = kCardSbPro;
   cfg.environment = std::move(environment);
@@ -264,28 +264,29 @@ MachineConfig SetupMachine(std::vector<std::string> environment, const char* tai
 }
 
 TEST_F(IntroRunTest, SetupOkOnTheBlasterPresetPlaysOnTheSoundBlasterPro) {
-  IntroRun run = RunWithKeys(SetupMachine({"BLASTER=A220 I7 D1 T4"}), "1:o 1.2:enter 4:space 20:esc");
+  IntroRun run = run_with_keys(setup_machine({"BLASTER=A220 I7 D1 T4"}), "1:o 1.2:enter 4:space 20:esc");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console.find("Autodetection"), std::string::npos) << "the form instead";
   ASSERT_EQ(run.volumes.size(), 206u);
   ASSERT_FALSE(run.frames.empty());
-  EXPECT_GT(Rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
+  EXPECT_GT(rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
   EXPECT_GT(run.rate, 21000u) << "the preset's 22,000 Hz, as near as the card's clock comes";
 }
 
 TEST_F(IntroRunTest, SetupRateTypedInReachesTheCard) {
-  IntroRun run = RunWithKeys(SetupMachine({"BLASTER=A220 I7 D1 T4"}),
-                             "1:r 1.2:enter 1.4:1 1.5:1 1.6:0 1.7:2 1.8:5 2:enter 2.3:o 2.5:enter "
-                             "5:space 16:esc");
+  IntroRun run =
+      run_with_keys(setup_machine({"BLASTER=A220 I7 D1 T4"}),
+                    "1:r 1.2:enter 1.4:1 1.5:1 1.6:0 1.7:2 1.8:5 2:enter 2.3:o 2.5:enter "
+                    "5:space 16:esc");
   EXPECT_EQ(run.status, 0);
   EXPECT_GT(run.rate, 10500u);
   EXPECT_LT(run.rate, 11600u) << "11,025 Hz as the card's time constant gives it";
   ASSERT_FALSE(run.frames.empty());
-  EXPECT_GT(Rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
+  EXPECT_GT(rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
 }
 
 TEST_F(IntroRunTest, SetupEscEndsWithStatusOneInTwentyFiveRows) {
-  IntroRun run = RunWithKeys(SetupMachine({"BLASTER=A220 I7 D1 T4"}, "/S"), "1:esc");
+  IntroRun run = run_with_keys(setup_machine({"BLASTER=A220 I7 D1 T4"}, "/S"), "1:esc");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.final_mode, 0x03);
   EXPECT_EQ(run.final_rows, 25);
@@ -295,18 +296,18 @@ TEST_F(IntroRunTest, SetupEscEndsWithStatusOneInTwentyFiveRows) {
 }
 
 TEST_F(IntroRunTest, SetupWithoutEnvironmentRightThenEnterRunsSilent) {
-  IntroRun run = RunWithKeys(SetupMachine({}), "1:right 1.2:enter 3:space 14:esc");
+  IntroRun run = run_with_keys(setup_machine({}), "1:right 1.2:enter 3:space 14:esc");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.volumes.empty()) << "card 3: no music call";
-  EXPECT_EQ(FramesAfterEsc(run), 205u);
+  EXPECT_EQ(frames_after_esc(run), 205u);
   EXPECT_EQ(run.final_mode, 0x03);
-  EXPECT_LT(Rms(run, 0, run.frame_time.back()), 1.0);
+  EXPECT_LT(rms(run, 0, run.frame_time.back()), 1.0);
 }
 
 TEST_F(IntroRunTest, SetupCardZeroFromUltrasndReachesTheSoundSystem) {
   // The hardware-voice back-end plays nothing yet; the calls are made with card 0 all the same.
-  IntroRun run = RunWithKeys(SetupMachine({"ULTRASND=240,1,1,11,7", "BLASTER=A220 I7 D1 T4"}),
-                             "1:o 1.2:enter 3:space 14:esc");
+  IntroRun run = run_with_keys(setup_machine({"ULTRASND=240,1,1,11,7", "BLASTER=A220 I7 D1 T4"}),
+                               "1:o 1.2:enter 3:space 14:esc");
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.volumes.size(), 206u);
   EXPECT_EQ(run.volumes.front(), 255);

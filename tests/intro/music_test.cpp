@@ -16,7 +16,7 @@
 namespace plovika {
 namespace {
 
-std::vector<IsrVector> Vectors(const Machine& m) {
+std::vector<IsrVector> vectors_of(const Machine& m) {
   std::vector<IsrVector> v;
   for (int n = 0; n < 256; ++n) v.push_back(m.vector(static_cast<uint8_t>(n)));
   return v;
@@ -27,7 +27,7 @@ TEST(SoundSystem, NoCardTouchesNothing) {
   cfg.directory = PLOVIKA_BINARY_DIR;
   cfg.sound_blaster = kCardSbPro;
   Machine m(cfg);
-  auto vectors = Vectors(m);
+  auto vectors = vectors_of(m);
   uint8_t masks[2] = {m.pic().master_mask(), m.pic().slave_mask()};
   std::vector<uint8_t> low(m.memory().at(0), m.memory().at(0) + 0xA0000);
   Time t0 = m.now();
@@ -44,7 +44,7 @@ TEST(SoundSystem, NoCardTouchesNothing) {
   EXPECT_EQ(m.now(), t0);
   EXPECT_EQ(m.dos().opens_attempted(), 0);
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);
-  EXPECT_TRUE(Vectors(m) == vectors);
+  EXPECT_TRUE(vectors_of(m) == vectors);
   EXPECT_EQ(m.pic().master_mask(), masks[0]);
   EXPECT_EQ(m.pic().slave_mask(), masks[1]);
   EXPECT_EQ(std::memcmp(low.data(), m.memory().at(0), low.size()), 0);
@@ -55,13 +55,13 @@ TEST(SoundSystem, FailedLoadPlaysNothingAndStopReleasesEverything) {
   cfg.directory = PLOVIKA_BINARY_DIR;
   cfg.sound_blaster = kCardSbPro;
   Machine m(cfg);
-  auto vectors = Vectors(m);
+  auto vectors = vectors_of(m);
   SoundSystem sound(m);
   sound.MusicInit(0x220, 1, 22000, 7, 1);
   sound.MusicLoad("NO-SUCH.MOD", -99304, 1);
   EXPECT_FALSE(sound.loaded());
   sound.MusicStart(1);
-  EXPECT_TRUE(Vectors(m) == vectors) << "nothing was installed";
+  EXPECT_TRUE(vectors_of(m) == vectors) << "nothing was installed";
   sound.MusicStop(1);
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);
 }
@@ -92,7 +92,7 @@ class LoggingBackend final : public MusicBackend {
 };
 
 // A sound system whose back-ends log into `log`; `loads` is what their loads answer.
-SoundSystem LoggingSystem(Machine& m, std::vector<std::string>& log, bool loads = true) {
+SoundSystem logging_system(Machine& m, std::vector<std::string>& log, bool loads = true) {
   return SoundSystem(m, [&log, loads](Machine&, Player player) -> std::unique_ptr<MusicBackend> {
     const char* name = player == Player::kHardwareVoices ? "voices" : "mixing";
     log.push_back(std::string("make ") + name);
@@ -107,13 +107,13 @@ TEST(SoundSystem, CardTypesPickTheirPlayer) {
   } cases[] = {{0, Player::kHardwareVoices}, {1, Player::kSoftwareMixing},
                {2, Player::kSoftwareMixing}, {3, Player::kNone},
                {4, Player::kSoftwareMixing}, {255, Player::kSoftwareMixing}};
-  for (const Case& c : cases) EXPECT_EQ(PlayerFor(c.card), c.player) << int{c.card};
+  for (const Case& c : cases) EXPECT_EQ(player_for(c.card), c.player) << int{c.card};
 }
 
 TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
   Machine m;
   std::vector<std::string> log;
-  SoundSystem sound = LoggingSystem(m, log);
+  SoundSystem sound = logging_system(m, log);
   sound.MusicInit(0x240, 3, 11025, 5, kCardSb);
   sound.MusicLoad("SONG.MOD", -1000, kCardSb);
   sound.MusicSetVolume(128, kCardSbPro);  // the same back-end as card type 2
@@ -134,7 +134,7 @@ TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
 TEST(SoundSystem, AFailedLoadIsNeverStartedAndStopOnlyReleases) {
   Machine m;
   std::vector<std::string> log;
-  SoundSystem sound = LoggingSystem(m, log, false);
+  SoundSystem sound = logging_system(m, log, false);
   sound.MusicInit(0x220, 1, 22000, 7, kCardSbPro);
   sound.MusicLoad("SONG.MOD", -1000, kCardSbPro);
   sound.MusicStart(kCardSbPro);

@@ -16,13 +16,13 @@ namespace {
 
 using testing::RetraceRecorder;
 
-Palette Filled(uint8_t v) {
+Palette filled(uint8_t v) {
   Palette p;
   p.fill(v);
   return p;
 }
 
-Palette DacNow(Machine& m) {
+Palette dac_now(Machine& m) {
   Palette p;
   for (int i = 0; i < 256; ++i) {
     auto rgb = m.vga().dac(static_cast<uint8_t>(i));
@@ -33,13 +33,13 @@ Palette DacNow(Machine& m) {
 
 // Runs `fade` and returns the palette after each of its steps (entry 0: before the first),
 // as the DAC holds it at the start of each retrace, and at the end.
-std::vector<Palette> Steps(Machine& m, const std::function<void()>& fade) {
+std::vector<Palette> palettes_of_fade(Machine& m, const std::function<void()>& fade) {
   std::vector<Palette> steps;
-  RetraceRecorder recorder([&](uint64_t) { steps.push_back(DacNow(m)); });
+  RetraceRecorder recorder([&](uint64_t) { steps.push_back(dac_now(m)); });
   m.attach_host(&recorder);
   fade();
   m.attach_host(nullptr);
-  steps.push_back(DacNow(m));
+  steps.push_back(dac_now(m));
   return steps;
 }
 
@@ -49,7 +49,7 @@ TEST(PaletteRoutines, ReadBackWhatWasWritten) {
   for (int i = 0; i < kPaletteBytes; ++i) p[i] = static_cast<uint8_t>((i * 5 + 3) % 64);
   SetPalette(*m, p);
   EXPECT_EQ(GetPalette(*m), p);
-  EXPECT_EQ(DacNow(*m), p);
+  EXPECT_EQ(dac_now(*m), p);
   SetColor(*m, 200, 1, 2, 3);
   EXPECT_EQ(GetColor(*m, 200), (Rgb{1, 2, 3}));
   EXPECT_EQ(GetColor(*m, 199), (Rgb{p[597], p[598], p[599]}));
@@ -67,23 +67,23 @@ TEST(FadeIn, EveryColourArrivesInTheLastStep) {
     auto m = std::make_unique<Machine>();
     BlackPalette(*m);
     uint64_t before = m->vga().retrace_count();
-    auto steps = Steps(*m, [&] { FadeIn(*m, Filled(c.target)); });
+    auto steps = palettes_of_fade(*m, [&] { FadeIn(*m, filled(c.target)); });
     EXPECT_EQ(m->vga().retrace_count() - before, 62u);
     ASSERT_EQ(steps.size(), 63u);
     for (int s = 0; s <= 62; ++s) {
       int want = s < c.first_rising_step ? 0 : std::min<int>(s - c.first_rising_step + 1, c.final);
-      ASSERT_EQ(steps[s], Filled(static_cast<uint8_t>(want))) << "target " << int{c.target} << ", step " << s;
+      ASSERT_EQ(steps[s], filled(static_cast<uint8_t>(want))) << "target " << int{c.target} << ", step " << s;
     }
   }
 }
 
 TEST(FadeIn, StartsFromTheCurrentPalette) {
   auto m = std::make_unique<Machine>();
-  Palette start = Filled(0);
+  Palette start = filled(0);
   start[0] = 40;  // above its target: stays
   start[1] = 20;  // below: rises from where it is
   SetPalette(*m, start);
-  Palette target = Filled(30);
+  Palette target = filled(30);
   FadeIn(*m, target);
   Palette end = GetPalette(*m);
   EXPECT_EQ(end[0], 40);
@@ -97,13 +97,13 @@ TEST(FadeOut, SixtyThreeStepsToBlackFromAnyPalette) {
   } cases[] = {{63}, {0}, {20}};
   for (const Case& c : cases) {
     auto m = std::make_unique<Machine>();
-    SetPalette(*m, Filled(c.start));
+    SetPalette(*m, filled(c.start));
     uint64_t before = m->vga().retrace_count();
-    auto steps = Steps(*m, [&] { FadeOut(*m); });
+    auto steps = palettes_of_fade(*m, [&] { FadeOut(*m); });
     EXPECT_EQ(m->vga().retrace_count() - before, 63u) << "from " << int{c.start};
     ASSERT_EQ(steps.size(), 64u);
     for (int s = 0; s <= 63; ++s) {
-      ASSERT_EQ(steps[s], Filled(static_cast<uint8_t>(std::max(0, c.start - s)))) << int{c.start} << ", step " << s;
+      ASSERT_EQ(steps[s], filled(static_cast<uint8_t>(std::max(0, c.start - s)))) << int{c.start} << ", step " << s;
     }
   }
 }
@@ -114,7 +114,7 @@ TEST(FlashToWhite, RaisesOnlyItsEntries) {
   for (int i = 0; i < kPaletteBytes; ++i) start[i] = static_cast<uint8_t>(i % 64);
   SetPalette(*m, start);
   uint64_t before = m->vga().retrace_count();
-  auto steps = Steps(*m, [&] { FlashToWhite(*m, 0, 55); });
+  auto steps = palettes_of_fade(*m, [&] { FlashToWhite(*m, 0, 55); });
   EXPECT_EQ(m->vga().retrace_count() - before, 64u);
   ASSERT_EQ(steps.size(), 65u);
   for (int s = 0; s <= 64; ++s) {
@@ -134,8 +134,8 @@ TEST(PaletteSwitchForTextPosition, PaletteBShowsForItsWindowOfPositions) {
   } cases[] = {{0, &kPaletteA},   {330, &kPaletteA}, {331, &kPaletteB}, {332, &kPaletteB},
                {355, &kPaletteB}, {356, &kPaletteA}, {357, &kPaletteA}, {661, &kPaletteA}};
   for (const Case& c : cases) {
-    PaletteSwitchForTextPosition(*m, c.position);
-    EXPECT_EQ(DacNow(*m), *c.after) << "position " << c.position;
+    palette_switch_for_text_position(*m, c.position);
+    EXPECT_EQ(dac_now(*m), *c.after) << "position " << c.position;
   }
   // Caption B's colours differ, and only they.
   for (int i = 0; i < kPaletteBytes; ++i) {

@@ -17,7 +17,7 @@ namespace {
 
 using testing::FakeTail;
 using testing::KeyPort;
-using testing::Pixel;
+using testing::pixel;
 using testing::RetraceRecorder;
 using testing::TailBlock;
 using testing::TailDirectory;
@@ -49,17 +49,17 @@ struct Screen {
 };
 
 // True when the rectangle at (row, column) holds the block's pixels.
-bool ShowsBlock(Machine& m, const TailBlock& b, int row, int column) {
+bool shows_block(Machine& m, const TailBlock& b, int row, int column) {
   for (int y = 0; y < b.height; ++y) {
     for (int x = 0; x < b.width; ++x) {
-      if (Pixel(m, row + y, column + x) != b.pixel(y, x)) return false;
+      if (pixel(m, row + y, column + x) != b.pixel(y, x)) return false;
     }
   }
   return true;
 }
 
 // Non-zero bytes of the frame buffer outside the rectangle.
-int StrayBytes(Machine& m, int row, int column, int width, int height) {
+int stray_bytes(Machine& m, int row, int column, int width, int height) {
   int stray = 0;
   for (int p = 0; p < 0x10000; ++p) {
     int y = p / 320, x = p % 320;
@@ -73,9 +73,9 @@ TEST(BuildDropTable, FallsToTheBottomEdgeAndSettlesAtRow30) {
   const DropTable want = {0,   9,   19,  29,  38,  48,  58,  69,  79,  89,  100, 110, 121, 132,
                           142, 153, 145, 138, 130, 122, 115, 108, 101, 94,  87,  81,  75,  69,
                           63,  58,  53,  49,  45,  42,  39,  36,  34,  32,  31,  30,  30};
-  EXPECT_EQ(BuildDropTable(46), want);
+  EXPECT_EQ(build_drop_table(46), want);
   for (uint8_t height : {uint8_t{1}, uint8_t{11}, uint8_t{29}, uint8_t{100}, uint8_t{169}}) {
-    DropTable t = BuildDropTable(height);
+    DropTable t = build_drop_table(height);
     EXPECT_EQ(t[0], 0) << int{height};
     EXPECT_EQ(t[15], 199 - height) << "bottom line on row 198, height " << int{height};
     EXPECT_EQ(t[40], 30) << int{height};
@@ -112,7 +112,7 @@ TEST(ShowTitlePicture, FadesInWaitsForAPressFlashesAndFadesOut) {
         std::copy(rgb.begin(), rgb.end(), now.begin() + 3 * i);
       }
       if (s.m->now() < c.press && now == faded_in) {
-        shown_before_press = ShowsBlock(*s.m, fake.title, 2, 0) && StrayBytes(*s.m, 2, 0, 320, 192) == 0;
+        shown_before_press = shows_block(*s.m, fake.title, 2, 0) && stray_bytes(*s.m, 2, 0, 320, 192) == 0;
       }
       bool white = std::all_of(now.begin(), now.begin() + 3 * 56, [](uint8_t v) { return v == 63; });
       flashed = flashed || (white && std::equal(now.begin() + 3 * 56, now.end(), faded_in.begin() + 3 * 56));
@@ -128,8 +128,8 @@ TEST(ShowTitlePicture, FadesInWaitsForAPressFlashesAndFadesOut) {
     EXPECT_GE(retraces, at_press + 127) << c.what;
     EXPECT_LE(retraces, at_press + 129) << c.what;
     EXPECT_EQ(GetPalette(*s.m), Palette{}) << c.what;
-    EXPECT_EQ(StrayBytes(*s.m, 0, 0, 0, 0), 0) << c.what << ": the picture is cleared";
-    TailPicture next = ReadTailPicture(*s.tail);
+    EXPECT_EQ(stray_bytes(*s.m, 0, 0, 0, 0), 0) << c.what << ": the picture is cleared";
+    TailPicture next = read_tail_picture(*s.tail);
     EXPECT_EQ(next.width, 246) << c.what << ": the tail stands at the logo";
   }
 }
@@ -139,14 +139,14 @@ TEST(DropLogo, EachStepShownForOneOrTwoRetracesThenSettled) {
   Screen s(fake, kTitleBytes);
   uint8_t* frame = s.m->memory().at(Vga::kFrameBuffer);
   std::fill(frame, frame + 0x10000, 0);
-  const DropTable rows = BuildDropTable(46);
+  const DropTable rows = build_drop_table(46);
   std::vector<int> shown;
   RetraceRecorder recorder([&](uint64_t) {
     int row = -1;
     for (int r = 0; r + 46 <= 200 && row < 0; ++r) {
-      if (ShowsBlock(*s.m, fake.logo, r, 36)) row = r;
+      if (shows_block(*s.m, fake.logo, r, 36)) row = r;
     }
-    if (row >= 0 && StrayBytes(*s.m, row, 36, 246, 46) != 0) row = -2;
+    if (row >= 0 && stray_bytes(*s.m, row, 36, 246, 46) != 0) row = -2;
     shown.push_back(row);
   });
   s.m->attach_host(&recorder);
@@ -158,8 +158,8 @@ TEST(DropLogo, EachStepShownForOneOrTwoRetracesThenSettled) {
     if (k < 10) want.push_back(rows[k]);
   }
   EXPECT_EQ(shown, want) << "51 retraces, the logo alone on the screen at each";
-  EXPECT_TRUE(ShowsBlock(*s.m, fake.logo, 30, 36));
-  EXPECT_EQ(StrayBytes(*s.m, 30, 36, 246, 46), 0);
+  EXPECT_TRUE(shows_block(*s.m, fake.logo, 30, 36));
+  EXPECT_EQ(stray_bytes(*s.m, 30, 36, 246, 46), 0);
 }
 
 TEST(DrawCaptions, CentredAtTheirRowsWithoutWaiting) {
@@ -169,12 +169,12 @@ TEST(DrawCaptions, CentredAtTheirRowsWithoutWaiting) {
   std::fill(frame, frame + 0x10000, 0);
   uint64_t before = s.m->vga().retrace_count();
   DrawCaptionA(*s.m, *s.tail);
-  EXPECT_TRUE(ShowsBlock(*s.m, fake.caption_a, 76, 18));
-  EXPECT_EQ(StrayBytes(*s.m, 76, 18, 282, 29), 0);
+  EXPECT_TRUE(shows_block(*s.m, fake.caption_a, 76, 18));
+  EXPECT_EQ(stray_bytes(*s.m, 76, 18, 282, 29), 0);
   std::fill(frame, frame + 0x10000, 0);
   DrawCaptionB(*s.m, *s.tail);
-  EXPECT_TRUE(ShowsBlock(*s.m, fake.caption_b, 15, 83));
-  EXPECT_EQ(StrayBytes(*s.m, 15, 83, 153, 11), 0);
+  EXPECT_TRUE(shows_block(*s.m, fake.caption_b, 15, 83));
+  EXPECT_EQ(stray_bytes(*s.m, 15, 83, 153, 11), 0);
   EXPECT_EQ(s.m->vga().retrace_count(), before);
   std::array<uint8_t, 4000> end{};
   s.tail->read(end.data(), 4000);

@@ -14,7 +14,7 @@ namespace {
 
 // A font whose every byte tells its glyph, row and column apart, and a text of codes chosen
 // by the test.
-uint8_t FontByte(int code, int y, int x) { return static_cast<uint8_t>(1 + (code * 37 + y * 16 + x) % 254); }
+uint8_t font_byte(int code, int y, int x) { return static_cast<uint8_t>(1 + (code * 37 + y * 16 + x) % 254); }
 
 struct Fixture {
   ScrollFont font{};
@@ -22,7 +22,7 @@ struct Fixture {
   Fixture() {
     for (int c = 0; c < kScrollGlyphCount; ++c) {
       for (int y = 0; y < kGlyphSize; ++y) {
-        for (int x = 0; x < kGlyphSize; ++x) font[c][y * kGlyphSize + x] = FontByte(c, y, x);
+        for (int x = 0; x < kGlyphSize; ++x) font[c][y * kGlyphSize + x] = font_byte(c, y, x);
       }
     }
     text.fill(kScrollBlank);
@@ -30,7 +30,7 @@ struct Fixture {
   Scroller scroller() { return Scroller{.source = {&font, &text}}; }
 };
 
-uint8_t StripAt(const Scroller& s, int y, int x) { return s.strip[y * kStripWidth + x]; }
+uint8_t strip_at(const Scroller& s, int y, int x) { return s.strip[y * kStripWidth + x]; }
 
 TEST(BuildBounceTable, RunsFrom108To132AndIsSymmetric) {
   BounceTable table;
@@ -49,8 +49,8 @@ TEST(BounceAdvance, CyclesThrough45Steps) {
   BuildBounceTable(s.bounce_table);
   std::vector<uint8_t> rows;
   for (int frame = 0; frame < 46; ++frame) {
-    rows.push_back(BounceRow(s));
-    BounceAdvance(s);
+    rows.push_back(bounce_row(s));
+    bounce_advance(s);
   }
   EXPECT_EQ(rows[0], 108);
   EXPECT_EQ(rows[22], 132);
@@ -64,9 +64,9 @@ TEST(ScrollStep, FirstFrameShowsTheFirstTwoColumnsOfTheFirstGlyph) {
   Scroller s = f.scroller();
   ScrollStep(s);
   for (int y = 0; y < kGlyphSize; ++y) {
-    for (int x = 0; x < 318; ++x) ASSERT_EQ(StripAt(s, y, x), 0) << y << "," << x;
-    EXPECT_EQ(StripAt(s, y, 318), FontByte(0x0F, y, 0));
-    EXPECT_EQ(StripAt(s, y, 319), FontByte(0x0F, y, 1));
+    for (int x = 0; x < 318; ++x) ASSERT_EQ(strip_at(s, y, x), 0) << y << "," << x;
+    EXPECT_EQ(strip_at(s, y, 318), font_byte(0x0F, y, 0));
+    EXPECT_EQ(strip_at(s, y, 319), font_byte(0x0F, y, 1));
   }
   EXPECT_EQ(s.current_code, 0x0F);
 }
@@ -85,12 +85,12 @@ TEST(ScrollStep, AGlyphScrollsInOverEightFramesThenTheNextCodeFollows) {
   // Four glyphs of 16 columns: 1 at 256..271, blank, no-glyph blank, comma at 304..319.
   for (int y = 0; y < kGlyphSize; ++y) {
     for (int x = 0; x < 16; ++x) {
-      ASSERT_EQ(StripAt(s, y, 256 + x), FontByte(0x01, y, x)) << y << "," << x;
-      ASSERT_EQ(StripAt(s, y, 272 + x), 0);
-      ASSERT_EQ(StripAt(s, y, 288 + x), 0);
-      ASSERT_EQ(StripAt(s, y, 304 + x), FontByte(0x2F, y, x)) << y << "," << x;
+      ASSERT_EQ(strip_at(s, y, 256 + x), font_byte(0x01, y, x)) << y << "," << x;
+      ASSERT_EQ(strip_at(s, y, 272 + x), 0);
+      ASSERT_EQ(strip_at(s, y, 288 + x), 0);
+      ASSERT_EQ(strip_at(s, y, 304 + x), font_byte(0x2F, y, x)) << y << "," << x;
     }
-    ASSERT_EQ(StripAt(s, y, 255), 0);
+    ASSERT_EQ(strip_at(s, y, 255), 0);
   }
   EXPECT_EQ(s.position, 4);
   EXPECT_EQ(s.glyph_column, 0);

@@ -17,9 +17,9 @@ constexpr uint8_t kDot = 0xF9;
 const std::string kFiveDots(5, static_cast<char>(kDot));
 
 using Keys = std::vector<uint8_t>;
-Keys Ext(uint8_t scan) { return {0x00, scan}; }
-const Keys kUpKey = Ext(0x48), kDownKey = Ext(0x50), kLeftKey = Ext(0x4B), kRightKey = Ext(0x4D),
-           kShiftTabKey = Ext(0x0F);
+Keys ext(uint8_t scan) { return {0x00, scan}; }
+const Keys kUpKey = ext(0x48), kDownKey = ext(0x50), kLeftKey = ext(0x4B), kRightKey = ext(0x4D),
+           kShiftTabKey = ext(0x0F);
 constexpr uint8_t kTab = 0x09, kEnter = 0x0D, kEsc = 0x1B, kBackspace = 0x08;
 
 // Keys written as a list of pieces: strings type their characters, Keys add their bytes.
@@ -61,7 +61,7 @@ struct Values {
   int card, irq, dma, port, rate;
 };
 
-void ExpectConfig(const SoundConfig& got, const Values& want) {
+void expect_config(const SoundConfig& got, const Values& want) {
   EXPECT_EQ(got.card, want.card);
   EXPECT_EQ(got.irq, want.irq);
   EXPECT_EQ(got.dma, want.dma);
@@ -122,8 +122,8 @@ TEST(SetupFormKeys, SequencesEndOnTheirFieldOptionAndConfiguration) {
       {"card 0 takes nothing without ULTRASND", kSbPro, {"0", kEnter}, 1, 1, {0, 5, 1, 0x220, 22000}},
       {"card 0 takes ULTRASND's port again", kGus, {"P", "1", kEnter, "S", kEnter}, 1, 1,
        {0, 0, 5, 0x240, 22000}},
-      {"an extended 0Dh is Enter", kSbPro, {kDownKey, Ext(0x0D)}, 1, 2, {1, 5, 1, 0x220, 22000}},
-      {"an extended 1Bh is Esc", kSbPro, {Ext(0x1B)}, 7, 1, {1, 5, 1, 0x220, 22000}, true, true},
+      {"an extended 0Dh is Enter", kSbPro, {kDownKey, ext(0x0D)}, 1, 2, {1, 5, 1, 0x220, 22000}},
+      {"an extended 1Bh is Esc", kSbPro, {ext(0x1B)}, 7, 1, {1, 5, 1, 0x220, 22000}, true, true},
       {"Esc on a list", kSbPro, {"P", kDownKey, kEsc}, 7, 2, {1, 5, 1, 0x220, 22000}, true, true},
       {"Esc on OK", kSbPro, {"O", kEsc}, 7, 1, {1, 5, 1, 0x220, 22000}, true, true},
       {"Enter on CANCEL", kSbPro, {"c", kEnter}, 7, 1, {1, 5, 1, 0x220, 22000}, true, true},
@@ -148,7 +148,7 @@ TEST(SetupFormKeys, SequencesEndOnTheirFieldOptionAndConfiguration) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(f.form.field(), c.field);
     EXPECT_EQ(f.form.option(), c.option);
-    ExpectConfig(f.form.config(), c.config);
+    expect_config(f.form.config(), c.config);
     EXPECT_EQ(f.form.done(), c.done);
     EXPECT_EQ(f.form.cancelled(), c.cancelled);
     EXPECT_FALSE(f.form.in_rate_entry());
@@ -272,7 +272,7 @@ TEST(SetupFormPreset, OneDigitFieldsReadAsDecimal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blaster);
     Form f({"", c.blaster});
-    ExpectConfig(f.form.config(), c.config);
+    expect_config(f.form.config(), c.config);
   }
   Form both({"240,X,5", "A220 I5 D1 T4"});
   EXPECT_EQ(both.form.config().card, 0) << "ULTRASND wins";

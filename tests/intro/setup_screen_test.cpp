@@ -42,7 +42,7 @@ class SetupScreenTest : public ::testing::Test {
     m_.attach_host(&watch_);
     m_.set_deadline(60 * kSecond);
     std::string error;
-    auto actions = host::ParseKeyScript(script, error);
+    auto actions = host::parse_key_script(script, error);
     EXPECT_TRUE(actions) << error;
     host::KeyFeeder keys(m_);
     keys.play(*actions);
@@ -90,7 +90,7 @@ TEST(SetupColours, TintRoundsHalvesAwayFromZero) {
     uint8_t result;
   } cases[] = {{63, 40, 42}, {63, 45, 47}, {63, 50, 53}, {21, 40, 14}, {0, 50, 0}, {3, 50, 3}, {9, 50, 8}};
   for (const Case& c : cases) {
-    EXPECT_EQ(TintComponent(c.component, c.numerator), c.result) << int(c.component) << " x " << c.numerator;
+    EXPECT_EQ(tint_component(c.component, c.numerator), c.result) << int(c.component) << " x " << c.numerator;
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(SetupScreenTest, OkLeavesTheFormInFiftyRowsWithItsColoursAndCharacters) {
   EXPECT_EQ(vga.dac(61), (std::array<uint8_t, 3>{42, 47, 53}));
   EXPECT_EQ(vga.dac(60), (std::array<uint8_t, 3>{42, 42, 14}));
   EXPECT_EQ(vga.dac(63), (std::array<uint8_t, 3>{63, 63, 63}));
-  EXPECT_EQ(vga.text_colour(13), (Rgb8{170, 190, 215}));
+  EXPECT_EQ(vga.text_colour(13), (Rgb{170, 190, 215}));
   EXPECT_TRUE(watch_.console_text.empty()) << "the form writes nothing to the console";
   // Character ABh at (1, 1), blue on black: a full top row, one dot in the bottom row.
   Picture p;

@@ -17,7 +17,7 @@ struct ConsoleLog : HostSink {
   void console(std::string_view utf8) override { text += utf8; }
 };
 
-std::vector<uint8_t> Tail(const std::string& s) {
+std::vector<uint8_t> tail(const std::string& s) {
   std::vector<uint8_t> t{static_cast<uint8_t>(s.size())};
   t.insert(t.end(), s.begin(), s.end());
   t.push_back('\r');
@@ -33,19 +33,19 @@ TEST(SetupSwitch, FoundAnywhereInTheTail) {
       {" x-sound", true},  {" s", false},  {" -x", false},  {"", false},
       {" -", false},       {" s-", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(HasSetupSwitch(Tail(c.tail)), c.expected) << c.tail;
+  for (const Case& c : cases) EXPECT_EQ(has_setup_switch(tail(c.tail)), c.expected) << c.tail;
   // A switch behind the tail's length does not count.
   std::vector<uint8_t> stale = {1, ' ', '-', 's', '\r'};
-  EXPECT_FALSE(HasSetupSwitch(stale));
+  EXPECT_FALSE(has_setup_switch(stale));
 }
 
 TEST(SetupSwitch, TailComesFromTheCommandLine) {
   MachineConfig cfg;
   cfg.command_line = "-s";
   Machine m(cfg);
-  EXPECT_TRUE(HasSetupSwitch(m.dos().command_tail()));
+  EXPECT_TRUE(has_setup_switch(m.dos().command_tail()));
   Machine plain;
-  EXPECT_FALSE(HasSetupSwitch(plain.dos().command_tail()));
+  EXPECT_FALSE(has_setup_switch(plain.dos().command_tail()));
 }
 
 struct DetectCase {

@@ -31,17 +31,17 @@ class TailStreamTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // A file of `size` bytes whose byte at offset i is i mod 251, so any offset can be checked.
-  void WriteFile(const std::string& name, size_t size) {
+  void write_file(const std::string& name, size_t size) {
     std::ofstream f(dir_ / name, std::ios::binary);
     for (size_t i = 0; i < size; ++i) f.put(static_cast<char>(i % 251));
   }
-  MachineConfig Config() const {
+  MachineConfig config() const {
     MachineConfig cfg;
     cfg.directory = dir_.string();
     return cfg;
   }
   // Runs `body` and returns the exit status it ended with, or -1 when it returned.
-  static int ExitStatus(const std::function<void()>& body) {
+  static int exit_status(const std::function<void()>& body) {
     try {
       body();
     } catch (const ProgramExit& e) {
@@ -55,8 +55,8 @@ class TailStreamTest : public ::testing::Test {
 
 TEST_F(TailStreamTest, TailStartsAtSizeMinus186701) {
   for (size_t size : {size_t{248285}, size_t{186701}, size_t{1000000}}) {
-    WriteFile("plovika.exe", size);  // names match without regard to case
-    Machine m(Config());
+    write_file("plovika.exe", size);  // names match without regard to case
+    Machine m(config());
     TailStream tail(m);
     tail.open();
     size_t start = size - 186701;
@@ -73,18 +73,18 @@ TEST_F(TailStreamTest, TailStartsAtSizeMinus186701) {
 }
 
 TEST_F(TailStreamTest, MissingFileIsRuntimeError2) {
-  WriteFile("PLOVIKA2.EXE", 248285);  // a copy under another name does not count
-  Machine m(Config());
+  write_file("PLOVIKA2.EXE", 248285);  // a copy under another name does not count
+  Machine m(config());
   ConsoleLog log;
   m.attach_host(&log);
   TailStream tail(m);
-  EXPECT_EQ(ExitStatus([&] { tail.open(); }), 2);
+  EXPECT_EQ(exit_status([&] { tail.open(); }), 2);
   EXPECT_EQ(log.text.rfind("Runtime error 2 at ", 0), 0u) << log.text;
 }
 
 TEST_F(TailStreamTest, ShortReadIsRuntimeError100AndRunsTheCleanupFirst) {
-  WriteFile("PLOVIKA.EXE", 186701 + 10);
-  Machine m(Config());
+  write_file("PLOVIKA.EXE", 186701 + 10);
+  Machine m(config());
   ConsoleLog log;
   m.attach_host(&log);
   TailStream tail(m);
@@ -96,7 +96,7 @@ TEST_F(TailStreamTest, ShortReadIsRuntimeError100AndRunsTheCleanupFirst) {
     cleaned = true;
     EXPECT_EQ(log.text, "") << "the cleanup runs before the report";
   });
-  EXPECT_EQ(ExitStatus([&] {
+  EXPECT_EQ(exit_status([&] {
               for (;;) tail.read(block.data(), 60000);
             }),
             100);
@@ -105,12 +105,12 @@ TEST_F(TailStreamTest, ShortReadIsRuntimeError100AndRunsTheCleanupFirst) {
 }
 
 TEST_F(TailStreamTest, FileShorterThanTheTailFailsOnTheFirstRead) {
-  WriteFile("PLOVIKA.EXE", 5000);
-  Machine m(Config());
+  write_file("PLOVIKA.EXE", 5000);
+  Machine m(config());
   ConsoleLog log;
   m.attach_host(&log);
   TailStream tail(m);
-  EXPECT_EQ(ExitStatus([&] {
+  EXPECT_EQ(exit_status([&] {
               tail.open();
               tail.read_byte();
             }),

@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using plovika::test_support::Outcome;
-using plovika::test_support::RunProcess;
-using plovika::test_support::Slurp;
+using plovika::test_support::run_process;
+using plovika::test_support::slurp;
 using Env = std::map<std::string, std::string>;
 
 const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
@@ -32,33 +32,33 @@ class TwoCards : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // A short run: the title, the logo and a few seconds of the fire, then Esc and its fade.
-  Outcome Run(const std::string& name, Env env) {
+  Outcome run(const std::string& name, Env env) {
     const fs::path out = dir_ / name;
     fs::create_directories(out);
     env.emplace("PLOVIKA_HOST", "headless");
     env.emplace("PLOVIKA_KEYS", "3:space 12:esc");
     env.emplace("PLOVIKA_OUT", out.string());
-    return RunProcess(kExe, {}, env, PLOVIKA_BINARY_DIR, out.string());
+    return run_process(kExe, {}, env, PLOVIKA_BINARY_DIR, out.string());
   }
-  std::string Wav(const std::string& name) const {
-    return Slurp((dir_ / name / "audio.wav").string());
+  std::string wav_of(const std::string& name) const {
+    return slurp((dir_ / name / "audio.wav").string());
   }
 
   fs::path dir_;
 };
 
-bool HasSound(const std::string& wav) {
+bool has_sound(const std::string& wav) {
   return wav.size() > 44 && std::any_of(wav.begin() + 44, wav.end(), [](char c) { return c; });
 }
 
 TEST_F(TwoCards, TheDefaultMachineHasBothAndTheIntroTakesTheGf1) {
-  Outcome o = Run("default", {});
+  Outcome o = run("default", {});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("\u2261 Gravis Ultrasound Detected!"), std::string::npos) << o.out;
-  Outcome sb = Run("sbpro", {{"PLOVIKA_CARD", "sbpro"}});
+  Outcome sb = run("sbpro", {{"PLOVIKA_CARD", "sbpro"}});
   EXPECT_EQ(sb.status, 0) << sb.err;
   EXPECT_NE(sb.out.find("\u2261 Sound Blaster PRO/16 Deteted!"), std::string::npos) << sb.out;
-  EXPECT_TRUE(HasSound(Wav("sbpro")));
+  EXPECT_TRUE(has_sound(wav_of("sbpro")));
 }
 
 TEST_F(TwoCards, AnIdleCardBesideThePlayingOneChangesNoByte) {
@@ -79,14 +79,14 @@ TEST_F(TwoCards, AnIdleCardBesideThePlayingOneChangesNoByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string both = std::string(c.name) + "-both", alone = std::string(c.name) + "-alone";
-    Outcome a = Run(both, c.both), b = Run(alone, c.alone);
+    Outcome a = run(both, c.both), b = run(alone, c.alone);
     EXPECT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(a.out, b.out);
-    const std::string wav = Wav(both);
-    ASSERT_EQ(HasSound(wav), c.sounds);
+    const std::string wav = wav_of(both);
+    ASSERT_EQ(has_sound(wav), c.sounds);
     // Two silent cards make a silent file as long as the longer of them: nothing to compare.
     if (c.sounds) {
-      EXPECT_TRUE(wav == Wav(alone)) << "the files differ";
+      EXPECT_TRUE(wav == wav_of(alone)) << "the files differ";
     }
   }
 }

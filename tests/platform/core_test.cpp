@@ -45,7 +45,7 @@ TEST(PortBus, UnmappedPortsReadFFAndWordsSplit) {
   EXPECT_EQ(bus.in8(0x302), 0xFF);
 }
 
-PortHandler Answering(uint8_t value) {
+PortHandler answering(uint8_t value) {
   PortHandler h;
   h.in = [value](uint16_t) { return value; };
   return h;
@@ -59,9 +59,9 @@ TEST(PortBus, SecondDeviceOnAMappedPortIsRefusedNamingBoth) {
                {0x2FF, 0x304, "300h"}, {0x302, 0x302, "302h"}};
   for (const Case& c : cases) {
     PortBus bus;
-    bus.map("first card", 0x300, 0x303, Answering(1));
+    bus.map("first card", 0x300, 0x303, answering(1));
     try {
-      bus.map("second card", c.first, c.last, Answering(2));
+      bus.map("second card", c.first, c.last, answering(2));
       ADD_FAILURE() << "mapped " << c.first << "-" << c.last << " over the first card";
     } catch (const std::invalid_argument& e) {
       std::string what = e.what();
@@ -79,11 +79,11 @@ TEST(PortBus, SecondDeviceOnAMappedPortIsRefusedNamingBoth) {
 
 TEST(PortBus, DevicesSideBySideAndAStandInThatTakesOverSomePorts) {
   PortBus bus;
-  bus.map("low", 0x300, 0x303, Answering(1));
-  bus.map("high", 0x304, 0x307, Answering(2));
+  bus.map("low", 0x300, 0x303, answering(1));
+  bus.map("high", 0x304, 0x307, answering(2));
   EXPECT_EQ(bus.in8(0x303), 1);
   EXPECT_EQ(bus.in8(0x304), 2);
-  bus.take_over("stand-in", 0x302, 0x305, Answering(3));
+  bus.take_over("stand-in", 0x302, 0x305, answering(3));
   const uint8_t expected[] = {1, 1, 3, 3, 3, 3, 2, 2};
   for (uint16_t p = 0; p < 8; ++p) EXPECT_EQ(bus.in8(0x300 + p), expected[p]) << p;
 }
@@ -151,7 +151,7 @@ struct Counter {
   int depth = 0;
   int max_depth = 0;
   bool reenable = false;
-  static void Isr(void* ctx) {
+  static void isr(void* ctx) {
     auto& c = *static_cast<Counter*>(ctx);
     ++c.entered;
     ++c.depth;
@@ -168,7 +168,7 @@ struct Counter {
 TEST(Machine, MaskedLinesWaitAndHandlersRunWhenTimePasses) {
   Machine m;
   Counter c{&m};
-  m.set_vector(0x0B, {&Counter::Isr, &c});  // IRQ 3
+  m.set_vector(0x0B, {&Counter::isr, &c});  // IRQ 3
   Event e([&] { m.pic().raise(3); });
   m.scheduler().arm(e, m.now() + 10 * kMicrosecond);
   m.advance(20 * kMicrosecond);
@@ -187,7 +187,7 @@ TEST(Machine, HandlerThatEnablesInterruptsIsEnteredAgain) {
   Machine m;
   Counter c{&m};
   c.reenable = true;
-  m.set_vector(0x0B, {&Counter::Isr, &c});
+  m.set_vector(0x0B, {&Counter::isr, &c});
   m.out8(0x21, m.pic().master_mask() & ~0x08);
   int raised = 0;
   Event e([&] {
@@ -203,7 +203,7 @@ TEST(Machine, HandlerThatEnablesInterruptsIsEnteredAgain) {
 TEST(Machine, CascadedLineNeedsIrq2Open) {
   Machine m;
   Counter c{&m};
-  m.set_vector(0x72, {&Counter::Isr, &c});  // IRQ 10
+  m.set_vector(0x72, {&Counter::isr, &c});   // IRQ 10
   m.out8(0xA1, 0xFB);                        // slave line 2 open
   m.out8(0x21, 0xFF);                        // master all masked, cascade too
   m.pic().raise(10);
@@ -246,7 +246,7 @@ struct Seen {
 
 // Waits for each step of the port, then reads the timer: every moment and answer the program
 // gets, with a clock interrupt whose handler does port I/O coming in the middle.
-std::vector<Seen> WatchSteps(bool hint, Time start) {
+std::vector<Seen> watch_steps(bool hint, Time start) {
   Machine m;
   SteppingPort port;
   port.changes = {start + 3 * kMillisecond + 317, start + 3 * kMillisecond + 1 * kMicrosecond,
@@ -271,8 +271,8 @@ std::vector<Seen> WatchSteps(bool hint, Time start) {
 
 TEST(Machine, IdleSkipSeesWhatReadingEveryMicrosecondSees) {
   for (Time start : {Time{0}, 123'456 * kPicosecond, 2 * kMillisecond + 500'001}) {
-    std::vector<Seen> polled = WatchSteps(false, start);
-    std::vector<Seen> skipped = WatchSteps(true, start);
+    std::vector<Seen> polled = watch_steps(false, start);
+    std::vector<Seen> skipped = watch_steps(true, start);
     ASSERT_EQ(polled.size(), skipped.size());
     for (size_t i = 0; i < polled.size(); ++i) {
       EXPECT_EQ(polled[i].at, skipped[i].at) << "start " << start << ", step " << i;
@@ -288,7 +288,7 @@ TEST(Machine, OnlyBackToBackReadsSkipTime) {
   struct Reader {
     Machine* m;
     std::vector<Time> took;
-    static void Isr(void* ctx) {
+    static void isr(void* ctx) {
       auto& r = *static_cast<Reader*>(ctx);
       Time t = r.m->now();
       r.m->in8(0x300);
@@ -302,7 +302,7 @@ TEST(Machine, OnlyBackToBackReadsSkipTime) {
     port.changes = {kSecond};
     port.map(m, true);
     Reader r{&m, {}};
-    m.set_vector(0x0B, {&Reader::Isr, &r});
+    m.set_vector(0x0B, {&Reader::isr, &r});
     m.out8(0x21, m.pic().master_mask() & ~0x08);
     Event e([&] {
       m.pic().raise(3);

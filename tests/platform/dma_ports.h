@@ -13,7 +13,7 @@ struct Ports {
   uint16_t address, count, page, mask, mode, flip_flop, status;
 };
 
-inline Ports PortsOf(int channel) {
+inline Ports ports_of(int channel) {
   static constexpr uint16_t kPage[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
   int n = channel & 3;
   if (channel < 4) {
@@ -25,9 +25,9 @@ inline Ports PortsOf(int channel) {
 }
 
 // The sequence a program uses: mask, mode, flip-flop, address, count, page, unmask.
-inline void Program(Machine& m, int channel, uint8_t mode, uint8_t page, uint16_t address,
+inline void program(Machine& m, int channel, uint8_t mode, uint8_t page, uint16_t address,
              uint16_t count) {
-  Ports p = PortsOf(channel);
+  Ports p = ports_of(channel);
   auto n = static_cast<uint8_t>(channel & 3);
   m.out8(p.mask, 4 | n);
   m.out8(p.mode, mode | n);
@@ -40,7 +40,7 @@ inline void Program(Machine& m, int channel, uint8_t mode, uint8_t page, uint16_
   m.out8(p.mask, n);
 }
 
-inline uint16_t ReadWord(Machine& m, uint16_t port, uint16_t flip_flop) {
+inline uint16_t read_word(Machine& m, uint16_t port, uint16_t flip_flop) {
   m.out8(flip_flop, 0);
   uint8_t lo = m.in8(port);
   return static_cast<uint16_t>(lo | m.in8(port) << 8);

@@ -14,7 +14,7 @@
 namespace plovika {
 namespace {
 
-std::string TailText(Machine& m) {
+std::string tail_text(Machine& m) {
   auto tail = m.dos().command_tail();
   return std::string(tail.begin() + 1, tail.begin() + 1 + tail[0]);
 }
@@ -35,11 +35,11 @@ TEST(DosPsp, CommandTailKeepsTheBlankAndHoldsAtMost126Characters) {
     MachineConfig config;
     config.command_line = c.line;
     Machine m(config);
-    EXPECT_EQ(TailText(m), c.tail) << c.line.size();
+    EXPECT_EQ(tail_text(m), c.tail) << c.line.size();
     auto tail = m.dos().command_tail();
     EXPECT_EQ(tail.back(), '\r') << "a carriage return ends the tail";
     EXPECT_LE(tail.size(), 128u) << "length byte, characters and CR fit 80h-FFh";
-    EXPECT_EQ(m.memory().read8(Linear(Dos::kPspSegment, 0x81 + tail[0])), '\r');
+    EXPECT_EQ(m.memory().read8(linear(Dos::kPspSegment, 0x81 + tail[0])), '\r');
   }
 }
 
@@ -49,10 +49,10 @@ struct EnvBlock {
   std::string path;
 };
 
-EnvBlock ParseEnvironment(Machine& m) {
+EnvBlock parse_environment(Machine& m) {
   EnvBlock b;
-  uint32_t at = Linear(m.memory().read16(Linear(Dos::kPspSegment, 0x2C)), 0);
-  uint32_t end = Linear(Dos::kPspSegment, 0);
+  uint32_t at = linear(m.memory().read16(linear(Dos::kPspSegment, 0x2C)), 0);
+  uint32_t end = linear(Dos::kPspSegment, 0);
   for (std::string s; at < end; ++at) {
     char c = static_cast<char>(m.memory().read8(at));
     if (c != 0) {
@@ -73,7 +73,7 @@ TEST(DosPsp, EnvironmentBlockHoldsTheStringsInOrderThenThePath) {
   MachineConfig config;
   config.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"};
   Machine m(config);
-  EnvBlock b = ParseEnvironment(m);
+  EnvBlock b = parse_environment(m);
   EXPECT_EQ(b.strings, config.environment);
   EXPECT_EQ(b.path, "C:\\PLOVIKA.EXE");
 }
@@ -83,7 +83,7 @@ TEST(DosPsp, EnvironmentThatDoesNotFitDropsWholeStringsAndStaysTerminated) {
   config.environment = {"COMSPEC=C:\\COMMAND.COM", "BLASTER=" + std::string(5000, 'A'),
                         "ULTRASND=240,3,3,5,5"};
   Machine m(config);
-  EnvBlock b = ParseEnvironment(m);
+  EnvBlock b = parse_environment(m);
   EXPECT_EQ(b.strings, (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM",
                                                  "ULTRASND=240,3,3,5,5"}));
   EXPECT_EQ(b.path, "C:\\PLOVIKA.EXE");
@@ -95,15 +95,15 @@ class DosFiles : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("plovika-dos-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "SUB");
-    Write("Plovika.Exe", "0123456789");
-    Write("SUB/INNER.DAT", "inner");
+    write("Plovika.Exe", "0123456789");
+    write("SUB/INNER.DAT", "inner");
     std::filesystem::create_directories(dir_ / "FOLDER.DAT");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  void Write(const std::string& name, const std::string& text) {
+  void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
-  MachineConfig Config() const {
+  MachineConfig config() const {
     MachineConfig c;
     c.directory = dir_.string();
     return c;
@@ -112,7 +112,7 @@ class DosFiles : public ::testing::Test {
 };
 
 TEST_F(DosFiles, NamesMatchWithoutCaseInTheCurrentDirectoryOnly) {
-  Machine m(Config());
+  Machine m(config());
   struct Case {
     const char* name;
     uint16_t error;
@@ -135,9 +135,9 @@ TEST_F(DosFiles, NamesMatchWithoutCaseInTheCurrentDirectoryOnly) {
 }
 
 TEST_F(DosFiles, NamesThatDifferOnlyInCaseOpenTheSameFileEveryTime) {
-  Write("PLOVIKA.EXE", "upper");
-  Write("plovika.exe", "lower");
-  Machine m(Config());
+  write("PLOVIKA.EXE", "upper");
+  write("plovika.exe", "lower");
+  Machine m(config());
   struct Case {
     const char* name;
     char first;
@@ -155,7 +155,7 @@ TEST_F(DosFiles, NamesThatDifferOnlyInCaseOpenTheSameFileEveryTime) {
 }
 
 TEST_F(DosFiles, SeekReadAndCloseFollowDos) {
-  Machine m(Config());
+  Machine m(config());
   DosResult opened = m.dos().open("PLOVIKA.EXE");
   ASSERT_TRUE(opened.ok());
   auto h = static_cast<uint16_t>(opened.value);
@@ -196,7 +196,7 @@ TEST_F(DosFiles, SeekReadAndCloseFollowDos) {
 }
 
 TEST_F(DosFiles, HandlesRunOutAtFifteenOpenFiles) {
-  Machine m(Config());
+  Machine m(config());
   std::vector<uint16_t> handles;
   for (int i = 0; i < Dos::kMaxFiles; ++i) {
     DosResult r = m.dos().open("plovika.exe");

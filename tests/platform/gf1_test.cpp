@@ -26,7 +26,7 @@ constexpr uint16_t kFullVolume = 0xFFF0;
 // A voice at full level fully on one side: 64 per unit of sample byte.
 constexpr int kUnit = 64;
 
-MachineConfig GusConfig(uint8_t dma = 5) {
+MachineConfig gus_config(uint8_t dma = 5) {
   MachineConfig c;
   c.gus = true;
   c.gus_port = kBase;
@@ -36,73 +36,73 @@ MachineConfig GusConfig(uint8_t dma = 5) {
 
 class Gf1Test : public ::testing::Test {
  protected:
-  void Build(uint8_t dma = 5) {
-    m = std::make_unique<Machine>(GusConfig(dma));
+  void build(uint8_t dma = 5) {
+    m = std::make_unique<Machine>(gus_config(dma));
     m->attach_host(&host);
     card = m->gf1();
-    Reg8(0x4C, 3);  // running, DAC on
+    reg8(0x4C, 3);  // running, DAC on
   }
-  void SetUp() override { Build(); }
+  void SetUp() override { build(); }
 
-  void Voice(uint8_t v) { m->out8(kVoiceSelect, v); }
-  void Reg8(uint8_t reg, uint8_t value) {
+  void voice(uint8_t v) { m->out8(kVoiceSelect, v); }
+  void reg8(uint8_t reg, uint8_t value) {
     m->out8(kRegister, reg);
     m->out8(kDataHigh, value);
   }
-  void Reg16(uint8_t reg, uint16_t value) {
+  void reg16(uint8_t reg, uint16_t value) {
     m->out8(kRegister, reg);
     m->out16(kDataLow, value);
   }
-  uint8_t Read8(uint8_t reg) {
+  uint8_t read8(uint8_t reg) {
     m->out8(kRegister, reg);
     return m->in8(kDataHigh);
   }
-  uint16_t Read16(uint8_t reg) {
+  uint16_t read16(uint8_t reg) {
     m->out8(kRegister, reg);
     return m->in16(kDataLow);
   }
   // A position in 1/512 sample into a register pair (high part bits 28-16, low part 15-0).
-  void Address(uint8_t high_reg, uint32_t position) {
-    Reg16(high_reg, static_cast<uint16_t>(position >> 16));
-    Reg16(static_cast<uint8_t>(high_reg + 1), static_cast<uint16_t>(position));
+  void address(uint8_t high_reg, uint32_t position) {
+    reg16(high_reg, static_cast<uint16_t>(position >> 16));
+    reg16(static_cast<uint8_t>(high_reg + 1), static_cast<uint16_t>(position));
   }
-  uint32_t Position() {
-    uint32_t high = Read16(0x8A);
-    return high << 16 | Read16(0x8B);
+  uint32_t position() {
+    uint32_t high = read16(0x8A);
+    return high << 16 | read16(0x8B);
   }
-  void Poke(uint32_t address, uint8_t value) {
-    Reg16(0x43, static_cast<uint16_t>(address));
-    Reg8(0x44, static_cast<uint8_t>(address >> 16));
+  void poke(uint32_t address, uint8_t value) {
+    reg16(0x43, static_cast<uint16_t>(address));
+    reg8(0x44, static_cast<uint8_t>(address >> 16));
     m->out8(kMemoryData, value);
   }
-  uint8_t Peek(uint32_t address) {
-    Reg16(0x43, static_cast<uint16_t>(address));
-    Reg8(0x44, static_cast<uint8_t>(address >> 16));
+  uint8_t peek(uint32_t address) {
+    reg16(0x43, static_cast<uint16_t>(address));
+    reg8(0x44, static_cast<uint8_t>(address >> 16));
     return m->in8(kMemoryData);
   }
   // Card bytes 0..n-1 hold 0, 1, 2, ...: a voice's output then tells its position.
-  void Ascending(int n) {
-    for (int i = 0; i < n; ++i) Poke(static_cast<uint32_t>(i), static_cast<uint8_t>(i));
+  void ascending(int n) {
+    for (int i = 0; i < n; ++i) poke(static_cast<uint32_t>(i), static_cast<uint8_t>(i));
   }
   // The same byte at 0..n-1.
-  void Level(int n, uint8_t value) {
-    for (int i = 0; i < n; ++i) Poke(static_cast<uint32_t>(i), value);
+  void level(int n, uint8_t value) {
+    for (int i = 0; i < n; ++i) poke(static_cast<uint32_t>(i), value);
   }
   // Sets up the selected voice (stopped) at full volume, pan 0 (left only).
-  void Prepare(uint32_t start, uint32_t end, uint32_t position, uint16_t frequency,
+  void prepare(uint32_t start, uint32_t end, uint32_t position, uint16_t frequency,
                uint8_t pan = 0) {
-    Reg8(0x00, 3);
-    Address(0x02, start);
-    Address(0x04, end);
-    Address(0x0A, position);
-    Reg16(0x01, frequency);
-    Reg8(0x0C, pan);
-    Reg8(0x0D, 3);
-    Reg16(0x09, kFullVolume);
+    reg8(0x00, 3);
+    address(0x02, start);
+    address(0x04, end);
+    address(0x0A, position);
+    reg16(0x01, frequency);
+    reg8(0x0C, pan);
+    reg8(0x0D, 3);
+    reg16(0x09, kFullVolume);
   }
   // Writes an 8-bit register and returns the number of the first host frame rendered after
   // the write.
-  size_t Mark8(uint8_t reg, uint8_t value) {
+  size_t mark8(uint8_t reg, uint8_t value) {
     m->out8(kRegister, reg);
     card->render_to_now();
     size_t first = host.frames();
@@ -110,10 +110,10 @@ class Gf1Test : public ::testing::Test {
     return first;
   }
   // Starts the selected voice with `control` and returns the host frames from the next update.
-  std::vector<int16_t> Play(uint8_t control, int frames, int side = 0) {
-    return Collect(Mark8(0x00, control), frames, side);
+  std::vector<int16_t> play(uint8_t control, int frames, int side = 0) {
+    return collect(mark8(0x00, control), frames, side);
   }
-  std::vector<int16_t> Collect(size_t first, int frames, int side = 0) {
+  std::vector<int16_t> collect(size_t first, int frames, int side = 0) {
     while (host.frames() < first + static_cast<size_t>(frames)) {
       m->advance(100 * kMicrosecond);
       card->render_to_now();
@@ -128,7 +128,7 @@ class Gf1Test : public ::testing::Test {
   Gf1* card = nullptr;
 };
 
-constexpr uint32_t Samples(double n) { return static_cast<uint32_t>(n * 512); }
+constexpr uint32_t samples(double n) { return static_cast<uint32_t>(n * 512); }
 
 TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate) {
   struct Case {
@@ -136,15 +136,15 @@ TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate
     uint16_t frequency;
   } cases[] = {{14, 0x0C31}, {14, 0x0C30}, {32, 0x0C31}, {32, 0x0400}, {20, 0x2011}};
   for (const Case& c : cases) {
-    Build();
-    Ascending(128);
-    Reg8(0x0E, static_cast<uint8_t>(0xC0 | (c.voices - 1)));
-    Voice(0);
-    Prepare(0, Samples(120), 0, c.frequency);
+    build();
+    ascending(128);
+    reg8(0x0E, static_cast<uint8_t>(0xC0 | (c.voices - 1)));
+    voice(0);
+    prepare(0, samples(120), 0, c.frequency);
     card->render_to_now();
     const Time start = m->now();
     const uint64_t updates_before = card->updates_done();
-    std::vector<int16_t> out = Play(kLoop, 400);
+    std::vector<int16_t> out = play(kLoop, 400);
     // Frames per virtual second: the update rate.
     m->advance(start + kSecond - m->now());
     card->render_to_now();
@@ -156,7 +156,7 @@ TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate
     int64_t moved = 0;
     for (size_t i = 1; i < out.size(); ++i) {
       int delta = (out[i] - out[i - 1]) * 8;  // 1/512 sample per unit of output
-      if (delta < 0) delta += Samples(120);
+      if (delta < 0) delta += samples(120);
       EXPECT_EQ(delta, step) << "frame " << i << " at " << c.voices << " voices";
       moved += delta;
     }
@@ -181,20 +181,20 @@ TEST_F(Gf1Test, RampMovesByItsRateEachUpdateAndStopsAtItsEnd) {
       {0x5000, 0x00, 0x7F, 0x50, 0xEF, 324, 0xEF00},
   };
   for (const Case& c : cases) {
-    Build();
-    Level(64, 100);
-    Voice(0);
-    Prepare(0, Samples(60), 0, 0x0400);
-    Reg8(0x00, kLoop);
-    Reg16(0x09, c.from);
-    Reg8(0x06, c.rate);
-    Reg8(0x07, c.start);
-    Reg8(0x08, c.end);
+    build();
+    level(64, 100);
+    voice(0);
+    prepare(0, samples(60), 0, 0x0400);
+    reg8(0x00, kLoop);
+    reg16(0x09, c.from);
+    reg8(0x06, c.rate);
+    reg8(0x07, c.start);
+    reg8(0x08, c.end);
     m->advance(100 * kMicrosecond);
     // From the last frame before the ramp starts; the first update after it still plays at
     // the old level, as each update outputs before it steps.
     const int frames = c.updates + 40;
-    std::vector<int16_t> out = Collect(Mark8(0x0D, c.control) - 1, frames);
+    std::vector<int16_t> out = collect(mark8(0x0D, c.control) - 1, frames);
     EXPECT_EQ(out[1], out[0]);
     const int16_t last = out[c.updates + 1];
     EXPECT_NE(out[c.updates], last) << "still moving after one update less";
@@ -203,8 +203,8 @@ TEST_F(Gf1Test, RampMovesByItsRateEachUpdateAndStopsAtItsEnd) {
     for (int i = 1; i <= c.updates; ++i) {
       EXPECT_TRUE(c.control & kDown ? out[i + 1] <= out[i] : out[i + 1] >= out[i]) << i;
     }
-    EXPECT_EQ(Read8(0x8D), c.control | 0x01) << "the stopped bit";
-    EXPECT_EQ(Read16(0x89), c.stops_at);
+    EXPECT_EQ(read8(0x8D), c.control | 0x01) << "the stopped bit";
+    EXPECT_EQ(read16(0x89), c.stops_at);
   }
 }
 
@@ -214,20 +214,20 @@ TEST_F(Gf1Test, LoopedVoiceGoesOnFromLoopStartPlusTheOvershoot) {
     uint32_t position;
     double next;  // sample position after one step of 1.25
   } cases[] = {
-      {kLoop, Samples(19.5), 10.75},                     // forward: start + 0.75
-      {kLoop | kBidirectional, Samples(19.5), 19.25},    // turns round: end - 0.75
-      {kLoop | kDown, Samples(10.5), 19.25},             // backward: end - 0.75
-      {kLoop | kDown | kBidirectional, Samples(10.5), 10.75},
+      {kLoop, samples(19.5), 10.75},                     // forward: start + 0.75
+      {kLoop | kBidirectional, samples(19.5), 19.25},    // turns round: end - 0.75
+      {kLoop | kDown, samples(10.5), 19.25},             // backward: end - 0.75
+      {kLoop | kDown | kBidirectional, samples(10.5), 10.75},
   };
   for (const Case& c : cases) {
-    Build();
-    Ascending(32);
-    Voice(3);
-    Prepare(Samples(10), Samples(20), c.position, 0x0500);
-    std::vector<int16_t> out = Play(c.control, 2);
+    build();
+    ascending(32);
+    voice(3);
+    prepare(samples(10), samples(20), c.position, 0x0500);
+    std::vector<int16_t> out = play(c.control, 2);
     EXPECT_EQ(out[0], c.position / 8);
     EXPECT_EQ(out[1], static_cast<int16_t>(c.next * kUnit)) << int{c.control};
-    const uint8_t control = Read8(0x80);
+    const uint8_t control = read8(0x80);
     EXPECT_EQ(control & 0x01, 0) << "a looped voice keeps running";
     const bool turned = c.control & kBidirectional;
     EXPECT_EQ((control & kDown) != 0, ((c.control & kDown) != 0) != turned);
@@ -235,17 +235,17 @@ TEST_F(Gf1Test, LoopedVoiceGoesOnFromLoopStartPlusTheOvershoot) {
 }
 
 TEST_F(Gf1Test, OneShotVoiceStopsAtItsEndAndSetsTheStoppedBit) {
-  Ascending(32);
-  Voice(1);
-  Prepare(0, Samples(20), Samples(18), 0x0400);
-  std::vector<int16_t> out = Play(0x00, 6);
+  ascending(32);
+  voice(1);
+  prepare(0, samples(20), samples(18), 0x0400);
+  std::vector<int16_t> out = play(0x00, 6);
   EXPECT_EQ(out[0], 18 * kUnit);
   EXPECT_EQ(out[1], 19 * kUnit);
   for (int i = 2; i < 6; ++i) EXPECT_EQ(out[i], 0) << "a stopped voice is silent";
-  EXPECT_EQ(Read8(0x80), 0x01);
-  EXPECT_EQ(Position(), Samples(20)) << "the position stays at the end";
+  EXPECT_EQ(read8(0x80), 0x01);
+  EXPECT_EQ(position(), samples(20)) << "the position stays at the end";
   // Clearing the stopped bit runs it again from there, and it stops again at once.
-  out = Play(0x00, 2);
+  out = play(0x00, 2);
   EXPECT_EQ(out[0], 20 * kUnit);
   EXPECT_EQ(out[1], 0);
 }
@@ -259,12 +259,12 @@ TEST_F(Gf1Test, InterpolatesBetweenTheByteAtThePositionAndTheNext) {
                {100, 0, 256, 50},      {0x80, 0x7F, 256, -0.5}, {0xCE, 0, 511, -50 / 512.0},
                {0x7F, 0x7F, 300, 127}};
   for (const Case& c : cases) {
-    Build();
-    Poke(0x1000, c.a);
-    Poke(0x1001, c.b);
-    Voice(0);
-    Prepare(0, Samples(0x2000), (0x1000u << 9) + c.fraction, 0);
-    std::vector<int16_t> out = Play(0x00, 3);
+    build();
+    poke(0x1000, c.a);
+    poke(0x1001, c.b);
+    voice(0);
+    prepare(0, samples(0x2000), (0x1000u << 9) + c.fraction, 0);
+    std::vector<int16_t> out = play(0x00, 3);
     for (int16_t s : out) {
       EXPECT_NEAR(s, c.expected * kUnit, 1) << int{c.a} << ".." << int{c.b};
     }
@@ -272,14 +272,14 @@ TEST_F(Gf1Test, InterpolatesBetweenTheByteAtThePositionAndTheNext) {
 }
 
 TEST_F(Gf1Test, PanZeroAndFifteenReachOneSideOnly) {
-  Level(64, 100);
+  level(64, 100);
   int16_t left[16], right[16];
   for (uint8_t pan = 0; pan < 16; ++pan) {
-    Voice(0);
-    Prepare(0, Samples(60), 0, 0x0400, pan);
-    size_t first = Mark8(0x00, kLoop);
-    left[pan] = Collect(first, 1, 0)[0];
-    right[pan] = Collect(first, 1, 1)[0];
+    voice(0);
+    prepare(0, samples(60), 0, 0x0400, pan);
+    size_t first = mark8(0x00, kLoop);
+    left[pan] = collect(first, 1, 0)[0];
+    right[pan] = collect(first, 1, 1)[0];
   }
   EXPECT_EQ(left[0], 100 * kUnit);
   EXPECT_EQ(right[0], 0);
@@ -293,91 +293,91 @@ TEST_F(Gf1Test, PanZeroAndFifteenReachOneSideOnly) {
 }
 
 TEST_F(Gf1Test, NothingSoundsInResetWithTheDacOffOrLineOutOff) {
-  Level(64, 100);
+  level(64, 100);
   struct Case {
     uint8_t reset, mix;
     bool sounds, steps;
   } cases[] = {{3, 0x09, true, true},  {1, 0x09, false, true}, {7, 0x09, true, true},
                {3, 0x0B, false, true}, {3, 0x01, true, true}};
   for (const Case& c : cases) {
-    Voice(0);
-    Prepare(0, Samples(60), 0, 0x0400);
-    Reg8(0x4C, c.reset);
+    voice(0);
+    prepare(0, samples(60), 0, 0x0400);
+    reg8(0x4C, c.reset);
     m->out8(kMix, c.mix);
-    std::vector<int16_t> out = Play(kLoop, 20);
+    std::vector<int16_t> out = play(kLoop, 20);
     for (int16_t s : out) EXPECT_EQ(s != 0, c.sounds) << int{c.reset} << " " << int{c.mix};
-    EXPECT_EQ(Position() != 0, c.steps);
-    Reg8(0x4C, 3);
+    EXPECT_EQ(position() != 0, c.steps);
+    reg8(0x4C, 3);
     m->out8(kMix, 0x09);
   }
   // Held in reset: every voice stops, at volume 0 and pan 7, and nothing steps.
-  Voice(5);
-  Prepare(0, Samples(60), 0, 0x0400, 2);
-  Reg8(0x00, kLoop);
-  Reg8(0x4C, 0);
-  std::vector<int16_t> out = Play(kLoop, 20);
+  voice(5);
+  prepare(0, samples(60), 0, 0x0400, 2);
+  reg8(0x00, kLoop);
+  reg8(0x4C, 0);
+  std::vector<int16_t> out = play(kLoop, 20);
   for (int16_t s : out) EXPECT_EQ(s, 0);
-  EXPECT_EQ(Position(), 0u);
-  EXPECT_EQ(Read8(0x8D), 0x01);
-  EXPECT_EQ(Read16(0x89), 0);
-  EXPECT_EQ(Read8(0x8C), 7);
-  EXPECT_EQ(Read8(0x8E), 0xCD) << "14 active voices";
+  EXPECT_EQ(position(), 0u);
+  EXPECT_EQ(read8(0x8D), 0x01);
+  EXPECT_EQ(read16(0x89), 0);
+  EXPECT_EQ(read8(0x8C), 7);
+  EXPECT_EQ(read8(0x8E), 0xCD) << "14 active voices";
 }
 
 TEST_F(Gf1Test, OnlyTheActiveVoicesSound) {
-  Level(64, 100);
-  Voice(14);
-  Prepare(0, Samples(60), 0, 0x0400);
-  EXPECT_EQ(Play(kLoop, 4), std::vector<int16_t>(4, 0)) << "voice 14 of 14";
-  Reg8(0x0E, 0xCE);
-  EXPECT_EQ(Play(kLoop, 4), std::vector<int16_t>(4, 100 * kUnit)) << "voice 14 of 15";
-  Reg8(0x0E, 0x3F);
-  EXPECT_EQ(Read8(0x8E), 0xDF) << "at most 32";
-  Reg8(0x0E, 0x00);
-  EXPECT_EQ(Read8(0x8E), 0xCD) << "at least 14";
+  level(64, 100);
+  voice(14);
+  prepare(0, samples(60), 0, 0x0400);
+  EXPECT_EQ(play(kLoop, 4), std::vector<int16_t>(4, 0)) << "voice 14 of 14";
+  reg8(0x0E, 0xCE);
+  EXPECT_EQ(play(kLoop, 4), std::vector<int16_t>(4, 100 * kUnit)) << "voice 14 of 15";
+  reg8(0x0E, 0x3F);
+  EXPECT_EQ(read8(0x8E), 0xDF) << "at most 32";
+  reg8(0x0E, 0x00);
+  EXPECT_EQ(read8(0x8E), 0xCD) << "at least 14";
 }
 
 TEST_F(Gf1Test, RegistersLatchDataLowAndCommitOnDataHigh) {
-  Voice(7);
+  voice(7);
   m->out8(kRegister, 0x01);
   m->out8(kDataLow, 0x34);
-  EXPECT_EQ(Read16(0x81), 0x0000) << "a byte to data-low only latches";
+  EXPECT_EQ(read16(0x81), 0x0000) << "a byte to data-low only latches";
   m->out8(kRegister, 0x01);
   m->out8(kDataLow, 0x34);
   m->out8(kDataHigh, 0x12);
-  EXPECT_EQ(Read16(0x81), 0x1234);
-  Reg16(0x01, 0xBEEF);  // one 16-bit OUT
-  EXPECT_EQ(Read16(0x81), 0xBEEF);
+  EXPECT_EQ(read16(0x81), 0x1234);
+  reg16(0x01, 0xBEEF);  // one 16-bit OUT
+  EXPECT_EQ(read16(0x81), 0xBEEF);
   // The player's address format: high part A >> 7, low part A << 9; reading back gives A's low
   // 16 bits as (high << 7) | ((low >> 9) & 7Fh).
   const uint32_t a = 0xABCDE;
-  Reg16(0x0A, static_cast<uint16_t>(a >> 7));
-  Reg16(0x0B, static_cast<uint16_t>(a << 9));
-  auto high = Read16(0x8A), low = Read16(0x8B);
+  reg16(0x0A, static_cast<uint16_t>(a >> 7));
+  reg16(0x0B, static_cast<uint16_t>(a << 9));
+  auto high = read16(0x8A), low = read16(0x8B);
   EXPECT_EQ(static_cast<uint16_t>(high << 7 | ((low >> 9) & 0x7F)), a & 0xFFFF);
-  EXPECT_EQ(Position(), a << 9);
-  Voice(8);
-  EXPECT_EQ(Read16(0x81), 0) << "voice registers are the selected voice's";
-  Reg8(0x07, 0x5A);
-  EXPECT_EQ(Read8(0x87), 0x5A);
+  EXPECT_EQ(position(), a << 9);
+  voice(8);
+  EXPECT_EQ(read16(0x81), 0) << "voice registers are the selected voice's";
+  reg8(0x07, 0x5A);
+  EXPECT_EQ(read8(0x87), 0x5A);
 }
 
 TEST_F(Gf1Test, CardMemoryByThe43hAnd44hAddressAndTheBytePort) {
-  Poke(0x00000, 0x11);
-  Poke(0x12345, 0x22);
-  Poke(0xFFFFF, 0x33);
-  EXPECT_EQ(Peek(0x00000), 0x11);
-  EXPECT_EQ(Peek(0x12345), 0x22);
-  EXPECT_EQ(Peek(0xFFFFF), 0x33);
-  EXPECT_EQ(Peek(0x12346), 0x00);
+  poke(0x00000, 0x11);
+  poke(0x12345, 0x22);
+  poke(0xFFFFF, 0x33);
+  EXPECT_EQ(peek(0x00000), 0x11);
+  EXPECT_EQ(peek(0x12345), 0x22);
+  EXPECT_EQ(peek(0xFFFFF), 0x33);
+  EXPECT_EQ(peek(0x12346), 0x00);
   EXPECT_EQ(m->in8(kMemoryData), 0x00) << "no auto-increment";
-  Poke(0x100000, 0x44);  // past the installed megabyte
-  EXPECT_EQ(Peek(0x100000), 0x00);
-  EXPECT_EQ(Peek(0x00000), 0x11) << "and no wrap onto the start";
+  poke(0x100000, 0x44);  // past the installed megabyte
+  EXPECT_EQ(peek(0x100000), 0x00);
+  EXPECT_EQ(peek(0x00000), 0x11) << "and no wrap onto the start";
 }
 
 TEST(Gf1Absent, NothingAnswersWhereNoCardIs) {
-  Machine m(GusConfig());
+  Machine m(gus_config());
   Machine none;
   for (int offset : {0x0, 0x6, 0x102, 0x103, 0x104, 0x105, 0x107}) {
     EXPECT_EQ(none.in8(static_cast<uint16_t>(kBase + offset)), 0xFF) << offset;
@@ -392,25 +392,25 @@ class Gf1DmaTest : public Gf1Test {
  protected:
   // What GusDmaBlock does: the controller, then 42h and 41h; returns when TC shows at the
   // controller (or after `wait`).
-  void Upload(int channel, uint32_t source, uint32_t bytes, uint32_t address) {
+  void upload(int channel, uint32_t source, uint32_t bytes, uint32_t address) {
     const bool wide = channel >= 4;
     const uint32_t count = wide ? bytes / 2 - 1 : bytes - 1;
     const uint32_t at = wide ? source >> 1 : source;
-    dmatest::Program(*m, channel, 0x48, static_cast<uint8_t>(source >> 16),
+    dmatest::program(*m, channel, 0x48, static_cast<uint8_t>(source >> 16),
                      static_cast<uint16_t>(at), static_cast<uint16_t>(count));
     uint32_t v = address >> 4;
     if (wide) v = (v & 0xC000) | ((v & 0x3FFF) >> 1);
-    Reg16(0x42, static_cast<uint16_t>(v));
-    Reg8(0x41, wide ? 0x25 : 0x21);
+    reg16(0x42, static_cast<uint16_t>(v));
+    reg8(0x41, wide ? 0x25 : 0x21);
     started = m->now();
   }
-  bool TerminalCount(int channel) {
-    return m->in8(dmatest::PortsOf(channel).status) & (1 << (channel & 3));
+  bool terminal_count(int channel) {
+    return m->in8(dmatest::ports_of(channel).status) & (1 << (channel & 3));
   }
-  static void CountIrq(void* self) {
+  static void count_irq(void* self) {
     auto& t = *static_cast<Gf1DmaTest*>(self);
     ++t.irqs;
-    t.Read8(0x41);
+    t.read8(0x41);
     t.m->out8(0xA0, 0x20);
     t.m->out8(0x20, 0x20);
   }
@@ -425,14 +425,14 @@ TEST_F(Gf1DmaTest, UploadOnAnEightAndASixteenBitChannelLandsTheBytesAndSetsTc) {
   } cases[] = {{1, 0x00000}, {3, 0x41020}, {5, 0x00000}, {7, 0x80040}};
   constexpr uint32_t kBytes = 1002, kSource = 0x23456 & ~1u;
   for (const Case& c : cases) {
-    Build(static_cast<uint8_t>(c.channel));
+    build(static_cast<uint8_t>(c.channel));
     for (uint32_t i = 0; i < kBytes; ++i) {
       m->memory().write8(kSource + i, static_cast<uint8_t>(i * 7 + 1));
     }
-    Upload(c.channel, kSource, kBytes, c.address);
+    upload(c.channel, kSource, kBytes, c.address);
     // At the card's 650,000 bytes a second the block takes about 1.54 ms.
     bool seen = false;
-    while (!seen && m->now() - started < 10 * kMillisecond) seen = TerminalCount(c.channel);
+    while (!seen && m->now() - started < 10 * kMillisecond) seen = terminal_count(c.channel);
     ASSERT_TRUE(seen) << c.channel;
     const double ms = static_cast<double>(m->now() - started) / kMillisecond;
     EXPECT_NEAR(ms, kBytes / 650.0, 0.01) << c.channel;
@@ -441,26 +441,26 @@ TEST_F(Gf1DmaTest, UploadOnAnEightAndASixteenBitChannelLandsTheBytesAndSetsTc) {
     }
     EXPECT_EQ(card->peek(c.address + kBytes), 0) << "nothing past the block";
     EXPECT_EQ(m->in8(kIrqStatus) & 0x80, 0x80) << "DMA TC in the IRQ status";
-    EXPECT_EQ(Read8(0x41) & 0x40, 0x40) << "TC pending";
-    EXPECT_EQ(Read8(0x41) & 0x40, 0) << "cleared by the read before";
+    EXPECT_EQ(read8(0x41) & 0x40, 0x40) << "TC pending";
+    EXPECT_EQ(read8(0x41) & 0x40, 0) << "cleared by the read before";
     EXPECT_EQ(m->in8(kIrqStatus) & 0x80, 0);
   }
 }
 
 TEST_F(Gf1DmaTest, ChannelsWithoutACardLatchNeverTransfer) {
   for (int channel : {2, 4}) {
-    Build(static_cast<uint8_t>(channel));
+    build(static_cast<uint8_t>(channel));
     m->memory().write8(0x30000, 0x5A);
-    Upload(channel, 0x30000, 16, 0x100);
+    upload(channel, 0x30000, 16, 0x100);
     m->advance(50 * kMillisecond);
-    EXPECT_FALSE(TerminalCount(channel)) << channel;
+    EXPECT_FALSE(terminal_count(channel)) << channel;
     EXPECT_EQ(card->peek(0x100), 0);
-    EXPECT_EQ(Read8(0x41) & 0x40, 0);
+    EXPECT_EQ(read8(0x41) & 0x40, 0);
   }
 }
 
 TEST_F(Gf1DmaTest, LatchesProgrammedAsTheResetDoesSelectTheChannel) {
-  Build(1);  // the card starts on channel 1; the program moves it to 6 (latch 4)
+  build(1);  // the card starts on channel 1; the program moves it to 6 (latch 4)
   static constexpr struct {
     uint16_t offset;
     uint8_t value;
@@ -469,26 +469,26 @@ TEST_F(Gf1DmaTest, LatchesProgrammedAsTheResetDoesSelectTheChannel) {
                    {0x0, 0x43}, {0xB, 0x45}, {0x102, 0},  {0x0, 9},     {0x102, 0}};
   for (const auto& w : kSequence) m->out8(static_cast<uint16_t>(kBase + w.offset), w.value);
   for (uint32_t i = 0; i < 64; ++i) m->memory().write8(0x40000 + i, static_cast<uint8_t>(i + 1));
-  Upload(6, 0x40000, 64, 0x2000);
+  upload(6, 0x40000, 64, 0x2000);
   m->advance(kMillisecond);
-  EXPECT_TRUE(TerminalCount(6));
+  EXPECT_TRUE(terminal_count(6));
   EXPECT_EQ(card->peek(0x2000), 1);
   EXPECT_EQ(card->peek(0x203F), 64);
   EXPECT_EQ(irqs, 0) << "card interrupts off in the reset register";
   // With them on, the terminal count raises the line the IRQ latch picked (45h: IRQ 11).
-  m->set_vector(0x73, {&CountIrq, this});
+  m->set_vector(0x73, {&count_irq, this});
   m->out8(0xA1, 0xF7);
   m->out8(0x21, 0xFB);
-  Reg8(0x4C, 7);
-  Upload(6, 0x40000, 64, 0x2000);
+  reg8(0x4C, 7);
+  upload(6, 0x40000, 64, 0x2000);
   m->advance(kMillisecond);
   EXPECT_EQ(irqs, 1);
-  EXPECT_TRUE(TerminalCount(6));
+  EXPECT_TRUE(terminal_count(6));
   // With the latches disabled (mix control bit 3 clear) no channel reaches the card.
   m->out8(kMix, 0x01);
-  Upload(6, 0x40000, 64, 0x3000);
+  upload(6, 0x40000, 64, 0x3000);
   m->advance(kMillisecond);
-  EXPECT_FALSE(TerminalCount(6));
+  EXPECT_FALSE(terminal_count(6));
   EXPECT_EQ(card->peek(0x3000), 0);
 }
 

@@ -12,14 +12,14 @@
 namespace plovika {
 namespace {
 
-void Send(Machine& m, std::initializer_list<uint8_t> codes) {
+void send(Machine& m, std::initializer_list<uint8_t> codes) {
   for (uint8_t c : codes) {
     m.keyboard().send_scan_code(c);
     m.advance(kMillisecond);
   }
 }
 
-std::vector<uint16_t> DrainBuffer(Machine& m) {
+std::vector<uint16_t> drain_buffer(Machine& m) {
   std::vector<uint16_t> keys;
   while (auto k = m.keyboard().bios_pop()) keys.push_back(*k);
   return keys;
@@ -28,7 +28,7 @@ std::vector<uint16_t> DrainBuffer(Machine& m) {
 TEST(Keyboard, MaskedIrq1LeavesTheCodeInThePortAndTheBufferEmpty) {
   Machine m;
   m.out8(0x21, m.pic().master_mask() | 0x02);
-  Send(m, {0x1E, 0x9E, 0x30});  // a pressed and released, then b pressed
+  send(m, {0x1E, 0x9E, 0x30});  // a pressed and released, then b pressed
   EXPECT_EQ(m.in8(0x64) & 0x01, 0x01);
   EXPECT_EQ(m.in8(0x60), 0x30);
   EXPECT_EQ(m.in8(0x60), 0x30) << "reading does not remove the code";
@@ -36,7 +36,7 @@ TEST(Keyboard, MaskedIrq1LeavesTheCodeInThePortAndTheBufferEmpty) {
   EXPECT_FALSE(m.keyboard().bios_pop());
   // The request waited; opening the line runs the handler once, on what the port holds now.
   m.out8(0x21, m.pic().master_mask() & ~0x02);
-  EXPECT_EQ(DrainBuffer(m), (std::vector<uint16_t>{0x3062}));
+  EXPECT_EQ(drain_buffer(m), (std::vector<uint16_t>{0x3062}));
 }
 
 TEST(Keyboard, ScanCodesBecomeBiosKeyWords) {
@@ -76,21 +76,21 @@ TEST(Keyboard, ScanCodesBecomeBiosKeyWords) {
   for (const Case& c : cases) {
     Machine m;
     for (uint8_t code : c.codes) m.keyboard().send_scan_code(code);
-    EXPECT_EQ(DrainBuffer(m), c.keys) << c.name;
+    EXPECT_EQ(drain_buffer(m), c.keys) << c.name;
   }
 }
 
 TEST(Keyboard, FullBufferDropsKeys) {
   Machine m;
-  for (int i = 0; i < 20; ++i) Send(m, {0x1E});
-  EXPECT_EQ(DrainBuffer(m).size(), 15u) << "sixteen slots, one always free";
-  Send(m, {0x30});
-  EXPECT_EQ(DrainBuffer(m), (std::vector<uint16_t>{0x3062})) << "room again once read";
+  for (int i = 0; i < 20; ++i) send(m, {0x1E});
+  EXPECT_EQ(drain_buffer(m).size(), 15u) << "sixteen slots, one always free";
+  send(m, {0x30});
+  EXPECT_EQ(drain_buffer(m), (std::vector<uint16_t>{0x3062})) << "room again once read";
 }
 
 TEST(Keyboard, DosReadsExtendedKeysAsZeroThenScanCode) {
   Machine m;
-  Send(m, {0xE0, 0x50, 0xE0, 0xD0, 0x1E, 0x3B});
+  send(m, {0xE0, 0x50, 0xE0, 0xD0, 0x1E, 0x3B});
   std::vector<int> read;
   for (int i = 0; i < 5; ++i) read.push_back(m.dos().read_key());
   EXPECT_EQ(read, (std::vector<int>{0, 0x50, 'a', 0, 0x3B}));

@@ -11,19 +11,19 @@
 namespace plovika {
 namespace {
 
-uint16_t LatchedCount(Machine& m) {
+uint16_t latched_count(Machine& m) {
   m.out8(0x43, 0x00);
   uint8_t lo = m.in8(0x40);
   return static_cast<uint16_t>(lo | m.in8(0x40) << 8);
 }
 
-void Program(Machine& m, uint8_t mode, uint16_t reload) {
+void program(Machine& m, uint8_t mode, uint16_t reload) {
   m.out8(0x43, static_cast<uint8_t>(0x30 | mode << 1));
   m.out8(0x40, static_cast<uint8_t>(reload));
   m.out8(0x40, static_cast<uint8_t>(reload >> 8));
 }
 
-uint32_t BiosTicks(Machine& m) {
+uint32_t bios_ticks(Machine& m) {
   return m.memory().read16(Pit::kTickCount) |
          static_cast<uint32_t>(m.memory().read16(Pit::kTickCount + 2)) << 16;
 }
@@ -31,7 +31,7 @@ uint32_t BiosTicks(Machine& m) {
 struct TickCounter {
   int entered = 0;
   Machine* m;
-  static void Isr(void* ctx) {
+  static void isr(void* ctx) {
     auto& t = *static_cast<TickCounter*>(ctx);
     ++t.entered;
     t.m->out8(0x20, 0x20);
@@ -42,10 +42,10 @@ TEST(Pit, PowerOnSquareWaveCountsDownByTwoAndWraps) {
   Machine m;
   EXPECT_EQ(m.pit().mode(), 3);
   // Forty readings a millisecond apart cross the wrap of a half period (27.5 ms) more than once.
-  uint16_t prev = LatchedCount(m);
+  uint16_t prev = latched_count(m);
   for (int i = 0; i < 40; ++i) {
     m.advance(kMillisecond - 3 * Machine::kPortAccess);
-    uint16_t now = LatchedCount(m);
+    uint16_t now = latched_count(m);
     EXPECT_NEAR(static_cast<uint16_t>(prev - now), 2 * 1193, 2) << "reading " << i;
     EXPECT_EQ(now % 2, 0);
     prev = now;
@@ -69,14 +69,14 @@ TEST(Pit, ProgrammedModesGiveTheirRateAndRange) {
   for (const Case& c : cases) {
     Machine m;
     TickCounter t{0, &m};
-    m.set_vector(0x08, {&TickCounter::Isr, &t});
-    Program(m, c.mode, c.reload);
+    m.set_vector(0x08, {&TickCounter::isr, &t});
+    program(m, c.mode, c.reload);
     uint16_t lowest = 0xFFFF, highest = 0;
     bool all_even = true;
     // Two periods of readings 3 us (3.6 input pulses) apart.
     Time end = m.now() + 2 * (c.reload ? c.reload : 65536) * kSecond / Pit::kInputHz;
     while (m.now() < end) {
-      uint16_t v = LatchedCount(m);
+      uint16_t v = latched_count(m);
       lowest = std::min(lowest, v);
       highest = std::max(highest, v);
       all_even = all_even && v % 2 == 0;
@@ -103,18 +103,18 @@ TEST(Pit, LatchHoldsUntilBothBytesAreRead) {
   m.out8(0x43, 0x00);  // a second latch before the value is read is ignored
   uint8_t hi = m.in8(0x40);
   EXPECT_EQ(static_cast<uint16_t>(lo | hi << 8), expected);
-  uint16_t later = LatchedCount(m);
+  uint16_t later = latched_count(m);
   EXPECT_NEAR(static_cast<uint16_t>(expected - later), 2 * 11938, 4) << "latched anew";
 }
 
 TEST(Pit, UnlatchedReadsFollowTheCounterByteByByte) {
   Machine m;
-  Program(m, 2, 50000);
+  program(m, 2, 50000);
   m.advance(5 * kMillisecond);
   uint8_t lo = m.in8(0x40);
   m.advance(kMillisecond);  // the high byte comes from a later moment, as on the chip
   uint8_t hi = m.in8(0x40);
-  uint16_t then = LatchedCount(m);
+  uint16_t then = latched_count(m);
   EXPECT_EQ(hi, then >> 8);
   EXPECT_NE(lo, then & 0xFF);
 }
@@ -122,12 +122,12 @@ TEST(Pit, UnlatchedReadsFollowTheCounterByteByByte) {
 TEST(Pit, NewCountWithoutControlWordWaitsForThePeriodsEnd) {
   Machine m;
   TickCounter t{0, &m};
-  m.set_vector(0x08, {&TickCounter::Isr, &t});
-  Program(m, 2, 11932);  // 10 ms
+  m.set_vector(0x08, {&TickCounter::isr, &t});
+  program(m, 2, 11932);  // 10 ms
   m.advance(3 * kMillisecond);
   m.out8(0x40, 1193 & 0xFF);
   m.out8(0x40, 1193 >> 8);
-  EXPECT_GT(LatchedCount(m), 1193) << "the running period goes on";
+  EXPECT_GT(latched_count(m), 1193) << "the running period goes on";
   m.advance(6900 * kMicrosecond);
   EXPECT_EQ(t.entered, 0);
   m.advance(200 * kMicrosecond);
@@ -140,13 +140,13 @@ TEST(Pit, BiosTickCountsAtEighteenPointTwoHertzAndRollsOverAtMidnight) {
   MachineConfig config;
   config.time_of_day = 12 * 3600 * kSecond;
   Machine m(config);
-  EXPECT_EQ(BiosTicks(m), 786521u) << "the BIOS set the count from the clock";
+  EXPECT_EQ(bios_ticks(m), 786521u) << "the BIOS set the count from the clock";
   m.advance(10 * kSecond);
-  EXPECT_EQ(BiosTicks(m), 786521u + 182);
+  EXPECT_EQ(bios_ticks(m), 786521u + 182);
   m.memory().write16(Pit::kTickCount, 0x00AF);
   m.memory().write16(Pit::kTickCount + 2, 0x0018);
   m.advance(60 * kMillisecond);
-  EXPECT_EQ(BiosTicks(m), 0u);
+  EXPECT_EQ(bios_ticks(m), 0u);
   EXPECT_EQ(m.memory().read8(Pit::kMidnight), 1);
 }
 

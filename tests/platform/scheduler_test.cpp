@@ -11,7 +11,7 @@ namespace plovika {
 namespace {
 
 // Fires everything due by `t`.
-void RunTo(Scheduler& s, Time t) {
+void run_to(Scheduler& s, Time t) {
   while (s.fire_next_due(t)) {
   }
 }
@@ -32,7 +32,7 @@ TEST(Scheduler, EarliestFirstAndTiesInTheOrderArmed) {
   s.arm(c.event, 20);
   s.arm(d.event, 10);
   s.arm(b.event, 10);  // re-arming for the same moment goes behind those armed since
-  RunTo(s, 30);
+  run_to(s, 30);
   EXPECT_EQ(log, (std::vector<std::string>{"d", "b", "a", "c"}));
   EXPECT_EQ(s.now(), 20);
   EXPECT_EQ(s.next(), kNever);
@@ -47,7 +47,7 @@ TEST(Scheduler, EventDestroyedWhileArmedNeverFires) {
   s.arm(stays.event, 10);
   gone.reset();
   EXPECT_EQ(s.next(), 10) << "the destroyed event no longer counts as the next";
-  RunTo(s, 100);
+  run_to(s, 100);
   EXPECT_EQ(log, std::vector<std::string>{"stays"});
 }
 
@@ -61,7 +61,7 @@ TEST(Scheduler, EventDestroyedByAnotherAtTheSameMomentNeverFires) {
   });
   s.arm(first, 7);
   s.arm(second->event, 7);
-  RunTo(s, 7);
+  run_to(s, 7);
   EXPECT_EQ(log, std::vector<std::string>{"first"});
   EXPECT_FALSE(s.fire_next_due(kNever - 1));
 }
@@ -74,12 +74,12 @@ TEST(Scheduler, CancelledEventStaysQuietAndCanBeArmedAgain) {
   s.cancel(o.event);
   s.cancel(o.event);  // cancelling an idle event does nothing
   EXPECT_FALSE(o.event.armed());
-  RunTo(s, 10);
+  run_to(s, 10);
   EXPECT_TRUE(log.empty());
   s.set_now(10);
   s.arm(o.event, 5);  // not before now: fires at once
   EXPECT_EQ(o.event.when(), 10);
-  RunTo(s, 10);
+  run_to(s, 10);
   EXPECT_EQ(log, std::vector<std::string>{"o"});
   EXPECT_FALSE(o.event.armed());
 }
@@ -95,7 +95,7 @@ TEST(Scheduler, SchedulerGoneFirstLetsItsEventsGo) {
   EXPECT_FALSE(o.event.armed());
   Scheduler other;
   other.arm(o.event, 1);
-  RunTo(other, 1);
+  run_to(other, 1);
   EXPECT_EQ(log, std::vector<std::string>{"o"});
 }
 
@@ -106,9 +106,9 @@ TEST(Scheduler, ArmingInAnotherSchedulerLeavesTheFirst) {
   first.arm(o.event, 5);
   second.arm(o.event, 6);
   EXPECT_EQ(first.next(), kNever);
-  RunTo(first, 10);
+  run_to(first, 10);
   EXPECT_TRUE(log.empty());
-  RunTo(second, 10);
+  run_to(second, 10);
   EXPECT_EQ(log, std::vector<std::string>{"o"});
 }
 

@@ -20,27 +20,27 @@ struct FrameLog : HostSink {
   void console(std::string_view) override {}
 };
 
-void PutCell(Machine& m, int cell, uint8_t ch, uint8_t attr) {
+void put_cell(Machine& m, int cell, uint8_t ch, uint8_t attr) {
   m.memory().write8(Vga::kTextMemory + 2 * cell, ch);
   m.memory().write8(Vga::kTextMemory + 2 * cell + 1, attr);
 }
 
-Rgb8 PixelAt(const Picture& p, int x, int y) {
+Rgb pixel_at(const Picture& p, int x, int y) {
   size_t i = 3 * (static_cast<size_t>(y) * p.width + x);
   return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
 }
 
-void SetCrtc(Machine& m, uint8_t index, uint8_t value) {
+void set_crtc(Machine& m, uint8_t index, uint8_t value) {
   m.out16(0x3D4, static_cast<uint16_t>(index | value << 8));
 }
 
-void SetStart(Machine& m, uint16_t cells) {
-  SetCrtc(m, 0x0D, static_cast<uint8_t>(cells));
-  SetCrtc(m, 0x0C, static_cast<uint8_t>(cells >> 8));
+void set_start(Machine& m, uint16_t cells) {
+  set_crtc(m, 0x0D, static_cast<uint8_t>(cells));
+  set_crtc(m, 0x0C, static_cast<uint8_t>(cells >> 8));
 }
 
 // Reads 3DAh until bit 3 reads `set`; returns the moment of the read that saw it.
-Time PollRetrace(Machine& m, bool set, int& reads) {
+Time poll_retrace(Machine& m, bool set, int& reads) {
   for (;;) {
     Time t = m.now();
     bool v = m.in8(kStatus) & Vga::kStatusRetrace;
@@ -50,13 +50,13 @@ Time PollRetrace(Machine& m, bool set, int& reads) {
 }
 
 // The intro's frame clock: the end of the next retrace.
-void WaitRetraceEnd(Machine& m) {
+void wait_retrace_end(Machine& m) {
   int reads = 0;
-  PollRetrace(m, true, reads);
-  PollRetrace(m, false, reads);
+  poll_retrace(m, true, reads);
+  poll_retrace(m, false, reads);
 }
 
-void AdvanceRetraces(Machine& m, uint64_t n) {
+void advance_retraces(Machine& m, uint64_t n) {
   uint64_t target = m.vga().retrace_count() + n;
   while (m.vga().retrace_count() < target) m.idle();
 }
@@ -78,10 +78,10 @@ TEST(VgaTiming, RetraceBitIsHighForTwoLinesOncePerFrame) {
   Machine m;
   m.vga().set_mode(0x13);
   int reads = 0;
-  PollRetrace(m, false, reads);
-  Time rise1 = PollRetrace(m, true, reads);
-  Time fall = PollRetrace(m, false, reads);
-  Time rise2 = PollRetrace(m, true, reads);
+  poll_retrace(m, false, reads);
+  Time rise1 = poll_retrace(m, true, reads);
+  Time fall = poll_retrace(m, false, reads);
+  Time rise2 = poll_retrace(m, true, reads);
   const Time line = 800 * kSecond / 25'175'000;  // 31.78 us
   EXPECT_NEAR(static_cast<double>(fall - rise1), 2.0 * line, kMicrosecond);
   EXPECT_NEAR(static_cast<double>(rise2 - rise1), 449.0 * line, kMicrosecond);
@@ -91,14 +91,14 @@ TEST(VgaTiming, RetraceBitIsHighForTwoLinesOncePerFrame) {
 TEST(VgaTiming, BlankingBitFromLine400AndIdleSkipKeepsWaitsCheap) {
   Machine m;
   m.vga().set_mode(0x13);
-  WaitRetraceEnd(m);  // now at line 414
+  wait_retrace_end(m);  // now at line 414
   EXPECT_EQ(m.in8(kStatus), Vga::kStatusDisplayOff);
   m.advance(40 * 32 * kMicrosecond);  // about 40 lines on: display lines again
   EXPECT_EQ(m.in8(kStatus), 0);
   // A whole retrace wait costs a handful of reads, not thousands, and lands on the edges.
   int reads = 0;
-  PollRetrace(m, true, reads);
-  PollRetrace(m, false, reads);
+  poll_retrace(m, true, reads);
+  poll_retrace(m, false, reads);
   EXPECT_LE(reads, 20);
 }
 
@@ -174,14 +174,14 @@ TEST(VgaDac, WritesMaskToSixBitsAndReadBackCountingUp) {
 TEST(VgaDac, TextColoursChangeAtOnce) {
   Machine m;
   // Colour 15 shows DAC entry 63.
-  EXPECT_EQ(m.vga().text_colour(15), (Rgb8{255, 255, 255}));
+  EXPECT_EQ(m.vga().text_colour(15), (Rgb{255, 255, 255}));
   m.out8(0x3C8, 63);
   for (uint8_t v : {uint8_t{42}, uint8_t{47}, uint8_t{53}}) m.out8(0x3C9, v);
   EXPECT_EQ(m.vga().text_colour(15),
-            (Rgb8{Vga::Scale6To8(42), Vga::Scale6To8(47), Vga::Scale6To8(53)}));
+            (Rgb{Vga::scale6_to_8(42), Vga::scale6_to_8(47), Vga::scale6_to_8(53)}));
   // The standard text colours: brown is entry 20, bright colours from 56.
-  EXPECT_EQ(m.vga().text_colour(6), (Rgb8{170, 85, 0}));
-  EXPECT_EQ(m.vga().text_colour(12), (Rgb8{255, 85, 85}));
+  EXPECT_EQ(m.vga().text_colour(6), (Rgb{170, 85, 0}));
+  EXPECT_EQ(m.vga().text_colour(12), (Rgb{255, 85, 85}));
 }
 
 // --- pictures ---
@@ -197,19 +197,19 @@ TEST(VgaRender, GraphicsPixelsGoThroughTheDac) {
   m.vga().render(p);
   ASSERT_EQ(p.width, 320);
   ASSERT_EQ(p.height, 200);
-  EXPECT_EQ(PixelAt(p, 319, 199), (Rgb8{0, 130, 255}));  // 32 * 255 / 63 = 129.5 -> 130
-  EXPECT_EQ(PixelAt(p, 5, 10), (Rgb8{255, 0, 0}));
-  EXPECT_EQ(PixelAt(p, 0, 0), (Rgb8{0, 0, 0}));
+  EXPECT_EQ(pixel_at(p, 319, 199), (Rgb{0, 130, 255}));  // 32 * 255 / 63 = 129.5 -> 130
+  EXPECT_EQ(pixel_at(p, 5, 10), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixel_at(p, 0, 0), (Rgb{0, 0, 0}));
 }
 
 // Checks one 9 x 16 cell of a text picture against the glyph and the two colours.
-void ExpectCell(const Picture& p, int row, int col, uint8_t ch, Rgb8 fg, Rgb8 bg,
-                bool ninth_repeats) {
+void expect_cell(const Picture& p, int row, int col, uint8_t ch, Rgb fg, Rgb bg,
+                 bool ninth_repeats) {
   for (int line = 0; line < 16; ++line) {
     uint8_t bits = kFont8x16[ch][line];
     for (int x = 0; x < 9; ++x) {
       bool on = x < 8 ? (bits >> (7 - x)) & 1 : ninth_repeats && (bits & 1);
-      ASSERT_EQ(PixelAt(p, col * 9 + x, row * 16 + line), on ? fg : bg)
+      ASSERT_EQ(pixel_at(p, col * 9 + x, row * 16 + line), on ? fg : bg)
           << "char " << int(ch) << " line " << line << " dot " << x;
     }
   }
@@ -218,44 +218,44 @@ void ExpectCell(const Picture& p, int row, int col, uint8_t ch, Rgb8 fg, Rgb8 bg
 TEST(VgaRender, TextCellsShowGlyphColoursAndTheNinthDotRule) {
   Machine m;
   m.vga().set_cursor(0, 96, 0);  // out of sight
-  Rgb8 yellow = m.vga().text_colour(14), blue = m.vga().text_colour(1);
+  Rgb yellow = m.vga().text_colour(14), blue = m.vga().text_colour(1);
   struct Case {
     uint8_t ch;
     bool ninth_repeats;
   } cases[] = {{'A', false}, {0xC4, true}, {0xC0, true}, {0xDB, true}, {0xDF, true},
                {0xB2, false}, {0xBF, false}, {0xE0, false}};
-  for (int i = 0; i < int(std::size(cases)); ++i) PutCell(m, 80 + i, cases[i].ch, 0x1E);
+  for (int i = 0; i < int(std::size(cases)); ++i) put_cell(m, 80 + i, cases[i].ch, 0x1E);
   Picture p;
   m.vga().render_current(p);
   ASSERT_EQ(p.width, 720);
   ASSERT_EQ(p.height, 400);
   for (int i = 0; i < int(std::size(cases)); ++i) {
-    ExpectCell(p, 1, i, cases[i].ch, yellow, blue, cases[i].ninth_repeats);
+    expect_cell(p, 1, i, cases[i].ch, yellow, blue, cases[i].ninth_repeats);
   }
   // The horizontal bar runs on through the ninth dot into the next cell.
   int bar = int(std::find(kFont8x16[0xC4], kFont8x16[0xC4] + 16, 0xFF) - kFont8x16[0xC4]);
-  EXPECT_EQ(PixelAt(p, 9 + 8, 16 + bar), yellow);
+  EXPECT_EQ(pixel_at(p, 9 + 8, 16 + bar), yellow);
 }
 
 TEST(VgaRender, BlinkingOffSelectsBrightBackgrounds) {
   Machine m;
   m.vga().set_cursor(0, 96, 0);
-  PutCell(m, 0, 0xDB, 0xC7);  // full block: bits 7-4 background, 3-0 foreground
-  PutCell(m, 1, ' ', 0xC7);
+  put_cell(m, 0, 0xDB, 0xC7);  // full block: bits 7-4 background, 3-0 foreground
+  put_cell(m, 1, ' ', 0xC7);
   Picture p;
   // Blinking on: background 4 (red); the foreground shows for 16 frames, then not for 16.
-  AdvanceRetraces(m, 32 - m.vga().retrace_count() % 32);
+  advance_retraces(m, 32 - m.vga().retrace_count() % 32);
   m.vga().render_current(p);
-  EXPECT_EQ(PixelAt(p, 9, 0), m.vga().text_colour(4));
-  EXPECT_EQ(PixelAt(p, 0, 0), m.vga().text_colour(7));
-  AdvanceRetraces(m, 16);
+  EXPECT_EQ(pixel_at(p, 9, 0), m.vga().text_colour(4));
+  EXPECT_EQ(pixel_at(p, 0, 0), m.vga().text_colour(7));
+  advance_retraces(m, 16);
   m.vga().render_current(p);
-  EXPECT_EQ(PixelAt(p, 0, 0), m.vga().text_colour(4));
+  EXPECT_EQ(pixel_at(p, 0, 0), m.vga().text_colour(4));
   // Blinking off: background 12 (bright red), the foreground steady.
   m.vga().set_blinking(false);
   m.vga().render_current(p);
-  EXPECT_EQ(PixelAt(p, 9, 0), m.vga().text_colour(12));
-  EXPECT_EQ(PixelAt(p, 0, 0), m.vga().text_colour(7));
+  EXPECT_EQ(pixel_at(p, 9, 0), m.vga().text_colour(12));
+  EXPECT_EQ(pixel_at(p, 0, 0), m.vga().text_colour(7));
   EXPECT_EQ(m.memory().read8(0x465) & 0x20, 0);
 }
 
@@ -269,37 +269,37 @@ TEST(VgaRender, CursorBlinksOnItsLinesAndHidesBelowTheScreen) {
     if (c.fifty_rows) m.vga().load_font_8x8();
     int height = c.fifty_rows ? 8 : 16;
     m.vga().set_cursor(0, 2, 3);
-    PutCell(m, 2 * 80 + 3, ' ', 0x1F);
-    AdvanceRetraces(m, 16 - m.vga().retrace_count() % 16);  // cursor phase: on
+    put_cell(m, 2 * 80 + 3, ' ', 0x1F);
+    advance_retraces(m, 16 - m.vga().retrace_count() % 16);  // cursor phase: on
     Picture p;
     m.vga().render_current(p);
     for (int line = 0; line < height; ++line) {
       bool on = line >= c.first_line && line <= c.last_line;
-      EXPECT_EQ(PixelAt(p, 3 * 9 + 4, 2 * height + line), m.vga().text_colour(on ? 15 : 1))
+      EXPECT_EQ(pixel_at(p, 3 * 9 + 4, 2 * height + line), m.vga().text_colour(on ? 15 : 1))
           << "line " << line;
     }
-    AdvanceRetraces(m, 8);  // off
+    advance_retraces(m, 8);  // off
     m.vga().render_current(p);
-    EXPECT_EQ(PixelAt(p, 3 * 9 + 4, 2 * height + c.last_line), m.vga().text_colour(1));
-    AdvanceRetraces(m, 8);  // on again, but the cursor is now below the screen
+    EXPECT_EQ(pixel_at(p, 3 * 9 + 4, 2 * height + c.last_line), m.vga().text_colour(1));
+    advance_retraces(m, 8);  // on again, but the cursor is now below the screen
     m.vga().set_cursor(0, 96, 0);
     m.vga().render_current(p);
-    EXPECT_EQ(PixelAt(p, 3 * 9 + 4, 2 * height + c.last_line), m.vga().text_colour(1));
+    EXPECT_EQ(pixel_at(p, 3 * 9 + 4, 2 * height + c.last_line), m.vga().text_colour(1));
     EXPECT_EQ(m.vga().cursor(0).row, 96);
   }
 }
 
 // Rows of full blocks whose colours tell the row number (low nibble in column 0, high nibble
 // in column 1); rows are 16 lines high.
-void FillRowMarks(Machine& m, int rows) {
+void fill_row_marks(Machine& m, int rows) {
   for (int r = 0; r < rows; ++r) {
-    PutCell(m, r * 80, 0xDB, static_cast<uint8_t>(r & 15));
-    PutCell(m, r * 80 + 1, 0xDB, static_cast<uint8_t>(r >> 4));
-    for (int c = 2; c < 80; ++c) PutCell(m, r * 80 + c, static_cast<uint8_t>(r + c), 0x07);
+    put_cell(m, r * 80, 0xDB, static_cast<uint8_t>(r & 15));
+    put_cell(m, r * 80 + 1, 0xDB, static_cast<uint8_t>(r >> 4));
+    for (int c = 2; c < 80; ++c) put_cell(m, r * 80 + c, static_cast<uint8_t>(r + c), 0x07);
   }
 }
 
-int ColourNumber(const Vga& vga, Rgb8 c) {
+int colour_number(const Vga& vga, Rgb c) {
   for (int i = 0; i < 16; ++i) {
     if (vga.text_colour(i) == c) return i;
   }
@@ -307,9 +307,9 @@ int ColourNumber(const Vga& vga, Rgb8 c) {
 }
 
 // The scan line of the text that the picture's top line shows.
-int ScrollOf(const Vga& vga, const Picture& p) {
+int scroll_of(const Vga& vga, const Picture& p) {
   auto row_at = [&](int y) {
-    return ColourNumber(vga, PixelAt(p, 0, y)) + 16 * ColourNumber(vga, PixelAt(p, 9, y));
+    return colour_number(vga, pixel_at(p, 0, y)) + 16 * colour_number(vga, pixel_at(p, 9, y));
   };
   int row = row_at(0), y = 0;
   while (y < 16 && row_at(y) == row) ++y;
@@ -319,17 +319,17 @@ int ScrollOf(const Vga& vga, const Picture& p) {
 TEST(VgaRender, DisplayStartAndPresetRowScanShiftByScanLines) {
   Machine m;
   m.vga().set_cursor(0, 96, 0);
-  FillRowMarks(m, 30);
+  fill_row_marks(m, 30);
   Picture base, shifted;
   m.vga().render_current(base);
-  SetStart(m, 80);
-  SetCrtc(m, 0x08, 3);
-  AdvanceRetraces(m, 2);
+  set_start(m, 80);
+  set_crtc(m, 0x08, 3);
+  advance_retraces(m, 2);
   m.vga().render(shifted);
   ASSERT_EQ(shifted.rgb.size(), base.rgb.size());
   const size_t line = 720 * 3, moved = 19 * line;
   EXPECT_TRUE(std::equal(shifted.rgb.begin(), shifted.rgb.end() - moved, base.rgb.begin() + moved));
-  EXPECT_EQ(ScrollOf(m.vga(), shifted), 19);
+  EXPECT_EQ(scroll_of(m.vga(), shifted), 19);
 }
 
 // The end screen's scroll: the start is written before the retrace wait, the preset row scan
@@ -340,22 +340,22 @@ TEST(VgaRender, ScrollWritingStartThenPresetShowsEachPositionWhole) {
     Machine* m;
     std::vector<int> scroll;
     bool wants_picture(uint64_t) override { return true; }
-    void frame(const Frame& f) override { scroll.push_back(ScrollOf(m->vga(), *f.picture)); }
+    void frame(const Frame& f) override { scroll.push_back(scroll_of(m->vga(), *f.picture)); }
     void console(std::string_view) override {}
   } shots;
   shots.m = &m;
   m.vga().set_cursor(0, 96, 0);
-  FillRowMarks(m, 52);
-  WaitRetraceEnd(m);
+  fill_row_marks(m, 52);
+  wait_retrace_end(m);
   m.attach_host(&shots);
   std::vector<int> positions;
   for (int pos = 0; pos <= 400; pos += ((400 - pos) >> 5) + 1) {
     positions.push_back(pos);
-    SetStart(m, static_cast<uint16_t>(pos / 16 * 80));
-    WaitRetraceEnd(m);
-    SetCrtc(m, 0x08, static_cast<uint8_t>(pos % 16));
+    set_start(m, static_cast<uint16_t>(pos / 16 * 80));
+    wait_retrace_end(m);
+    set_crtc(m, 0x08, static_cast<uint8_t>(pos % 16));
   }
-  WaitRetraceEnd(m);
+  wait_retrace_end(m);
   ASSERT_EQ(positions.size(), 100u);
   // Each frame shows the position set during the frame before.
   positions.insert(positions.begin(), 0);
@@ -409,17 +409,17 @@ TEST(VgaBios, EightByEightFontGivesFiftyRowsAndUserCharacters) {
                                 {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}};
   m.vga().load_user_chars(&corner[0][0], 8, 0xAB, 3);
   m.vga().set_cursor(0, 96, 0);
-  PutCell(m, 49 * 80 + 79, 0xAD, 0x0F);  // the last cell of the 50-row screen
-  PutCell(m, 49 * 80 + 78, 'A', 0x0F);
+  put_cell(m, 49 * 80 + 79, 0xAD, 0x0F);  // the last cell of the 50-row screen
+  put_cell(m, 49 * 80 + 78, 'A', 0x0F);
   Picture p;
   m.vga().render_current(p);
   ASSERT_EQ(p.height, 400);
   for (int line = 0; line < 8; ++line) {
     for (int x = 0; x < 8; ++x) {
       bool on = (corner[2][line] >> (7 - x)) & 1;
-      EXPECT_EQ(PixelAt(p, 79 * 9 + x, 392 + line), m.vga().text_colour(on ? 15 : 0));
+      EXPECT_EQ(pixel_at(p, 79 * 9 + x, 392 + line), m.vga().text_colour(on ? 15 : 0));
       bool a_on = (kFont8x8['A'][line] >> (7 - x)) & 1;
-      EXPECT_EQ(PixelAt(p, 78 * 9 + x, 392 + line), m.vga().text_colour(a_on ? 15 : 0));
+      EXPECT_EQ(pixel_at(p, 78 * 9 + x, 392 + line), m.vga().text_colour(a_on ? 15 : 0));
     }
   }
   // Heights the character generator cannot hold are refused.
@@ -430,7 +430,7 @@ TEST(VgaBios, EightByEightFontGivesFiftyRowsAndUserCharacters) {
 TEST(VgaBios, TeletypeKeepsAttributesHandlesControlsAndScrolls) {
   Machine m;
   auto cell = [&](int row, int col) { return m.vga().text_cell(row, col); };
-  PutCell(m, 0, ' ', 0x1E);
+  put_cell(m, 0, ' ', 0x1E);
   for (char c : std::string("AB\bC\r\nD\a")) m.vga().teletype(static_cast<uint8_t>(c));
   EXPECT_EQ(cell(0, 0).ch, 'A');
   EXPECT_EQ(cell(0, 0).attr, 0x1E);
@@ -440,7 +440,7 @@ TEST(VgaBios, TeletypeKeepsAttributesHandlesControlsAndScrolls) {
   EXPECT_EQ(m.vga().cursor(0).col, 1);
   // At the bottom a line feed moves the page up and clears the new bottom line.
   m.vga().set_cursor(0, 24, 79);
-  PutCell(m, 24 * 80 + 79, ' ', 0x4F);
+  put_cell(m, 24 * 80 + 79, ' ', 0x4F);
   m.vga().teletype('Z');  // the last cell: wraps and scrolls
   EXPECT_EQ(cell(0, 0).ch, 'D');
   EXPECT_EQ(cell(23, 79).ch, 'Z');

@@ -15,7 +15,7 @@ namespace {
 using sbtest::Rig;
 
 // Upward zero crossings per second over `frames` frames from `from`.
-double CrossingRate(const std::vector<int16_t>& s, size_t from, size_t frames, double rate) {
+double crossing_rate(const std::vector<int16_t>& s, size_t from, size_t frames, double rate) {
   int first = -1, last = -1, count = 0;
   for (size_t i = from + 1; i < from + frames && i < s.size(); ++i) {
     if (s[i - 1] < 0 && s[i] >= 0) {
@@ -28,13 +28,13 @@ double CrossingRate(const std::vector<int16_t>& s, size_t from, size_t frames, d
   return (count - 1) * rate / (last - first);
 }
 
-size_t FirstSound(const std::vector<int16_t>& s) {
+size_t first_sound(const std::vector<int16_t>& s) {
   size_t i = 0;
   while (i < s.size() && s[i] == 0) ++i;
   return i;
 }
 
-double Energy(const std::vector<int16_t>& s) {
+double energy(const std::vector<int16_t>& s) {
   double e = 0;
   for (int16_t v : s) e += std::abs(v);
   return e;
@@ -54,20 +54,20 @@ TEST(EndToEnd, NoteComesOutAtThePitchOfItsStep) {
     // Long enough not to wrap while it is measured: a loop's wrap drops the overshoot and
     // restarts its step, which shifts the pitch of short loops a little.
     test::ModuleWriter w;
-    w.sample(1) = sbtest::SquareSample(32000, false);
+    w.sample(1) = sbtest::square_sample(32000, false);
     w.cell(0, 0, 0) = {428, 1, 0, 0};
     Rig rig(w, c.model, c.card, c.rate);
-    rig.Play(2.5);
-    uint16_t step = StepFromPeriod(StepConstant(c.rate), 428);
+    rig.play(2.5);
+    uint16_t step = step_from_period(step_constant(c.rate), 428);
     ASSERT_EQ(rig.p.engine().channel[0].step, step);
     // The step moves step/256 sample bytes per output sample, at the rate the card really
     // plays (its time constant's), through a 32-byte period.
-    double expected = step / 256.0 * rig.CardFrameRate() / 32;
-    std::vector<int16_t> left = rig.Side(0);
-    size_t from = FirstSound(left);
+    double expected = step / 256.0 * rig.card_frame_rate() / 32;
+    std::vector<int16_t> left = rig.side(0);
+    size_t from = first_sound(left);
     ASSERT_LT(from, left.size());
-    double measured = CrossingRate(left, from + 1000, static_cast<size_t>(rig.CardFrameRate()),
-                                   rig.CardFrameRate());
+    double measured = crossing_rate(left, from + 1000, static_cast<size_t>(rig.card_frame_rate()),
+                                    rig.card_frame_rate());
     EXPECT_NEAR(measured, expected, expected * 0.002) << c.rate << " card " << int{c.card};
     rig.p.SbStop();
   }
@@ -81,18 +81,18 @@ TEST(EndToEnd, RowsStartAt51Point2TicksPerSecond) {
   w.sample(1) = click;
   for (int row = 0; row < 64; ++row) w.cell(0, row, 1) = {428, 1, 0, 0};
   Rig rig(w, kCardSbPro, kCardSbPro);
-  rig.Play(3.0);
-  std::vector<int16_t> right = rig.Side(1);
+  rig.play(3.0);
+  std::vector<int16_t> right = rig.side(1);
   std::vector<size_t> onsets;
   for (size_t i = 1; i < right.size(); ++i) {
     if (right[i] != 0 && right[i - 1] == 0) onsets.push_back(i);
   }
   ASSERT_GE(onsets.size(), 20u);
   const double row_seconds = 6 * 20 / 1024.0;
-  double spanned = static_cast<double>(onsets[20] - onsets[0]) / rig.CardFrameRate();
+  double spanned = static_cast<double>(onsets[20] - onsets[0]) / rig.card_frame_rate();
   EXPECT_NEAR(spanned / 20, row_seconds, 0.0002);
   for (size_t k = 1; k < onsets.size(); ++k) {
-    double gap = static_cast<double>(onsets[k] - onsets[k - 1]) / rig.CardFrameRate();
+    double gap = static_cast<double>(onsets[k] - onsets[k - 1]) / rig.card_frame_rate();
     EXPECT_NEAR(gap, row_seconds, 0.001) << k;  // jitter: a few bytes of the card's progress
   }
   rig.p.SbStop();
@@ -114,11 +114,11 @@ TEST(EndToEnd, ChannelsLandOnTheirSides) {
   };
   for (const Case& c : cases) {
     test::ModuleWriter w;
-    w.sample(1) = sbtest::SquareSample();
+    w.sample(1) = sbtest::square_sample();
     w.cell(0, 0, c.channel) = {428, 1, 0, 0};
     Rig rig(w, c.model, c.card);
-    rig.Play(0.6);
-    double left = Energy(rig.Side(0)), right = Energy(rig.Side(1));
+    rig.play(0.6);
+    double left = energy(rig.side(0)), right = energy(rig.side(1));
     EXPECT_EQ(left > 0, c.left) << "channel " << c.channel << " card " << int{c.card};
     EXPECT_EQ(right > 0, c.right) << "channel " << c.channel << " card " << int{c.card};
     if (c.left && c.right) {
@@ -136,20 +136,20 @@ TEST(EndToEnd, HighNoteOnAShortLoopAtALowRatePlaysOn) {
   w.sample(1) = s;
   w.cell(0, 0, 0) = {56, 1, 0, 0};
   Rig rig(w, kCardSb, kCardSb, 4000);
-  rig.Play(1.0);
+  rig.play(1.0);
   EXPECT_GE(rig.p.engine().channel[0].step >> 8, 8);
   EXPECT_NE(rig.p.engine().channel[0].sample, 0);  // still looping
-  EXPECT_GT(Energy(rig.Side(0)), 0);
+  EXPECT_GT(energy(rig.side(0)), 0);
   rig.p.SbStop();
 }
 
 TEST(EndToEnd, StopLeavesSilence) {
   test::ModuleWriter w;
-  w.sample(1) = sbtest::SquareSample();
+  w.sample(1) = sbtest::square_sample();
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   Rig rig(w, kCardSbPro, kCardSbPro);
-  rig.Play(0.5);
-  ASSERT_GT(Energy(rig.Side(0)), 0);
+  rig.play(0.5);
+  ASSERT_GT(energy(rig.side(0)), 0);
   rig.p.SbStop();
   size_t stopped = rig.host.frames();
   rig.m.advance(kSecond / 2);

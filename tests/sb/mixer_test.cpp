@@ -35,27 +35,27 @@ TEST(MixRates, DerivedFromTheMixingRate) {
       {22000, true, 41652, 858, 3432, 6352},
   };
   for (const Case& c : cases) {
-    MixRates r = DeriveMixRates(c.rate, c.stereo);
+    MixRates r = derive_mix_rates(c.rate, c.stereo);
     EXPECT_EQ(r.step_constant, c.step_constant) << c.rate;
     EXPECT_EQ(r.bytes_per_tick, c.bytes_per_tick) << c.rate;
     EXPECT_EQ(r.lead, c.lead) << c.rate;
     EXPECT_EQ(r.ring_size, c.ring_size) << c.rate;
   }
   // The largest rates whose ring still fits the output area.
-  EXPECT_LE(DeriveMixRates(26265, false).ring_size, kOutputAreaBytes);
-  EXPECT_GT(DeriveMixRates(26266 + 50, false).ring_size, kOutputAreaBytes);
-  EXPECT_LE(DeriveMixRates(27903, true).ring_size, kOutputAreaBytes);
+  EXPECT_LE(derive_mix_rates(26265, false).ring_size, kOutputAreaBytes);
+  EXPECT_GT(derive_mix_rates(26266 + 50, false).ring_size, kOutputAreaBytes);
+  EXPECT_LE(derive_mix_rates(27903, true).ring_size, kOutputAreaBytes);
 }
 
 TEST(MixBlock, OutputAreaNeverCrossesA64KPage) {
-  EXPECT_EQ(PlaceMixBlock(0x1000).output_offset, 0);  // 0x10000: page start
-  EXPECT_EQ(PlaceMixBlock(0x1000).table_offset, 8192);
-  EXPECT_EQ(PlaceMixBlock(0x1DFF).output_offset, 0);  // 0x1DFF0 mod 64K = 0xDFF0
-  EXPECT_EQ(PlaceMixBlock(0x1E00).output_offset, 16384);
-  EXPECT_EQ(PlaceMixBlock(0x1E00).table_offset, 0);
+  EXPECT_EQ(place_mix_block(0x1000).output_offset, 0);  // 0x10000: page start
+  EXPECT_EQ(place_mix_block(0x1000).table_offset, 8192);
+  EXPECT_EQ(place_mix_block(0x1DFF).output_offset, 0);  // 0x1DFF0 mod 64K = 0xDFF0
+  EXPECT_EQ(place_mix_block(0x1E00).output_offset, 16384);
+  EXPECT_EQ(place_mix_block(0x1E00).table_offset, 0);
   for (uint32_t seg = 0x0800; seg < 0x9A00; ++seg) {
-    MixBlockLayout l = PlaceMixBlock(static_cast<uint16_t>(seg));
-    uint32_t first = Linear(static_cast<uint16_t>(seg), l.output_offset);
+    MixBlockLayout l = place_mix_block(static_cast<uint16_t>(seg));
+    uint32_t first = linear(static_cast<uint16_t>(seg), l.output_offset);
     ASSERT_EQ(first >> 16, (first + kOutputAreaBytes - 1) >> 16) << std::hex << seg;
   }
 }
@@ -67,16 +67,16 @@ class MixerTest : public ::testing::Test {
     ASSERT_EQ(r.error, kDosOk);
     e.song.mix_segment = r.segment;
     e.song.channel_count = 4;
-    Configure(false, 4);
+    configure(false, 4);
   }
 
-  void Configure(bool stereo, int channels) {
+  void configure(bool stereo, int channels) {
     e.song.channel_count = static_cast<uint16_t>(channels);
     mx.stereo = stereo;
-    MixBlockLayout l = PlaceMixBlock(e.song.mix_segment);
+    MixBlockLayout l = place_mix_block(e.song.mix_segment);
     mx.ring_start = l.output_offset;
     mx.table_offset = l.table_offset;
-    MixRates r = DeriveMixRates(22000, stereo);
+    MixRates r = derive_mix_rates(22000, stereo);
     mx.bytes_per_tick = 16;  // small calls are easy to read
     mx.lead = r.lead;
     mx.ring_size = r.ring_size;
@@ -86,19 +86,19 @@ class MixerTest : public ::testing::Test {
   }
 
   uint8_t* block() { return m.memory().at(e.song.mix_segment, 0); }
-  int8_t Entry(int row, int8_t sample) {
+  int8_t entry(int row, int8_t sample) {
     return static_cast<int8_t>(block()[mx.table_offset + 256 * row + static_cast<uint8_t>(sample)]);
   }
-  uint8_t Out(int i) { return block()[mx.ring_start + i]; }
+  uint8_t ring_byte(int i) { return block()[mx.ring_start + i]; }
 
-  uint16_t AddSample(const std::vector<int8_t>& bytes) {
+  uint16_t add_sample(const std::vector<int8_t>& bytes) {
     Memory::Result r = m.memory().reserve(static_cast<uint16_t>(bytes.size() / 16 + 1));
     EXPECT_EQ(r.error, kDosOk);
     std::memcpy(m.memory().at(r.segment, 0), bytes.data(), bytes.size());
     return r.segment;
   }
   // A channel playing `seg` from the start at one byte per output sample.
-  ChannelState& Play(int ch, uint16_t seg, uint16_t end, uint16_t step = 0x100,
+  ChannelState& play(int ch, uint16_t seg, uint16_t end, uint16_t step = 0x100,
                      uint8_t volume = 64) {
     ChannelState& c = e.channel[ch];
     c.sample = seg;
@@ -133,8 +133,8 @@ TEST_F(MixerTest, VolumeTableEntries) {
       {false, 4, 32, 100, 12},  {false, 4, 32, -100, -12},
   };
   for (const Case& c : cases) {
-    Configure(c.stereo, c.channels);
-    EXPECT_EQ(Entry(c.volume - 1, c.sample), c.entry)
+    configure(c.stereo, c.channels);
+    EXPECT_EQ(entry(c.volume - 1, c.sample), c.entry)
         << "stereo " << c.stereo << " channels " << c.channels << " volume " << c.volume
         << " sample " << int{c.sample};
   }
@@ -142,12 +142,12 @@ TEST_F(MixerTest, VolumeTableEntries) {
 
 TEST_F(MixerTest, EightChannelsHalveEveryEntry) {
   for (bool stereo : {false, true}) {
-    Configure(stereo, 4);
+    configure(stereo, 4);
     std::vector<int8_t> four(kVolumeTableBytes);
-    for (int i = 0; i < kVolumeTableBytes; ++i) four[i] = Entry(i / 256, static_cast<int8_t>(i));
-    Configure(stereo, 8);
+    for (int i = 0; i < kVolumeTableBytes; ++i) four[i] = entry(i / 256, static_cast<int8_t>(i));
+    configure(stereo, 8);
     for (int i = 0; i < kVolumeTableBytes; ++i) {
-      ASSERT_EQ(Entry(i / 256, static_cast<int8_t>(i)), four[i] >> 1) << stereo << " " << i;
+      ASSERT_EQ(entry(i / 256, static_cast<int8_t>(i)), four[i] >> 1) << stereo << " " << i;
     }
   }
 }
@@ -167,13 +167,13 @@ TEST_F(MixerTest, MonoSumsWithTheirCarries) {
       {"eight at -128", -128, 8, 0x00, 0x07},
   };
   for (const Case& c : cases) {
-    Configure(false, c.channels);
-    uint16_t seg = AddSample(std::vector<int8_t>(64, c.sample));
-    for (int ch = 0; ch < c.channels; ++ch) Play(ch, seg, 64);
+    configure(false, c.channels);
+    uint16_t seg = add_sample(std::vector<int8_t>(64, c.sample));
+    for (int ch = 0; ch < c.channels; ++ch) play(ch, seg, 64);
     MixTick(e, mx, out);
     for (int i = 0; i < 16; i += 2) {
-      ASSERT_EQ(Out(i), c.first) << c.what << " byte " << i;
-      ASSERT_EQ(Out(i + 1), c.second) << c.what << " byte " << i + 1;
+      ASSERT_EQ(ring_byte(i), c.first) << c.what << " byte " << i;
+      ASSERT_EQ(ring_byte(i + 1), c.second) << c.what << " byte " << i + 1;
     }
   }
 }
@@ -181,21 +181,21 @@ TEST_F(MixerTest, MonoSumsWithTheirCarries) {
 TEST_F(MixerTest, SilentChannelsGiveSilence) {
   for (ChannelState& c : e.channel) c.sample = 0;
   MixTick(e, mx, out);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(Out(i), 0x80) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ring_byte(i), 0x80) << i;
 }
 
 TEST_F(MixerTest, VolumeZeroOrMasterZeroUsesRowZero) {
-  uint16_t seg = AddSample(std::vector<int8_t>(64, 127));
-  Play(0, seg, 64, 0x100, 0);
+  uint16_t seg = add_sample(std::vector<int8_t>(64, 127));
+  play(0, seg, 64, 0x100, 0);
   MixTick(e, mx, out);
-  EXPECT_EQ(Out(0), 0x80);
-  Play(0, seg, 64, 0x100, 64);
+  EXPECT_EQ(ring_byte(0), 0x80);
+  play(0, seg, 64, 0x100, 64);
   SbSetVolume(mx, 0);
   MixTick(e, mx, out);
-  EXPECT_EQ(Out(16), 0x80);
+  EXPECT_EQ(ring_byte(16), 0x80);
   SbSetVolume(mx, 255);
   MixTick(e, mx, out);
-  EXPECT_EQ(Out(32), 0x80 + 31);
+  EXPECT_EQ(ring_byte(32), 0x80 + 31);
 }
 
 TEST(SbSetVolume, SquaresTheVolume) {
@@ -210,62 +210,62 @@ TEST(SbSetVolume, SquaresTheVolume) {
 }
 
 TEST_F(MixerTest, StereoPlacesChannelsOnTheirSide) {
-  Configure(true, 4);
-  uint16_t seg = AddSample(std::vector<int8_t>(64, 127));
+  configure(true, 4);
+  uint16_t seg = add_sample(std::vector<int8_t>(64, 127));
   struct Case {
     int channel;
     bool second_byte;
   } cases[] = {{0, true}, {1, false}, {2, false}, {3, true}};
   for (const Case& c : cases) {
     for (ChannelState& ch : e.channel) ch.sample = 0;
-    Play(c.channel, seg, 64);
+    play(c.channel, seg, 64);
     mx.write_position = mx.ring_start;
     MixTick(e, mx, out);
     for (int frame = 0; frame < 4; ++frame) {
       uint8_t loud = 0x80 + 63;
-      EXPECT_EQ(Out(2 * frame), c.second_byte ? 0x80 : loud) << c.channel << " " << frame;
-      EXPECT_EQ(Out(2 * frame + 1), c.second_byte ? loud : 0x80) << c.channel << " " << frame;
+      EXPECT_EQ(ring_byte(2 * frame), c.second_byte ? 0x80 : loud) << c.channel << " " << frame;
+      EXPECT_EQ(ring_byte(2 * frame + 1), c.second_byte ? loud : 0x80) << c.channel << " " << frame;
     }
   }
 }
 
 TEST_F(MixerTest, StereoFramesKeepTheSampleOrder) {
-  Configure(true, 4);
+  configure(true, 4);
   // Distinct values on each side, so the swap of the middle bytes shows.
-  uint16_t left = AddSample({8, 16, 24, 32, 40, 48, 56, 64});
-  uint16_t right = AddSample({-8, -16, -24, -32, -40, -48, -56, -64});
-  Play(0, left, 8);   // second byte of each frame
-  Play(1, right, 8);  // first byte
+  uint16_t left = add_sample({8, 16, 24, 32, 40, 48, 56, 64});
+  uint16_t right = add_sample({-8, -16, -24, -32, -40, -48, -56, -64});
+  play(0, left, 8);   // second byte of each frame
+  play(1, right, 8);  // first byte
   e.channel[2].sample = e.channel[3].sample = 0;
   mx.bytes_per_tick = 16;
   MixTick(e, mx, out);
   for (int f = 0; f < 8; ++f) {
-    EXPECT_EQ(Out(2 * f), 0x80 - 4 * (f + 1)) << f;
-    EXPECT_EQ(Out(2 * f + 1), 0x80 + 4 * (f + 1)) << f;
+    EXPECT_EQ(ring_byte(2 * f), 0x80 - 4 * (f + 1)) << f;
+    EXPECT_EQ(ring_byte(2 * f + 1), 0x80 + 4 * (f + 1)) << f;
   }
 }
 
 TEST_F(MixerTest, SampleEndingMidCallIsSilentFromItsStep) {
   // Values 4 x i read back as i at full volume in mono.
-  uint16_t seg = AddSample({4, 8, 12, 16, 20, 24, 28, 32});
-  ChannelState& c = Play(0, seg, 5);
+  uint16_t seg = add_sample({4, 8, 12, 16, 20, 24, 28, 32});
+  ChannelState& c = play(0, seg, 5);
   MixTick(e, mx, out);
   const uint8_t expected[16] = {0x81, 0x82, 0x83, 0x84, 0x80, 0x80, 0x80, 0x80,
                                 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(Out(i), expected[i]) << i;  // byte 4 is not played
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ring_byte(i), expected[i]) << i;  // byte 4 is not played
   EXPECT_EQ(c.sample, 0);
 }
 
 TEST_F(MixerTest, LoopEndOnTheSecondByteTakesTheWholeStepFromTheLoop) {
-  uint16_t seg = AddSample({4, 8, 12, 16, 20, 24, 28, 32});
-  ChannelState& c = Play(0, seg, 5);
+  uint16_t seg = add_sample({4, 8, 12, 16, 20, 24, 28, 32});
+  ChannelState& c = play(0, seg, 5);
   c.loop_start = 1;
   c.loop_end = 5;
   MixTick(e, mx, out);
   // Steps: (0,1) (2,3), then 4 and the end: the step starts again at the loop: (1,2) (3,4) ...
   const uint8_t expected[16] = {0x81, 0x82, 0x83, 0x84, 0x82, 0x83, 0x84, 0x85,
                                 0x82, 0x83, 0x84, 0x85, 0x82, 0x83, 0x84, 0x85};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(Out(i), expected[i]) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ring_byte(i), expected[i]) << i;
   EXPECT_EQ(c.sample, seg);
   EXPECT_EQ(c.end, 5);
   EXPECT_EQ(c.position, 5);
@@ -287,9 +287,9 @@ TEST_F(MixerTest, LoopShorterThanTheStepStillAdvances) {
       // The second step's first byte reaches the end: the step starts again at the loop.
       {"step under the loop", 2, 6, 0x380, 128, {0x81, 0x85, 0x83, 0x86, 0x83, 0x86, 0x83, 0x86}},
   };
-  uint16_t seg = AddSample({4, 8, 12, 16, 20, 24, 28, 32});
+  uint16_t seg = add_sample({4, 8, 12, 16, 20, 24, 28, 32});
   for (const Case& c : cases) {
-    ChannelState& ch = Play(0, seg, c.loop_end, c.step);
+    ChannelState& ch = play(0, seg, c.loop_end, c.step);
     ch.fraction = c.fraction;
     ch.loop_start = c.loop_start;
     ch.loop_end = c.loop_end;
@@ -297,7 +297,7 @@ TEST_F(MixerTest, LoopShorterThanTheStepStillAdvances) {
     mx.write_position = mx.ring_start;
     mx.bytes_per_tick = 8;
     MixTick(e, mx, out);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(Out(i), c.expected[i]) << c.what << " byte " << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ring_byte(i), c.expected[i]) << c.what << " byte " << i;
     EXPECT_EQ(ch.sample, seg) << c.what;
   }
 }
@@ -308,13 +308,13 @@ TEST_F(MixerTest, StepZeroAndPositionWrap) {
   bytes[65535] = 8;
   bytes[0] = 4;
   bytes[1] = 12;
-  uint16_t seg = AddSample(bytes);
-  ChannelState& c = Play(0, seg, 0xFFFF);
+  uint16_t seg = add_sample(bytes);
+  ChannelState& c = play(0, seg, 0xFFFF);
   c.position = 7;
   c.step = 0;  // repeats one byte
   c.fraction = 200;
   MixTick(e, mx, out);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(Out(i), 0x80 + 10) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ring_byte(i), 0x80 + 10) << i;
   EXPECT_EQ(c.position, 7);
   EXPECT_EQ(c.fraction, 200);
 
@@ -332,18 +332,18 @@ TEST_F(MixerTest, StepZeroAndPositionWrap) {
 }
 
 TEST_F(MixerTest, FractionCarriesIntoThePosition) {
-  uint16_t seg = AddSample({4, 8, 12, 16, 20, 24, 28, 32});
-  ChannelState& c = Play(0, seg, 8, 0x0080);  // half a byte per output sample
+  uint16_t seg = add_sample({4, 8, 12, 16, 20, 24, 28, 32});
+  ChannelState& c = play(0, seg, 8, 0x0080);  // half a byte per output sample
   mx.bytes_per_tick = 8;
   MixTick(e, mx, out);
   const uint8_t expected[8] = {0x81, 0x81, 0x82, 0x82, 0x83, 0x83, 0x84, 0x84};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(Out(i), expected[i]) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(ring_byte(i), expected[i]) << i;
   EXPECT_EQ(c.position, 4);
   EXPECT_EQ(c.fraction, 0);
 }
 
 TEST_F(MixerTest, StatesZeroAndOneWriteATickInWholeSteps) {
-  Configure(true, 4);
+  configure(true, 4);
   mx.bytes_per_tick = 858;  // stereo, 22,000 Hz: 214 whole steps of 4 bytes
   out.position = 1234;      // ignored before the card runs
   MixTick(e, mx, out);
@@ -369,8 +369,8 @@ TEST_F(MixerTest, RunningFollowsThePlayPosition) {
 
 TEST_F(MixerTest, NothingToDoAtTheLead) {
   e.player_state = kPlayerRunning;
-  uint16_t seg = AddSample(std::vector<int8_t>(64, 100));
-  ChannelState& c = Play(0, seg, 64);
+  uint16_t seg = add_sample(std::vector<int8_t>(64, 100));
+  ChannelState& c = play(0, seg, 64);
   mx.write_position = static_cast<uint16_t>(mx.ring_start + 100);
   out.position = static_cast<uint16_t>(100 + mx.ring_size - mx.lead);  // play + lead = write
   std::vector<uint8_t> before(block(), block() + kMixBlockBytes);
@@ -383,17 +383,17 @@ TEST_F(MixerTest, NothingToDoAtTheLead) {
 }
 
 TEST_F(MixerTest, RingWrapCopiesTheOverflowToTheStart) {
-  uint16_t seg = AddSample({4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64});
-  Play(0, seg, 16);
+  uint16_t seg = add_sample({4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64});
+  play(0, seg, 16);
   mx.write_position = static_cast<uint16_t>(mx.ring_start + mx.ring_size - 6);
   mx.bytes_per_tick = 16;
   MixTick(e, mx, out);
   EXPECT_EQ(mx.write_position, mx.ring_start + 10);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(Out(i), 0x80 + 7 + i) << i;  // bytes 6..15 of the call, behind the ring
-    EXPECT_EQ(Out(mx.ring_size + i), 0x80 + 7 + i) << i;
+    EXPECT_EQ(ring_byte(i), 0x80 + 7 + i) << i;  // bytes 6..15 of the call, behind the ring
+    EXPECT_EQ(ring_byte(mx.ring_size + i), 0x80 + 7 + i) << i;
   }
-  EXPECT_EQ(Out(mx.ring_size - 1), 0x80 + 6);
+  EXPECT_EQ(ring_byte(mx.ring_size - 1), 0x80 + 6);
 }
 
 TEST_F(MixerTest, OvertakenWriterIsBoundedByTheOutputArea) {
@@ -407,13 +407,13 @@ TEST_F(MixerTest, OvertakenWriterIsBoundedByTheOutputArea) {
 }
 
 TEST_F(MixerTest, SongEndedSilencesEveryChannel) {
-  uint16_t seg = AddSample(std::vector<int8_t>(64, 100));
-  for (int ch = 0; ch < kMaxChannels; ++ch) Play(ch, seg, 64);
+  uint16_t seg = add_sample(std::vector<int8_t>(64, 100));
+  for (int ch = 0; ch < kMaxChannels; ++ch) play(ch, seg, 64);
   e.player_state = kPlayerSongEnded;
   out.position = static_cast<uint16_t>(16 + mx.ring_size - mx.lead);  // 16 bytes due
   MixTick(e, mx, out);
   for (const ChannelState& c : e.channel) EXPECT_EQ(c.sample, 0);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(Out(i), 0x80) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ring_byte(i), 0x80) << i;
 }
 
 }  // namespace

@@ -24,21 +24,21 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string Slurp(const std::string& path) {
+std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
 }
 
-Outcome RunPlay(const std::string& dir, const std::string& args) {
+Outcome run_play(const std::string& dir, const std::string& args) {
   std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
   std::string cmd = "PLOVIKA_HOST= " + kCommand + " " + args + " >" + out + " 2>" + err;
   int raw = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = Slurp(out);
-  o.err = Slurp(err);
+  o.out = slurp(out);
+  o.err = slurp(err);
   return o;
 }
 
@@ -51,8 +51,8 @@ struct Wav {
   }
 };
 
-Wav ReadWav(const std::string& path) {
-  std::string b = Slurp(path);
+Wav read_wav(const std::string& path) {
+  std::string b = slurp(path);
   Wav w;
   if (b.size() < 44) return w;
   auto u32 = [&](size_t at) {
@@ -69,18 +69,20 @@ Wav ReadWav(const std::string& path) {
 }
 
 // One pattern at speed 1 with a tone on channel 0: the first pass is 64 ticks.
-test::ModuleWriter QuickSong() {
+test::ModuleWriter quick_song() {
   test::ModuleWriter w;
-  w.sample(1) = sbtest::SquareSample();
+  w.sample(1) = sbtest::square_sample();
   w.cell(0, 0, 0) = {428, 1, 0xF, 0x01};
   return w;
 }
 
-int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int line_count(const std::string& s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 TEST(PlayCommand, HelpNamesEveryOption) {
-  test::TempModule file(QuickSong());
-  Outcome o = RunPlay(file.dir(), "--help");
+  test::TempModule file(quick_song());
+  Outcome o = run_play(file.dir(), "--help");
   EXPECT_EQ(o.status, 0);
   for (const char* option : {"--card", "sbpro", "--rate", "--volume", "--wav", "--seconds",
                              "--trace", "exit status"}) {
@@ -89,9 +91,9 @@ TEST(PlayCommand, HelpNamesEveryOption) {
 }
 
 TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
-  std::vector<uint8_t> six = QuickSong().Bytes();
+  std::vector<uint8_t> six = quick_song().bytes();
   std::copy_n("6CHN", formats::kTagBytes, six.begin() + formats::kTagOffset);
-  std::vector<uint8_t> cut = QuickSong().Bytes();
+  std::vector<uint8_t> cut = quick_song().bytes();
   cut.resize(formats::kModuleHeaderBytes + 500);  // inside the pattern data
   test::TempModule six_file(six, "SIX.MOD");
   test::TempModule cut_file(cut, "CUT.MOD");
@@ -107,9 +109,9 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
       {tiny.dir() + "/TINY.MOD", "too short"},
   };
   for (const Case& c : cases) {
-    Outcome o = RunPlay(six_file.dir(), c.path + " --wav " + six_file.dir() + "/x.wav");
+    Outcome o = run_play(six_file.dir(), c.path + " --wav " + six_file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1) << c.path;
-    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << o.err;
     EXPECT_NE(o.err.find(c.path), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
     EXPECT_TRUE(o.out.empty());
@@ -117,19 +119,19 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
 }
 
 TEST(PlayCommand, CommandLineMistakesGetStatus2) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   for (const std::string& args : {std::string(""), "--bogus " + song, song + " --card gus",
                                   song + " --rate 50000", song + " --volume 256",
                                   song + " --seconds -1", song + " --rate"}) {
-    Outcome o = RunPlay(file.dir(), args);
+    Outcome o = run_play(file.dir(), args);
     EXPECT_EQ(o.status, 2) << args;
-    EXPECT_EQ(Lines(o.err), 1) << args << ": " << o.err;
+    EXPECT_EQ(line_count(o.err), 1) << args << ": " << o.err;
   }
 }
 
 TEST(PlayCommand, RendersTheFirstPassToWav) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   struct Case {
     const char* card;
@@ -137,10 +139,10 @@ TEST(PlayCommand, RendersTheFirstPassToWav) {
   } cases[] = {{"sbpro", 22727}, {"sb", 22222}};
   for (const Case& c : cases) {
     std::string wav = file.dir() + "/out.wav";
-    Outcome o = RunPlay(file.dir(), song + " --card " + c.card + " --wav " + wav);
+    Outcome o = run_play(file.dir(), song + " --card " + c.card + " --wav " + wav);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(o.out.empty());
-    Wav w = ReadWav(wav);
+    Wav w = read_wav(wav);
     EXPECT_EQ(w.rate, c.rate);
     EXPECT_EQ(w.channels, 2);
     // 64 rows of one tick, the five ticks before the first row, and the lead still in the ring.
@@ -153,22 +155,22 @@ TEST(PlayCommand, RendersTheFirstPassToWav) {
 }
 
 TEST(PlayCommand, SecondsAndTrace) {
-  test::TempModule file(QuickSong());
+  test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   std::string wav = file.dir() + "/out.wav";
-  Outcome o = RunPlay(file.dir(), song + " --seconds 0.5 --trace --wav " + wav);
+  Outcome o = run_play(file.dir(), song + " --seconds 0.5 --trace --wav " + wav);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NEAR(ReadWav(wav).seconds(), 0.5, 0.01);
-  ASSERT_GT(Lines(o.out), 1);
+  EXPECT_NEAR(read_wav(wav).seconds(), 0.5, 0.01);
+  ASSERT_GT(line_count(o.out), 1);
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
             "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying");
   // Four lines per tick, 51.2 ticks per second, three of them played ahead in the pre-roll.
-  int ticks = (Lines(o.out) - 1) / 4;
+  int ticks = (line_count(o.out) - 1) / 4;
   EXPECT_NEAR(ticks, 0.5 * 51.2 + 3, 2);
 
-  Outcome silent = RunPlay(file.dir(), song + " --card none --wav " + wav);
+  Outcome silent = run_play(file.dir(), song + " --card none --wav " + wav);
   ASSERT_EQ(silent.status, 0) << silent.err;
-  Wav w = ReadWav(wav);
+  Wav w = read_wav(wav);
   EXPECT_NEAR(w.seconds(), (64 + 5) * 20 / 1024.0, 0.05);
   for (int16_t s : w.samples) ASSERT_EQ(s, 0);
 }

@@ -48,11 +48,11 @@ TEST(SbBackend, LoadRestartsAtZeroWhateverTheModuleSays) {
 
 TEST(SbBackend, ItsSongViewFollowsTheEngineTickByTick) {
   test::ModuleWriter w;
-  w.sample(1) = sbtest::SquareSample();
+  w.sample(1) = sbtest::square_sample();
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   w.cell(0, 1, 0) = {0, 0, 0xB, 0};  // back to position 0 after row 1
   test::TempModule file(w);
-  MachineConfig config = sbtest::RigConfig(file, kCardSbPro);
+  MachineConfig config = sbtest::rig_config(file, kCardSbPro);
   Machine m(config);
   SbBackend b(m);
   b.init(0x220, 1, 22222, 7, kCardSbPro);

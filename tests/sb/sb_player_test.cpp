@@ -15,9 +15,9 @@ namespace {
 
 using sbtest::Rig;
 
-test::ModuleWriter SquareSong() {
+test::ModuleWriter square_song() {
   test::ModuleWriter w;
-  w.sample(1) = sbtest::SquareSample();
+  w.sample(1) = sbtest::square_sample();
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   return w;
 }
@@ -54,8 +54,8 @@ TEST(TimeConstant, MonoAndStereo) {
     uint8_t mono, stereo;
   } cases[] = {{22222, 211, 234}, {22000, 211, 234}, {11025, 166, 211}, {4000, 6, 131}};
   for (const Case& c : cases) {
-    EXPECT_EQ(TimeConstant(c.rate, false), c.mono) << c.rate;
-    EXPECT_EQ(TimeConstant(c.rate, true), c.stereo) << c.rate;
+    EXPECT_EQ(time_constant_for(c.rate, false), c.mono) << c.rate;
+    EXPECT_EQ(time_constant_for(c.rate, true), c.stereo) << c.rate;
   }
 }
 
@@ -63,7 +63,7 @@ TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
   Machine m;
   SbPlayer p(m);
   p.SbInit(0x220, 1, 22222, 7, kCardSb);
-  uint32_t ring = Linear(0x1FFF, 0x4000);  // 0x23FF0
+  uint32_t ring = linear(0x1FFF, 0x4000);  // 0x23FF0
   p.ProgramDma(ring, 6944);
   EXPECT_EQ(p.dma_page(), 0x02);
   EXPECT_EQ(p.dma_address(), 0x3FF0);
@@ -86,7 +86,7 @@ TEST(ReadPlayPosition, OffsetFromTheRingStartMadeEven) {
   Machine m;
   SbPlayer p(m);
   p.SbInit(0x220, 3, 22222, 7, kCardSb);
-  p.ProgramDma(Linear(0x1FFF, 0x4000), 6944);
+  p.ProgramDma(linear(0x1FFF, 0x4000), 6944);
   for (int i = 0; i < 1001; ++i) ASSERT_TRUE(m.dma().read_unit(3));  // the card's pulls
   EXPECT_EQ(p.ReadPlayPosition(), 1000);
 }
@@ -113,7 +113,7 @@ TEST(SbStart, FailedResetLeavesVectorsAndMasksAlone) {
       {"no data-available bit", true, 0x7F, 0xAA},
   };
   for (const Case& c : cases) {
-    Rig rig(SquareSong(), kCardNone, kCardSb);
+    Rig rig(square_song(), kCardNone, kCardSb);
     ASSERT_TRUE(rig.loaded);
     std::unique_ptr<PortSpy> fake;
     if (c.fake) {
@@ -145,13 +145,13 @@ TEST(SbStart, RefusesWhatItCannotPlayWithoutTouchingAnything) {
       {"unknown card type", 1, 7, 22000, 4},
   };
   for (const Case& c : cases) {
-    Rig rig(SquareSong(), kCardSbPro, kCardSbPro);
+    Rig rig(square_song(), kCardSbPro, kCardSbPro);
     rig.p.SbInit(0x220, c.dma, c.rate, c.irq, c.card);
     Time before = rig.m.now();
     EXPECT_FALSE(rig.p.SbStart()) << c.what;
     EXPECT_EQ(rig.m.now(), before) << c.what;
   }
-  Rig unloaded(SquareSong(), kCardSbPro, kCardSbPro);
+  Rig unloaded(square_song(), kCardSbPro, kCardSbPro);
   unloaded.loaded = SbLoad(unloaded.p.engine(), "MISSING.MOD", -100);
   EXPECT_FALSE(unloaded.p.SbStart());
 }
@@ -166,9 +166,9 @@ TEST(SbStart, EachCardTypeSendsOnlyItsOwnCommands) {
       {kCardSbPro, kCardSbPro, {0x48, 0x91, 0xD1, 0x40}, {0x14, 0xD0}},
   };
   for (const Case& c : cases) {
-    Rig rig(SquareSong(), c.model, c.card);
+    Rig rig(square_song(), c.model, c.card);
     Untouched before(rig.m);
-    rig.Play(3.5);  // past the end of the first 65,536-byte transfer
+    rig.play(3.5);  // past the end of the first 65,536-byte transfer
     SoundBlaster& sb = *rig.m.sound_blaster();
     EXPECT_GE(sb.blocks_ended(), 1u);
     EXPECT_TRUE(sb.transfer_running());  // the card's interrupt started the next one
@@ -207,21 +207,21 @@ TEST(SbStart, ProgramsTheCardAndTheRingForTheRate) {
       {kCardSbPro, kCardSbPro, 22000, 234, 6352},
   };
   for (const Case& c : cases) {
-    Rig rig(SquareSong(), c.model, c.card, c.rate);
+    Rig rig(square_song(), c.model, c.card, c.rate);
     ASSERT_TRUE(rig.p.SbStart());
     EXPECT_EQ(rig.p.time_constant(), c.time_constant);
     EXPECT_EQ(rig.m.sound_blaster()->time_constant(), c.time_constant);  // what the DSP got
     EXPECT_EQ(rig.p.mixer().ring_size, c.ring_size);
     EXPECT_EQ(rig.m.dma().current_count(1), c.ring_size - 1);  // the card has not begun
     EXPECT_EQ(rig.m.dma().physical_address(1),
-              Linear(rig.p.engine().song.mix_segment, rig.p.mixer().ring_start));
+              linear(rig.p.engine().song.mix_segment, rig.p.mixer().ring_start));
     EXPECT_EQ(rig.m.sound_blaster()->stereo_output(), c.card == kCardSbPro);
     rig.p.SbStop();
   }
 }
 
 TEST(SbStart, TheFirstTickStartsTheCard) {
-  Rig rig(SquareSong(), kCardSb, kCardSb);
+  Rig rig(square_song(), kCardSb, kCardSb);
   ASSERT_TRUE(rig.p.SbStart());
   EXPECT_EQ(rig.p.engine().player_state, kPlayerStarted);
   EXPECT_FALSE(rig.m.sound_blaster()->transfer_running());
@@ -241,12 +241,12 @@ TEST(SbStart, TicksComeEveryTickDivisorClockInterrupts) {
     int divisor;
   } cases[] = {{0, 20}, {150, 18}, {255, 12}, {32, 34}};
   for (const Case& c : cases) {
-    test::ModuleWriter w = SquareSong();
+    test::ModuleWriter w = square_song();
     if (c.tempo != 0) w.cell(0, 0, 1) = {0, 0, 0xF, c.tempo};
     Rig rig(w, kCardSb, kCardSb);
     std::vector<Time> ticks;
     rig.p.set_after_tick([&] { ticks.push_back(rig.m.now()); });
-    rig.Play(0.5);
+    rig.play(0.5);
     rig.p.SbStop();
     ASSERT_GE(ticks.size(), 3u + 10u) << int{c.tempo};
     // The pre-roll's three ticks come at once; from the fourth on the clock paces them. The

@@ -14,8 +14,8 @@
 
 namespace plovika::sbtest {
 
-inline MachineConfig RigConfig(const test::TempModule& file, SoundCard model) {
-  MachineConfig c = CardConfig(model);
+inline MachineConfig rig_config(const test::TempModule& file, SoundCard model) {
+  MachineConfig c = card_config(model);
   c.directory = file.dir();
   return c;
 }
@@ -23,7 +23,7 @@ inline MachineConfig RigConfig(const test::TempModule& file, SoundCard model) {
 struct Rig {
   Rig(const test::ModuleWriter& w, SoundCard model, uint8_t card,
       uint16_t rate = 22000)
-      : file(w), m(RigConfig(file, model)), p(m) {
+      : file(w), m(rig_config(file, model)), p(m) {
     m.attach_host(&host);
     p.SbInit(0x220, 1, rate, 7, card);
     loaded = SbLoad(p.engine(), file.name(), file.offset());
@@ -31,19 +31,19 @@ struct Rig {
   ~Rig() { SbRelease(p.engine()); }
 
   // Starts, lets `seconds` of virtual time pass, and returns the host's PCM from the start.
-  void Play(double seconds) {
+  void play(double seconds) {
     ASSERT_TRUE(p.SbStart());
     start_frame = host.frames();
     m.advance(static_cast<Time>(seconds * kSecond));
     m.sound_blaster()->render_to_now();
   }
   // One side of the PCM since the start (left 0, right 1).
-  std::vector<int16_t> Side(int side) const {
+  std::vector<int16_t> side(int side) const {
     std::vector<int16_t> s;
     for (size_t i = start_frame; i < host.frames(); ++i) s.push_back(host.pcm[2 * i + side]);
     return s;
   }
-  double CardFrameRate() const {
+  double card_frame_rate() const {
     double bytes = 1e6 / (256 - p.time_constant());
     return p.stereo() ? bytes / 2 : bytes;
   }
@@ -57,7 +57,7 @@ struct Rig {
 };
 
 // A square wave of 32 bytes per period, `words` long, looped over its whole length or not.
-inline test::SampleSpec SquareSample(uint16_t words = 32, bool loop = true) {
+inline test::SampleSpec square_sample(uint16_t words = 32, bool loop = true) {
   test::SampleSpec s{.words = words,
                      .volume = 64,
                      .loop_start_words = 0,

@@ -24,8 +24,8 @@ struct PcmRecorder : HostSink {
   int16_t right(size_t i) const { return pcm[2 * i + 1]; }
 };
 
-inline MachineConfig CardConfig(SoundCard model, uint16_t port = 0x220,
-                                uint8_t irq = 7, uint8_t dma = 1) {
+inline MachineConfig card_config(SoundCard model, uint16_t port = 0x220,
+                                 uint8_t irq = 7, uint8_t dma = 1) {
   MachineConfig c;
   c.sound_blaster = model;
   c.sb_port = port;

@@ -12,7 +12,7 @@
 namespace plovika {
 namespace {
 
-using sbtest::CardConfig;
+using sbtest::card_config;
 using sbtest::PcmRecorder;
 
 constexpr uint16_t kBase = 0x220;
@@ -21,13 +21,13 @@ constexpr uint16_t kReset = kBase + 0x6, kRead = kBase + 0xA, kWrite = kBase + 0
 
 class CardTest : public ::testing::Test {
  protected:
-  void Build(SoundCard model) {
-    m = std::make_unique<Machine>(CardConfig(model));
+  void build(SoundCard model) {
+    m = std::make_unique<Machine>(card_config(model));
     m->attach_host(&host);
-    m->set_vector(0x0F, {&CountIrq, this});
+    m->set_vector(0x0F, {&count_irq, this});
     m->out8(0x21, static_cast<uint8_t>(m->in8(0x21) & ~0x80));  // IRQ 7 open
   }
-  static void CountIrq(void* self) {
+  static void count_irq(void* self) {
     auto& t = *static_cast<CardTest*>(self);
     ++t.irqs;
     t.irq_times.push_back(t.m->now());
@@ -35,21 +35,21 @@ class CardTest : public ::testing::Test {
     if (t.ack_in_irq) t.m->in8(kStatus);
     t.m->out8(0x20, 0x20);
   }
-  void Reset() {
+  void reset() {
     m->out8(kReset, 1);
     m->advance(3 * kMicrosecond);
     m->out8(kReset, 0);
     m->advance(100 * kMicrosecond);
     ASSERT_EQ(m->in8(kRead), 0xAA);
   }
-  void Dsp(std::initializer_list<uint8_t> bytes) {
+  void dsp(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) {
       while (m->in8(kWrite) & 0x80) {
       }
       m->out8(kWrite, b);
     }
   }
-  void Mixer(uint8_t index, uint8_t value) {
+  void mixer(uint8_t index, uint8_t value) {
     m->out8(kMixIndex, index);
     m->out8(kMixData, value);
   }
@@ -67,13 +67,13 @@ class CardTest : public ::testing::Test {
     m->out8(0x83, 0x02);
     m->out8(0x0A, 0x01);
   }
-  uint16_t ReadWord(uint16_t port) {
+  uint16_t read_word(uint16_t port) {
     m->out8(0x0C, 0);
     uint8_t lo = m->in8(port);
     return static_cast<uint16_t>(lo | m->in8(port) << 8);
   }
   // The frames of the host's PCM that are not silence, from the first such frame on.
-  std::vector<std::pair<int16_t, int16_t>> Sound() {
+  std::vector<std::pair<int16_t, int16_t>> sound_played() {
     m->sound_blaster()->render_to_now();
     std::vector<std::pair<int16_t, int16_t>> s;
     size_t i = 0;
@@ -91,7 +91,7 @@ class CardTest : public ::testing::Test {
 };
 
 TEST_F(CardTest, ResetAnswersAAhAfterAMoment) {
-  Build(kCardSb);
+  build(kCardSb);
   m->out8(kReset, 1);
   m->out8(kReset, 0);
   EXPECT_FALSE(m->in8(kStatus) & 0x80);  // not yet
@@ -103,7 +103,7 @@ TEST_F(CardTest, ResetAnswersAAhAfterAMoment) {
 }
 
 TEST_F(CardTest, NoCardAtAnotherPort) {
-  Build(kCardSb);
+  build(kCardSb);
   m->out8(0x246, 1);
   m->out8(0x246, 0);
   m->advance(kMillisecond);
@@ -117,8 +117,8 @@ TEST_F(CardTest, VersionAndBusyBit) {
     uint8_t major, minor;
   } cases[] = {{kCardSb, 2, 1}, {kCardSbPro, 3, 2}};
   for (const Case& c : cases) {
-    Build(c.model);
-    Reset();
+    build(c.model);
+    reset();
     EXPECT_FALSE(m->in8(kWrite) & 0x80);
     m->out8(kWrite, 0xE1);
     EXPECT_TRUE(m->in8(kWrite) & 0x80);  // busy for a moment after a write
@@ -132,14 +132,14 @@ TEST_F(CardTest, VersionAndBusyBit) {
 }
 
 TEST_F(CardTest, SingleCycleTransferAtTheTimeConstantRate) {
-  Build(kCardSb);
-  Reset();
+  build(kCardSb);
+  reset();
   std::vector<uint8_t> bytes(1000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x90 + i % 16);
   ProgramDma(bytes);
-  Dsp({0xD1, 0x40, 211});  // speaker on, 1,000,000 / 45 bytes per second
+  dsp({0xD1, 0x40, 211});  // speaker on, 1,000,000 / 45 bytes per second
   Time start = m->now();
-  Dsp({0x14, 0xE7, 0x03});  // 1,000 bytes
+  dsp({0x14, 0xE7, 0x03});  // 1,000 bytes
   m->advance(100 * kMillisecond);
   ASSERT_EQ(irqs, 1);
   // The block's last byte is taken 999 byte periods after the first, which follows the command
@@ -149,7 +149,7 @@ TEST_F(CardTest, SingleCycleTransferAtTheTimeConstantRate) {
   EXPECT_LE(took, 1000 * 45 * kMicrosecond + 10 * kMicrosecond);
   EXPECT_EQ(m->sound_blaster()->dma_bytes_played(), 1000u);
   EXPECT_EQ(m->dma().current_count(1), 0xFFFF);  // the controller reached terminal count
-  auto sound = Sound();
+  auto sound = sound_played();
   ASSERT_GE(sound.size(), 1000u);
   for (size_t i = 0; i < 1000; ++i) {
     int16_t v = static_cast<int16_t>((bytes[i] - 128) * 256);
@@ -160,11 +160,11 @@ TEST_F(CardTest, SingleCycleTransferAtTheTimeConstantRate) {
 }
 
 TEST_F(CardTest, DmaAddressIsCurrentWheneverTheProgramLooks) {
-  Build(kCardSb);
-  Reset();
+  build(kCardSb);
+  reset();
   ProgramDma(std::vector<uint8_t>(8000, 0x80), true);
-  Dsp({0x40, 156});  // 10,000 bytes per second: one byte every 100 us
-  Dsp({0x14, 0xFF, 0x0F});
+  dsp({0x40, 156});  // 10,000 bytes per second: one byte every 100 us
+  dsp({0x14, 0xFF, 0x0F});
   m->advance(1234 * kMicrosecond);
   m->out8(0x0C, 0);
   uint16_t lo = m->in8(0x02);
@@ -174,29 +174,29 @@ TEST_F(CardTest, DmaAddressIsCurrentWheneverTheProgramLooks) {
 }
 
 TEST_F(CardTest, InterruptOnlyAfterAcknowledge) {
-  Build(kCardSb);
-  Reset();
+  build(kCardSb);
+  reset();
   ack_in_irq = false;
   ProgramDma(std::vector<uint8_t>(300, 0xA0), true);
-  Dsp({0x40, 156});
-  Dsp({0x14, 99, 0});
+  dsp({0x40, 156});
+  dsp({0x14, 99, 0});
   m->advance(20 * kMillisecond);
   EXPECT_EQ(irqs, 1);
-  Dsp({0x14, 99, 0});  // the second block ends while the first is not acknowledged
+  dsp({0x14, 99, 0});  // the second block ends while the first is not acknowledged
   m->advance(20 * kMillisecond);
   EXPECT_EQ(irqs, 1);
   m->in8(kStatus);
-  Dsp({0x14, 99, 0});
+  dsp({0x14, 99, 0});
   m->advance(20 * kMillisecond);
   EXPECT_EQ(irqs, 2);
 }
 
 TEST_F(CardTest, MaskedChannelStallsTheTransfer) {
-  Build(kCardSb);
-  Reset();
+  build(kCardSb);
+  reset();
   ProgramDma(std::vector<uint8_t>(100, 0xA0));
   m->out8(0x0A, 0x05);  // masked again
-  Dsp({0x40, 156, 0x14, 49, 0});
+  dsp({0x40, 156, 0x14, 49, 0});
   m->advance(20 * kMillisecond);
   EXPECT_EQ(irqs, 0);
   EXPECT_EQ(m->sound_blaster()->dma_bytes_played(), 0u);
@@ -207,44 +207,44 @@ TEST_F(CardTest, MaskedChannelStallsTheTransfer) {
 }
 
 TEST_F(CardTest, SpeakerOffAndHaltGiveSilence) {
-  Build(kCardSb);
-  Reset();
+  build(kCardSb);
+  reset();
   ProgramDma(std::vector<uint8_t>(1000, 0xC0));
-  Dsp({0x40, 156, 0x14, 0xE7, 0x03});  // speaker still off after the reset
+  dsp({0x40, 156, 0x14, 0xE7, 0x03});  // speaker still off after the reset
   m->advance(120 * kMillisecond);
-  EXPECT_TRUE(Sound().empty());
+  EXPECT_TRUE(sound_played().empty());
   EXPECT_EQ(irqs, 1);  // DMA and the interrupt still run
 
   ProgramDma(std::vector<uint8_t>(1000, 0xC0));
-  Dsp({0xD1, 0x14, 0xE7, 0x03});
+  dsp({0xD1, 0x14, 0xE7, 0x03});
   m->advance(20 * kMillisecond);
-  Dsp({0xD0});  // halt: the transfer pauses
+  dsp({0xD0});  // halt: the transfer pauses
   uint64_t at_halt = m->sound_blaster()->dma_bytes_played();
   m->advance(50 * kMillisecond);
   EXPECT_EQ(m->sound_blaster()->dma_bytes_played(), at_halt);
   EXPECT_EQ(irqs, 1);
-  Dsp({0xD4});
+  dsp({0xD4});
   m->advance(100 * kMillisecond);
   EXPECT_EQ(irqs, 2);
 }
 
 TEST_F(CardTest, ProStereoHighSpeedPutsTheFirstByteRight) {
-  Build(kCardSbPro);
-  Reset();
-  Mixer(0x0E, 0x02);
+  build(kCardSbPro);
+  reset();
+  mixer(0x0E, 0x02);
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 500; ++i) {
     bytes.push_back(0xC0);  // right
     bytes.push_back(0x60);  // left
   }
   ProgramDma(bytes);
-  Dsp({0xD1, 0x40, 234, 0x48, 0xE7, 0x03, 0x91});
-  Dsp({0xD3});  // ignored: the DSP is deaf in high-speed mode
+  dsp({0xD1, 0x40, 234, 0x48, 0xE7, 0x03, 0x91});
+  dsp({0xD3});  // ignored: the DSP is deaf in high-speed mode
   m->advance(50 * kMillisecond);
   EXPECT_EQ(irqs, 1);
   EXPECT_TRUE(m->sound_blaster()->speaker_on());
   EXPECT_EQ(m->sound_blaster()->command_count(0xD3), 0u);
-  auto sound = Sound();
+  auto sound = sound_played();
   ASSERT_GE(sound.size(), 500u);
   for (size_t i = 0; i < 500; ++i) {
     ASSERT_EQ(sound[i].first, (0x60 - 128) * 256) << i;
@@ -254,16 +254,16 @@ TEST_F(CardTest, ProStereoHighSpeedPutsTheFirstByteRight) {
 }
 
 TEST_F(CardTest, ProMasterVolumeLevels) {
-  Build(kCardSbPro);
-  Reset();
+  build(kCardSbPro);
+  reset();
   const double expected_db[8] = {-1000, -27, -21, -16, -11, -7, -3, 0};
   for (int level = 7; level >= 0; --level) {
     host.pcm.clear();
-    Mixer(0x22, static_cast<uint8_t>(0xE0 | level << 1));  // left full, right at the level
+    mixer(0x22, static_cast<uint8_t>(0xE0 | level << 1));  // left full, right at the level
     ProgramDma(std::vector<uint8_t>(200, 0xFF));
-    Dsp({0xD1, 0x40, 156, 0x14, 199, 0});
+    dsp({0xD1, 0x40, 156, 0x14, 199, 0});
     m->advance(25 * kMillisecond);
-    auto sound = Sound();
+    auto sound = sound_played();
     ASSERT_FALSE(sound.empty());
     double left = sound[10].first, right = sound[10].second;
     EXPECT_EQ(left, 127 * 256);
@@ -274,26 +274,26 @@ TEST_F(CardTest, ProMasterVolumeLevels) {
     }
   }
   // The older master register sets both sides; register 0 puts the mixer back.
-  Mixer(0x02, 0x06);
+  mixer(0x02, 0x06);
   EXPECT_EQ(m->sound_blaster()->mixer_register(0x22), 0x77);
-  Mixer(0x0E, 0x02);
+  mixer(0x0E, 0x02);
   EXPECT_TRUE(m->sound_blaster()->stereo_output());
-  Mixer(0x00, 0x00);
+  mixer(0x00, 0x00);
   EXPECT_EQ(m->sound_blaster()->mixer_register(0x22), 0xFF);
   EXPECT_FALSE(m->sound_blaster()->stereo_output());
 }
 
 TEST_F(CardTest, TwoPointZeroHasNoMixerAndNoStereo) {
-  Build(kCardSb);
-  Mixer(0x0E, 0x02);
-  Mixer(0x22, 0x00);
+  build(kCardSb);
+  mixer(0x0E, 0x02);
+  mixer(0x22, 0x00);
   EXPECT_EQ(m->in8(kMixData), 0xFF);
   EXPECT_FALSE(m->sound_blaster()->stereo_output());
-  Reset();
+  reset();
   ProgramDma(std::vector<uint8_t>(100, 0xFF));
-  Dsp({0xD1, 0x40, 156, 0x14, 99, 0});
+  dsp({0xD1, 0x40, 156, 0x14, 99, 0});
   m->advance(15 * kMillisecond);
-  auto sound = Sound();
+  auto sound = sound_played();
   ASSERT_FALSE(sound.empty());
   EXPECT_EQ(sound[0].first, 127 * 256);  // full level: the master write went nowhere
 }
@@ -317,8 +317,8 @@ TEST_F(CardTest, RunLengthsDoNotChangeWhatTheCardDoes) {
     irqs = 0;
     irq_times.clear();
     irq_bytes.clear();
-    Build(model);
-    Reset();
+    build(model);
+    reset();
     auto wait = [&](Time span) {
       Time end = m->now() + span;
       while (poll && m->now() + Machine::kPortAccess <= end) m->in8(0x03);
@@ -326,35 +326,35 @@ TEST_F(CardTest, RunLengthsDoNotChangeWhatTheCardDoes) {
     };
     std::vector<uint8_t> bytes(777);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
-    Mixer(0x0E, 0x02);
+    mixer(0x0E, 0x02);
     ProgramDma(bytes, true);
-    Dsp({0xD1, 0x40, 212, 0x48, 0xF3, 0x01, 0x1C});  // 500-byte auto-initialised blocks
+    dsp({0xD1, 0x40, 212, 0x48, 0xF3, 0x01, 0x1C});  // 500-byte auto-initialised blocks
     wait(60 * kMillisecond);
-    Mixer(0x22, 0xB9);
+    mixer(0x22, 0xB9);
     wait(27000 * kMicrosecond);  // just before the fourth block's end
-    Dsp({0xD0});
+    dsp({0xD0});
     wait(4300 * kMicrosecond);
-    Dsp({0xD4});
+    dsp({0xD4});
     wait(20 * kMillisecond);
-    Dsp({0xD3});
+    dsp({0xD3});
     wait(5 * kMillisecond);
-    Dsp({0xD1});
+    dsp({0xD1});
     wait(10 * kMillisecond);
     ProgramDma(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 601));
-    Dsp({0x14, 0xDB, 0x05});  // 1,500 bytes: the channel masks itself after 601
+    dsp({0x14, 0xDB, 0x05});  // 1,500 bytes: the channel masks itself after 601
     wait(40 * kMillisecond);
     std::vector<uint8_t> rest(bytes);
     rest.insert(rest.end(), bytes.begin(), bytes.end());
     ProgramDma(rest);  // the block's other 899 bytes
     wait(50 * kMillisecond);
-    Mixer(0x0E, 0x00);
+    mixer(0x0E, 0x00);
     wait(10 * kMillisecond);
     m->sound_blaster()->render_to_now();
     return Outcome{host.pcm,
                    irq_bytes,
                    irq_times,
-                   ReadWord(0x02),
-                   ReadWord(0x03),
+                   read_word(0x02),
+                   read_word(0x03),
                    m->in8(0x08),
                    m->sound_blaster()->dma_bytes_played(),
                    m->sound_blaster()->blocks_ended()};

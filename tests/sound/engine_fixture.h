@@ -18,19 +18,19 @@ struct Player {
   explicit Player(const ModuleWriter& w) : file(w), machine(file.config()), engine(machine) {
     loaded = SbLoad(engine, file.name(), file.offset());
     SequencerReset(engine);
-    engine.step_constant = StepConstant(kRate);
+    engine.step_constant = step_constant(kRate);
   }
   ~Player() { SbRelease(engine); }
 
-  void Tick(int n = 1) {
+  void tick(int n = 1) {
     for (int i = 0; i < n; ++i) SequencerTick(engine);
   }
   // Runs until the tick that reads the first row (the sixth, at speed 6) has been played.
-  void FirstRow() {
-    do Tick(); while (!engine.report.row_read);
+  void first_row() {
+    do tick(); while (!engine.report.row_read);
   }
   ChannelState& ch(int k) { return engine.channel[k]; }
-  uint16_t Step(uint16_t period) const { return StepFromPeriod(engine.step_constant, period); }
+  uint16_t step(uint16_t period) const { return step_from_period(engine.step_constant, period); }
 
   TempModule file;
   Machine machine;
@@ -39,7 +39,7 @@ struct Player {
 };
 
 // A sample that fits the effect tests: 1000 bytes, volume 40, no loop.
-inline ModuleWriter WithSample() {
+inline ModuleWriter with_sample() {
   ModuleWriter w;
   w.sample(1) = {.words = 500, .volume = 40};
   return w;

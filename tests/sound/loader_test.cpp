@@ -17,10 +17,10 @@ struct Loaded {
     ok = SbLoad(engine, file.name(), offset);
   }
   StoredCell cell(int channel, int order, int row) {
-    return ReadCell(machine.memory(), engine.song, engine.song.order[channel][order], row);
+    return read_cell(machine.memory(), engine.song, engine.song.order[channel][order], row);
   }
   const uint8_t* sample_data(int s) {
-    return machine.memory().at(Linear(SampleSegment(engine.song, s), 0));
+    return machine.memory().at(linear(sample_segment(engine.song, s), 0));
   }
   TempModule file;
   Machine machine;
@@ -29,7 +29,7 @@ struct Loaded {
 };
 
 // One column per pattern and channel that no other column equals.
-void DistinctColumns(ModuleWriter& w, int patterns) {
+void distinct_columns(ModuleWriter& w, int patterns) {
   for (int p = 0; p < patterns; ++p) {
     for (int k = 0; k < 4; ++k) w.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 3, 0};
   }
@@ -38,7 +38,7 @@ void DistinctColumns(ModuleWriter& w, int patterns) {
 TEST(SbLoad, TheLargestOrderEntryDecidesThePatternCount) {
   ModuleWriter w;
   w.orders[5] = 40;  // beyond the song length, still counted
-  DistinctColumns(w, 41);
+  distinct_columns(w, 41);
   Loaded all(w);
   ASSERT_TRUE(all.ok);
   EXPECT_EQ(all.engine.song.track_count, 41 * 4);  // unplayed patterns add tracks too
@@ -74,7 +74,7 @@ TEST(SbLoad, IdenticalColumnsShareOneTrack) {
 TEST(SbLoad, TheTrackStoreHoldsExactly256Tracks) {
   ModuleWriter w;
   w.orders[0] = 63;
-  DistinctColumns(w, 64);
+  distinct_columns(w, 64);
   Loaded full(w);
   EXPECT_TRUE(full.ok);
   EXPECT_EQ(full.engine.song.track_count, 256);
@@ -179,7 +179,7 @@ TEST(SbLoad, HeaderValuesTheEngineCannotUseAreClamped) {
 TEST(SbLoad, AFileThatEndsInTheSampleDataStillLoads) {
   ModuleWriter w;
   w.sample(1) = {.words = 300};
-  std::vector<uint8_t> bytes = w.Bytes();
+  std::vector<uint8_t> bytes = w.bytes();
   size_t data_start = bytes.size() - 600;
 
   // Mid-block: the missing bytes repeat the last two that were read.
@@ -208,7 +208,7 @@ TEST(SbLoad, FailuresAndTheirBlocks) {
   ModuleWriter w;
   w.orders[0] = 1;
   w.set_pattern_count(2);
-  std::vector<uint8_t> bytes = w.Bytes();
+  std::vector<uint8_t> bytes = w.bytes();
   std::vector<uint8_t> in_patterns(bytes.begin(), bytes.begin() + 1084 + 1024 + 500);
   {
     Loaded l(in_patterns, -static_cast<int32_t>(in_patterns.size()));
@@ -253,7 +253,7 @@ TEST(SbLoad, TheModuleIsFoundFromTheFileEnd) {
   w.song_length = 3;
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   std::vector<uint8_t> bytes(5000, 0xCC);  // a program in front of the module
-  std::vector<uint8_t> module = w.Bytes();
+  std::vector<uint8_t> module = w.bytes();
   bytes.insert(bytes.end(), module.begin(), module.end());
   Loaded l(bytes, -static_cast<int32_t>(module.size()));
   ASSERT_TRUE(l.ok);

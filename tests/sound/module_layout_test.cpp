@@ -21,8 +21,8 @@ TEST(ModuleLayout, CellPacksAsTrackersWriteIt) {
       {{0x800, 0x10, 0x0, 0x01}, {0x18, 0x00, 0x00, 0x01}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EncodeCell(c.cell), c.bytes) << c.cell.period;
-    ModuleCell back = DecodeCell(c.bytes.data());
+    EXPECT_EQ(encode_cell(c.cell), c.bytes) << c.cell.period;
+    ModuleCell back = decode_cell(c.bytes.data());
     EXPECT_EQ(back.period, c.cell.period);
     EXPECT_EQ(back.sample, c.cell.sample);
     EXPECT_EQ(back.effect, c.cell.effect);

@@ -19,14 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::InstalledModules;
+using test::installed_modules;
 
 struct Range {
   int64_t low, high;
 };
 
 TEST(RealModules, PlayInsideTheTablesAndEnd) {
-  std::vector<fs::path> modules = InstalledModules();
+  std::vector<fs::path> modules = installed_modules();
   if (modules.empty()) GTEST_SKIP() << "no tracker modules installed";
   constexpr uint32_t kRate = 22222;
   constexpr uint64_t kLimit = 51 * 60 * 30;  // half an hour of ticks
@@ -43,7 +43,7 @@ TEST(RealModules, PlayInsideTheTablesAndEnd) {
     int32_t size = static_cast<int32_t>(fs::file_size(path));
     ASSERT_TRUE(SbLoad(e, path.filename().string(), -size)) << path;
     std::ostringstream out;
-    uint64_t ticks = TraceFirstPass(e, out, kRate, kLimit);
+    uint64_t ticks = trace_first_pass(e, out, kRate, kLimit);
     EXPECT_LT(ticks, kLimit) << path << ": the first pass does not end";
 
     std::istringstream in(out.str());

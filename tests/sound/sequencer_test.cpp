@@ -13,42 +13,42 @@ namespace {
 using Position = std::pair<int, int>;  // order, row
 
 // The positions of the next `n` rows that are read.
-std::vector<Position> RowsRead(Player& p, int n) {
+std::vector<Position> rows_read(Player& p, int n) {
   std::vector<Position> rows;
   for (int ticks = 0; static_cast<int>(rows.size()) < n && ticks < 100000; ++ticks) {
-    p.Tick();
+    p.tick();
     if (p.engine.report.row_read) rows.emplace_back(p.engine.report.order, p.engine.report.row);
   }
   return rows;
 }
 
 TEST(Sequencer, TheFirstRowIsReadOnTheSixthTick) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   Player p(w);
   ASSERT_TRUE(p.loaded);
   for (int i = 0; i < 5; ++i) {
-    p.Tick();
+    p.tick();
     EXPECT_FALSE(p.engine.report.row_read);
     EXPECT_EQ(p.ch(0).step, 0);
   }
-  p.Tick();
+  p.tick();
   EXPECT_TRUE(p.engine.report.row_read);
   EXPECT_EQ(p.ch(0).period, 428);
   EXPECT_EQ(p.ch(0).step, 96);
-  EXPECT_EQ(p.ch(0).sample, SampleSegment(p.engine.song, 1));
+  EXPECT_EQ(p.ch(0).sample, sample_segment(p.engine.song, 1));
   EXPECT_EQ(p.ch(0).end, 1000);
   EXPECT_EQ(p.ch(0).volume, 40);
 }
 
 TEST(Sequencer, SpeedOneReadsARowEveryTick) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 0, 0) = {428, 1, 0xF, 1};
   for (int r = 1; r < 8; ++r) w.cell(0, r, 0) = {0, 0, 0xA, 0x01};  // would slide on other ticks
   Player p(w);
-  p.FirstRow();
-  EXPECT_EQ(RowsRead(p, 7), (std::vector<Position>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5},
-                                                   {0, 6}, {0, 7}}));
+  p.first_row();
+  EXPECT_EQ(rows_read(p, 7), (std::vector<Position>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5},
+                                                    {0, 6}, {0, 7}}));
   EXPECT_EQ(p.ch(0).volume, 40);
 }
 
@@ -67,7 +67,7 @@ TEST(Sequencer, WhatACellDoesToItsChannel) {
   w.cell(0, 0, 2) = {428, 3, 0, 0};
   w.cell(0, 0, 3) = {428, 4, 0, 0};
   Player p(w);
-  p.FirstRow();
+  p.first_row();
   EXPECT_EQ(p.ch(0).sample, 0);  // silent: the instrument is none
   EXPECT_EQ(p.ch(0).period, 428);
   EXPECT_EQ(p.ch(1).period, 425);  // finetune +1
@@ -77,14 +77,14 @@ TEST(Sequencer, WhatACellDoesToItsChannel) {
   EXPECT_EQ(p.ch(3).loop_start, 20);
   EXPECT_EQ(p.ch(3).loop_end, 28);
 
-  p.Tick(6);
+  p.tick(6);
   EXPECT_EQ(p.ch(1).period, 401);
   EXPECT_EQ(p.ch(1).volume, 10);
   EXPECT_EQ(p.ch(1).output_volume, 10);
 
   uint16_t playing = p.ch(1).sample;
   p.ch(1).position = 300;  // as the mixer would have moved it
-  p.Tick(6);
+  p.tick(6);
   EXPECT_EQ(p.ch(1).sample, playing);
   EXPECT_EQ(p.ch(1).position, 300);
   EXPECT_EQ(p.ch(1).volume, 20);
@@ -94,22 +94,22 @@ TEST(Sequencer, WhatACellDoesToItsChannel) {
   EXPECT_EQ(p.ch(1).loop_end, 300);
   EXPECT_EQ(p.ch(1).end, 300);  // the pass is cut to the new loop's end
 
-  p.Tick(6);
+  p.tick(6);
   EXPECT_EQ(p.ch(1).position, 300);
   EXPECT_EQ(p.ch(1).period, 401);
   EXPECT_EQ(p.ch(1).portamento_target, 404);  // 381 with finetune -8, one note lower
 }
 
 TEST(Sequencer, ASampleNumberWithoutLoopLetsTheLoopedSoundRunOut) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.sample(2) = {.words = 400, .volume = 20, .loop_start_words = 100, .loop_length_words = 50};
   w.cell(0, 0, 0) = {428, 2, 0, 0};
   w.cell(0, 1, 0) = {0, 1, 0, 0};
   Player p(w);
-  p.FirstRow();
+  p.first_row();
   uint16_t playing = p.ch(0).sample;
   p.ch(0).position = 300;  // as the mixer would have moved it
-  p.Tick(6);
+  p.tick(6);
   EXPECT_EQ(p.ch(0).sample, playing);
   EXPECT_EQ(p.ch(0).position, 300);
   EXPECT_EQ(p.ch(0).volume, 40);
@@ -119,20 +119,20 @@ TEST(Sequencer, ASampleNumberWithoutLoopLetsTheLoopedSoundRunOut) {
 }
 
 TEST(Sequencer, SampleNumbersAbove31AreIgnored) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 0, 0) = {428, 1, 0xC, 0x10};
   w.cell(0, 1, 0) = {404, 0x25, 0, 0};  // names no sample: the note plays the old one
   Player p(w);
-  p.FirstRow();
-  p.Tick(6);
+  p.first_row();
+  p.tick(6);
   EXPECT_EQ(p.ch(0).instrument, 1);
   EXPECT_EQ(p.ch(0).volume, 16);
   EXPECT_EQ(p.ch(0).period, 404);
-  EXPECT_EQ(p.ch(0).sample, SampleSegment(p.engine.song, 1));
+  EXPECT_EQ(p.ch(0).sample, sample_segment(p.engine.song, 1));
 }
 
 TEST(Sequencer, TheHigherChannelWinsSongWideValues) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 0, 0) = {0, 0, 0xF, 3};
   w.cell(0, 0, 2) = {0, 0, 0xF, 4};
   w.cell(0, 0, 1) = {0, 0, 0xD, 0x10};
@@ -140,15 +140,15 @@ TEST(Sequencer, TheHigherChannelWinsSongWideValues) {
   w.song_length = 2;
   w.orders[1] = 0;
   Player p(w);
-  p.FirstRow();
+  p.first_row();
   EXPECT_EQ(p.engine.seq.speed, 4);
-  EXPECT_EQ(RowsRead(p, 1), (std::vector<Position>{{1, 20}}));
+  EXPECT_EQ(rows_read(p, 1), (std::vector<Position>{{1, 20}}));
 }
 
 TEST(Sequencer, APositionJumpMovesTheLaterChannelsOfItsRow) {
   // The jump sets the order position at once, so the channels after it in the same row read
   // their cells at the position before the target.
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.song_length = 4;
   w.orders[1] = 1;
   w.orders[2] = 2;
@@ -159,10 +159,10 @@ TEST(Sequencer, APositionJumpMovesTheLaterChannelsOfItsRow) {
   w.cell(0, 0, 2) = {720, 1, 0, 0};
   w.set_pattern_count(3);
   Player p(w);
-  p.FirstRow();
+  p.first_row();
   EXPECT_EQ(p.ch(0).period, 856);  // before the jump
   EXPECT_EQ(p.ch(2).period, 762);  // read at position 1
-  EXPECT_EQ(RowsRead(p, 1), (std::vector<Position>{{2, 0}}));
+  EXPECT_EQ(rows_read(p, 1), (std::vector<Position>{{2, 0}}));
 }
 
 TEST(Sequencer, RowOrder) {
@@ -192,27 +192,27 @@ TEST(Sequencer, RowOrder) {
       {"delay", {{{0, 0}, {0, 0, 0xE, 0xE1}}}, 1, {{0, 1}}},
   };
   for (const Case& c : cases) {
-    ModuleWriter w = WithSample();
+    ModuleWriter w = with_sample();
     w.song_length = c.song_length;
     for (int i = 1; i < 128; ++i) w.orders[i] = 1;
     w.set_pattern_count(2);
     for (const auto& [at, cell] : c.cells) w.cell(0, at.first, at.second) = cell;
     w.cell(1, 1, 0) = {0, 0, 0xB, 0};  // pattern 1 row 1 jumps home
     Player p(w);
-    p.FirstRow();
-    EXPECT_EQ(RowsRead(p, static_cast<int>(c.rows.size())), c.rows) << c.name;
+    p.first_row();
+    EXPECT_EQ(rows_read(p, static_cast<int>(c.rows.size())), c.rows) << c.name;
   }
 }
 
 TEST(Sequencer, PatternDelayMakesTheRowLastLonger) {
   for (uint8_t y : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
-    ModuleWriter w = WithSample();
+    ModuleWriter w = with_sample();
     w.cell(0, 0, 0) = {0, 0, 0xE, static_cast<uint8_t>(0xE0 | y)};
     Player p(w);
-    p.FirstRow();
+    p.first_row();
     int ticks = 0;
     do {
-      p.Tick();
+      p.tick();
       ++ticks;
     } while (!p.engine.report.row_read);
     EXPECT_EQ(ticks, 6 * (y + 1)) << "EE" << int{y};
@@ -220,12 +220,12 @@ TEST(Sequencer, PatternDelayMakesTheRowLastLonger) {
 }
 
 TEST(Sequencer, PatternLoopPlaysItsRowsAgain) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 8, 0) = {0, 0, 0xE, 0x60};
   w.cell(0, 15, 0) = {0, 0, 0xE, 0x63};
   Player p(w);
-  p.FirstRow();
-  std::vector<Position> rows = RowsRead(p, 7 + 8 * 4 + 2);
+  p.first_row();
+  std::vector<Position> rows = rows_read(p, 7 + 8 * 4 + 2);
   std::vector<Position> expected;
   for (int r = 1; r < 8; ++r) expected.emplace_back(0, r);
   for (int pass = 0; pass < 4; ++pass) {
@@ -237,64 +237,64 @@ TEST(Sequencer, PatternLoopPlaysItsRowsAgain) {
 }
 
 TEST(Sequencer, EachChannelKeepsItsOwnPatternLoop) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 1, 0) = {0, 0, 0xE, 0x61};
   w.cell(0, 2, 1) = {0, 0, 0xE, 0x61};
   Player p(w);
-  p.FirstRow();
+  p.first_row();
   std::vector<Position> expected;
   for (int r : {1, 0, 1, 2, 0, 1, 0, 1, 2, 3}) expected.emplace_back(0, r);
-  EXPECT_EQ(RowsRead(p, 10), expected);
+  EXPECT_EQ(rows_read(p, 10), expected);
 }
 
 TEST(Sequencer, SongLengthZeroEndsAtTheFirstPositionChange) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.song_length = 0;
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   Player p(w);
-  p.FirstRow();
-  EXPECT_EQ(RowsRead(p, 62).back(), (Position{0, 62}));
+  p.first_row();
+  EXPECT_EQ(rows_read(p, 62).back(), (Position{0, 62}));
   EXPECT_NE(p.engine.player_state, kPlayerSongEnded);
   // The last row's first tick moves on, and there is nowhere to go.
-  EXPECT_EQ(RowsRead(p, 1).back(), (Position{0, 63}));
+  EXPECT_EQ(rows_read(p, 1).back(), (Position{0, 63}));
   EXPECT_EQ(p.engine.player_state, kPlayerSongEnded);
   // Nothing moves any more.
   SequencerState before = p.engine.seq;
-  p.Tick(20);
+  p.tick(20);
   EXPECT_EQ(p.engine.seq.tick, before.tick);
   EXPECT_EQ(p.engine.seq.row, before.row);
   EXPECT_FALSE(p.engine.report.row_read);
 }
 
 TEST(Sequencer, ASongLongerThan128PositionsWrapsTo0) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.song_length = 200;
   w.cell(0, 0, 0) = {0, 0, 0xD, 0};  // every row moves to the next position
   Player p(w);
-  p.FirstRow();
-  std::vector<Position> rows = RowsRead(p, 130);
+  p.first_row();
+  std::vector<Position> rows = rows_read(p, 130);
   EXPECT_EQ(rows[126], (Position{127, 0}));
   EXPECT_EQ(rows[127], (Position{0, 0}));
   EXPECT_EQ(rows[128], (Position{1, 0}));
 }
 
 TEST(Sequencer, TheRestartByteIsIgnored) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.song_length = 2;
   w.restart = 127;
   w.cell(0, 0, 0) = {0, 0, 0xD, 0};
   Player p(w);
-  p.FirstRow();
-  EXPECT_EQ(RowsRead(p, 3), (std::vector<Position>{{1, 0}, {0, 0}, {1, 0}}));
+  p.first_row();
+  EXPECT_EQ(rows_read(p, 3), (std::vector<Position>{{1, 0}, {0, 0}, {1, 0}}));
 }
 
 TEST(Sequencer, ResetPutsEverythingBack) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 0, 0) = {428, 1, 0xF, 0xFF};
   w.cell(0, 0, 1) = {428, 1, 0xF, 0x03};
   Player p(w);
-  p.FirstRow();
-  p.Tick(5);
+  p.first_row();
+  p.tick(5);
   EXPECT_EQ(p.engine.seq.tick_divisor, 12);
   EXPECT_EQ(p.engine.seq.speed, 3);
   SequencerReset(p.engine);

@@ -11,7 +11,7 @@
 namespace plovika::test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -19,14 +19,14 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(Trace, OneLinePerChannelAndTick) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   w.cell(0, 0, 1) = {428, 1, 0, 0xC0};  // arpeggio: +12 on ticks 1 and 4
   w.cell(0, 1, 0) = {0, 0, 0xB, 0};
   Player p(w);
   std::ostringstream out;
-  uint64_t ticks = TraceFirstPass(p.engine, out, kRate, 1000);
+  uint64_t ticks = trace_first_pass(p.engine, out, kRate, 1000);
   EXPECT_EQ(ticks, 5u + 2 * 6);
-  std::vector<std::string> lines = Lines(out.str());
+  std::vector<std::string> lines = split_lines(out.str());
   ASSERT_EQ(lines.size(), 1 + 4 * ticks);
   EXPECT_EQ(lines[0], "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying");
   EXPECT_EQ(lines[1], "0\t0\t0\t1\t0\t0\t0\t0\t0\t0");
@@ -54,23 +54,23 @@ TEST(FirstPass, EndsWhenPlayComesBackToAPlayedRow) {
       {"song length 0 ends at its first position change", {}, 0, 63},
   };
   for (const Case& c : cases) {
-    ModuleWriter w = WithSample();
+    ModuleWriter w = with_sample();
     w.song_length = c.song_length;
     w.orders[1] = 1;
     w.set_pattern_count(2);
     for (const auto& [at, cell] : c.cells) w.cell(at.first, at.second, 0) = cell;
     Player p(w);
     std::ostringstream out;
-    EXPECT_EQ(TraceFirstPass(p.engine, out, kRate, 100000), 5u + 6u * c.rows) << c.name;
+    EXPECT_EQ(trace_first_pass(p.engine, out, kRate, 100000), 5u + 6u * c.rows) << c.name;
   }
 }
 
 TEST(FirstPass, ATraceStopsAtItsLimit) {
-  ModuleWriter w = WithSample();
+  ModuleWriter w = with_sample();
   Player p(w);
   std::ostringstream out;
-  EXPECT_EQ(TraceFirstPass(p.engine, out, kRate, 100), 100u);
-  EXPECT_EQ(Lines(out.str()).size(), 1u + 4 * 100);
+  EXPECT_EQ(trace_first_pass(p.engine, out, kRate, 100), 100u);
+  EXPECT_EQ(split_lines(out.str()).size(), 1u + 4 * 100);
 }
 
 }  // namespace

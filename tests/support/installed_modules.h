@@ -14,7 +14,7 @@
 namespace plovika::test {
 
 // The 31-sample modules the players read, sorted by path; empty when none is installed.
-inline std::vector<std::filesystem::path> InstalledModules() {
+inline std::vector<std::filesystem::path> installed_modules() {
   namespace fs = std::filesystem;
   std::vector<fs::path> dirs = {"/usr/share/games/tecnoballz/musics"};
   if (const char* extra = std::getenv("PLOVIKA_TEST_MODULES")) dirs.insert(dirs.begin(), extra);
@@ -26,7 +26,7 @@ inline std::vector<std::filesystem::path> InstalledModules() {
       char tag[formats::kTagBytes] = {};
       in.seekg(formats::kTagOffset);
       in.read(tag, formats::kTagBytes);
-      if (in && formats::ChannelsOfTag(tag) != 0) found.push_back(entry.path());
+      if (in && formats::channels_of_tag(tag) != 0) found.push_back(entry.path());
     }
   }
   std::sort(found.begin(), found.end());

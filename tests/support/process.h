@@ -19,15 +19,15 @@ struct Outcome {
   std::string out, err;
 };
 
-inline std::string Slurp(const std::string& path) {
+inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // `scratch` is a folder for the captured output.
-inline Outcome RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                          const std::string& scratch) {
+inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env, const std::string& cwd,
+                           const std::string& scratch) {
   std::string out_path = scratch + "/stdout", err_path = scratch + "/stderr";
   std::vector<std::string> env_strings;
   if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
@@ -52,8 +52,8 @@ inline Outcome RunProcess(const std::string& program, const std::vector<std::str
   int status = 0;
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = Slurp(out_path);
-  o.err = Slurp(err_path);
+  o.out = slurp(out_path);
+  o.err = slurp(err_path);
   return o;
 }
 

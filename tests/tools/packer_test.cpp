@@ -12,18 +12,18 @@
 namespace plovika::tools {
 namespace {
 
-TailPicture Plain(const std::string& name, int w, int h, uint8_t colour) {
+TailPicture plain(const std::string& name, int w, int h, uint8_t colour) {
   return {name, w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, colour)};
 }
 
-TailInputs ValidInputs() {
+TailInputs valid_inputs() {
   TailInputs in;
   in.title_palette.assign(768, 63);
   // Each picture in the last entry of its run, which its range must allow.
-  in.title = Plain("title", 320, 192, formats::kTitleRun.last);
-  in.logo = Plain("logo", 246, 46, formats::kLogoRun.last);
-  in.caption_a = Plain("caption A", 282, 29, formats::kCaptionARun.last);
-  in.caption_b = Plain("caption B", 153, 11, formats::kCaptionBRun.last);
+  in.title = plain("title", 320, 192, formats::kTitleRun.last);
+  in.logo = plain("logo", 246, 46, formats::kLogoRun.last);
+  in.caption_a = plain("caption A", 282, 29, formats::kCaptionARun.last);
+  in.caption_b = plain("caption B", 153, 11, formats::kCaptionBRun.last);
   in.end_screen.assign(4000, 0x20);
   in.module.assign(formats::kTailModuleBytes, 0);
   std::copy_n(formats::kFourChannelTag, formats::kTagBytes,
@@ -32,10 +32,10 @@ TailInputs ValidInputs() {
 }
 
 TEST(TailBuilder, FieldsLandAtTheirOffsets) {
-  TailInputs in = ValidInputs();
+  TailInputs in = valid_inputs();
   in.logo.pixels[0] = 190;
   in.end_screen[0] = 'E';
-  std::vector<uint8_t> tail = BuildTail(in);
+  std::vector<uint8_t> tail = build_tail(in);
   ASSERT_EQ(tail.size(), formats::kTailBytes);
   EXPECT_EQ(tail[767], 63);
   EXPECT_EQ(tail[768] | tail[769] << 8, 320);
@@ -49,7 +49,7 @@ TEST(TailBuilder, FieldsLandAtTheirOffsets) {
   EXPECT_EQ(tail[83397], 'E');
   EXPECT_EQ(std::string(tail.begin() + 87397 + 1080, tail.begin() + 87397 + 1084), "M.K.");
   size_t end = 0;
-  for (const TailField& f : TailTable()) {
+  for (const TailField& f : tail_table()) {
     EXPECT_EQ(f.offset, end) << f.what;
     end = f.offset + f.size;
   }
@@ -62,9 +62,9 @@ TEST(TailBuilder, RefusesWhatDoesNotFit) {
     void (*spoil)(TailInputs&);
     const char* message;
   } cases[] = {
-      {"title too small", [](TailInputs& in) { in.title = Plain("title", 320, 191, 0); },
+      {"title too small", [](TailInputs& in) { in.title = plain("title", 320, 191, 0); },
        "title is 320 x 191, it must be 320 x 192"},
-      {"logo wrong width", [](TailInputs& in) { in.logo = Plain("logo", 245, 46, 0); },
+      {"logo wrong width", [](TailInputs& in) { in.logo = plain("logo", 245, 46, 0); },
        "logo is 245 x 46"},
       {"title colour beyond 31", [](TailInputs& in) { in.title.pixels[321] = 32; },
        "title: colour 32 at (1, 1)"},
@@ -78,10 +78,10 @@ TEST(TailBuilder, RefusesWhatDoesNotFit) {
       {"module tag", [](TailInputs& in) { in.module[formats::kTagOffset] = 'X'; }, "\"M.K.\" signature"},
   };
   for (const Case& c : cases) {
-    TailInputs in = ValidInputs();
+    TailInputs in = valid_inputs();
     c.spoil(in);
     try {
-      BuildTail(in);
+      build_tail(in);
       ADD_FAILURE() << c.what << " was accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
@@ -91,9 +91,9 @@ TEST(TailBuilder, RefusesWhatDoesNotFit) {
 }
 
 TEST(IndexedPng, DacComponentsSurviveTheRoundTrip) {
-  for (int v = 0; v < 64; ++v) EXPECT_EQ(Dac8To6(Dac6To8(static_cast<uint8_t>(v))), v);
-  EXPECT_EQ(Dac6To8(63), 255);
-  EXPECT_EQ(Dac6To8(0), 0);
+  for (int v = 0; v < 64; ++v) EXPECT_EQ(dac8_to_6(dac6_to_8(static_cast<uint8_t>(v))), v);
+  EXPECT_EQ(dac6_to_8(63), 255);
+  EXPECT_EQ(dac6_to_8(0), 0);
 }
 
 }  // namespace

@@ -15,14 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const fs::path& path) {
+std::vector<std::string> lines_of_file(const fs::path& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
 }
 
-void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
+void write_lines(const fs::path& path, const std::vector<std::string>& lines) {
   std::ofstream out(path);
   for (const std::string& l : lines) out << l << "\n";
 }
@@ -41,7 +41,7 @@ class FormCopy {
   // Replaces `count` cells at (row, col) of a screen row with the characters of `with` (ASCII);
   // the picture is UTF-8, and the map's rows follow its legend.
   void edit(const char* file, int row, size_t col, size_t count, const std::string& with) {
-    std::vector<std::string> lines = Lines(dir_ / file);
+    std::vector<std::string> lines = lines_of_file(dir_ / file);
     size_t first = 0;
     if (std::string(file) == "setup.attr") {
       while (lines[first] != "---") ++first;
@@ -60,12 +60,12 @@ class FormCopy {
     std::string line;
     for (const std::string& cell : cells) line += cell;
     lines[first + static_cast<size_t>(row)] = line;
-    WriteLines(dir_ / file, lines);
+    write_lines(dir_ / file, lines);
   }
   test_support::Outcome check() const {
-    return test_support::RunProcess(PLOVIKA_BINARY_DIR "/tools/artgen/artgen",
-                                    {"setupform", dir_.string(), (dir_ / "form.cpp").string()}, {},
-                                    dir_.string(), dir_.string());
+    return test_support::run_process(PLOVIKA_BINARY_DIR "/tools/artgen/artgen",
+                                     {"setupform", dir_.string(), (dir_ / "form.cpp").string()}, {},
+                                     dir_.string(), dir_.string());
   }
 
  private:

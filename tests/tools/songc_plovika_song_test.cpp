@@ -26,37 +26,37 @@ namespace {
 
 constexpr size_t kModuleBytes = 99304;
 
-std::vector<uint8_t> CompiledSong() {
+std::vector<uint8_t> compiled_song() {
   std::ifstream in(PLOVIKA_BINARY_DIR "/assets/plovika.mod", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int Be16(const std::vector<uint8_t>& b, size_t at) { return b[at] << 8 | b[at + 1]; }
+int be16(const std::vector<uint8_t>& b, size_t at) { return b[at] << 8 | b[at + 1]; }
 
 struct Sample {
   int length, volume, loop_start, loop_length;
   size_t data;
 };
 
-std::array<Sample, 31> Samples(const std::vector<uint8_t>& b, int patterns) {
+std::array<Sample, 31> sample_headers(const std::vector<uint8_t>& b, int patterns) {
   std::array<Sample, 31> s{};
   size_t data = 1084 + static_cast<size_t>(patterns) * 1024;
   for (int k = 0; k < 31; ++k) {
     size_t h = 20 + 30 * static_cast<size_t>(k);
-    s[k] = {2 * Be16(b, h + 22), b[h + 25], 2 * Be16(b, h + 26), 2 * Be16(b, h + 28), data};
+    s[k] = {2 * be16(b, h + 22), b[h + 25], 2 * be16(b, h + 26), 2 * be16(b, h + 28), data};
     data += static_cast<size_t>(s[k].length);
   }
   return s;
 }
 
 TEST(songcPlovikaSong, IsAValidModuleOfExactlyItsSize) {
-  std::vector<uint8_t> b = CompiledSong();
+  std::vector<uint8_t> b = compiled_song();
   ASSERT_EQ(b.size(), kModuleBytes) << "build the plovika_song target first";
   EXPECT_EQ(std::string(b.begin() + 1080, b.begin() + 1084), "M.K.");
   int length = b[950];
   EXPECT_GT(length, 0);
   int patterns = *std::max_element(b.begin() + 952, b.begin() + 952 + 128) + 1;
-  std::array<Sample, 31> samples = Samples(b, patterns);
+  std::array<Sample, 31> samples = sample_headers(b, patterns);
   EXPECT_EQ(samples[30].data + static_cast<size_t>(samples[30].length), kModuleBytes);
   for (const Sample& s : samples) {
     EXPECT_LE(s.volume, 64);
@@ -98,7 +98,7 @@ TEST(songcPlovikaSong, IsAValidModuleOfExactlyItsSize) {
 }
 
 TEST(songcPlovikaSong, PlaysOnTheEngineForMoreThanTwoMinutesAndComesRound) {
-  std::vector<uint8_t> song = CompiledSong();
+  std::vector<uint8_t> song = compiled_song();
   ASSERT_EQ(song.size(), kModuleBytes);
   // Like the intro: the module is the last part of a larger file.
   std::vector<uint8_t> file = song;
@@ -114,7 +114,7 @@ TEST(songcPlovikaSong, PlaysOnTheEngineForMoreThanTwoMinutesAndComesRound) {
   std::vector<std::array<int, 4>> heard(engine.song.song_length);
   uint64_t clock_interrupts = 0;
   std::ostringstream trace;
-  TraceFirstPass(engine, trace, 22222, 100000, [&] {
+  trace_first_pass(engine, trace, 22222, 100000, [&] {
     clock_interrupts += engine.seq.tick_divisor;
     for (int k = 0; k < 4; ++k) {
       const ChannelState& c = engine.channel[k];
@@ -149,7 +149,7 @@ struct Wav {
   int rate = 0, channels = 0;
 };
 
-Wav ReadWav(const std::string& path) {
+Wav read_wav(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   Wav w;
@@ -178,7 +178,7 @@ TEST(songcPlovikaSong, RendersOnBothSoundBlastersLoudWithoutGaps) {
     std::string command = PLOVIKA_BINARY_DIR "/tools/play/plovika-play " + module + " --card " +
                           card + " --wav " + wav + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    Wav w = ReadWav(wav);
+    Wav w = read_wav(wav);
     ASSERT_GT(w.rate, 0);
     size_t frames = w.pcm.size() / static_cast<size_t>(w.channels);
     double seconds = static_cast<double>(frames) / w.rate;

@@ -16,7 +16,7 @@ namespace {
 
 // A small song: one looping tone (sample 01, 1,000 bytes) and one pattern. `cells` are row
 // lines put into pattern 00, `extra` goes after the sample block.
-std::string Source(const std::string& cells = "", const std::string& extra = "") {
+std::string source(const std::string& cells = "", const std::string& extra = "") {
   return "title \"test\"\n"            // line 1
          "sample 01 \"tone\"\n"        // line 2
          "  synth tone\n"              // line 3
@@ -30,12 +30,12 @@ std::string Source(const std::string& cells = "", const std::string& extra = "")
          cells + "end\norder 00\n";
 }
 
-BuiltModule Compile(const std::string& text) { return BuildModule(ParseSong(text, "test.song")); }
+BuiltModule compile(const std::string& text) { return build_module(parse_song(text, "test.song")); }
 
 // The text of the compiler's refusal, or "" when it compiles.
-std::string Refusal(const std::string& text) {
+std::string refusal(const std::string& text) {
   try {
-    Compile(text);
+    compile(text);
   } catch (const SongError& e) {
     return e.what();
   }
@@ -93,7 +93,7 @@ TEST(songcCompiler, RefusalsNameFileLineAndProblem) {
       {"", "title \"x\"\nsample 01 \"again\"\nend\n", "test.song:9: ", "defined twice"},
   };
   for (const Case& c : cases) {
-    std::string message = Refusal(Source(c.cells, c.extra));
+    std::string message = refusal(source(c.cells, c.extra));
     EXPECT_EQ(message.rfind(c.where, 0), 0u) << c.what << "\n" << message;
     EXPECT_NE(message.find(c.what), std::string::npos) << c.what << "\n" << message;
   }
@@ -101,27 +101,27 @@ TEST(songcCompiler, RefusalsNameFileLineAndProblem) {
 
 TEST(songcCompiler, RefusesASongTooLargeAndSaysByHowMuch) {
   // 1,084 header + 1,024 pattern + 1,000 sample = 3,108 bytes.
-  std::string message = Refusal("size 3000\n" + Source());
+  std::string message = refusal("size 3000\n" + source());
   EXPECT_EQ(message.rfind("test.song: ", 0), 0u) << message;
   EXPECT_NE(message.find("needs 3,108 bytes, 108 more than the 3,000"), std::string::npos)
       << message;
-  EXPECT_EQ(Compile("size 3108\n" + Source()).bytes.size(), 3108u);
+  EXPECT_EQ(compile("size 3108\n" + source()).bytes.size(), 3108u);
   // Space that no sample may take is refused too, rather than padded with silence.
-  message = Refusal("size 3110\n" + Source());
+  message = refusal("size 3110\n" + source());
   EXPECT_NE(message.find("2 bytes are left over"), std::string::npos) << message;
 }
 
 TEST(songcCompiler, FillSamplesTakeTheFreeBytesByWeight) {
   auto song = [](int size, int weight) {
     return "size " + std::to_string(size) + "\n" +
-           Source("", "sample 02 \"noise\"\n  synth metal\n  length 500\n  fill " +
+           source("", "sample 02 \"noise\"\n  synth metal\n  length 500\n  fill " +
                           std::to_string(weight) + "\nend\n");
   };
   struct Case {
     int size, weight;
   } cases[] = {{3608, 1}, {3610, 1}, {40000, 7}, {3108 + 65534, 3}};
   for (const Case& c : cases) {
-    BuiltModule m = Compile(song(c.size, c.weight));
+    BuiltModule m = compile(song(c.size, c.weight));
     EXPECT_EQ(m.bytes.size(), static_cast<size_t>(c.size));
     EXPECT_EQ(m.sample_lengths[0], 1000);  // no fill: keeps its length
     EXPECT_EQ(m.sample_lengths[1], c.size - 3108);
@@ -129,19 +129,19 @@ TEST(songcCompiler, FillSamplesTakeTheFreeBytesByWeight) {
   }
   // Two fill samples share by weight (1:3), in whole words.
   std::string shared = "size 11108\n" +
-                       Source("", "sample 02 \"a\"\n  synth metal\n  length 500\n  fill 1\nend\n"
+                       source("", "sample 02 \"a\"\n  synth metal\n  length 500\n  fill 1\nend\n"
                                   "sample 03 \"b\"\n  synth kick\n  length 500\n  fill 3\nend\n");
-  BuiltModule m = Compile(shared);
+  BuiltModule m = compile(shared);
   ASSERT_EQ(m.bytes.size(), 11108u);
   EXPECT_EQ(m.sample_lengths[1], 500 + 1750);
   EXPECT_EQ(m.sample_lengths[2], 500 + 5250);
   // A sample never grows past what a module's 16-bit word count holds.
   std::string big = "size 80000\n" +
-                    Source("", "sample 02 \"a\"\n  synth metal\n  length 500\n  fill 1\nend\n");
-  EXPECT_NE(Refusal(big).find("left over"), std::string::npos);
+                    source("", "sample 02 \"a\"\n  synth metal\n  length 500\n  fill 1\nend\n");
+  EXPECT_NE(refusal(big).find("left over"), std::string::npos);
 }
 
-int Be16(const std::vector<uint8_t>& b, size_t at) { return b[at] << 8 | b[at + 1]; }
+int be16(const std::vector<uint8_t>& b, size_t at) { return b[at] << 8 | b[at + 1]; }
 
 TEST(songcCompiler, WritesTheModuleLayout) {
   std::string extra =
@@ -150,30 +150,30 @@ TEST(songcCompiler, WritesTheModuleLayout) {
   std::string cells =
       "  05 | ... .. ... | F#3 17 C20 | ... .. ... | C-1 01 E93\n"
       "  63 | ... .. ... | ... .. ... | ... .. ... | ... .. B00\n";
-  std::string text = Source(cells, extra);
+  std::string text = source(cells, extra);
   text += "order 00 00\n";
-  BuiltModule m = Compile(text);
+  BuiltModule m = compile(text);
   const std::vector<uint8_t>& b = m.bytes;
   ASSERT_EQ(b.size(), 1084u + 1024 + 1000 + 100);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "test");
   EXPECT_EQ(b[5], 0);
   // Sample 01: 500 words, loop of 4 periods of 32 bytes at the end.
   EXPECT_EQ(std::string(b.begin() + 20, b.begin() + 24), "tone");
-  EXPECT_EQ(Be16(b, 42), 500);
+  EXPECT_EQ(be16(b, 42), 500);
   EXPECT_EQ(b[45], 64);
-  EXPECT_EQ(Be16(b, 46), (1000 - 128) / 2);
-  EXPECT_EQ(Be16(b, 48), 64);
+  EXPECT_EQ(be16(b, 46), (1000 - 128) / 2);
+  EXPECT_EQ(be16(b, 48), 64);
   // Sample 17: no loop (one word), finetune -1 as 15.
   size_t s17 = 20 + 16 * 30;
-  EXPECT_EQ(Be16(b, s17 + 22), 50);
+  EXPECT_EQ(be16(b, s17 + 22), 50);
   EXPECT_EQ(b[s17 + 24], 15);
   EXPECT_EQ(b[s17 + 25], 40);
-  EXPECT_EQ(Be16(b, s17 + 26), 0);
-  EXPECT_EQ(Be16(b, s17 + 28), 1);
+  EXPECT_EQ(be16(b, s17 + 26), 0);
+  EXPECT_EQ(be16(b, s17 + 28), 1);
   // Sample 31: a name without data.
   size_t s31 = 20 + 30 * 30;
   EXPECT_EQ(std::string(b.begin() + s31, b.begin() + s31 + 9), "last name");
-  EXPECT_EQ(Be16(b, s31 + 22), 0);
+  EXPECT_EQ(be16(b, s31 + 22), 0);
   EXPECT_EQ(b[950], 3);    // order 00, then 00 00 from the second order line
   EXPECT_EQ(b[951], 127);  // restart byte as ProTracker writes it
   EXPECT_EQ(b[952], 0);
@@ -207,24 +207,24 @@ TEST(songcCompiler, PatternsCopyPatternsAndChannels) {
       "  channel 2 from 01\n"
       "end\n"
       "order 00 01 02\n";
-  Song song = ParseSong(text, "t.song");
+  Song song = parse_song(text, "t.song");
   const auto& p1 = song.patterns[1].rows;
-  EXPECT_EQ(p1[0][0].note, *ParseNote("C-2"));
-  EXPECT_EQ(p1[32][0].note, *ParseNote("G-2"));
-  EXPECT_EQ(p1[32][1].note, *ParseNote("A-2"));
-  EXPECT_EQ(p1[0][3].note, *ParseNote("F-2"));
+  EXPECT_EQ(p1[0][0].note, *parse_note("C-2"));
+  EXPECT_EQ(p1[32][0].note, *parse_note("G-2"));
+  EXPECT_EQ(p1[32][1].note, *parse_note("A-2"));
+  EXPECT_EQ(p1[0][3].note, *parse_note("F-2"));
   const auto& p2 = song.patterns[2].rows;
   EXPECT_EQ(p2[0][0].note, 0);
-  EXPECT_EQ(p2[0][1].note, *ParseNote("D-2"));
-  EXPECT_EQ(p2[32][1].note, *ParseNote("A-2"));
+  EXPECT_EQ(p2[0][1].note, *parse_note("D-2"));
+  EXPECT_EQ(p2[32][1].note, *parse_note("A-2"));
   EXPECT_EQ(song.patterns[0].rows[32][1].note, 0);  // the original is untouched
-  EXPECT_EQ(BuildModule(song).bytes.size(), 1084u + 3 * 1024 + 100);
+  EXPECT_EQ(build_module(song).bytes.size(), 1084u + 3 * 1024 + 100);
   // A pattern that the order list never reaches would not be read by any player.
-  EXPECT_NE(Refusal(text + "pattern 03\nend\n").find("pattern 03 is never played"),
+  EXPECT_NE(refusal(text + "pattern 03\nend\n").find("pattern 03 is never played"),
             std::string::npos);
 }
 
-SampleDef Def(const std::string& synth, std::map<std::string, std::string> params) {
+SampleDef sample_def(const std::string& synth, std::map<std::string, std::string> params) {
   SampleDef d;
   d.defined = true;
   d.line = 1;
@@ -234,7 +234,7 @@ SampleDef Def(const std::string& synth, std::map<std::string, std::string> param
 }
 
 // The largest difference between neighbouring bytes inside [from, to).
-int LargestStep(const std::vector<int8_t>& b, int from, int to) {
+int largest_step(const std::vector<int8_t>& b, int from, int to) {
   int largest = 0;
   for (int i = from + 1; i < to; ++i) largest = std::max(largest, std::abs(b[i] - b[i - 1]));
   return largest;
@@ -251,8 +251,8 @@ TEST(songcSamples, LoopsCloseWithoutAClick) {
   };
   for (auto& params : cases) {
     std::vector<Diagnostic> problems;
-    SampleDef def = Def("tone", params);
-    SampleData d = Synthesize(def, 8000, problems);
+    SampleDef def = sample_def("tone", params);
+    SampleData d = synthesize(def, 8000, problems);
     ASSERT_TRUE(problems.empty()) << problems[0].message;
     ASSERT_EQ(d.bytes.size(), 8000u);
     ASSERT_GT(d.loop_length, 0);
@@ -261,9 +261,9 @@ TEST(songcSamples, LoopsCloseWithoutAClick) {
     // Jumping from the loop's last byte back to its first is no bigger a step than the
     // waveform makes anyway.
     int join = std::abs(d.bytes[d.loop_start] - d.bytes[7999]);
-    EXPECT_LE(join, LargestStep(d.bytes, d.loop_start, 8000)) << params["wave"];
+    EXPECT_LE(join, largest_step(d.bytes, d.loop_start, 8000)) << params["wave"];
     // The same parameters give the same bytes.
-    EXPECT_EQ(Synthesize(def, 8000, problems).bytes, d.bytes);
+    EXPECT_EQ(synthesize(def, 8000, problems).bytes, d.bytes);
   }
 }
 
@@ -276,7 +276,7 @@ TEST(songcSamples, DrumsReachTheirPeakAndEndInSilence) {
   };
   for (auto& [synth, params] : cases) {
     std::vector<Diagnostic> problems;
-    SampleData d = Synthesize(Def(synth, params), 6000, problems);
+    SampleData d = synthesize(sample_def(synth, params), 6000, problems);
     ASSERT_TRUE(problems.empty()) << synth << ": " << problems[0].message;
     EXPECT_EQ(d.loop_length, 0);
     int peak = 0;

@@ -4,7 +4,7 @@
 
 namespace plovika::artgen {
 
-void Stamp(Canvas& c, const Bitmap& b, int x, int y, uint8_t ink) {
+void stamp(Canvas& c, const Bitmap& b, int x, int y, uint8_t ink) {
   for (int row = 0; row < b.height(); ++row) {
     if (static_cast<int>(b.rows[row].size()) != b.width()) {
       throw std::logic_error("bitmap rows differ in length");

@@ -18,6 +18,6 @@ struct Bitmap {
 };
 
 // Sets the pixels of `b` in `c` to colour `ink`, with the bitmap's top left corner at (x, y).
-void Stamp(Canvas& c, const Bitmap& b, int x, int y, uint8_t ink);
+void stamp(Canvas& c, const Bitmap& b, int x, int y, uint8_t ink);
 
 }  // namespace plovika::artgen

@@ -7,7 +7,7 @@ namespace plovika::artgen {
 
 namespace {
 
-bool InsideShape(const Shape& shape, double x, double y) {
+bool inside_shape(const Shape& shape, double x, double y) {
   bool in = false;
   for (const Contour& c : shape) {
     for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
@@ -19,7 +19,7 @@ bool InsideShape(const Shape& shape, double x, double y) {
   return in;
 }
 
-uint32_t Hash(int32_t x, int32_t y, uint32_t seed) {
+uint32_t hash(int32_t x, int32_t y, uint32_t seed) {
   uint32_t h = seed * 0x9E3779B9u ^ static_cast<uint32_t>(x) * 0x85EBCA6Bu ^
                static_cast<uint32_t>(y) * 0xC2B2AE35u;
   h ^= h >> 15;
@@ -30,20 +30,20 @@ uint32_t Hash(int32_t x, int32_t y, uint32_t seed) {
   return h;
 }
 
-double Lattice(int32_t x, int32_t y, uint32_t seed) { return (Hash(x, y, seed) & 0xFFFF) / 65535.0; }
+double lattice(int32_t x, int32_t y, uint32_t seed) { return (hash(x, y, seed) & 0xFFFF) / 65535.0; }
 
-double Smooth(double t) { return t * t * (3 - 2 * t); }
+double smooth(double t) { return t * t * (3 - 2 * t); }
 
 }  // namespace
 
-Mask Rasterize(const Shape& shape, int width, int height) {
+Mask rasterize(const Shape& shape, int width, int height) {
   Mask m{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, 0)};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       int hits = 0;
       for (int sy = 0; sy < 4; ++sy) {
         for (int sx = 0; sx < 4; ++sx) {
-          hits += InsideShape(shape, x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+          hits += inside_shape(shape, x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
         }
       }
       m.inside[static_cast<size_t>(y) * width + x] = hits >= 8;
@@ -52,7 +52,7 @@ Mask Rasterize(const Shape& shape, int width, int height) {
   return m;
 }
 
-double DistanceTo(const Mask& mask, int x, int y, bool want_in, int radius, int* dx, int* dy) {
+double distance_to(const Mask& mask, int x, int y, bool want_in, int radius, int* dx, int* dy) {
   double best = radius + 1;
   for (int oy = -radius; oy <= radius; ++oy) {
     for (int ox = -radius; ox <= radius; ++ox) {
@@ -71,7 +71,7 @@ double DistanceTo(const Mask& mask, int x, int y, bool want_in, int radius, int*
   return best;
 }
 
-double Bayer(int x, int y) {
+double bayer(int x, int y) {
   static constexpr uint8_t kMatrix[8][8] = {
       {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
       {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
@@ -80,40 +80,40 @@ double Bayer(int x, int y) {
   return (kMatrix[y & 7][x & 7] + 0.5) / 64.0;
 }
 
-int DitherLevel(double value, int levels, int x, int y) {
+int dither_level(double value, int levels, int x, int y) {
   double v = std::clamp(value, 0.0, 1.0) * (levels - 1);
   int base = static_cast<int>(std::floor(v));
   if (base >= levels - 1) return levels - 1;
-  return base + (v - base > Bayer(x, y) ? 1 : 0);
+  return base + (v - base > bayer(x, y) ? 1 : 0);
 }
 
-double Random01(int i, uint32_t seed) { return (Hash(i, 0x5EED, seed) >> 8) / 16777216.0; }
+double random01(int i, uint32_t seed) { return (hash(i, 0x5EED, seed) >> 8) / 16777216.0; }
 
-double Noise1(double x, uint32_t seed) {
+double noise1(double x, uint32_t seed) {
   double fx = std::floor(x);
   int32_t ix = static_cast<int32_t>(fx);
-  double t = Smooth(x - fx);
-  return Lattice(ix, 0, seed) * (1 - t) + Lattice(ix + 1, 0, seed) * t;
+  double t = smooth(x - fx);
+  return lattice(ix, 0, seed) * (1 - t) + lattice(ix + 1, 0, seed) * t;
 }
 
-double Noise2(double x, double y, uint32_t seed) {
+double noise2(double x, double y, uint32_t seed) {
   double fx = std::floor(x);
   double fy = std::floor(y);
   int32_t ix = static_cast<int32_t>(fx);
   int32_t iy = static_cast<int32_t>(fy);
-  double tx = Smooth(x - fx);
-  double ty = Smooth(y - fy);
-  double top = Lattice(ix, iy, seed) * (1 - tx) + Lattice(ix + 1, iy, seed) * tx;
-  double bottom = Lattice(ix, iy + 1, seed) * (1 - tx) + Lattice(ix + 1, iy + 1, seed) * tx;
+  double tx = smooth(x - fx);
+  double ty = smooth(y - fy);
+  double top = lattice(ix, iy, seed) * (1 - tx) + lattice(ix + 1, iy, seed) * tx;
+  double bottom = lattice(ix, iy + 1, seed) * (1 - tx) + lattice(ix + 1, iy + 1, seed) * tx;
   return top * (1 - ty) + bottom * ty;
 }
 
-double Fractal1(double x, int octaves, uint32_t seed) {
+double fractal1(double x, int octaves, uint32_t seed) {
   double sum = 0;
   double weight = 1;
   double total = 0;
   for (int i = 0; i < octaves; ++i) {
-    sum += Noise1(x, seed + static_cast<uint32_t>(i)) * weight;
+    sum += noise1(x, seed + static_cast<uint32_t>(i)) * weight;
     total += weight;
     x *= 2;
     weight /= 2;
@@ -121,12 +121,12 @@ double Fractal1(double x, int octaves, uint32_t seed) {
   return sum / total;
 }
 
-double Fractal2(double x, double y, int octaves, uint32_t seed) {
+double fractal2(double x, double y, int octaves, uint32_t seed) {
   double sum = 0;
   double weight = 1;
   double total = 0;
   for (int i = 0; i < octaves; ++i) {
-    sum += Noise2(x, y, seed + static_cast<uint32_t>(i)) * weight;
+    sum += noise2(x, y, seed + static_cast<uint32_t>(i)) * weight;
     total += weight;
     x *= 2;
     y *= 2;

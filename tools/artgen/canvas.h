@@ -43,26 +43,26 @@ struct Mask {
            inside[static_cast<size_t>(y) * width + x];
   }
 };
-Mask Rasterize(const Shape& shape, int width, int height);
+Mask rasterize(const Shape& shape, int width, int height);
 
 // Distance from (x, y) to the nearest pixel that is inside `mask` (want_in) or outside it
 // (!want_in), searched up to `radius` pixels away; radius + 1 when there is none that close.
 // `dx`, `dy` receive the offset to that pixel.
-double DistanceTo(const Mask& mask, int x, int y, bool want_in, int radius, int* dx = nullptr,
-                  int* dy = nullptr);
+double distance_to(const Mask& mask, int x, int y, bool want_in, int radius, int* dx = nullptr,
+                   int* dy = nullptr);
 
 // 8 x 8 ordered-dither threshold in [0, 1).
-double Bayer(int x, int y);
+double bayer(int x, int y);
 // Picks from `levels` entries (0 .. levels-1) for a value in [0, 1] with ordered dithering.
-int DitherLevel(double value, int levels, int x, int y);
+int dither_level(double value, int levels, int x, int y);
 
 // A repeatable random value in [0, 1) for item `i` of a seed's series.
-double Random01(int i, uint32_t seed);
+double random01(int i, uint32_t seed);
 // Smooth value noise in [0, 1], repeatable for a seed.
-double Noise1(double x, uint32_t seed);
-double Noise2(double x, double y, uint32_t seed);
+double noise1(double x, uint32_t seed);
+double noise2(double x, double y, uint32_t seed);
 // Sum of `octaves` noise layers, each twice as fine and half as strong; in [0, 1].
-double Fractal1(double x, int octaves, uint32_t seed);
-double Fractal2(double x, double y, int octaves, uint32_t seed);
+double fractal1(double x, int octaves, uint32_t seed);
+double fractal2(double x, double y, int octaves, uint32_t seed);
 
 }  // namespace plovika::artgen

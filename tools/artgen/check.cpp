@@ -23,13 +23,13 @@ struct Expected {
   const char* file;
   const formats::PictureEntries& entries;
   formats::PictureSize size;
-  const intro::PaletteTable* palette;  // nullptr for the title's own
+  const Palette* palette;  // nullptr for the title's own
 };
 
-int CheckPicture(const std::string& dir, const Expected& e) {
+int check_picture(const std::string& dir, const Expected& e) {
   std::string path = dir + "/" + e.file;
   std::vector<uint8_t> palette;
-  Canvas c = ReadPng(path, &palette);
+  Canvas c = read_png(path, &palette);
   int faults = 0;
   auto fault = [&](const std::string& why) {
     std::cerr << path << ": " << why << "\n";
@@ -58,7 +58,7 @@ int CheckPicture(const std::string& dir, const Expected& e) {
   return faults;
 }
 
-int CheckText(const std::string& what, void (*read)(const std::string&), const std::string& arg) {
+int check_text(const std::string& what, void (*read)(const std::string&), const std::string& arg) {
   try {
     read(arg);
     return 0;
@@ -70,7 +70,7 @@ int CheckText(const std::string& what, void (*read)(const std::string&), const s
 
 }  // namespace
 
-int CheckAll(const std::string& pictures_dir, const std::string& text_dir) {
+int check_all(const std::string& pictures_dir, const std::string& text_dir) {
   const Expected kPictures[] = {
       {"title.png", formats::kTitleEntries, formats::kTitleSize, nullptr},
       {"logo.png", formats::kLogoEntries, formats::kLogoSize, &intro::kPaletteA},
@@ -82,16 +82,16 @@ int CheckAll(const std::string& pictures_dir, const std::string& text_dir) {
   int faults = 0;
   for (const Expected& e : kPictures) {
     try {
-      faults += CheckPicture(pictures_dir, e);
+      faults += check_picture(pictures_dir, e);
     } catch (const std::exception& ex) {
       std::cerr << ex.what() << "\n";
       ++faults;
     }
   }
-  faults += CheckText("scroll text", [](const std::string& p) { ReadScrollText(p); },
-                      text_dir + "/scroll.txt");
-  faults += CheckText("end screen", [](const std::string& d) { ReadEndScreen(d); }, text_dir);
-  faults += CheckText("set-up form", [](const std::string& d) { ReadSetupForm(d); }, text_dir);
+  faults += check_text("scroll text", [](const std::string& p) { read_scroll_text(p); },
+                       text_dir + "/scroll.txt");
+  faults += check_text("end screen", [](const std::string& d) { read_end_screen(d); }, text_dir);
+  faults += check_text("set-up form", [](const std::string& d) { read_setup_form(d); }, text_dir);
   if (faults) {
     std::cerr << "artgen: " << faults << " fault(s)\n";
     return 1;

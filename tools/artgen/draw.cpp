@@ -10,14 +10,14 @@
 
 namespace plovika::artgen {
 
-int DrawAll(const std::string& dir) {
+int draw_all(const std::string& dir) {
   std::vector<uint8_t> a(intro::kPaletteA.begin(), intro::kPaletteA.end());
   std::vector<uint8_t> b(intro::kPaletteB.begin(), intro::kPaletteB.end());
-  WritePng(dir + "/title.png", DrawTitle(), TitlePalette());
-  WritePng(dir + "/logo.png", DrawLogo(), a);
-  WritePng(dir + "/caption_a.png", DrawCaptionA(), a);
-  WritePng(dir + "/caption_b.png", DrawCaptionB(), b);
-  WritePng(dir + "/font.png", DrawFont(), a);
+  write_png(dir + "/title.png", draw_title(), title_palette());
+  write_png(dir + "/logo.png", draw_logo(), a);
+  write_png(dir + "/caption_a.png", DrawCaptionA(), a);
+  write_png(dir + "/caption_b.png", DrawCaptionB(), b);
+  write_png(dir + "/font.png", draw_font(), a);
   std::cerr << "artgen: drew title, logo, captions and font into " << dir << "\n";
   return 0;
 }

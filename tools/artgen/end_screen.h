@@ -20,6 +20,6 @@ inline constexpr int kEndUsedRows = 22;  // rows 22 to 24 stay blank for the DOS
 using EndScreen = std::array<uint8_t, kEndRows * kEndColumns * 2>;
 
 // Throws std::runtime_error naming the file, line and column of anything it cannot take.
-EndScreen ReadEndScreen(const std::string& text_dir);
+EndScreen read_end_screen(const std::string& text_dir);
 
 }  // namespace plovika::artgen

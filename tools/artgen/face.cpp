@@ -52,7 +52,7 @@ const Glyph kGlyphs[] = {
     {'/', 10, {{{6, 0}, {10, 0}, {4, 20}, {0, 20}}}},
 };
 
-const Glyph& Find(char c) {
+const Glyph& find(char c) {
   for (const Glyph& g : kGlyphs) {
     if (g.c == c) return g;
   }
@@ -61,16 +61,16 @@ const Glyph& Find(char c) {
 
 }  // namespace
 
-double TextWidth(std::string_view text, const TextSetting& s) {
+double text_width(std::string_view text, const TextSetting& s) {
   double units = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    units += text[i] == ' ' ? s.space : Find(text[i]).width;
+    units += text[i] == ' ' ? s.space : find(text[i]).width;
     if (i + 1 < text.size()) units += s.gap;
   }
   return units * s.unit;
 }
 
-Shape SetText(std::string_view text, const TextSetting& s, double x, double y) {
+Shape set_text(std::string_view text, const TextSetting& s, double x, double y) {
   Shape out;
   double pen = x;
   for (char c : text) {
@@ -78,7 +78,7 @@ Shape SetText(std::string_view text, const TextSetting& s, double x, double y) {
       pen += (s.space + s.gap) * s.unit;
       continue;
     }
-    const Glyph& g = Find(c);
+    const Glyph& g = find(c);
     double left = std::round(pen);
     double top = std::round(y);
     for (const Contour& contour : g.contours) {

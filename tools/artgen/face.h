@@ -16,10 +16,10 @@ struct TextSetting {
 };
 
 // Width of `text` in pixels, from the first letter's left edge to the last one's right edge.
-double TextWidth(std::string_view text, const TextSetting& s);
+double text_width(std::string_view text, const TextSetting& s);
 // The outlines of `text` with the top left corner of its first capital at (x, y). Vertices
 // are rounded to whole pixels relative to each letter's left edge, so equal strokes come out
 // equally wide. Characters the face lacks are an error (std::invalid_argument).
-Shape SetText(std::string_view text, const TextSetting& s, double x, double y);
+Shape set_text(std::string_view text, const TextSetting& s, double x, double y);
 
 }  // namespace plovika::artgen

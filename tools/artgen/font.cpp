@@ -159,21 +159,21 @@ const Glyph kGlyphs[kGlyphCount] = {
 // clang-format on
 
 // The colour of a letter pixel on cell row `row` (1 at the capitals' top, 13 at the base).
-uint8_t RampInk(int row) {
+uint8_t ramp_ink(int row) {
   int step = (row - 1) * kRampLength / 13;
   if (step < 0) step = 0;
   if (step > kRampLength - 1) step = kRampLength - 1;
   return static_cast<uint8_t>(kRampFirst + step);
 }
 
-void DrawGlyph(Canvas& strip, const Glyph& g) {
+void draw_glyph(Canvas& strip, const Glyph& g) {
   int left = 16 * g.code + (g.column >= 0 ? g.column : (kGlyphSize - g.bitmap.width()) / 2);
   Canvas body(strip.width, strip.height);
-  Stamp(body, g.bitmap, left, g.row, 1);
+  stamp(body, g.bitmap, left, g.row, 1);
   for (int y = 0; y < kGlyphSize; ++y) {
     for (int x = 16 * g.code; x < 16 * (g.code + 1); ++x) {
       if (body.at(x, y)) {
-        strip.at(x, y) = RampInk(y);
+        strip.at(x, y) = ramp_ink(y);
         continue;
       }
       for (int oy = -1; oy <= 1; ++oy) {
@@ -187,7 +187,7 @@ void DrawGlyph(Canvas& strip, const Glyph& g) {
 
 }  // namespace
 
-int ScrollCode(char c) {
+int scroll_code(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return 0x0F + (c - 'A');
   switch (c) {
@@ -208,11 +208,11 @@ int ScrollCode(char c) {
   }
 }
 
-Canvas DrawFont() {
+Canvas draw_font() {
   Canvas strip(kGlyphCount * kGlyphSize, kGlyphSize);
   for (int i = 0; i < kGlyphCount; ++i) {
     if (kGlyphs[i].code != i) throw std::logic_error("scroll font glyphs out of order");
-    DrawGlyph(strip, kGlyphs[i]);
+    draw_glyph(strip, kGlyphs[i]);
   }
   return strip;
 }

@@ -12,6 +12,6 @@ inline constexpr uint8_t kBlankCode = 0xFF;
 // The code for a character of the scroll text's source, or -1 when the font lacks it:
 // digits, capitals, ! - / = ' : ( ) ? , and two full stops: '.' for the ordinary one (2Eh)
 // and '_' for the one set lower and further right (0Ch). A blank is FFh.
-int ScrollCode(char c);
+int scroll_code(char c);
 
 }  // namespace plovika::artgen

@@ -12,26 +12,26 @@ namespace plovika::artgen {
 
 namespace {
 
-std::vector<uint8_t> Entries(formats::EntryRange run) {
+std::vector<uint8_t> entries(formats::EntryRange run) {
   std::vector<uint8_t> out;
   for (int i = run.first; i <= run.last; ++i) out.push_back(static_cast<uint8_t>(i));
   return out;
 }
 
 // Sets `text` centred in `canvas` (nudged left and up for the shadow) and shades it.
-void SetCentred(Canvas& canvas, const char* text, const TextSetting& set, const FaceStyle& style) {
+void set_centred(Canvas& canvas, const char* text, const TextSetting& set, const FaceStyle& style) {
   double cap = 20 * set.unit;
-  double x = (canvas.width - TextWidth(text, set) - style.shadow) / 2;
+  double x = (canvas.width - text_width(text, set) - style.shadow) / 2;
   double y = std::round((canvas.height - cap - style.shadow) / 2);
-  ShadeLetters(canvas, SetText(text, set, x, y), y, cap, style);
+  shade_letters(canvas, set_text(text, set, x, y), y, cap, style);
 }
 
 }  // namespace
 
-Canvas DrawLogo() {
+Canvas draw_logo() {
   Canvas c(formats::kLogoSize);
   FaceStyle style;
-  style.ramp = Entries(formats::kLogoRun);
+  style.ramp = entries(formats::kLogoRun);
   style.top_rim = formats::kNearWhiteEntry;
   style.bottom_rim = 206;
   style.outline = formats::kLogoOutlineEntry;
@@ -41,21 +41,21 @@ Canvas DrawLogo() {
   style.streaks = 0.06;
   style.glint = 4;
   style.horizon = 9;  // 206, the dark line under the sky
-  SetCentred(c, "PLOVIKA", TextSetting{2.0, 3, 8}, style);
+  set_centred(c, "PLOVIKA", TextSetting{2.0, 3, 8}, style);
   return c;
 }
 
 Canvas DrawCaptionA() {
   Canvas c(formats::kCaptionASize);
   FaceStyle style;
-  style.ramp = Entries(formats::kCaptionARun);
+  style.ramp = entries(formats::kCaptionARun);
   style.top_rim = formats::kNearWhiteEntry;
   style.bottom_rim = formats::kCaptionARimEntry;
   style.outline = formats::kCaptionAOutlineEntry;
   style.rim_width = 1;
   style.outline_width = 1.5;
   style.shadow = 1;
-  SetCentred(c, "VELMORA / OSTREVAN", TextSetting{0.9, 2.5, 6}, style);
+  set_centred(c, "VELMORA / OSTREVAN", TextSetting{0.9, 2.5, 6}, style);
   return c;
 }
 

@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
   using namespace plovika::artgen;
   std::vector<std::string> a(argv + 1, argv + argc);
   try {
-    if (a.size() == 2 && a[0] == "draw") return DrawAll(a[1]);
-    if (a.size() == 3 && a[0] == "check") return CheckAll(a[1], a[2]);
-    if (a.size() == 4 && a[0] == "preview") return PreviewAll(a[1], a[2], a[3]);
-    if (a.size() == 4 && a[0] == "scroll") return WriteScrollAssets(a[1], a[2], a[3]);
-    if (a.size() == 3 && a[0] == "endscreen") return WriteEndScreen(a[1], a[2]);
-    if (a.size() == 3 && a[0] == "setupform") return WriteSetupForm(a[1], a[2]);
+    if (a.size() == 2 && a[0] == "draw") return draw_all(a[1]);
+    if (a.size() == 3 && a[0] == "check") return check_all(a[1], a[2]);
+    if (a.size() == 4 && a[0] == "preview") return preview_all(a[1], a[2], a[3]);
+    if (a.size() == 4 && a[0] == "scroll") return write_scroll_assets(a[1], a[2], a[3]);
+    if (a.size() == 3 && a[0] == "endscreen") return write_end_screen(a[1], a[2]);
+    if (a.size() == 3 && a[0] == "setupform") return write_setup_form(a[1], a[2]);
   } catch (const std::exception& e) {
     std::cerr << "artgen: " << e.what() << "\n";
     return 1;

@@ -21,14 +21,14 @@ namespace {
 
 constexpr char kConsoleFont[] = "/usr/share/consolefonts/FullGreek-VGA16.psf.gz";
 
-void Blit(Canvas& screen, const Canvas& pic, int row, int column) {
+void blit(Canvas& screen, const Canvas& pic, int row, int column) {
   for (int y = 0; y < pic.height; ++y) {
     for (int x = 0; x < pic.width; ++x) screen.at(column + x, row + y) = pic.at(x, y);
   }
 }
 
 // A fire like the intro's, burnt in for a number of frames so the palette shows as it will.
-void BurnFire(Canvas& screen, int frames) {
+void burn_fire(Canvas& screen, int frames) {
   std::vector<int> cur(54 * 160, 0);
   std::vector<int> prev(cur.size());
   uint32_t seed = 12345;
@@ -58,8 +58,8 @@ void BurnFire(Canvas& screen, int frames) {
   }
 }
 
-void DrawScrollLine(Canvas& screen, const Canvas& font, const std::array<uint8_t, kScrollLength>& text,
-                    int first, int row) {
+void draw_scroll_line(Canvas& screen, const Canvas& font, const std::array<uint8_t, kScrollLength>& text,
+                      int first, int row) {
   for (int i = 0; i < 20; ++i) {
     uint8_t code = text[first + i];
     if (code == kBlankCode) continue;
@@ -69,35 +69,35 @@ void DrawScrollLine(Canvas& screen, const Canvas& font, const std::array<uint8_t
   }
 }
 
-void PreviewScreen(const std::string& pics, const std::string& text, const std::string& out) {
+void preview_screen(const std::string& pics, const std::string& text, const std::string& out) {
   Canvas screen(320, 200);
   screen.pixels.resize(65536, 0);  // the frame buffer goes on past the displayed rows
-  Canvas font = ReadPng(pics + "/font.png");
-  auto codes = ReadScrollText(text + "/scroll.txt");
-  Blit(screen, ReadPng(pics + "/caption_b.png"), 15, 83);
-  Blit(screen, ReadPng(pics + "/logo.png"), 30, 36);
-  Blit(screen, ReadPng(pics + "/caption_a.png"), 76, 18);
-  DrawScrollLine(screen, font, codes, 0, 116);
-  BurnFire(screen, 120);
+  Canvas font = read_png(pics + "/font.png");
+  auto codes = read_scroll_text(text + "/scroll.txt");
+  blit(screen, read_png(pics + "/caption_b.png"), 15, 83);
+  blit(screen, read_png(pics + "/logo.png"), 30, 36);
+  blit(screen, read_png(pics + "/caption_a.png"), 76, 18);
+  draw_scroll_line(screen, font, codes, 0, 116);
+  burn_fire(screen, 120);
   screen.pixels.resize(64000);
   std::vector<uint8_t> b(intro::kPaletteB.begin(), intro::kPaletteB.end());
-  WritePng(out + "/screen.png", screen, b, 3);
-  WritePng(out + "/logo.png", ReadPng(pics + "/logo.png"), b, 5);
-  WritePng(out + "/captions.png", ReadPng(pics + "/caption_a.png"), b, 4);
-  WritePng(out + "/caption-b.png", ReadPng(pics + "/caption_b.png"), b, 6);
+  write_png(out + "/screen.png", screen, b, 3);
+  write_png(out + "/logo.png", read_png(pics + "/logo.png"), b, 5);
+  write_png(out + "/captions.png", read_png(pics + "/caption_a.png"), b, 4);
+  write_png(out + "/caption-b.png", read_png(pics + "/caption_b.png"), b, 6);
   for (int part = 0; part < 4; ++part) {
     Canvas lines(320, 20 * 9);
     for (int l = 0; l < 9; ++l) {
       int first = (part * 9 + l) * 20;
       if (first + 20 > kScrollLength) break;
-      DrawScrollLine(lines, font, codes, first, 20 * l + 2);
+      draw_scroll_line(lines, font, codes, first, 20 * l + 2);
     }
-    WritePng(out + "/scroll-" + std::to_string(part) + ".png", lines, b, 2);
+    write_png(out + "/scroll-" + std::to_string(part) + ".png", lines, b, 2);
   }
 }
 
-void PreviewFont(const std::string& pics, const std::string& out) {
-  Canvas font = ReadPng(pics + "/font.png");
+void preview_font(const std::string& pics, const std::string& out) {
+  Canvas font = read_png(pics + "/font.png");
   Canvas grid(8 * 18, 6 * 18);
   for (int g = 0; g < kGlyphCount; ++g) {
     for (int y = 0; y < 16; ++y) {
@@ -105,25 +105,25 @@ void PreviewFont(const std::string& pics, const std::string& out) {
     }
   }
   std::vector<uint8_t> a(intro::kPaletteA.begin(), intro::kPaletteA.end());
-  WritePng(out + "/font-grid.png", grid, a, 5);
+  write_png(out + "/font-grid.png", grid, a, 5);
   Canvas swatches(16 * 12, 16 * 12);
   for (int i = 0; i < 256; ++i) {
     for (int y = 0; y < 11; ++y) {
       for (int x = 0; x < 11; ++x) swatches.at(12 * (i % 16) + x, 12 * (i / 16) + y) = static_cast<uint8_t>(i);
     }
   }
-  WritePng(out + "/palette-a.png", swatches, a, 3);
+  write_png(out + "/palette-a.png", swatches, a, 3);
 }
 
-void PreviewTitle(const std::string& pics, const std::string& out) {
+void preview_title(const std::string& pics, const std::string& out) {
   std::vector<uint8_t> palette;
-  Canvas title = ReadPng(pics + "/title.png", &palette);
-  WritePng(out + "/title.png", title, palette, 3);
+  Canvas title = read_png(pics + "/title.png", &palette);
+  write_png(out + "/title.png", title, palette, 3);
 }
 
-void PreviewEndScreen(const std::string& text, const std::string& out) {
-  EndScreen screen = ReadEndScreen(text);
-  tools::PsfFont font = tools::ReadPsfFont(kConsoleFont);
+void preview_end_screen(const std::string& text, const std::string& out) {
+  EndScreen screen = read_end_screen(text);
+  tools::PsfFont font = tools::read_psf_font(kConsoleFont);
   static constexpr uint8_t kTextColours[16][3] = {
       {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
       {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -134,7 +134,7 @@ void PreviewEndScreen(const std::string& text, const std::string& out) {
   for (int cell = 0; cell < 80 * 25; ++cell) {
     uint8_t ch = screen[2 * cell];
     uint8_t attr = screen[2 * cell + 1];
-    const std::vector<uint8_t>* glyph = font.find(Cp437ToUnicode(ch));
+    const std::vector<uint8_t>* glyph = font.find(cp437_to_unicode(ch));
     if (!glyph) glyph = font.find(U'?');
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 9; ++x) {
@@ -145,16 +145,16 @@ void PreviewEndScreen(const std::string& text, const std::string& out) {
       }
     }
   }
-  WritePng(out + "/endscreen.png", page, palette);
+  write_png(out + "/endscreen.png", page, palette);
 }
 
 }  // namespace
 
-int PreviewAll(const std::string& pictures_dir, const std::string& text_dir, const std::string& out_dir) {
-  PreviewTitle(pictures_dir, out_dir);
-  PreviewFont(pictures_dir, out_dir);
-  PreviewScreen(pictures_dir, text_dir, out_dir);
-  PreviewEndScreen(text_dir, out_dir);
+int preview_all(const std::string& pictures_dir, const std::string& text_dir, const std::string& out_dir) {
+  preview_title(pictures_dir, out_dir);
+  preview_font(pictures_dir, out_dir);
+  preview_screen(pictures_dir, text_dir, out_dir);
+  preview_end_screen(text_dir, out_dir);
   std::cerr << "artgen: previews in " << out_dir << "\n";
   return 0;
 }

@@ -14,7 +14,7 @@ namespace plovika::artgen {
 
 namespace {
 
-void Hex(std::ostream& out, uint8_t v) {
+void hex(std::ostream& out, uint8_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%02X,", v);
   out << buf;
@@ -22,13 +22,13 @@ void Hex(std::ostream& out, uint8_t v) {
 
 }  // namespace
 
-int WriteScrollAssets(const std::string& font_png, const std::string& text,
-                      const std::string& out_cpp) {
-  Canvas font = ReadPng(font_png);
+int write_scroll_assets(const std::string& font_png, const std::string& text,
+                        const std::string& out_cpp) {
+  Canvas font = read_png(font_png);
   if (font.width != kGlyphCount * kGlyphSize || font.height != kGlyphSize) {
     throw std::runtime_error(font_png + ": the font strip must be 768 x 16");
   }
-  std::array<uint8_t, kScrollLength> codes = ReadScrollText(text);
+  std::array<uint8_t, kScrollLength> codes = read_scroll_text(text);
   std::ostringstream out;
   out << "// Written by artgen from the scroll font and the scroll text; edit those instead.\n"
          "#include \"intro/scroll_assets.h\"\n\nnamespace plovika::intro {\n\n"
@@ -37,7 +37,7 @@ int WriteScrollAssets(const std::string& font_png, const std::string& text,
     out << "    {{  // glyph " << g << "\n";
     for (int y = 0; y < kGlyphSize; ++y) {
       out << "        ";
-      for (int x = 0; x < kGlyphSize; ++x) Hex(out, font.at(16 * g + x, y));
+      for (int x = 0; x < kGlyphSize; ++x) hex(out, font.at(16 * g + x, y));
       out << "\n";
     }
     out << "    }},\n";
@@ -45,7 +45,7 @@ int WriteScrollAssets(const std::string& font_png, const std::string& text,
   out << "}};\n\nconst ScrollText kScrollText = {{\n";
   for (int i = 0; i < kScrollLength; ++i) {
     if (i % 16 == 0) out << "    ";
-    Hex(out, codes[i]);
+    hex(out, codes[i]);
     out << (i % 16 == 15 || i + 1 == kScrollLength ? "\n" : "");
   }
   out << "}};\n\n}  // namespace plovika::intro\n";

@@ -9,7 +9,7 @@
 
 namespace plovika::artgen {
 
-std::array<uint8_t, kScrollLength> ReadScrollText(const std::string& path) {
+std::array<uint8_t, kScrollLength> read_scroll_text(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error(path + ": cannot open");
   std::vector<uint8_t> codes;
@@ -20,7 +20,7 @@ std::array<uint8_t, kScrollLength> ReadScrollText(const std::string& path) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     if (number > 1) codes.push_back(kBlankCode);
     for (char c : line) {
-      int code = ScrollCode(c);
+      int code = scroll_code(c);
       if (code < 0) {
         throw std::runtime_error(path + ":" + std::to_string(number) + ": the font has no '" +
                                  std::string(1, c) + "'");

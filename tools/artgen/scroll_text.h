@@ -14,6 +14,6 @@ inline constexpr int kScrollTrailingBlanks = 28;
 // must be exactly 634 codes of the font's characters, ending in one that is not a blank. The
 // 28 blanks that let the band run empty are added here. Throws std::runtime_error with the
 // count or the offending character and its line.
-std::array<uint8_t, kScrollLength> ReadScrollText(const std::string& path);
+std::array<uint8_t, kScrollLength> read_scroll_text(const std::string& path);
 
 }  // namespace plovika::artgen

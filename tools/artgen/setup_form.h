@@ -11,6 +11,6 @@ namespace plovika::artgen {
 
 // The 8,000-byte page. Throws std::runtime_error naming the file position, or the element
 // that moved or changed.
-std::vector<uint8_t> ReadSetupForm(const std::string& text_dir);
+std::vector<uint8_t> read_setup_form(const std::string& text_dir);
 
 }  // namespace plovika::artgen

@@ -25,7 +25,7 @@ struct FaceStyle {
 };
 
 // Paints `letters` onto `canvas`; pixels away from the letters keep what they had.
-void ShadeLetters(Canvas& canvas, const Shape& letters, double cap_top, double cap_height,
-                  const FaceStyle& style);
+void shade_letters(Canvas& canvas, const Shape& letters, double cap_top, double cap_height,
+                   const FaceStyle& style);
 
 }  // namespace plovika::artgen

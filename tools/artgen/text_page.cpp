@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint8_t kPlainAttribute = 0x07;
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> read_lines(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error(path + ": cannot open");
   std::vector<std::string> lines;
@@ -26,7 +26,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 // Decodes one UTF-8 line into code points.
-std::u32string Decode(const std::string& s, const std::string& where) {
+std::u32string decode(const std::string& s, const std::string& where) {
   std::u32string out;
   for (size_t i = 0; i < s.size();) {
     auto b = static_cast<uint8_t>(s[i]);
@@ -40,50 +40,51 @@ std::u32string Decode(const std::string& s, const std::string& where) {
   return out;
 }
 
-void ReadCharacters(const std::string& path, int rows, std::vector<uint8_t>& out) {
-  std::vector<std::string> lines = ReadLines(path);
+void read_characters(const std::string& path, int rows, std::vector<uint8_t>& out) {
+  std::vector<std::string> lines = read_lines(path);
   if (lines.size() > static_cast<size_t>(rows)) {
-    FailAt(path, static_cast<size_t>(rows), 0, "more than " + std::to_string(rows) + " rows");
+    fail_at(path, static_cast<size_t>(rows), 0, "more than " + std::to_string(rows) + " rows");
   }
   for (size_t row = 0; row < lines.size(); ++row) {
-    std::u32string cps = Decode(lines[row], path + ":" + std::to_string(row + 1));
-    if (cps.size() > kPageColumns) FailAt(path, row, kPageColumns, "more than 80 columns");
+    std::u32string cps = decode(lines[row], path + ":" + std::to_string(row + 1));
+    if (cps.size() > kPageColumns) fail_at(path, row, kPageColumns, "more than 80 columns");
     for (size_t col = 0; col < cps.size(); ++col) {
-      int code = UnicodeToCp437(cps[col]);
-      if (code < 0) FailAt(path, row, col, "character not in code page 437");
+      int code = unicode_to_cp437(cps[col]);
+      if (code < 0) fail_at(path, row, col, "character not in code page 437");
       out[2 * (row * kPageColumns + col)] = static_cast<uint8_t>(code);
     }
   }
 }
 
-void ReadAttributes(const std::string& path, const PageFormat& format, std::vector<uint8_t>& out) {
-  std::vector<std::string> lines = ReadLines(path);
+void read_attributes(const std::string& path, const PageFormat& format, std::vector<uint8_t>& out) {
+  std::vector<std::string> lines = read_lines(path);
   std::map<char, uint8_t> legend;
   size_t row = 0;
   for (; row < lines.size() && lines[row] != "---"; ++row) {
     const std::string& l = lines[row];
     if (l.empty()) continue;
-    if (l.size() != 4 || l[1] != ' ' || l[0] == ' ') FailAt(path, row, 0, "legend lines read \"L HH\"");
+    if (l.size() != 4 || l[1] != ' ' || l[0] == ' ') fail_at(path, row, 0, "legend lines read \"L HH\"");
     size_t used = 0;
     unsigned long v = std::stoul(l.substr(2), &used, 16);
     if (used != 2 || v > format.max_attribute) {
-      FailAt(path, row, 2, format.max_attribute == 0x7F ? "attribute must be 00 to 7F (no blinking)"
-                                                        : "attribute must be two hex digits");
+      fail_at(path, row, 2,
+              format.max_attribute == 0x7F ? "attribute must be 00 to 7F (no blinking)"
+                                           : "attribute must be two hex digits");
     }
     legend[l[0]] = static_cast<uint8_t>(v);
   }
-  if (row == lines.size()) FailAt(path, row, 0, "no \"---\" after the legend");
+  if (row == lines.size()) fail_at(path, row, 0, "no \"---\" after the legend");
   size_t first = row + 1;
   if (lines.size() - first > static_cast<size_t>(format.rows)) {
-    FailAt(path, first + static_cast<size_t>(format.rows), 0, "more than " + std::to_string(format.rows) + " rows");
+    fail_at(path, first + static_cast<size_t>(format.rows), 0, "more than " + std::to_string(format.rows) + " rows");
   }
   for (size_t r = first; r < lines.size(); ++r) {
-    if (lines[r].size() > kPageColumns) FailAt(path, r, kPageColumns, "more than 80 columns");
+    if (lines[r].size() > kPageColumns) fail_at(path, r, kPageColumns, "more than 80 columns");
     for (size_t col = 0; col < lines[r].size(); ++col) {
       char c = lines[r][col];
       if (c == ' ') continue;
       auto it = legend.find(c);
-      if (it == legend.end()) FailAt(path, r, col, std::string("letter '") + c + "' not in the legend");
+      if (it == legend.end()) fail_at(path, r, col, std::string("letter '") + c + "' not in the legend");
       out[2 * ((r - first) * kPageColumns + col) + 1] = it->second;
     }
   }
@@ -91,20 +92,20 @@ void ReadAttributes(const std::string& path, const PageFormat& format, std::vect
 
 }  // namespace
 
-void FailAt(const std::string& path, size_t row, size_t column, const std::string& why) {
+void fail_at(const std::string& path, size_t row, size_t column, const std::string& why) {
   throw std::runtime_error(path + ":" + std::to_string(row + 1) + ":" + std::to_string(column + 1) +
                            ": " + why);
 }
 
-std::vector<uint8_t> ReadTextPage(const std::string& text_path, const std::string& attr_path,
-                                  const PageFormat& format) {
+std::vector<uint8_t> read_text_page(const std::string& text_path, const std::string& attr_path,
+                                    const PageFormat& format) {
   std::vector<uint8_t> page(static_cast<size_t>(format.rows * kPageColumns * 2));
   for (size_t i = 0; i < page.size(); i += 2) {
     page[i] = ' ';
     page[i + 1] = kPlainAttribute;
   }
-  ReadCharacters(text_path, format.rows, page);
-  ReadAttributes(attr_path, format, page);
+  read_characters(text_path, format.rows, page);
+  read_attributes(attr_path, format, page);
   return page;
 }
 

@@ -22,10 +22,10 @@ struct PageFormat {
 };
 
 // Throws std::runtime_error naming the file, line and column of anything it cannot take.
-std::vector<uint8_t> ReadTextPage(const std::string& text_path, const std::string& attr_path,
-                                  const PageFormat& format);
+std::vector<uint8_t> read_text_page(const std::string& text_path, const std::string& attr_path,
+                                    const PageFormat& format);
 
 // Throws a message "PATH:ROW:COLUMN: WHY", row and column counted from 0 and shown from 1.
-[[noreturn]] void FailAt(const std::string& path, size_t row, size_t column, const std::string& why);
+[[noreturn]] void fail_at(const std::string& path, size_t row, size_t column, const std::string& why);
 
 }  // namespace plovika::artgen

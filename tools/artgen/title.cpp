@@ -47,29 +47,29 @@ const Layer kLayers[] = {
     {170, 12, 26, 41, 22, 21, 18},
 };
 
-double Ridge(const Layer& l, int x) {
+double ridge(const Layer& l, int x) {
   // Folded noise gives sharp peaks and crests rather than round hills.
-  double n = Fractal1(x / l.scale, 5, l.seed);
-  double crest = 1 - std::abs(2 * Fractal1(x / l.scale, 3, l.seed + 100) - 1);
+  double n = fractal1(x / l.scale, 5, l.seed);
+  double crest = 1 - std::abs(2 * fractal1(x / l.scale, 3, l.seed + 100) - 1);
   return l.base - l.amp * (0.55 * n + 0.45 * crest * crest);
 }
 
-void DrawSky(Canvas& c) {
+void draw_sky(Canvas& c) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       double v = std::pow(y / 150.0, 1.6) * 0.85;
       double d = std::hypot(x - kMoonX, (y - kMoonY) * 1.1);
       v += 0.55 * std::exp(-std::max(0.0, d - kMoonR) / 26.0);
-      c.at(x, y) = static_cast<uint8_t>(kSkyFirst + DitherLevel(v, kSkyLevels, x, y));
+      c.at(x, y) = static_cast<uint8_t>(kSkyFirst + dither_level(v, kSkyLevels, x, y));
     }
   }
 }
 
-void DrawStars(Canvas& c) {
+void draw_stars(Canvas& c) {
   for (int i = 0; i < 170; ++i) {
-    int x = static_cast<int>(Random01(i, 901) * kWidth);
-    int y = static_cast<int>(Random01(i, 902) * 100);
-    auto kind = static_cast<uint32_t>(Random01(i, 903) * 100);
+    int x = static_cast<int>(random01(i, 901) * kWidth);
+    int y = static_cast<int>(random01(i, 902) * 100);
+    auto kind = static_cast<uint32_t>(random01(i, 903) * 100);
     if (std::hypot(x - kMoonX, y - kMoonY) < kMoonR + 22) continue;
     if (c.at(x, y) > kSkyFirst + 5) continue;  // too bright a sky to show a star
     c.at(x, y) = kind % 3 == 0 ? kMoonBright : kMoonHalo;
@@ -80,27 +80,27 @@ void DrawStars(Canvas& c) {
   }
 }
 
-void DrawMoon(Canvas& c) {
+void draw_moon(Canvas& c) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       double d = std::hypot(x + 0.5 - kMoonX, y + 0.5 - kMoonY);
       if (d > kMoonR) continue;
       // Seas: large soft blotches; the limb darkens a little towards the lower left.
-      double sea = Fractal2(x / 13.0, y / 13.0, 4, 505);
+      double sea = fractal2(x / 13.0, y / 13.0, 4, 505);
       double seas = std::clamp((sea - 0.45) / 0.2, 0.0, 1.0);
       double limb = d / kMoonR;
       double side = (x - kMoonX + y - kMoonY) < 0 ? 0.3 : 1.0;  // lit from the upper left
       double shade = 0.05 + 0.5 * seas + 0.45 * std::pow(limb, 3) * side;
       uint8_t levels[4] = {kMoonBright, kMoonLight, kMoonSea, kMoonHalo};
-      c.at(x, y) = levels[DitherLevel(shade, 4, x, y)];
+      c.at(x, y) = levels[dither_level(shade, 4, x, y)];
     }
   }
 }
 
-void DrawLayer(Canvas& c, const Layer& l) {
+void draw_layer(Canvas& c, const Layer& l) {
   for (int x = 0; x < kWidth; ++x) {
-    double top = Ridge(l, x);
-    double slope = Ridge(l, x + 1) - Ridge(l, x - 1);
+    double top = ridge(l, x);
+    double slope = ridge(l, x + 1) - ridge(l, x - 1);
     // Slopes turned towards the moon catch its light.
     double lit = (x < kMoonX ? -slope : slope) > 0 ? 0.35 : 0.0;
     for (int y = static_cast<int>(std::ceil(top)); y < kHeight; ++y) {
@@ -109,20 +109,20 @@ void DrawLayer(Canvas& c, const Layer& l) {
       // Mist gathers in the valleys, so each range stands dark against the haze behind it.
       double mist = std::clamp((y - l.base + 0.45 * l.amp) / (0.5 * l.amp + 6), 0.0, 1.0);
       double v = std::clamp(lit * std::exp(-below / 8.0) + mist * mist, 0.0, 1.0);
-      c.at(x, y) = DitherLevel(v, 2, x, y) ? l.light : l.dark;
+      c.at(x, y) = dither_level(v, 2, x, y) ? l.light : l.dark;
       if (below < 1.0 && lit > 0) c.at(x, y) = l.rim;
     }
   }
 }
 
 // Pine trees stand in groups along the nearest ridge.
-void DrawPines(Canvas& c, const Layer& l) {
+void draw_pines(Canvas& c, const Layer& l) {
   for (int x = 2; x < kWidth - 2;) {
-    double group = Noise1(x / 40.0, 707);
-    int step = 3 + static_cast<int>(Random01(x, 708) * 5);
+    double group = noise1(x / 40.0, 707);
+    int step = 3 + static_cast<int>(random01(x, 708) * 5);
     if (group > 0.45) {
-      int height = 6 + static_cast<int>(Random01(x, 709) * 10 * group);
-      int foot = static_cast<int>(Ridge(l, x)) + 2;
+      int height = 6 + static_cast<int>(random01(x, 709) * 10 * group);
+      int foot = static_cast<int>(ridge(l, x)) + 2;
       for (int k = 0; k < height; ++k) {
         int half = (k + 1) * 2 / 5 + (k % 3 == 2 ? 1 : 0);  // ragged tiers of branches
         for (int dx = -half; dx <= half; ++dx) {
@@ -134,9 +134,9 @@ void DrawPines(Canvas& c, const Layer& l) {
   }
 }
 
-void DrawLetters(Canvas& c) {
+void draw_letters(Canvas& c) {
   TextSetting set{2.4, 3, 8};
-  double width = TextWidth("PLOVIKA", set);
+  double width = text_width("PLOVIKA", set);
   double x = (kWidth - width) / 2;
   double y = 126;
   FaceStyle style;
@@ -148,12 +148,12 @@ void DrawLetters(Canvas& c) {
   style.outline_width = 2;
   style.shadow = 3;
   style.dither = true;
-  ShadeLetters(c, SetText("PLOVIKA", set, x, y), y, 20 * set.unit, style);
+  shade_letters(c, set_text("PLOVIKA", set, x, y), y, 20 * set.unit, style);
 }
 
 }  // namespace
 
-std::vector<uint8_t> TitlePalette() {
+std::vector<uint8_t> title_palette() {
   static constexpr uint8_t kEntries[32][3] = {
       {0, 0, 0},
       // sky, zenith to horizon
@@ -175,14 +175,14 @@ std::vector<uint8_t> TitlePalette() {
   return p;
 }
 
-Canvas DrawTitle() {
+Canvas draw_title() {
   Canvas c(kWidth, kHeight);
-  DrawSky(c);
-  DrawStars(c);
-  DrawMoon(c);
-  for (const Layer& l : kLayers) DrawLayer(c, l);
-  DrawPines(c, kLayers[3]);
-  DrawLetters(c);
+  draw_sky(c);
+  draw_stars(c);
+  draw_moon(c);
+  for (const Layer& l : kLayers) draw_layer(c, l);
+  draw_pines(c, kLayers[3]);
+  draw_letters(c);
   return c;
 }
 

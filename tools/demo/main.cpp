@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
   plovika::host::RunOptions options;
   options.print_text_screen_at_exit = true;
-  return plovika::host::Run(argc, argv, &plovika::demo::DemoProgram, options);
+  return plovika::host::run(argc, argv, &plovika::demo::demo_program, options);
 }

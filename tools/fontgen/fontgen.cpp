@@ -21,12 +21,12 @@
 
 namespace {
 
-using plovika::Cp437ToUnicode;
+using plovika::cp437_to_unicode;
 using plovika::tools::PsfFont;
-using plovika::tools::ReadPsfFont;
+using plovika::tools::read_psf_font;
 
 // Characters that some fonts carry only under a near twin.
-char32_t Twin(char32_t c) {
+char32_t twin(char32_t c) {
   switch (c) {
     case 0x25BA: return 0x25B6;  // black right-pointing pointer -> triangle
     case 0x25C4: return 0x25C0;  // black left-pointing pointer -> triangle
@@ -34,8 +34,8 @@ char32_t Twin(char32_t c) {
   }
 }
 
-std::optional<std::vector<uint8_t>> Find(const std::vector<PsfFont>& fonts, char32_t c) {
-  for (char32_t want : {c, Twin(c)}) {
+std::optional<std::vector<uint8_t>> find(const std::vector<PsfFont>& fonts, char32_t c) {
+  for (char32_t want : {c, twin(c)}) {
     if (!want) continue;
     for (const PsfFont& f : fonts) {
       if (const std::vector<uint8_t>* glyph = f.find(want)) return *glyph;
@@ -46,26 +46,26 @@ std::optional<std::vector<uint8_t>> Find(const std::vector<PsfFont>& fonts, char
 
 using Table = std::vector<std::optional<std::vector<uint8_t>>>;
 
-Table Collect(const std::vector<PsfFont>& fonts, int height) {
+Table collect(const std::vector<PsfFont>& fonts, int height) {
   Table t(256);
   t[0] = std::vector<uint8_t>(height, 0);  // code 0 shows blank
-  for (int code = 1; code < 256; ++code) t[code] = Find(fonts, Cp437ToUnicode(uint8_t(code)));
+  for (int code = 1; code < 256; ++code) t[code] = find(fonts, cp437_to_unicode(uint8_t(code)));
   return t;
 }
 
-std::vector<uint8_t> Halve(const std::vector<uint8_t>& tall) {
+std::vector<uint8_t> halve(const std::vector<uint8_t>& tall) {
   std::vector<uint8_t> out(8);
   for (int r = 0; r < 8; ++r) out[r] = tall[2 * r] | tall[2 * r + 1];
   return out;
 }
 
-std::vector<uint8_t> Double(const std::vector<uint8_t>& small) {
+std::vector<uint8_t> doubled(const std::vector<uint8_t>& small) {
   std::vector<uint8_t> out(16);
   for (int r = 0; r < 16; ++r) out[r] = small[r / 2];
   return out;
 }
 
-void WriteTable(FILE* out, const char* name, int height, const Table& t) {
+void write_table(FILE* out, const char* name, int height, const Table& t) {
   std::fprintf(out, "const uint8_t %s[256][%d] = {\n", name, height);
   for (int code = 0; code < 256; ++code) {
     std::fprintf(out, "    {");
@@ -75,10 +75,10 @@ void WriteTable(FILE* out, const char* name, int height, const Table& t) {
   std::fprintf(out, "};\n\n");
 }
 
-std::vector<PsfFont> LoadAll(const std::vector<std::string>& paths, int height) {
+std::vector<PsfFont> load_all(const std::vector<std::string>& paths, int height) {
   std::vector<PsfFont> fonts;
   for (const std::string& p : paths) {
-    fonts.push_back(ReadPsfFont(p));
+    fonts.push_back(read_psf_font(p));
     if (fonts.back().height != height) {
       throw std::runtime_error(p + " is not " + std::to_string(height) + " lines high");
     }
@@ -86,7 +86,7 @@ std::vector<PsfFont> LoadAll(const std::vector<std::string>& paths, int height) 
   return fonts;
 }
 
-int Run(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) throw std::runtime_error("usage: fontgen OUT.cpp --8x16 FONT... --8x8 FONT...");
   std::vector<std::string> paths16, paths8, *list = nullptr;
   for (int i = 2; i < argc; ++i) {
@@ -100,8 +100,8 @@ int Run(int argc, char** argv) {
       throw std::runtime_error(std::string("font without a size: ") + argv[i]);
     }
   }
-  Table t16 = Collect(LoadAll(paths16, 16), 16);
-  Table t8 = Collect(LoadAll(paths8, 8), 8);
+  Table t16 = collect(load_all(paths16, 16), 16);
+  Table t8 = collect(load_all(paths8, 8), 8);
   std::string derived;
   for (int code = 0; code < 256; ++code) {
     if (t16[code] && t8[code]) continue;
@@ -111,8 +111,8 @@ int Run(int argc, char** argv) {
     char note[16];
     std::snprintf(note, sizeof note, " %02Xh(%s)", code, t16[code] ? "8x8" : "8x16");
     derived += note;
-    if (!t8[code]) t8[code] = Halve(*t16[code]);
-    if (!t16[code]) t16[code] = Double(*t8[code]);
+    if (!t8[code]) t8[code] = halve(*t16[code]);
+    if (!t16[code]) t16[code] = doubled(*t8[code]);
   }
   FILE* out = std::fopen(argv[1], "w");
   if (!out) throw std::runtime_error(std::string("cannot write ") + argv[1]);
@@ -120,8 +120,8 @@ int Run(int argc, char** argv) {
   std::fprintf(out, "// Derived from the other size:%s\n",
                derived.empty() ? " none" : derived.c_str());
   std::fprintf(out, "#include \"platform/font.h\"\n\nnamespace plovika {\n\n");
-  WriteTable(out, "kFont8x16", 16, t16);
-  WriteTable(out, "kFont8x8", 8, t8);
+  write_table(out, "kFont8x16", 16, t16);
+  write_table(out, "kFont8x8", 8, t8);
   std::fprintf(out, "}  // namespace plovika\n");
   return std::fclose(out) == 0 ? 0 : 1;
 }
@@ -130,7 +130,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return Run(argc, argv);
+    return run(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fontgen: %s\n", e.what());
     return 1;

@@ -1,54 +1,41 @@
 // Fuzz target: any bytes as a module file, loaded and played for a few hundred ticks. Besides
 // the sanitizers' own checks it traps when the engine leaves the ranges its tables and the
 // mixer rely on.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <optional>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_engine.h"
 #include "sound/sb/mixer.h"
 #include "sound/tables.h"
+#include "tools/fuzz/fuzz_file.h"
 
 namespace plovika {
 namespace {
 
+using fuzz::check;
+
 constexpr int kTicks = 400;
 
-const std::string& Folder() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/plovika-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return dir;
-}
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-void CheckState(const SbEngine& e) {
+void check_state(const SbEngine& e) {
   const SequencerState& s = e.seq;
-  Check(s.speed >= 1 && s.speed <= 31);
-  Check(s.row < kRowsPerPattern);
-  Check(s.order_position < kOrderPositions);
-  Check(s.break_row < kRowsPerPattern);
-  Check(s.tick_divisor >= 12 && s.tick_divisor <= 34);
+  check(s.speed >= 1 && s.speed <= 31);
+  check(s.row < kRowsPerPattern);
+  check(s.order_position < kOrderPositions);
+  check(s.break_row < kRowsPerPattern);
+  check(s.tick_divisor >= 12 && s.tick_divisor <= 34);
   uint32_t store_end = e.song.sample_segment + e.song.sample_store_bytes / 16;
   for (int k = 0; k < e.song.channel_count; ++k) {
     const ChannelState& c = e.channel[k];
-    Check(c.volume <= 64 && c.output_volume <= 64);
-    Check(c.finetune <= 15);
-    Check(c.effect <= 15);
-    Check(c.instrument <= kSampleCount);
-    Check(c.period <= 4095);
+    check(c.volume <= 64 && c.output_volume <= 64);
+    check(c.finetune <= 15);
+    check(c.effect <= 15);
+    check(c.instrument <= kSampleCount);
+    check(c.period <= 4095);
     // A voice plays from the sample store only.
-    Check(c.sample == 0 || (c.sample >= e.song.sample_segment && c.sample <= store_end));
-    Check(c.loop_end == 0 || c.loop_start < c.loop_end);
+    check(c.sample == 0 || (c.sample >= e.song.sample_segment && c.sample <= store_end));
+    check(c.loop_end == 0 || c.loop_start < c.loop_end);
   }
 }
 
@@ -64,9 +51,9 @@ struct MovingOutput : MixOutput {
 };
 
 // The mixer as the Sound Blaster player sets it up for `rate` (stereo or mono).
-void SetUpMixer(SbEngine& e, Mixer& mx, uint16_t rate, bool stereo) {
-  MixBlockLayout l = PlaceMixBlock(e.song.mix_segment);
-  MixRates r = DeriveMixRates(rate, stereo);
+void set_up_mixer(SbEngine& e, Mixer& mx, uint16_t rate, bool stereo) {
+  MixBlockLayout l = place_mix_block(e.song.mix_segment);
+  MixRates r = derive_mix_rates(rate, stereo);
   mx.stereo = stereo;
   mx.ring_start = l.output_offset;
   mx.table_offset = l.table_offset;
@@ -82,38 +69,32 @@ void SetUpMixer(SbEngine& e, Mixer& mx, uint16_t rate, bool stereo) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace plovika;
-  std::string path = Folder() + "/FUZZ.MOD";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-
-  MachineConfig config;
-  config.directory = Folder();
-  Machine m(config);
+  std::optional<MachineConfig> config = fuzz::input_machine(data, size);
+  if (!config) return 0;
+  Machine m(*config);
   SbEngine e(m);
   // The loader skips the title, so its first bytes choose the mixing rate (within what the
   // player accepts, 4,000 to 26,265 Hz) and mono or stereo.
   auto rate = static_cast<uint16_t>(size >= 2 ? 4000 + (data[0] << 8 | data[1]) % 22266 : 22222);
   bool stereo = size >= 3 && (data[2] & 1);
-  if (SbLoad(e, "FUZZ.MOD", -static_cast<int32_t>(size))) {
-    Check(e.song.track_count >= 1 && e.song.track_count <= kMaxTracks);
+  if (SbLoad(e, fuzz::kFileName, -static_cast<int32_t>(size))) {
+    check(e.song.track_count >= 1 && e.song.track_count <= kMaxTracks);
     SequencerReset(e);
-    e.step_constant = StepConstant(rate);
+    e.step_constant = step_constant(rate);
     Mixer mx;
-    SetUpMixer(e, mx, rate, stereo);
+    set_up_mixer(e, mx, rate, stereo);
     MovingOutput out;
     out.mx = &mx;
     e.player_state = kPlayerRunning;
     for (int i = 0; i < kTicks; ++i) {
       SequencerTick(e);
-      CheckState(e);
+      check_state(e);
       MixTick(e, mx, out);
       out.advance();
     }
   }
   SbRelease(e);
-  Check(m.memory().blocks_in_use() == 0);
-  Check(m.dos().open_files() == 0);
+  check(m.memory().blocks_in_use() == 0);
+  check(m.dos().open_files() == 0);
   return 0;
 }

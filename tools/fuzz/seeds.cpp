@@ -11,15 +11,15 @@ namespace {
 using plovika::test::Cell;
 using plovika::test::ModuleWriter;
 
-void Write(const std::string& dir, const std::string& name, const ModuleWriter& w) {
-  std::vector<uint8_t> bytes = w.Bytes();
+void write(const std::string& dir, const std::string& name, const ModuleWriter& w) {
+  std::vector<uint8_t> bytes = w.bytes();
   std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
   if (!f) return;
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
-ModuleWriter Samples(ModuleWriter w) {
+ModuleWriter samples(ModuleWriter w) {
   w.sample(1) = {.words = 64, .volume = 40};
   w.sample(2) = {.words = 48, .finetune = 9, .volume = 64, .loop_start_words = 8,
                  .loop_length_words = 16};
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   // Every effect and extended effect on a row of its own, with notes and both samples.
-  ModuleWriter all = Samples(ModuleWriter());
+  ModuleWriter all = samples(ModuleWriter());
   all.song_length = 2;
   all.orders[1] = 1;
   for (int e = 0; e < 16; ++e) {
@@ -46,22 +46,27 @@ int main(int argc, char** argv) {
     all.cell(1, e, e % 4) = {static_cast<uint16_t>(113 + 20 * e), 0, 0xE,
                              static_cast<uint8_t>(e << 4 | 2)};
   }
-  Write(dir, "effects.mod", all);
+  write(dir, "effects.mod", all);
 
-  ModuleWriter loops = Samples(ModuleWriter());
+  ModuleWriter loops = samples(ModuleWriter());
   loops.cell(0, 2, 0) = {0, 0, 0xE, 0x60};
   loops.cell(0, 5, 0) = {0, 0, 0xE, 0x62};
   loops.cell(0, 5, 1) = {0, 0, 0xE, 0xE1};
   loops.cell(0, 6, 2) = {0, 0, 0xD, 0x10};
   loops.cell(0, 7, 3) = {0, 0, 0xB, 0x00};
-  Write(dir, "loops.mod", loops);
+  write(dir, "loops.mod", loops);
 
-  ModuleWriter eight = Samples(ModuleWriter("8CHN", 8));
+  ModuleWriter eight = samples(ModuleWriter("8CHN", 8));
   for (int k = 0; k < 8; ++k) eight.cell(0, k, k) = {428, 2, 4, 0x48};
-  Write(dir, "eight.mod", eight);
+  write(dir, "eight.mod", eight);
+
+  // Six channels, which only the hardware-voice player takes.
+  ModuleWriter six = samples(ModuleWriter("6CHN", 6));
+  for (int k = 0; k < 6; ++k) six.cell(0, k, k) = {320, 1, 0, 0};
+  write(dir, "six.mod", six);
 
   ModuleWriter empty;
   empty.song_length = 0;
-  Write(dir, "empty.mod", empty);
+  write(dir, "empty.mod", empty);
   return 0;
 }

@@ -15,7 +15,7 @@
 namespace plovika::intro {
 namespace {
 
-void Check(bool ok) {
+void check(bool ok) {
   if (!ok) {
     std::fputs("setup fuzz: invariant broken\n", stderr);
     std::abort();
@@ -30,26 +30,26 @@ const std::array<SetupEnvironment, 4> kEnvironments = {{
 }};
 
 template <typename List, typename Value>
-bool InList(const List& list, Value v) {
+bool in_list(const List& list, Value v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
 
 // Every value either comes from the lists or is still the preset's.
-void CheckConfig(const SoundConfig& c, const SoundConfig& preset) {
-  Check(c.card <= kCardNone);
-  Check(InList(kIrqOptions, c.irq) || c.irq == preset.irq);
-  Check(InList(kDmaOptions, c.dma) || c.dma == preset.dma);
+void check_config(const SoundConfig& c, const SoundConfig& preset) {
+  check(c.card <= kCardNone);
+  check(in_list(kIrqOptions, c.irq) || c.irq == preset.irq);
+  check(in_list(kDmaOptions, c.dma) || c.dma == preset.dma);
   bool listed_port = c.port >= kFirstPortOption && c.port <= kFirstPortOption + 7 * kPortOptionStep &&
                      (c.port - kFirstPortOption) % kPortOptionStep == 0;
-  Check(listed_port || c.port == preset.port);
-  Check(c.rate >= kLowestRate && c.rate <= kHighestRate);
+  check(listed_port || c.port == preset.port);
+  check(c.rate >= kLowestRate && c.rate <= kHighestRate);
 }
 
-void CheckPosition(const SetupForm& f) {
-  Check(f.field() >= kFieldCard && f.field() <= kFieldCancel);
+void check_position(const SetupForm& f) {
+  check(f.field() >= kFieldCard && f.field() <= kFieldCancel);
   // Only a list field's option means anything; Esc takes the field to CANCEL and leaves it.
   int count = option_count(f.field());
-  if (count > 0) Check(f.option() >= 1 && f.option() <= count);
+  if (count > 0) check(f.option() >= 1 && f.option() <= count);
 }
 
 }  // namespace
@@ -66,15 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t field_before = form.field();
     bool rate_entry = form.in_rate_entry();
     form.key(key);
-    CheckConfig(form.config(), preset);
-    CheckPosition(form);
+    check_config(form.config(), preset);
+    check_position(form);
     if (form.done()) {
       // Only Esc or Enter on OK or CANCEL ends the form (an extended key's scan code 1Bh or
       // 0Dh counts as one of them).
       bool esc = !rate_entry && key == 0x1B;
       bool enter = !rate_entry && key == 0x0D && (field_before == kFieldOk || field_before == kFieldCancel);
-      Check(esc ? form.cancelled() : enter);
-      Check(form.field() == kFieldOk || form.field() == kFieldCancel);
+      check(esc ? form.cancelled() : enter);
+      check(form.field() == kFieldOk || form.field() == kFieldCancel);
     }
   }
   return 0;

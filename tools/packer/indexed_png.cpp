@@ -14,28 +14,28 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-[[noreturn]] void Fail(const std::string& path, const std::string& why) {
+[[noreturn]] void fail(const std::string& path, const std::string& why) {
   throw std::runtime_error(path + ": " + why);
 }
 }  // namespace
 
-uint8_t Dac6To8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
-uint8_t Dac8To6(uint8_t c) { return static_cast<uint8_t>((c * 63 + 127) / 255); }
+uint8_t dac6_to_8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+uint8_t dac8_to_6(uint8_t c) { return static_cast<uint8_t>((c * 63 + 127) / 255); }
 
-IndexedPicture ReadIndexedPng(const std::string& path) {
+IndexedPicture read_indexed_png(const std::string& path) {
   File f(std::fopen(path.c_str(), "rb"));
-  if (!f) Fail(path, "cannot open");
+  if (!f) fail(path, "cannot open");
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    Fail(path, "not a readable PNG");
+    fail(path, "not a readable PNG");
   }
   png_init_io(png, f.get());
   png_read_info(png, info);
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
     png_destroy_read_struct(&png, &info, nullptr);
-    Fail(path, "not an indexed (palette) PNG");
+    fail(path, "not an indexed (palette) PNG");
   }
   if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
   IndexedPicture pic;
@@ -57,14 +57,14 @@ IndexedPicture ReadIndexedPng(const std::string& path) {
   return pic;
 }
 
-void WriteIndexedPng(const std::string& path, const IndexedPicture& pic) {
+void write_indexed_png(const std::string& path, const IndexedPicture& pic) {
   File f(std::fopen(path.c_str(), "wb"));
-  if (!f) Fail(path, "cannot create");
+  if (!f) fail(path, "cannot create");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    Fail(path, "cannot write PNG");
+    fail(path, "cannot write PNG");
   }
   png_init_io(png, f.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width),

@@ -16,12 +16,12 @@ struct IndexedPicture {
 
 // Reads an indexed PNG with 8 bits per pixel (or fewer, widened). Throws std::runtime_error
 // naming the file when it is missing or not an indexed picture.
-IndexedPicture ReadIndexedPng(const std::string& path);
-void WriteIndexedPng(const std::string& path, const IndexedPicture& picture);
+IndexedPicture read_indexed_png(const std::string& path);
+void write_indexed_png(const std::string& path, const IndexedPicture& picture);
 
 // A VGA DAC component (0-63) as an 8-bit PNG component and back: v * 255 / 63 rounded, which
 // the inverse recovers exactly for every 6-bit value.
-uint8_t Dac6To8(uint8_t v);
-uint8_t Dac8To6(uint8_t c);
+uint8_t dac6_to_8(uint8_t v);
+uint8_t dac8_to_6(uint8_t c);
 
 }  // namespace plovika::tools

@@ -25,19 +25,19 @@ const char kUsage[] =
     "followed by the tail (a runnable PLOVIKA.EXE). The title's palette is the PNG's\n"
     "own, converted back to the VGA's 6-bit components.\n";
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": cannot open");
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TailPicture LoadPicture(const std::string& name, const std::string& path,
-                        std::vector<uint8_t>* palette6 = nullptr) {
-  IndexedPicture png = ReadIndexedPng(path);
+TailPicture load_picture(const std::string& name, const std::string& path,
+                         std::vector<uint8_t>* palette6 = nullptr) {
+  IndexedPicture png = read_indexed_png(path);
   if (palette6) {
     palette6->assign(plovika::formats::kTitlePaletteBytes, 0);
     for (size_t i = 0; i < png.palette.size() && i < palette6->size(); ++i) {
-      (*palette6)[i] = Dac8To6(png.palette[i]);
+      (*palette6)[i] = dac8_to_6(png.palette[i]);
     }
   }
   return TailPicture{name, png.width, png.height, png.pixels};
@@ -67,15 +67,15 @@ int main(int argc, char** argv) {
   }
   try {
     TailInputs in;
-    in.title = LoadPicture("title", opt["title"], &in.title_palette);
-    in.logo = LoadPicture("logo", opt["logo"]);
-    in.caption_a = LoadPicture("caption A", opt["caption-a"]);
-    in.caption_b = LoadPicture("caption B", opt["caption-b"]);
-    in.end_screen = ReadFile(opt["end-screen"]);
-    in.module = ReadFile(opt["module"]);
-    std::vector<uint8_t> tail = BuildTail(in);
+    in.title = load_picture("title", opt["title"], &in.title_palette);
+    in.logo = load_picture("logo", opt["logo"]);
+    in.caption_a = load_picture("caption A", opt["caption-a"]);
+    in.caption_b = load_picture("caption B", opt["caption-b"]);
+    in.end_screen = read_file(opt["end-screen"]);
+    in.module = read_file(opt["module"]);
+    std::vector<uint8_t> tail = build_tail(in);
     std::vector<uint8_t> out;
-    if (opt.count("program")) out = ReadFile(opt["program"]);
+    if (opt.count("program")) out = read_file(opt["program"]);
     out.insert(out.end(), tail.begin(), tail.end());
     std::string tmp = opt["out"] + ".tmp";
     {

@@ -32,9 +32,9 @@ struct TailField {
   size_t size;
 };
 // The table, in reading order, as the intro reads it.
-const std::vector<TailField>& TailTable();
+const std::vector<TailField>& tail_table();
 
 // Builds the tail. Throws std::runtime_error when an input does not fit.
-std::vector<uint8_t> BuildTail(const TailInputs& in);
+std::vector<uint8_t> build_tail(const TailInputs& in);
 
 }  // namespace plovika::tools

@@ -19,71 +19,71 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
 
-int Fail(const std::string& what, const std::string& reason) {
+int fail(const std::string& what, const std::string& reason) {
   std::fprintf(stderr, "plovika-play: %s: %s\n", what.c_str(), reason.c_str());
   return kExitFailed;
 }
 
 // Renders as fast as the machine runs, headless, into the WAV file.
-int RenderWav(const Options& o, const ModuleFile& mod) {
+int render_wav(const Options& o, const ModuleFile& mod) {
   WavSink wav;
-  if (!wav.open(o.wav)) return Fail(o.wav, "cannot be written");
-  Machine m(PlayerConfig(o, mod));
+  if (!wav.open(o.wav)) return fail(o.wav, "cannot be written");
+  Machine m(player_config(o, mod));
   m.attach_host(&wav);
   bool whole = true;
   try {
-    whole = PlaySong(m, o, mod, &wav);
+    whole = play_song(m, o, mod, &wav);
   } catch (const std::runtime_error& e) {
     m.attach_host(nullptr);
     wav.close();
-    return Fail(o.file, e.what());
+    return fail(o.file, e.what());
   }
   m.attach_host(nullptr);
-  if (!wav.close()) return Fail(o.wav, "cannot be written");
+  if (!wav.close()) return fail(o.wav, "cannot be written");
   return whole ? 0 : kExitInterrupted;
 }
 
 // Plays in real time through the window host's sound, without a window (or on whichever host
 // PLOVIKA_HOST names).
-int PlayLive(const Options& o, const ModuleFile& mod) {
+int play_live(const Options& o, const ModuleFile& mod) {
   std::string error;
-  auto settings = host::ReadSettings([](const char* name) { return std::getenv(name); }, {},
-                                     error);
-  if (!settings) return Fail("PLOVIKA settings", error);
+  auto settings = host::read_settings([](const char* name) { return std::getenv(name); }, {},
+                                      error);
+  if (!settings) return fail("PLOVIKA settings", error);
   host::HostKind kind = settings->kind.value_or(host::HostKind::kWindow);
   settings->host.audio_only = true;
   if (!settings->host.timeout) settings->host.timeout = 25 * 3600 * kSecond;
   std::string failure;
   bool whole = true;
-  int status = host::RunWith(PlayerConfig(o, mod), kind, settings->host, [&](Machine& m) {
+  int status = host::run_with(player_config(o, mod), kind, settings->host, [&](Machine& m) {
     try {
-      whole = PlaySong(m, o, mod, nullptr);
+      whole = play_song(m, o, mod, nullptr);
     } catch (const std::runtime_error& e) {
       failure = e.what();
     }
   });
-  if (!failure.empty()) return Fail(o.file, failure);
+  if (!failure.empty()) return fail(o.file, failure);
   return status == 0 && !whole ? kExitInterrupted : status;
 }
 
-int Main(int argc, char** argv) {
+int play_main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  auto options = ParseOptions(args, error);
+  auto options = parse_options(args, error);
   if (!options) {
     std::fprintf(stderr, "plovika-play: %s\n", error.c_str());
     return kExitUsage;
   }
   if (options->help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(usage_text(), stdout);
     return 0;
   }
-  auto mod = CheckModule(options->file, error);
-  if (!mod) return Fail(options->file, error);
-  return options->wav.empty() ? PlayLive(*options, *mod) : RenderWav(*options, *mod);
+  auto mod = check_module(options->file, error);
+  if (!mod) return fail(options->file, error);
+  return options->wav.empty() ? play_live(*options, *mod) : render_wav(*options, *mod);
 }
 
 }  // namespace
 }  // namespace plovika::play
 
-int main(int argc, char** argv) { return plovika::play::Main(argc, argv); }
+int main(int argc, char** argv) { return plovika::play::play_main(argc, argv); }

@@ -20,7 +20,7 @@ using formats::kModuleHeaderBytes;
 using formats::kTagOffset;
 
 // The tag as C would write it: unprintable bytes as \xNN.
-std::string Escaped(const uint8_t* bytes, size_t n) {
+std::string escaped(const uint8_t* bytes, size_t n) {
   std::string s;
   for (size_t i = 0; i < n; ++i) {
     if (bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '"' && bytes[i] != '\\') {
@@ -34,7 +34,7 @@ std::string Escaped(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-std::string Printable(const uint8_t* bytes, size_t n) {
+std::string printable(const uint8_t* bytes, size_t n) {
   std::string s;
   for (size_t i = 0; i < n && bytes[i] != 0; ++i) {
     s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : ' ';
@@ -44,7 +44,7 @@ std::string Printable(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
+bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     reason = std::strerror(errno);
@@ -76,19 +76,19 @@ bool ReadHeader(const std::string& path, uint8_t* header, int64_t& size, std::st
 
 }  // namespace
 
-std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason) {
+std::optional<ModuleFile> check_module(const std::string& path, std::string& reason) {
   uint8_t header[kModuleHeaderBytes] = {};
   int64_t size = 0;
-  if (!ReadHeader(path, header, size, reason)) return std::nullopt;
+  if (!read_header(path, header, size, reason)) return std::nullopt;
   if (size > std::numeric_limits<int32_t>::max()) {
     reason = "too large for a module";
     return std::nullopt;
   }
   ModuleFile mod;
-  mod.channels = formats::ChannelsOfTag(header + kTagOffset);
+  mod.channels = formats::channels_of_tag(header + kTagOffset);
   if (mod.channels == 0) {
     reason = "not a 4- or 8-channel module (format tag \"" +
-             Escaped(header + kTagOffset, formats::kTagBytes) + "\")";
+             escaped(header + kTagOffset, formats::kTagBytes) + "\")";
     return std::nullopt;
   }
   std::filesystem::path p(path);
@@ -101,7 +101,7 @@ std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reas
     return std::nullopt;
   }
   mod.size = static_cast<int32_t>(size);
-  mod.title = Printable(header, formats::kModuleTitleBytes);
+  mod.title = printable(header, formats::kModuleTitleBytes);
 
   MachineConfig config;
   config.directory = mod.dir;

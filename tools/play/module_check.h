@@ -17,6 +17,6 @@ struct ModuleFile {
 };
 
 // On failure returns nothing with the reason in `reason` (without the file's name).
-std::optional<ModuleFile> CheckModule(const std::string& path, std::string& reason);
+std::optional<ModuleFile> check_module(const std::string& path, std::string& reason);
 
 }  // namespace plovika::play

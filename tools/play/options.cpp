@@ -7,7 +7,7 @@ namespace plovika::play {
 
 namespace {
 
-bool ParseNumber(const std::string& text, double& value) {
+bool parse_number(const std::string& text, double& value) {
   if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -15,14 +15,14 @@ bool ParseNumber(const std::string& text, double& value) {
   return errno == 0 && end && *end == '\0';
 }
 
-bool ParseWhole(const std::string& text, long lo, long hi, long& value) {
+bool parse_whole(const std::string& text, long lo, long hi, long& value) {
   double v = 0;
-  if (!ParseNumber(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
+  if (!parse_number(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
   value = static_cast<long>(v);
   return value >= lo && value <= hi;
 }
 
-bool ParseCard(const std::string& text, SoundCard& card) {
+bool parse_card(const std::string& text, SoundCard& card) {
   if (text == "sb") {
     card = kCardSb;
   } else if (text == "sbpro") {
@@ -37,12 +37,12 @@ bool ParseCard(const std::string& text, SoundCard& card) {
 
 }  // namespace
 
-uint16_t MaxRate(SoundCard card) {
+uint16_t max_rate(SoundCard card) {
   // Mono: 16 ticks of output in 8,192 bytes; stereo: 8 ticks of twice the bytes, less 512.
   return card == kCardSbPro ? 27903 : 26265;
 }
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -62,20 +62,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.trace = true;
     } else if (a == "--card") {
       if (!value(v)) return std::nullopt;
-      if (!ParseCard(v, o.card)) {
+      if (!parse_card(v, o.card)) {
         error = "--card takes sb, sbpro or none, not \"" + v + "\"";
         return std::nullopt;
       }
     } else if (a == "--rate") {
       if (!value(v)) return std::nullopt;
-      if (!ParseWhole(v, 1, 65535, n)) {
+      if (!parse_whole(v, 1, 65535, n)) {
         error = "--rate takes a whole number of Hz, not \"" + v + "\"";
         return std::nullopt;
       }
       o.rate = static_cast<uint16_t>(n);
     } else if (a == "--volume") {
       if (!value(v)) return std::nullopt;
-      if (!ParseWhole(v, 0, 255, n)) {
+      if (!parse_whole(v, 0, 255, n)) {
         error = "--volume takes 0 to 255, not \"" + v + "\"";
         return std::nullopt;
       }
@@ -85,7 +85,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, s) || !(s > 0) || s > 24 * 3600) {
+      if (!parse_number(v, s) || !(s > 0) || s > 24 * 3600) {
         error = "--seconds takes a positive number, not \"" + v + "\"";
         return std::nullopt;
       }
@@ -105,15 +105,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "no module given (see --help)";
     return std::nullopt;
   }
-  if (o.rate < kMinRate || o.rate > MaxRate(o.card)) {
+  if (o.rate < kMinRate || o.rate > max_rate(o.card)) {
     error = "--rate must lie between " + std::to_string(kMinRate) + " and " +
-            std::to_string(MaxRate(o.card)) + " Hz for this card";
+            std::to_string(max_rate(o.card)) + " Hz for this card";
     return std::nullopt;
   }
   return o;
 }
 
-const char* UsageText() {
+const char* usage_text() {
   return R"(usage: plovika-play FILE [options]
 
 Plays a 4- or 8-channel module (M.K., FLT4, 8CHN, FLT8) through the PLOVIKA sound system on

@@ -23,13 +23,13 @@ struct Options {
 
 // Parses the arguments (without the program's name). On a mistake returns nothing with a
 // one-line message in `error`.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
 
 // The text of --help.
-const char* UsageText();
+const char* usage_text();
 
 // The largest mixing rate whose output ring fits the player's mix block.
-uint16_t MaxRate(SoundCard card);
+uint16_t max_rate(SoundCard card);
 inline constexpr uint16_t kMinRate = 4000;
 
 }  // namespace plovika::play

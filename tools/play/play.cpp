@@ -24,12 +24,12 @@ constexpr Time kStep = 10 * kMillisecond;
 // Ctrl-C ends the song as its end would, so the card is stopped and the WAV closed. A signal
 // handler can only reach a flag like this one.
 volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
+void on_interrupt(int) { interrupted = 1; }
 
 // Catches Ctrl-C while it lives.
 class InterruptScope {
  public:
-  InterruptScope() : previous_(std::signal(SIGINT, &OnInterrupt)) { interrupted = 0; }
+  InterruptScope() : previous_(std::signal(SIGINT, &on_interrupt)) { interrupted = 0; }
   ~InterruptScope() { std::signal(SIGINT, previous_); }
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;
@@ -45,17 +45,17 @@ class Watcher {
       : song_(song), status_(mod.title.empty() ? mod.name : mod.title) {
     if (o.trace) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
-      trace_->Header();
+      trace_->header();
     }
   }
   void tick() {
     if (ended_) return;
     const SongPosition at = song_.position();
-    if (pass_.Ended(at)) {
+    if (pass_.ended(at)) {
       ended_ = true;  // this tick began the second pass: it is neither traced nor heard
       return;
     }
-    if (trace_) trace_->Tick(song_);
+    if (trace_) trace_->tick(song_);
     order_ = at.order;
     row_ = at.row;
   }
@@ -76,18 +76,18 @@ class Watcher {
 };
 
 // Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
-void RunUntil(Machine& m, Watcher& w, Time start, Time limit) {
+void run_until(Machine& m, Watcher& w, Time start, Time limit) {
   while (!w.ended() && !interrupted && m.now() < limit) {
     m.advance(std::min(kStep, limit - m.now()));
     w.show(m.now() - start);
   }
 }
 
-Time Limit(const Options& o, Time start) {
+Time play_limit(const Options& o, Time start) {
   return o.seconds ? start + static_cast<Time>(*o.seconds * kSecond) : kNever;
 }
 
-void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+void play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   const uint8_t card = o.card;
   SoundSystem music(m);
   music.MusicInit(kPort, kDma, o.rate, kIrq, card);
@@ -104,9 +104,9 @@ void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
   music.MusicStart(card);
   if (!music.playing()) throw std::runtime_error("the emulated Sound Blaster did not start");
   const Time start = m.now();
-  const Time limit = Limit(o, start);
+  const Time limit = play_limit(o, start);
   if (wav) wav->set_recording(true);
-  RunUntil(m, watcher, start, limit);
+  run_until(m, watcher, start, limit);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended()) m.advance(std::min(song->queued(), limit - m.now()));
   if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
@@ -116,8 +116,8 @@ void PlayOnCard(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
 }
 
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
-void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  std::unique_ptr<SilentSong> song = MakeSilentSong(m);
+void play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+  std::unique_ptr<SilentSong> song = make_silent_song(m);
   if (!song->load(mod.name, -mod.size, o.rate)) {
     throw std::runtime_error("the module loader does not take it");
   }
@@ -127,7 +127,7 @@ void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
     watcher.tick();
     watcher.show(m.now() - start);
   });
-  song->run(Limit(o, start), [&] { return watcher.ended() || interrupted; });
+  song->run(play_limit(o, start), [&] { return watcher.ended() || interrupted; });
   watcher.show(m.now() - start, true);
   if (wav) {
     double seconds = static_cast<double>(m.now() - start) / kSecond;
@@ -137,7 +137,7 @@ void PlaySilent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wa
 
 }  // namespace
 
-MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
+MachineConfig player_config(const Options& o, const ModuleFile& mod) {
   MachineConfig c;
   c.directory = mod.dir;
   c.sound_blaster = o.card;
@@ -147,12 +147,12 @@ MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod) {
   return c;
 }
 
-bool PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+bool play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   InterruptScope scope;
   if (o.card == kCardNone) {
-    PlaySilent(m, o, mod, wav);
+    play_silent(m, o, mod, wav);
   } else {
-    PlayOnCard(m, o, mod, wav);
+    play_on_card(m, o, mod, wav);
   }
   return !interrupted;
 }

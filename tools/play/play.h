@@ -11,11 +11,11 @@ namespace plovika::play {
 
 // The machine the player needs: the card of the options at 220h, IRQ 7, DMA 1, and the
 // module's folder as the current directory.
-MachineConfig PlayerConfig(const Options& o, const ModuleFile& mod);
+MachineConfig player_config(const Options& o, const ModuleFile& mod);
 
 // Plays the song on `m`. With `wav` the music's PCM is recorded there from its start to its
 // stop. Returns false when Ctrl-C cut it short. Throws std::runtime_error when the sound
 // system does not start.
-bool PlaySong(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
+bool play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
 
 }  // namespace plovika::play

@@ -14,7 +14,7 @@ constexpr uint8_t kPsf1Has512 = 1;
 constexpr uint8_t kPsf1HasTable = 6;
 constexpr uint32_t kPsf2HasTable = 1;
 
-std::vector<uint8_t> ReadGzip(const std::string& path) {
+std::vector<uint8_t> read_gzip(const std::string& path) {
   gzFile f = gzopen(path.c_str(), "rb");
   if (!f) throw std::runtime_error("cannot open " + path);
   std::vector<uint8_t> out;
@@ -26,12 +26,12 @@ std::vector<uint8_t> ReadGzip(const std::string& path) {
   return out;
 }
 
-uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
+uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
   if (at + 4 > d.size()) throw std::runtime_error("truncated font");
   return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
 }
 
-void ReadGlyphs(PsfFont& f, const std::vector<uint8_t>& d, size_t at, size_t count, size_t size) {
+void read_glyphs(PsfFont& f, const std::vector<uint8_t>& d, size_t at, size_t count, size_t size) {
   if (at + count * size > d.size()) throw std::runtime_error("truncated font " + f.name);
   for (size_t i = 0; i < count; ++i) {
     f.glyphs.emplace_back(d.begin() + static_cast<long>(at + i * size),
@@ -40,11 +40,11 @@ void ReadGlyphs(PsfFont& f, const std::vector<uint8_t>& d, size_t at, size_t cou
 }
 
 // PSF 1: 16-bit Unicode entries, FFFFh ends a glyph's list, FFFEh starts sequences (skipped).
-void ReadPsf1(PsfFont& f, const std::vector<uint8_t>& d) {
+void read_psf1(PsfFont& f, const std::vector<uint8_t>& d) {
   uint8_t mode = d[2];
   f.height = d[3];
   size_t count = (mode & kPsf1Has512) ? 512 : 256;
-  ReadGlyphs(f, d, 4, count, f.height);
+  read_glyphs(f, d, 4, count, f.height);
   if (!(mode & kPsf1HasTable)) return;
   size_t p = 4 + count * f.height;
   for (size_t g = 0; g < count && p + 1 < d.size(); ++g) {
@@ -59,7 +59,7 @@ void ReadPsf1(PsfFont& f, const std::vector<uint8_t>& d) {
   }
 }
 
-char32_t DecodeUtf8(const std::vector<uint8_t>& d, size_t& p) {
+char32_t decode_utf8(const std::vector<uint8_t>& d, size_t& p) {
   uint8_t b = d[p++];
   int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
   char32_t c = extra ? b & (0x3F >> extra) : b;
@@ -68,14 +68,14 @@ char32_t DecodeUtf8(const std::vector<uint8_t>& d, size_t& p) {
 }
 
 // PSF 2: UTF-8 Unicode entries, FFh ends a glyph's list, FEh starts sequences (skipped).
-void ReadPsf2(PsfFont& f, const std::vector<uint8_t>& d) {
-  uint32_t header = Le32(d, 8), flags = Le32(d, 12), count = Le32(d, 16);
-  uint32_t size = Le32(d, 20), width = Le32(d, 28);
-  f.height = static_cast<int>(Le32(d, 24));
+void read_psf2(PsfFont& f, const std::vector<uint8_t>& d) {
+  uint32_t header = le32(d, 8), flags = le32(d, 12), count = le32(d, 16);
+  uint32_t size = le32(d, 20), width = le32(d, 28);
+  f.height = static_cast<int>(le32(d, 24));
   if (width != 8) throw std::runtime_error(f.name + " is not 8 dots wide");
   // A glyph's rows must lie inside its own bytes, or the last one's would run past the data.
   if (static_cast<uint32_t>(f.height) > size) throw std::runtime_error("truncated font " + f.name);
-  ReadGlyphs(f, d, header, count, size);
+  read_glyphs(f, d, header, count, size);
   if (!(flags & kPsf2HasTable)) return;
   size_t p = header + static_cast<size_t>(count) * size;
   for (size_t g = 0; g < count && p < d.size(); ++g) {
@@ -86,7 +86,7 @@ void ReadPsf2(PsfFont& f, const std::vector<uint8_t>& d) {
         ++p;
         continue;
       }
-      char32_t c = DecodeUtf8(d, p);
+      char32_t c = decode_utf8(d, p);
       if (!sequence) f.unicode.emplace(c, g);
     }
     ++p;
@@ -100,13 +100,13 @@ const std::vector<uint8_t>* PsfFont::find(char32_t c) const {
   return it == unicode.end() ? nullptr : &glyphs[it->second];
 }
 
-PsfFont ParsePsfFont(const std::vector<uint8_t>& d, const std::string& path) {
+PsfFont parse_psf_font(const std::vector<uint8_t>& d, const std::string& path) {
   PsfFont f;
   f.name = path.substr(path.find_last_of('/') + 1);
   if (d.size() >= 4 && d[0] == kPsf1Magic[0] && d[1] == kPsf1Magic[1]) {
-    ReadPsf1(f, d);
-  } else if (d.size() >= 32 && Le32(d, 0) == kPsf2Magic) {
-    ReadPsf2(f, d);
+    read_psf1(f, d);
+  } else if (d.size() >= 32 && le32(d, 0) == kPsf2Magic) {
+    read_psf2(f, d);
   } else {
     throw std::runtime_error(path + " is not a PSF font");
   }
@@ -114,8 +114,8 @@ PsfFont ParsePsfFont(const std::vector<uint8_t>& d, const std::string& path) {
   return f;
 }
 
-PsfFont ReadPsfFont(const std::string& path) {
-  return ParsePsfFont(ReadGzip(path), path);
+PsfFont read_psf_font(const std::string& path) {
+  return parse_psf_font(read_gzip(path), path);
 }
 
 }  // namespace plovika::tools

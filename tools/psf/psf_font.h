@@ -24,9 +24,9 @@ struct PsfFont {
 // Parses the uncompressed bytes of the font file at `path` (which names it in messages).
 // Throws std::runtime_error for anything that is not an 8-dot PSF font with a Unicode table,
 // or that is cut short.
-PsfFont ParsePsfFont(const std::vector<uint8_t>& bytes, const std::string& path);
+PsfFont parse_psf_font(const std::vector<uint8_t>& bytes, const std::string& path);
 
 // Reads and parses a gzip-compressed font file.
-PsfFont ReadPsfFont(const std::string& path);
+PsfFont read_psf_font(const std::string& path);
 
 }  // namespace plovika::tools

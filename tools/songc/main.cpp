@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << in.rdbuf();
   try {
-    BuiltModule built = BuildModule(ParseSong(text.str(), argv[1]));
+    BuiltModule built = build_module(parse_song(text.str(), argv[1]));
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(built.bytes.data()),
               static_cast<std::streamsize>(built.bytes.size()));

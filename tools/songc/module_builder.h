@@ -19,6 +19,6 @@ struct BuiltModule {
 };
 
 // Throws SongError naming every problem (file, line, what is wrong).
-BuiltModule BuildModule(const Song& song);
+BuiltModule build_module(const Song& song);
 
 }  // namespace plovika::songc

@@ -12,12 +12,12 @@ namespace plovika::songc {
 constexpr int kTrackerNotes = 36;
 
 // Period of note n (1 = C-1 .. 36 = B-3) at finetune 0.
-int PeriodOfNote(int note);
+int period_of_note(int note);
 
 // "C-2", "F#3" -> 1..36; nothing for any other text.
-std::optional<int> ParseNote(std::string_view text);
+std::optional<int> parse_note(std::string_view text);
 
 // 1..36 -> "C-1".."B-3".
-std::string NoteName(int note);
+std::string note_name(int note);
 
 }  // namespace plovika::songc

@@ -47,6 +47,6 @@ struct SampleData {
 };
 
 // Makes `length` bytes for the sample; adds a problem for every bad parameter.
-SampleData Synthesize(const SampleDef& def, int length, std::vector<Diagnostic>& problems);
+SampleData synthesize(const SampleDef& def, int length, std::vector<Diagnostic>& problems);
 
 }  // namespace plovika::songc

@@ -23,7 +23,7 @@ constexpr int kMaxPatterns = 64;  // 256 distinct tracks at four channels each
 constexpr int kTitleLength = static_cast<int>(formats::kModuleTitleBytes);
 constexpr int kSampleNameLength = static_cast<int>(formats::kSampleNameBytes);
 constexpr int kHeaderBytes = static_cast<int>(formats::kModuleHeaderBytes);
-constexpr int kPatternBytes = static_cast<int>(formats::PatternBytes(kChannels));
+constexpr int kPatternBytes = static_cast<int>(formats::pattern_bytes(kChannels));
 constexpr int kMaxSampleBytes = 65534;
 
 // One problem in the source, located at its line (0 when it concerns the whole file).

@@ -14,7 +14,7 @@ struct Token {
 };
 
 // Splits a line into blank-separated words and "quoted strings"; a '#' outside quotes ends it.
-std::vector<Token> Tokenize(std::string_view line, std::vector<Diagnostic>& problems, int number) {
+std::vector<Token> tokenize(std::string_view line, std::vector<Diagnostic>& problems, int number) {
   std::vector<Token> tokens;
   size_t i = 0;
   while (i < line.size()) {
@@ -41,7 +41,7 @@ std::vector<Token> Tokenize(std::string_view line, std::vector<Diagnostic>& prob
   return tokens;
 }
 
-std::optional<int> ParseInt(std::string_view text, int base = 10) {
+std::optional<int> parse_int(std::string_view text, int base = 10) {
   int value = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
@@ -49,7 +49,7 @@ std::optional<int> ParseInt(std::string_view text, int base = 10) {
   return value;
 }
 
-std::string StripComment(std::string_view line) {
+std::string strip_comment(std::string_view line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
@@ -59,7 +59,7 @@ std::string StripComment(std::string_view line) {
   return std::string(line);
 }
 
-std::string Trim(std::string_view s) {
+std::string trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t\r");
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t\r");
@@ -70,18 +70,18 @@ class Parser {
  public:
   explicit Parser(const std::string& file) { song_.file = file; }
 
-  void Line(std::string_view raw, int number) {
+  void line(std::string_view raw, int number) {
     line_ = number;
-    std::vector<Token> t = Tokenize(raw, problems_, number);
+    std::vector<Token> t = tokenize(raw, problems_, number);
     if (t.empty()) return;
-    if (block_ == Block::kSample) return SampleLine(t);
-    if (block_ == Block::kPattern) return PatternLine(raw, t);
-    TopLine(t);
+    if (block_ == Block::kSample) return sample_line(t);
+    if (block_ == Block::kPattern) return pattern_line(raw, t);
+    top_line(t);
   }
 
-  Song Finish() {
-    if (block_ != Block::kNone) Problem(block_line_, "block without its 'end'");
-    if (problems_.empty()) Validate();
+  Song finish() {
+    if (block_ != Block::kNone) problem(block_line_, "block without its 'end'");
+    if (problems_.empty()) validate();
     if (!problems_.empty()) throw SongError(song_.file, problems_);
     return std::move(song_);
   }
@@ -89,57 +89,57 @@ class Parser {
  private:
   enum class Block { kNone, kSample, kPattern };
 
-  void Problem(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
-  void Problem(std::string message) { Problem(line_, std::move(message)); }
+  void problem(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
+  void problem(std::string message) { problem(line_, std::move(message)); }
 
   // A number within [lo, hi], or a problem naming what it is.
-  std::optional<int> Number(const std::string& text, int lo, int hi, const char* what) {
-    std::optional<int> v = ParseInt(text);
+  std::optional<int> number(const std::string& text, int lo, int hi, const char* what) {
+    std::optional<int> v = parse_int(text);
     if (!v || *v < lo || *v > hi) {
-      Problem(std::string(what) + " '" + text + "' is not a number from " + std::to_string(lo) +
+      problem(std::string(what) + " '" + text + "' is not a number from " + std::to_string(lo) +
               " to " + std::to_string(hi));
       return std::nullopt;
     }
     return v;
   }
 
-  void TopLine(const std::vector<Token>& t) {
+  void top_line(const std::vector<Token>& t) {
     const std::string& word = t[0].text;
     if (word == "title") {
-      if (t.size() != 2 || !t[1].quoted) return Problem("title needs one \"quoted\" text");
+      if (t.size() != 2 || !t[1].quoted) return problem("title needs one \"quoted\" text");
       if (t[1].text.size() > kTitleLength) {
-        return Problem("title is longer than " + std::to_string(kTitleLength) + " characters");
+        return problem("title is longer than " + std::to_string(kTitleLength) + " characters");
       }
       song_.title = t[1].text;
     } else if (word == "size") {
-      if (t.size() != 2) return Problem("size needs one number");
-      if (auto v = Number(t[1].text, kHeaderBytes, 16 << 20, "size")) song_.size = *v;
+      if (t.size() != 2) return problem("size needs one number");
+      if (auto v = number(t[1].text, kHeaderBytes, 16 << 20, "size")) song_.size = *v;
     } else if (word == "sample" || word == "text") {
-      StartSample(t, word == "text");
+      start_sample(t, word == "text");
     } else if (word == "pattern") {
-      StartPattern(t);
+      start_pattern(t);
     } else if (word == "order") {
       for (size_t i = 1; i < t.size(); ++i) {
-        if (auto v = Number(t[i].text, 0, kMaxPatterns - 1, "pattern number")) {
+        if (auto v = number(t[i].text, 0, kMaxPatterns - 1, "pattern number")) {
           song_.order.push_back(*v);
           song_.order_lines.push_back(line_);
         }
       }
     } else {
-      Problem("unknown word '" + word + "'");
+      problem("unknown word '" + word + "'");
     }
   }
 
-  void StartSample(const std::vector<Token>& t, bool name_only) {
+  void start_sample(const std::vector<Token>& t, bool name_only) {
     if (t.size() != 3 || !t[2].quoted) {
-      return Problem(t[0].text + " needs a number and a \"quoted\" name");
+      return problem(t[0].text + " needs a number and a \"quoted\" name");
     }
-    std::optional<int> n = Number(t[1].text, 1, kMaxSamples, "sample number");
+    std::optional<int> n = number(t[1].text, 1, kMaxSamples, "sample number");
     if (!n) return;
     SampleDef& s = song_.samples[*n - 1];
-    if (s.defined) return Problem("sample " + t[1].text + " is defined twice");
+    if (s.defined) return problem("sample " + t[1].text + " is defined twice");
     if (t[2].text.size() > kSampleNameLength) {
-      Problem("sample name is longer than " + std::to_string(kSampleNameLength) + " characters");
+      problem("sample name is longer than " + std::to_string(kSampleNameLength) + " characters");
     }
     s.defined = true;
     s.line = line_;
@@ -151,52 +151,52 @@ class Parser {
     }
   }
 
-  void SampleLine(const std::vector<Token>& t) {
+  void sample_line(const std::vector<Token>& t) {
     const std::string& key = t[0].text;
     if (key == "end") {
       block_ = Block::kNone;
       return;
     }
-    if (t.size() < 2) return Problem("'" + key + "' needs a value");
+    if (t.size() < 2) return problem("'" + key + "' needs a value");
     SampleDef& s = *sample_;
     if (key == "volume") {
-      if (auto v = Number(t[1].text, 0, 64, "volume")) s.volume = *v;
+      if (auto v = number(t[1].text, 0, 64, "volume")) s.volume = *v;
     } else if (key == "finetune") {
-      if (auto v = Number(t[1].text, -8, 7, "finetune")) s.finetune = *v;
+      if (auto v = number(t[1].text, -8, 7, "finetune")) s.finetune = *v;
     } else if (key == "synth") {
       s.synth = t[1].text;
     } else if (key == "length") {
-      if (auto v = Number(t[1].text, 0, kMaxSampleBytes, "length")) {
-        if (*v % 2) Problem("length " + t[1].text + " is odd; samples are whole 16-bit words");
+      if (auto v = number(t[1].text, 0, kMaxSampleBytes, "length")) {
+        if (*v % 2) problem("length " + t[1].text + " is odd; samples are whole 16-bit words");
         s.length = *v;
       }
     } else if (key == "fill") {
-      if (auto v = Number(t[1].text, 0, 1000, "fill")) s.fill = *v;
+      if (auto v = number(t[1].text, 0, 1000, "fill")) s.fill = *v;
     } else {
       std::string value = t[1].text;
       for (size_t i = 2; i < t.size(); ++i) value += " " + t[i].text;
-      if (s.params.count(key)) Problem("parameter '" + key + "' is given twice");
+      if (s.params.count(key)) problem("parameter '" + key + "' is given twice");
       s.params[key] = {value, line_};
     }
   }
 
-  void StartPattern(const std::vector<Token>& t) {
-    if (t.size() < 2) return Problem("pattern needs a number");
-    std::optional<int> n = Number(t[1].text, 0, kMaxPatterns - 1, "pattern number");
+  void start_pattern(const std::vector<Token>& t) {
+    if (t.size() < 2) return problem("pattern needs a number");
+    std::optional<int> n = number(t[1].text, 0, kMaxPatterns - 1, "pattern number");
     if (!n) return;
     if (song_.patterns.size() <= static_cast<size_t>(*n)) song_.patterns.resize(*n + 1);
     Pattern& p = song_.patterns[*n];
-    if (p.defined) return Problem("pattern " + t[1].text + " is defined twice");
+    if (p.defined) return problem("pattern " + t[1].text + " is defined twice");
     size_t i = 2;
     std::string description;
     if (i < t.size() && t[i].quoted) description = t[i++].text;
     std::optional<int> base;
     if (i + 1 < t.size() && t[i].text == "like") {
-      base = EarlierPattern(t[i + 1].text);
+      base = earlier_pattern(t[i + 1].text);
       if (!base) return;
       i += 2;
     }
-    if (i != t.size()) return Problem("pattern line has extra words after its number");
+    if (i != t.size()) return problem("pattern line has extra words after its number");
     if (base) p = song_.patterns[*base];
     p.defined = true;
     p.line = line_;
@@ -207,31 +207,31 @@ class Parser {
     block_line_ = line_;
   }
 
-  std::optional<int> EarlierPattern(const std::string& text) {
-    std::optional<int> n = Number(text, 0, kMaxPatterns - 1, "pattern number");
+  std::optional<int> earlier_pattern(const std::string& text) {
+    std::optional<int> n = number(text, 0, kMaxPatterns - 1, "pattern number");
     if (!n) return std::nullopt;
     if (static_cast<size_t>(*n) >= song_.patterns.size() || !song_.patterns[*n].defined ||
         *n == pattern_no_open()) {
-      Problem("pattern " + text + " is not defined before this line");
+      problem("pattern " + text + " is not defined before this line");
       return std::nullopt;
     }
     return n;
   }
   int pattern_no_open() const { return block_ == Block::kPattern ? pattern_ : -1; }
 
-  void PatternLine(std::string_view raw, const std::vector<Token>& t) {
+  void pattern_line(std::string_view raw, const std::vector<Token>& t) {
     if (t[0].text == "end") {
       block_ = Block::kNone;
       return;
     }
-    if (t[0].text == "channel") return CopyChannel(t);
-    RowLine(StripComment(raw));
+    if (t[0].text == "channel") return copy_channel(t);
+    row_line(strip_comment(raw));
   }
 
-  void CopyChannel(const std::vector<Token>& t) {
-    if (t.size() != 4 || t[2].text != "from") return Problem("write: channel K from NN");
-    std::optional<int> k = Number(t[1].text, 1, kChannels, "channel");
-    std::optional<int> from = EarlierPattern(t[3].text);
+  void copy_channel(const std::vector<Token>& t) {
+    if (t.size() != 4 || t[2].text != "from") return problem("write: channel K from NN");
+    std::optional<int> k = number(t[1].text, 1, kChannels, "channel");
+    std::optional<int> from = earlier_pattern(t[3].text);
     if (!k || !from) return;
     Pattern& p = song_.patterns[pattern_];
     const Pattern& src = song_.patterns[*from];
@@ -241,60 +241,60 @@ class Parser {
     }
   }
 
-  void RowLine(const std::string& text) {
+  void row_line(const std::string& text) {
     std::vector<std::string> fields;
     std::stringstream in(text);
-    for (std::string f; std::getline(in, f, '|');) fields.push_back(Trim(f));
+    for (std::string f; std::getline(in, f, '|');) fields.push_back(trim(f));
     if (fields.size() != kChannels + 1) {
-      return Problem("a row is its number and " + std::to_string(kChannels) +
+      return problem("a row is its number and " + std::to_string(kChannels) +
                      " cells separated by '|'");
     }
-    std::optional<int> row = Number(fields[0], 0, kRows - 1, "row");
+    std::optional<int> row = number(fields[0], 0, kRows - 1, "row");
     if (!row) return;
-    if (*row < next_row_) return Problem("row " + fields[0] + " is out of order");
+    if (*row < next_row_) return problem("row " + fields[0] + " is out of order");
     next_row_ = *row + 1;
     Pattern& p = song_.patterns[pattern_];
     for (int k = 0; k < kChannels; ++k) {
       if (fields[k + 1] == "=") continue;
-      if (std::optional<Cell> cell = ParseCell(fields[k + 1])) {
+      if (std::optional<Cell> cell = parse_cell(fields[k + 1])) {
         p.rows[*row][k] = *cell;
         p.lines[*row][k] = line_;
       }
     }
   }
 
-  std::optional<Cell> ParseCell(const std::string& text) {
+  std::optional<Cell> parse_cell(const std::string& text) {
     std::vector<std::string> parts;
     std::stringstream in(text);
     for (std::string w; in >> w;) parts.push_back(w);
     if (parts.size() != 3) {
-      Problem("cell '" + text + "' is not 'note sample effect' (e.g. C-2 01 A04 or ... .. ...)");
+      problem("cell '" + text + "' is not 'note sample effect' (e.g. C-2 01 A04 or ... .. ...)");
       return std::nullopt;
     }
     Cell cell;
     bool ok = true;
     if (parts[0] != "..." && parts[0] != "---") {
-      std::optional<int> note = ParseNote(parts[0]);
+      std::optional<int> note = parse_note(parts[0]);
       if (!note) {
-        Problem("unknown note '" + parts[0] + "' (notes run from C-1 to B-3)");
+        problem("unknown note '" + parts[0] + "' (notes run from C-1 to B-3)");
         ok = false;
       } else {
         cell.note = *note;
       }
     }
     if (parts[1] != ".." && parts[1] != "00") {
-      std::optional<int> s = parts[1].size() == 2 ? ParseInt(parts[1]) : std::nullopt;
+      std::optional<int> s = parts[1].size() == 2 ? parse_int(parts[1]) : std::nullopt;
       if (!s || *s < 1 || *s > kMaxSamples) {
-        Problem("sample '" + parts[1] + "' is not 01 to 31");
+        problem("sample '" + parts[1] + "' is not 01 to 31");
         ok = false;
       } else {
         cell.sample = *s;
       }
     }
     if (parts[2] != "...") {
-      std::optional<int> e = parts[2].size() == 3 ? ParseInt(parts[2], 16) : std::nullopt;
+      std::optional<int> e = parts[2].size() == 3 ? parse_int(parts[2], 16) : std::nullopt;
       if (!e) {
-        Problem("effect '" + parts[2] + "' is not three hexadecimal digits");
+        problem("effect '" + parts[2] + "' is not three hexadecimal digits");
         ok = false;
       } else {
         cell.effect = *e >> 8;
@@ -306,21 +306,21 @@ class Parser {
   }
 
   // Whole-song checks that need every block read.
-  void Validate() {
-    if (song_.order.empty()) Problem(0, "the song has no order list");
+  void validate() {
+    if (song_.order.empty()) problem(0, "the song has no order list");
     if (song_.order.size() > kMaxOrders) {
-      Problem(song_.order_lines[kMaxOrders], "more than 128 order positions");
+      problem(song_.order_lines[kMaxOrders], "more than 128 order positions");
     }
     for (size_t i = 0; i < song_.order.size(); ++i) {
       int p = song_.order[i];
       if (static_cast<size_t>(p) >= song_.patterns.size() || !song_.patterns[p].defined) {
-        Problem(song_.order_lines[i], "order plays pattern " + std::to_string(p) +
+        problem(song_.order_lines[i], "order plays pattern " + std::to_string(p) +
                                           ", which is not defined");
       }
     }
     for (size_t p = 0; p < song_.patterns.size(); ++p) {
       if (!song_.patterns[p].defined) {
-        Problem(0, "pattern " + std::to_string(p) +
+        problem(0, "pattern " + std::to_string(p) +
                        " is missing; patterns are numbered from 00 without gaps");
       }
     }
@@ -350,17 +350,17 @@ SongError::SongError(const std::string& file, std::vector<Diagnostic> problems)
       }()),
       problems_(std::move(problems)) {}
 
-Song ParseSong(std::string_view text, const std::string& file_name) {
+Song parse_song(std::string_view text, const std::string& file_name) {
   Parser parser(file_name);
   int number = 0;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    parser.Line(text.substr(start, end - start), ++number);
+    parser.line(text.substr(start, end - start), ++number);
     start = end + 1;
   }
-  return parser.Finish();
+  return parser.finish();
 }
 
 }  // namespace plovika::songc

@@ -32,6 +32,6 @@
 namespace plovika::songc {
 
 // Parses the whole source; throws SongError listing every problem it found.
-Song ParseSong(std::string_view text, const std::string& file_name);
+Song parse_song(std::string_view text, const std::string& file_name);
 
 }  // namespace plovika::songc
