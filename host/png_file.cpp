@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include "host/output_file.h"
 
 namespace plovika::host {
 
@@ -92,21 +95,24 @@ bool write_png(const std::string& path, const Picture& picture, std::string& err
     error = "empty or inconsistent picture";
     return false;
   }
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) {
-    error = "cannot create " + path;
-    return false;
-  }
+  OutputFile f;
+  if (!f.open(path, error)) return false;
   std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y) {
     rows[y] = const_cast<png_bytep>(&picture.rgb[static_cast<size_t>(y) * picture.width * 3]);
   }
-  if (!write_rows(f.get(), picture, rows, error)) return false;
-  if (std::fclose(f.release()) != 0) {
-    error = "cannot write " + path;
-    return false;
+  // libpng writes through the stream itself: a failed write shows as the stream's error, and
+  // the reason comes with the closing.
+  errno = 0;
+  std::string why;
+  if (!write_rows(f.file(), picture, rows, why)) {
+    if (!std::ferror(f.file())) {
+      error = "cannot write " + path + ": " + why;
+      return false;  // the file goes with f
+    }
+    f.fail(errno);
   }
-  return true;
+  return f.commit(error);
 }
 
 bool read_png(const std::string& path, Picture& picture, std::string& error) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/headless_host.h"
+#include "host/stop_signals.h"
 #include "host/text_screen.h"
 #include "host/window_host.h"
 #include "platform/vga.h"
@@ -56,6 +57,7 @@ int run_program(Machine& m, const std::function<void(Machine&)>& program, bool& 
 
 int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
              const std::function<void(Machine&)>& program, RunOptions options) {
+  StopSignals signals;
   Machine m(std::move(config));
   std::string error;
   std::unique_ptr<Host> host = make_host(m, kind, settings, error);
@@ -79,16 +81,19 @@ int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
   }
   m.attach_host(nullptr);
   if (!host->finish(error)) {
+    // Output that could not be written matters more to a script than how the program ended.
     std::fprintf(stderr, "plovika: %s\n", error.c_str());
-    if (status == 0) status = kExitHostFailed;
+    status = kExitHostFailed;
   }
   host.reset();
+  if (stop_signal() != 0) return signal_exit_status(stop_signal());
   if (ended && status == 0 && options.print_text_screen_at_exit) print_text_screen(m.vga());
   return status;
 }
 
 int run(int argc, char** argv, const std::function<void(Machine&)>& program,
         RunOptions options) {
+  StopSignals signals;  // from the start: a window system would take them for its own
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   std::string error;
   auto settings = read_settings([](const char* name) { return std::getenv(name); }, args, error);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
 namespace plovika::host {
 
@@ -51,7 +52,10 @@ std::string read_shots(std::string_view v, Settings& s) {
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     uint64_t n = 0;
-    if (!parse_number(item, n)) return "bad frame number \"" + std::string(item) + "\"";
+    if (!parse_number(item, n) || n == 0) {
+      return "bad frame number \"" + std::string(item) +
+             "\" (want whole numbers from 1, the first frame, separated by commas)";
+    }
     s.host.shots.push_back(n);
     pos = comma + 1;
   }
@@ -62,7 +66,10 @@ std::string read_shots(std::string_view v, Settings& s) {
 
 std::string read_timeout(std::string_view v, Settings& s) {
   auto t = parse_seconds(v);
-  if (!t || *t == 0) return "want positive seconds";
+  if (!t || *t == 0) {
+    return "want seconds above 0 and below 1000000, written as digits with an optional "
+           "decimal point (e.g. 90 or 2.5)";
+  }
   s.host.timeout = *t;
   return {};
 }
@@ -120,7 +127,8 @@ std::string read_base_port(std::string_view v, uint16_t low, uint16_t high, uint
 }
 
 std::string read_sb_port(std::string_view v, Settings& s) {
-  return read_base_port(v, 0x100, 0x3F0, s.config.sb_port, "want a hexadecimal port such as 220");
+  return read_base_port(v, 0x100, 0x3F0, s.config.sb_port,
+                        "want a hexadecimal port from 100 to 3F0 such as 220");
 }
 
 std::string read_sb_irq(std::string_view v, Settings& s) {
@@ -205,6 +213,21 @@ void build_environment(const EnvLookup& env, MachineConfig& c) {
   if (c.gus) c.environment.push_back(default_ultrasnd(c));
 }
 
+// A card on ports that another device of the machine has would fight it on the bus: a machine
+// is built once to see that every device gets its ports.
+bool check_ports(const EnvLookup& env, const MachineConfig& c, std::string& error) {
+  try {
+    Machine probe(c);
+  } catch (const std::invalid_argument& e) {
+    const char* name = env("PLOVIKA_SB_PORT") ? "PLOVIKA_SB_PORT" : "PLOVIKA_GUS_PORT";
+    const char* value = env(name);
+    error = std::string(name) + "=\"" + (value ? value : "") +
+            "\": want a card's ports that no other device has (" + e.what() + ")";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<std::string>& args,
@@ -226,10 +249,11 @@ std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<st
     return std::nullopt;
   }
   if (std::string clash = card_clash(s.config); !clash.empty()) {
-    error = clash + ": move one with PLOVIKA_SB_PORT, PLOVIKA_SB_DMA, PLOVIKA_GUS_PORT or "
-            "PLOVIKA_GUS_DMA, or fit one card with PLOVIKA_CARD";
+    error = clash + ": set PLOVIKA_SB_DMA or PLOVIKA_GUS_DMA apart, or fit one card with "
+            "PLOVIKA_CARD";
     return std::nullopt;
   }
+  if (!check_ports(env, s.config, error)) return std::nullopt;
   build_environment(env, s.config);
   for (size_t i = 0; i < args.size(); ++i) {
     if (i) s.config.command_line += ' ';

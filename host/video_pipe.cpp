@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -47,11 +49,33 @@ pid_t spawn(const std::vector<std::string>& args, int input_fd, int close_fd) {
   return pid;
 }
 
-bool wait(pid_t pid) {
+// False with the reason in `why` when ffmpeg failed or cannot be waited for: with SIGCHLD
+// ignored the system reaps it unasked and nothing tells how it ended (ECHILD).
+bool wait(pid_t pid, std::string& why) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    why = std::string("cannot learn how ffmpeg ended: ") + std::strerror(errno);
+    return false;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  why = WIFEXITED(status) ? "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status))
+                          : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+  return false;
+}
+
+// "dir/out.mp4" -> "dir/.out.mp4.XXXXXX.mp4", made: ffmpeg takes the container from the
+// extension. Empty when it cannot be made.
+std::string temporary_video(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  const std::string extension = dot == std::string::npos || dot < name ? "" : path.substr(dot);
+  std::string temporary = path.substr(0, name) + "." + path.substr(name) + ".XXXXXX" + extension;
+  const int fd = mkstemps(temporary.data(), static_cast<int>(extension.size()));
+  if (fd < 0) return {};
+  close(fd);
+  return temporary;
 }
 
 // "out.mp4" -> "out.video.mp4": the parts keep the container's extension.
@@ -101,13 +125,16 @@ bool VideoPipe::launch(std::string& message) {
     return false;
   }
   socket_ = fds[0];
-  wav_.open(audio_part_, 2);
+  std::string why;
+  wav_.open(audio_part_, 2, why);  // without it the video is written without sound
   return true;
 }
 
 VideoPipe::~VideoPipe() {
   if (socket_ >= 0) close(socket_);
-  if (child_ > 0) wait(child_);
+  std::string why;
+  if (child_ > 0) wait(child_, why);
+  std::remove(video_part_.c_str());
 }
 
 void VideoPipe::frame(const Picture& picture) {
@@ -131,22 +158,40 @@ void VideoPipe::audio(const int16_t* frames, size_t count) { wav_.write(frames, 
 bool VideoPipe::finish(uint32_t rate, std::string& error) {
   close(socket_);
   socket_ = -1;
-  bool video_ok = wait(child_) && !broken_;
+  std::string why = "ffmpeg stopped taking frames before the end";
+  bool ok = wait(child_, why) && !broken_;
   child_ = -1;
   const bool has_audio = wav_.frames() > 0;
-  wav_.close(rate);
-  bool ok = video_ok;
-  if (video_ok && has_audio) {
-    pid_t mux = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", video_part_,
-                       "-i", audio_part_, "-c:v", "copy", path_},
-                      -1, -1);
-    ok = mux > 0 && wait(mux);
-    std::remove(video_part_.c_str());
-  } else if (video_ok) {
-    ok = std::rename(video_part_.c_str(), path_.c_str()) == 0;
-  }
+  std::string wav_error;
+  const bool audio_whole = wav_.close(rate, wav_error);
+  if (ok) ok = deliver(has_audio && audio_whole, why);
+  std::remove(video_part_.c_str());
   std::remove(audio_part_.c_str());
-  if (!ok) error = "ffmpeg could not write the video " + path_;
+  if (!ok) error = "no video written to " + path_ + ": " + why;
+  return ok;
+}
+
+// Puts the recorded picture (and sound) under the video's own name, by way of a temporary one.
+bool VideoPipe::deliver(bool with_audio, std::string& why) {
+  if (!with_audio) {
+    if (std::rename(video_part_.c_str(), path_.c_str()) == 0) return true;
+    why = std::strerror(errno);
+    return false;
+  }
+  const std::string temporary = temporary_video(path_);
+  if (temporary.empty()) {
+    why = std::strerror(errno);
+    return false;
+  }
+  pid_t mux = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
+                     video_part_, "-i", audio_part_, "-c:v", "copy", temporary},
+                    -1, -1);
+  bool ok = mux > 0 && wait(mux, why);
+  if (ok && std::rename(temporary.c_str(), path_.c_str()) != 0) {
+    why = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) std::remove(temporary.c_str());
   return ok;
 }
 

@@ -33,6 +33,7 @@ class VideoPipe {
  private:
   VideoPipe(std::string path, std::string video_part, std::string audio_part);
   bool launch(std::string& message);
+  bool deliver(bool with_audio, std::string& why);
 
   std::string path_, video_part_, audio_part_;
   int socket_ = -1;

@@ -1,8 +1,8 @@
+// Writing 16-bit PCM WAV files.
 #include "host/wav_writer.h"
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace plovika::host {
 
@@ -36,42 +36,39 @@ std::array<uint8_t, kWavHeaderSize> wav_header(uint32_t rate, uint16_t channels,
   return h;
 }
 
-WavWriter::~WavWriter() {
-  if (file_) std::fclose(file_);
-}
-
-bool WavWriter::open(const std::string& path, uint16_t channels) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) return false;
+bool WavWriter::open(const std::string& path, uint16_t channels, std::string& error) {
+  if (!file_.open(path, error)) return false;
   channels_ = channels;
   frames_ = 0;
-  failed_ = false;
+  full_ = false;
   // Room for the header, written for real at the end when the sizes are known.
   auto placeholder = wav_header(0, channels_, 0);
-  failed_ = std::fwrite(placeholder.data(), 1, placeholder.size(), file_) != placeholder.size();
+  file_.write(placeholder.data(), placeholder.size());
   return true;
 }
 
 void WavWriter::write(const int16_t* samples, size_t count) {
-  if (!file_ || count == 0) return;
-  // A RIFF file holds at most 4 GiB; later audio is dropped rather than wrapping the sizes.
+  if (!file_.is_open() || count == 0) return;
+  // A RIFF file holds at most 4 GiB; later audio is left out rather than wrapping the sizes.
   const uint32_t block = 2u * channels_;
   const uint64_t room = (std::numeric_limits<uint32_t>::max() - 36) / block - frames_;
-  if (count > room) count = static_cast<size_t>(room);
-  std::vector<uint8_t> bytes(count * block);
-  for (size_t i = 0; i < count * channels_; ++i) put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-  failed_ |= std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+  if (count > room) {
+    count = static_cast<size_t>(room);
+    full_ = true;
+  }
+  bytes_.resize(count * block);
+  for (size_t i = 0; i < count * channels_; ++i) {
+    put16(&bytes_[2 * i], static_cast<uint16_t>(samples[i]));
+  }
+  file_.write(bytes_.data(), bytes_.size());
   frames_ += static_cast<uint32_t>(count);
 }
 
-bool WavWriter::close(uint32_t rate) {
-  if (!file_) return false;
+bool WavWriter::close(uint32_t rate, std::string& error) {
+  if (!file_.is_open()) return false;
   auto header = wav_header(rate, channels_, frames_);
-  failed_ |= std::fseek(file_, 0, SEEK_SET) != 0;
-  failed_ |= std::fwrite(header.data(), 1, header.size(), file_) != header.size();
-  failed_ |= std::fclose(file_) != 0;
-  file_ = nullptr;
-  return !failed_;
+  file_.write_at(0, header.data(), header.size());
+  return file_.commit(error);
 }
 
 }  // namespace plovika::host

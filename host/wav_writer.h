@@ -1,11 +1,14 @@
 // A 16-bit PCM WAV file written as the audio arrives; the sizes in the header are filled in
-// when the file is closed.
+// when the file is closed. Until then it lies under a temporary name (see OutputFile), so a
+// file under its own name always has its true header.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "host/output_file.h"
 
 namespace plovika::host {
 
@@ -16,25 +19,26 @@ std::array<uint8_t, kWavHeaderSize> wav_header(uint32_t rate, uint16_t channels,
 
 class WavWriter {
  public:
-  WavWriter() = default;
-  ~WavWriter();
-  WavWriter(const WavWriter&) = delete;
-  WavWriter& operator=(const WavWriter&) = delete;
-
-  // Creates the file; false when it cannot be written.
-  bool open(const std::string& path, uint16_t channels);
-  bool is_open() const { return file_ != nullptr; }
+  // Creates the file; false with the reason in `error` when it cannot be written.
+  bool open(const std::string& path, uint16_t channels, std::string& error);
+  bool is_open() const { return file_.is_open(); }
   // Appends `count` frames of interleaved samples.
   void write(const int16_t* samples, size_t count);
-  // Writes the header for `rate` and closes the file; false if any write failed.
-  bool close(uint32_t rate);
+  // Writes the header for `rate`, closes the file and gives it its name; false with the
+  // reason in `error` (and no file left) if any write failed.
+  bool close(uint32_t rate, std::string& error);
+  // Closes and removes the file unfinished.
+  void discard() { file_.discard(); }
   uint32_t frames() const { return frames_; }
+  // Whether audio was left out because a RIFF file holds no more than 4 GiB.
+  bool full() const { return full_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   uint16_t channels_ = 2;
   uint32_t frames_ = 0;
-  bool failed_ = false;
+  bool full_ = false;
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace plovika::host

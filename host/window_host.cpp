@@ -194,6 +194,7 @@ void WindowHost::open_audio() {
   }
   device_rate_ = static_cast<uint32_t>(have.freq);
   mixer_ = std::make_unique<LineMixer>(device_rate_);
+  for (AudioSource card : fitted_cards(m_)) mixer_->join(card);
 }
 
 WindowHost::~WindowHost() {
@@ -409,6 +410,7 @@ void WindowHost::pace(Time now) {
     poll_events();
   }
   if (closed_) throw MachineStopped{MachineStopped::Why::kClosed};
+  stop_if_signalled();
 }
 
 }  // namespace plovika::host

@@ -25,22 +25,12 @@ void end_of_interrupt_only(void* ctx) {
 }  // namespace
 
 std::string card_clash(const MachineConfig& c) {
-  if (!is_sound_blaster(c.sound_blaster) || !c.gus) return {};
-  char line[96];
-  if (c.gus_dma != 0 && c.gus_dma == c.sb_dma) {
-    std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share DMA channel %d",
-                  c.sb_dma);
-    return line;
-  }
-  // The Sound Blaster takes base + 4h to base + Eh; the GF1 has base + 6h and base + Bh among
-  // its ports, and base + 102h to base + 107h, so the two meet exactly when the Sound Blaster
-  // sits at the GF1's base or 100h above it.
-  if (c.sb_port == c.gus_port || c.sb_port == c.gus_port + 0x100) {
-    std::snprintf(line, sizeof line, "the Sound Blaster at %Xh and the GF1 at %Xh share ports",
-                  c.sb_port, c.gus_port);
-    return line;
-  }
-  return {};
+  if (!is_sound_blaster(c.sound_blaster) || !c.gus || c.gus_dma == 0) return {};
+  if (c.gus_dma != c.sb_dma) return {};
+  char line[80];
+  std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share DMA channel %d",
+                c.sb_dma);
+  return line;
 }
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) {

@@ -69,7 +69,8 @@ struct MachineConfig {
 };
 
 // Why the cards of `c` cannot sit in one machine together, or empty when they can: two cards
-// on one DMA channel would both answer its requests, and two on one port would fight over it.
+// on one DMA channel would both answer its requests. (Two devices on one port are refused by
+// the port bus itself.)
 std::string card_clash(const MachineConfig& c);
 
 class Machine {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/time.h"
@@ -20,6 +21,14 @@ struct SongPosition {
   bool loop_jump = false;   // the last tick ended its row with a pattern-loop jump
   uint8_t loop_target = 0;  // the row that jump went back to
   bool song_ended = false;  // the player has stopped at the song's end
+  uint8_t speed = 0;        // ticks per row
+  uint16_t tempo = 0;       // the player's own measure of the tick rate; only compared
+};
+
+// A channel's pattern-loop memory: the row its loop goes back to and the repeats still due.
+struct PatternLoop {
+  uint8_t start_row = 0;
+  uint8_t count = 0;
 };
 
 // One channel after the last tick.
@@ -29,6 +38,8 @@ struct ChannelView {
   uint8_t volume = 0;   // as heard, 0..64
   uint8_t sample = 0;   // the sample number last set, 0 for none
   bool playing = false;
+  // Empty when the player does not tell; then no song is taken to loop for ever.
+  std::optional<PatternLoop> loop;
 };
 
 class SongView {

@@ -19,7 +19,16 @@ void TraceWriter::tick(const SongView& song) {
   ++tick_;
 }
 
-bool FirstPass::ended(const SongPosition& at) {
+bool FirstPass::ended(const SongView& song) {
+  // Every song that ends comes back to a state it was in; only one whose pass never ends
+  // loops for ever.
+  const bool came_back_to_a_row = came_back(song.position());
+  const bool repeats = repeat_.repeats(song);
+  endless_ = repeats && !came_back_to_a_row;
+  return came_back_to_a_row || repeats;
+}
+
+bool FirstPass::came_back(const SongPosition& at) {
   if (at.song_ended) return true;
   size_t base = size_t{at.order} * kRowsPerPattern;
   if (at.row_read) {

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "sound/module_format.h"
+#include "sound/song_repeat.h"
 #include "sound/song_watch.h"
 
 namespace plovika {
@@ -30,14 +31,22 @@ class TraceWriter {
 
 // A song's first pass ends when play comes back to a row it has already played. A pattern
 // loop's replays count as new play: when a loop jumps back, the rows it spans are forgotten.
+// Loops that never run out would make that pass endless, so it also ends when the song's
+// whole state comes back (see SongRepeat): the song loops for ever.
 class FirstPass {
  public:
   // Call after every tick. True when that tick began a second pass (it read a row that this
-  // pass has played) or when the song has ended.
-  bool ended(const SongPosition& at);
+  // pass has played), began a round the song has played, or when the song has ended.
+  bool ended(const SongView& song);
+  // Whether it ended because the song loops for ever.
+  bool endless() const { return endless_; }
 
  private:
+  bool came_back(const SongPosition& at);
+
   std::bitset<kOrderPositions * kRowsPerPattern> played_;
+  SongRepeat repeat_;
+  bool endless_ = false;
 };
 
 }  // namespace plovika

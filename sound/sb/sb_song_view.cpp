@@ -13,7 +13,9 @@ SongPosition SbSongView::position() const {
           .row_read = r.row_read,
           .loop_jump = r.loop_jump,
           .loop_target = r.loop_target,
-          .song_ended = e_.player_state >= kPlayerSongEnded};
+          .song_ended = e_.player_state >= kPlayerSongEnded,
+          .speed = e_.seq.speed,
+          .tempo = e_.seq.tick_divisor};
 }
 
 ChannelView SbSongView::channel(int k) const {
@@ -24,7 +26,8 @@ ChannelView SbSongView::channel(int k) const {
           .hz = playing ? uint64_t{c.step} * rate_ / 256 : 0,
           .volume = c.output_volume,
           .sample = c.instrument,
-          .playing = playing};
+          .playing = playing,
+          .loop = PatternLoop{c.loop_start_row, c.loop_count}};
 }
 
 uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
@@ -38,7 +41,7 @@ uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, 
   uint64_t ticks = 0;
   for (; ticks < max_ticks; ++ticks) {
     SequencerTick(e);
-    if (pass.ended(view.position())) break;
+    if (pass.ended(view)) break;
     if (after_tick) after_tick();
     trace.tick(view);
   }

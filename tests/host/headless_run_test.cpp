@@ -105,48 +105,80 @@ TEST(HeadlessRun, WithoutSoundStillWritesAnEmptyWav) {
   EXPECT_EQ(wav[24] | wav[25] << 8, 22050);
 }
 
-TEST(HeadlessRun, AudioTakesTheRateThatPlayedLongestAndConvertsTheRest) {
-  std::string out = fresh_dir("rates");
-  HostSettings s;
-  s.out_dir = out;
-  Machine m;
-  {
-    HeadlessHost host(m, s);
-    std::string error;
-    ASSERT_TRUE(host.start(error)) << error;
-    std::vector<int16_t> tone(2 * 4410);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 200 * 100);
-    // A card's silence before it is programmed, then its music at its own rate.
-    host.card_audio(AudioSource::kSoundBlaster, tone.data(), 2205, 22050);
-    host.card_audio(AudioSource::kSoundBlaster, tone.data(), 4410, 44100);
-    host.card_audio(AudioSource::kSoundBlaster, tone.data(), 4410, 44100);
-    ASSERT_TRUE(host.finish(error)) << error;
+// The file's rate is chosen as the audio comes, with nothing to look ahead at: that of the
+// first sound that is not silence (a card's silence before it is programmed comes at the
+// rate it starts with). Audio at any other rate is converted, silence held back included.
+TEST(HeadlessRun, AudioTakesTheRateOfTheFirstSoundAndConvertsTheRest) {
+  std::vector<int16_t> tone(2 * 4410);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 200 * 100);
+  const std::vector<int16_t> silence(2 * 4410, 0);
+  struct Piece {
+    const std::vector<int16_t>* frames;
+    size_t count;
+    uint32_t rate;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    uint32_t rate;
+    size_t frames;
+  } cases[] = {
+      {"silence, then music",
+       {{&silence, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
+       44100,
+       4410 + 2 * 4410},
+      {"music, then longer music",
+       {{&tone, 2205, 22050}, {&tone, 4410, 44100}, {&tone, 4410, 44100}},
+       22050,
+       2205 + 4410},
+      {"silence only", {{&silence, 2205, 22050}, {&silence, 4410, 11025}}, 11025, 1102 + 4410},
+      {"nothing", {}, kSilentWavRate, 0},
+  };
+  for (const Case& c : cases) {
+    std::string out = fresh_dir("rates");
+    HostSettings s;
+    s.out_dir = out;
+    Machine m;
+    {
+      HeadlessHost host(m, s);
+      std::string error;
+      ASSERT_TRUE(host.start(error)) << error;
+      for (const Piece& p : c.pieces) {
+        host.card_audio(AudioSource::kSoundBlaster, p.frames->data(), p.count, p.rate);
+      }
+      ASSERT_TRUE(host.finish(error)) << error;
+    }
+    auto wav = read_file(out + "/audio.wav");
+    ASSERT_GE(wav.size(), 44u) << c.name;
+    EXPECT_EQ(static_cast<uint32_t>(wav[24] | wav[25] << 8 | wav[26] << 16), c.rate) << c.name;
+    EXPECT_EQ((wav.size() - 44) / 4, c.frames) << c.name;  // nothing converted is held back
   }
-  auto wav = read_file(out + "/audio.wav");
-  ASSERT_GE(wav.size(), 44u);
-  EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 44100);
-  const size_t frames = (wav.size() - 44) / 4;
-  EXPECT_EQ(frames, 4410u + 2 * 4410u);  // nothing of the converted part is held back
 }
 
 // One card's piece of audio: a tone, or the silence of an idle card.
-struct Piece {
+struct CardPiece {
   AudioSource source;
   uint32_t rate;
   size_t frames;
   bool tone;
 };
 
-std::vector<uint8_t> headless_wav(const std::string& name, const std::vector<Piece>& pieces) {
+// The file a machine with the pieces' cards fitted writes from them.
+std::vector<uint8_t> headless_wav(const std::string& name, const std::vector<CardPiece>& pieces) {
   std::string out = fresh_dir(name);
   HostSettings s;
   s.out_dir = out;
-  Machine m;
+  MachineConfig cards;
+  for (const CardPiece& p : pieces) {
+    if (p.source == AudioSource::kSoundBlaster) cards.sound_blaster = kCardSbPro;
+    if (p.source == AudioSource::kGf1) cards.gus = true;
+  }
+  Machine m(cards);
   {
     HeadlessHost host(m, s);
     std::string error;
     EXPECT_TRUE(host.start(error)) << error;
-    for (const Piece& p : pieces) {
+    for (const CardPiece& p : pieces) {
       std::vector<int16_t> frames(2 * p.frames, 0);
       for (size_t i = 0; p.tone && i < frames.size(); ++i) {
         frames[i] = static_cast<int16_t>(i / 2 % 50 * 200 - 5000);
@@ -168,9 +200,9 @@ constexpr auto kGus = AudioSource::kGf1;
 TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
   struct Case {
     const char* name;
-    std::vector<Piece> both;
+    std::vector<CardPiece> both;
     uint32_t rate;
-    std::vector<Piece> alone;  // what the same file holds from one card; empty: no such card
+    std::vector<CardPiece> alone;  // what the same file holds from one card; empty: no such card
   } cases[] = {
       {"the Sound Blaster plays beside an idle GF1",
        {{kSb, 11025, 200, false}, {kGus, 44100, 3000, false}, {kSb, 22050, 1000, true},
@@ -182,7 +214,9 @@ TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
         {kGus, 44100, 2000, true}},
        44100,
        {{kGus, 44100, 4000, true}}},
-      {"both play: the higher rate", {{kSb, 22050, 2000, true}, {kGus, 44100, 4000, true}}, 44100,
+      {"both play: the first to sound gives the rate",
+       {{kGus, 44100, 100, false}, {kSb, 22050, 2000, true}, {kGus, 44100, 4000, true}},
+       22050,
        {}},
       {"neither plays", {{kSb, 22050, 2000, false}, {kGus, 32000, 3000, false}}, 32000, {}},
   };

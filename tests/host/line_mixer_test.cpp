@@ -123,5 +123,49 @@ TEST(LineMixer, ACardHeardFromLateStaysInStepWithPowerOn) {
   }
 }
 
+TEST(LineMixer, AJoinedCardIsWaitedForFromPowerOn) {
+  LineMixer mixer(kOut);
+  mixer.join(kGus);
+  std::vector<int16_t> out, ones(2 * 480, 1);
+  mixer.add(kSb, ones.data(), 480, kOut, out);
+  EXPECT_TRUE(out.empty());  // the GF1 has not reached the first frame yet
+  std::vector<int16_t> twos(2 * 240, 2);
+  mixer.add(kGus, twos.data(), 240, kOut, out);
+  ASSERT_EQ(out.size(), 2u * 240);
+  EXPECT_EQ(out.front(), 3);
+  EXPECT_EQ(out.back(), 3);
+}
+
+// What the end gives: as long as the longest card that made a sound; silence adds no length
+// unless nothing sounded at all.
+TEST(LineMixer, TheEndComesWithTheLongestCardThatSounded) {
+  struct Case {
+    const char* name;
+    size_t sb_frames, gus_frames;
+    int16_t sb_level, gus_level;
+    size_t frames;
+    int16_t last;  // the level of the last frame
+  } cases[] = {
+      {"the shorter card plays", 300, 900, 5, 0, 300, 5},
+      {"the longer card plays", 300, 900, 0, 7, 900, 7},
+      {"both play", 300, 900, 5, 7, 900, 7},
+      {"neither plays", 300, 900, 0, 0, 900, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineMixer mixer(kOut);
+    mixer.join(kSb);
+    mixer.join(kGus);
+    std::vector<int16_t> out;
+    const std::vector<int16_t> sb(2 * c.sb_frames, c.sb_level), gus(2 * c.gus_frames, c.gus_level);
+    mixer.add(kSb, sb.data(), c.sb_frames, kOut, out);
+    mixer.add(kGus, gus.data(), c.gus_frames, kOut, out);
+    mixer.finish(out);
+    ASSERT_EQ(out.size(), 2 * c.frames);
+    EXPECT_EQ(out.front(), c.sb_level + c.gus_level);
+    EXPECT_EQ(out.back(), c.last);
+  }
+}
+
 }  // namespace
 }  // namespace plovika::host

@@ -1,11 +1,15 @@
 // What the headless host writes: WAV headers, PNG files, area scaling, the final text screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
 
+#include "host/output_file.h"
 #include "host/picture_scale.h"
 #include "host/png_file.h"
 #include "host/text_screen.h"
@@ -53,12 +57,13 @@ TEST(Wav, HeaderFields) {
 TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
   std::string path = scratch("test.wav");
   WavWriter w;
-  ASSERT_TRUE(w.open(path, 2));
+  std::string error;
+  ASSERT_TRUE(w.open(path, 2, error)) << error;
   const int16_t a[] = {1, -1, 0x1234, -32768};
   const int16_t b[] = {32767, 0};
   w.write(a, 2);
   w.write(b, 1);
-  ASSERT_TRUE(w.close(44100));
+  ASSERT_TRUE(w.close(44100, error)) << error;
   auto bytes = read_file(path);
   ASSERT_EQ(bytes.size(), kWavHeaderSize + 12);
   auto header = wav_header(44100, 2, 3);
@@ -67,6 +72,46 @@ TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
                                         0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00};
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kWavHeaderSize, bytes.end()), samples);
   std::remove(path.c_str());
+}
+
+// A file that is being written lies under a hidden name beside the old one, which stays as it
+// was until the new file is whole; a file given up leaves nothing, old or new.
+TEST(OutputFile, TheNameHoldsTheOldFileUntilTheNewOneIsWhole) {
+  const std::string dir = scratch("output");
+  const std::string path = dir + "/out.wav";
+  std::string error;
+  mkdir(dir.c_str(), 0700);
+  {
+    std::ofstream(path) << "old";
+  }
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      all.push_back(e.path().filename().string());
+    }
+    return all;
+  };
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open(path, error)) << error;
+    f.write("new", 3);
+    EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(names().size(), 2u);  // and the hidden one
+  }  // given up
+  EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open(path, error)) << error;
+    f.write("new", 3);
+    ASSERT_TRUE(f.commit(error)) << error;
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  OutputFile missing;
+  EXPECT_FALSE(missing.open(dir + "/no-such-folder/out.wav", error));
+  EXPECT_EQ(error, "cannot create " + dir + "/no-such-folder/out.wav: No such file or directory");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Png, WritesAndReadsBackExactly) {

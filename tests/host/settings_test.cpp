@@ -140,19 +140,45 @@ TEST(Settings, BadValuesAreRefusedByName) {
       {{{"PLOVIKA_TIME", "24:00:00"}}, "PLOVIKA_TIME"},
       {{{"PLOVIKA_TIME", "1:2:3"}}, "PLOVIKA_TIME"},
       {{{"PLOVIKA_SCALE", "big"}}, "PLOVIKA_SCALE"},
-      // The two cards of one machine each need their own DMA channel and ports.
+      // The two cards of one machine each need their own DMA channel.
       {{{"PLOVIKA_GUS_DMA", "1"}}, "cannot share DMA channel 1"},
       {{{"PLOVIKA_SB_DMA", "3"}, {"PLOVIKA_GUS_DMA", "3"}, {"PLOVIKA_CARD", "gus+sbpro"}},
        "cannot share DMA channel 3"},
-      {{{"PLOVIKA_SB_PORT", "240"}}, "the Sound Blaster at 240h and the GF1 at 240h share ports"},
-      {{{"PLOVIKA_SB_PORT", "340"}}, "at 340h and the GF1 at 240h share ports"},
-      {{{"PLOVIKA_GUS_PORT", "220"}}, "at 220h and the GF1 at 220h share ports"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(read(c.env, error)) << c.named;
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
   }
+}
+
+// A refusal names the rule, not just the value: the range or form the setting takes.
+TEST(Settings, RefusalsStateTheRule) {
+  struct Case {
+    Env env;
+    const char* rule;
+  } cases[] = {
+      {{{"PLOVIKA_SHOTS", "0"}, {"PLOVIKA_OUT", "o"}}, "from 1"},
+      {{{"PLOVIKA_SHOTS", "5,0,9"}, {"PLOVIKA_OUT", "o"}}, "from 1"},
+      {{{"PLOVIKA_TIMEOUT", "1e20"}}, "below 1000000"},
+      {{{"PLOVIKA_TIMEOUT", "1000000"}}, "below 1000000"},
+      {{{"PLOVIKA_SB_PORT", "10000"}}, "from 100 to 3F0"},
+      // Ports another device has: the VGA's, the GF1's when both cards are fitted.
+      {{{"PLOVIKA_SB_PORT", "3C0"}}, "\"VGA\" has it"},
+      {{{"PLOVIKA_SB_PORT", "3D0"}}, "\"VGA\" has it"},
+      {{{"PLOVIKA_SB_PORT", "240"}}, "\"Sound Blaster\" has it"},
+      {{{"PLOVIKA_SB_PORT", "340"}}, "\"Sound Blaster\" has it"},  // the GF1's 342h to 347h
+      {{{"PLOVIKA_GUS_PORT", "220"}}, "PLOVIKA_GUS_PORT=\"220\""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(read(c.env, error)) << c.rule;
+    EXPECT_NE(error.find(c.rule), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "260"}}, error)) << error;
+  EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_CARD", "sbpro"}}, error)) << error;
+  EXPECT_TRUE(read({{"PLOVIKA_TIMEOUT", "999999.5"}}, error)) << error;
 }
 
 }  // namespace

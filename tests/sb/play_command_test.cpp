@@ -11,8 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "formats/module_layout.h"
 #include "tests/sb/sb_rig.h"
+#include "tests/support/output_check.h"
+#include "tests/support/process.h"
 
 namespace plovika {
 namespace {
@@ -105,7 +113,7 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
       {six_file.dir() + "/NOPE.MOD", "No such file"},
       {six_file.dir(), "directory"},
       {six_file.dir() + "/SIX.MOD", "6CHN"},
-      {cut_file.dir() + "/CUT.MOD", "cut short"},
+      {cut_file.dir() + "/CUT.MOD", "ends inside its pattern data"},
       {tiny.dir() + "/TINY.MOD", "too short"},
   };
   for (const Case& c : cases) {
@@ -128,6 +136,50 @@ TEST(PlayCommand, CommandLineMistakesGetStatus2) {
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_EQ(line_count(o.err), 1) << args << ": " << o.err;
   }
+}
+
+// A refused value is answered with the rule it breaks, the card's real top rate included: the
+// time constant rounds, so the card may play faster than the rate asked for.
+TEST(PlayCommand, RefusalsStateTheRule) {
+  test::TempModule file(quick_song());
+  std::string song = file.dir() + "/" + file.name();
+  struct Case {
+    std::string args;
+    const char* rule;
+  } cases[] = {
+      {song + " --rate 100000", "from 4000 to 27903 for this card (which then plays at most 29411"},
+      {song + " --rate 27904", "27903"},
+      {song + " --card sb --rate 27000", "from 4000 to 26265 for this card (which then plays "
+                                         "at most 26315"},
+      {song + " --rate 22000.5", "whole number"},
+      {song + " --seconds 1e9", "at most 86400"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run_play(file.dir(), c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_NE(o.err.find(c.rule), std::string::npos) << o.err;
+  }
+}
+
+// A file cut inside its sample data still loads; the player says so once and plays.
+TEST(PlayCommand, AModuleCutInItsSampleDataPlaysWithAWarning) {
+  std::vector<uint8_t> cut = quick_song().bytes();
+  const size_t whole = cut.size();
+  cut.resize(formats::kModuleHeaderBytes + formats::pattern_bytes(4) + 10);
+  ASSERT_LT(cut.size(), whole);
+  test::TempModule file(cut, "CUT.MOD");
+  Outcome o = run_play(file.dir(), file.dir() + "/CUT.MOD --wav " + file.dir() + "/out.wav");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(line_count(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("warning: ends inside its sample data (" + std::to_string(cut.size()) +
+                       " of " + std::to_string(whole) + " bytes)"),
+            std::string::npos)
+      << o.err;
+  EXPECT_GT(read_wav(file.dir() + "/out.wav").seconds(), 1.0);
+
+  test::TempModule intact(quick_song());
+  Outcome quiet = run_play(intact.dir(), intact.dir() + "/" + intact.name() + " --wav /dev/null");
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST(PlayCommand, RendersTheFirstPassToWav) {
@@ -173,6 +225,133 @@ TEST(PlayCommand, SecondsAndTrace) {
   Wav w = read_wav(wav);
   EXPECT_NEAR(w.seconds(), (64 + 5) * 20 / 1024.0, 0.05);
   for (int16_t s : w.samples) ASSERT_EQ(s, 0);
+}
+
+// A real module with E61 on rows 1 and 3 of one channel: the two share the channel's loop
+// counter and the song never gets past row 3. It ends after its first round, with a line.
+TEST(PlayCommand, ASongThatLoopsForEverEndsAfterOneRound) {
+  const std::string real = "/usr/share/games/tecnoballz/musics/area1-game.mod";
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(real, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no " << real;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t pattern = formats::kModuleHeaderBytes +
+                         bytes[formats::kOrderTableOffset] * formats::pattern_bytes(4);
+  for (int row : {1, 3}) {
+    uint8_t* cell = &bytes[pattern + row * formats::pattern_bytes(4) / formats::kPatternRows];
+    ASSERT_EQ(cell[2] & 0x0F, 0) << "row " << row << " of channel 0 has an effect already";
+    cell[2] |= 0x0E;
+    cell[3] = 0x61;
+  }
+  test::TempModule file(bytes, "ENDLESS.MOD");
+  const std::string wav = file.dir() + "/out.wav";
+  Outcome o = run_play(file.dir(), file.dir() + "/ENDLESS.MOD --wav " + wav);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(line_count(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("the song loops for ever"), std::string::npos) << o.err;
+  // Rows 0 1 0 1 2 3 at the module's speed 6, and what the card still held.
+  EXPECT_LT(read_wav(wav).seconds(), 1.0);
+  EXPECT_EQ(test_support::wav_problem(wav), "");
+}
+
+// The player's input is never its output, and only a regular file is a module: a named pipe
+// would keep it waiting for ever.
+TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
+  test::TempModule file(quick_song());
+  const std::string song = file.dir() + "/" + file.name();
+  const std::string link = file.dir() + "/LINK.MOD";
+  const std::string fifo = file.dir() + "/FIFO.MOD";
+  ASSERT_EQ(symlink(song.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<uint8_t> before = quick_song().bytes();
+  struct Case {
+    std::string args;
+    const char* reason;
+  } cases[] = {
+      {song + " --wav " + song, "is the module itself"},
+      {song + " --wav " + link, "is the module itself"},
+      {fifo + " --wav " + file.dir() + "/out.wav", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run_play(file.dir(), c.args);
+    EXPECT_EQ(o.status, 1) << c.args;
+    EXPECT_EQ(line_count(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+  }
+  const std::string after = slurp(song);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.end()), before);
+  EXPECT_FALSE(std::filesystem::exists(file.dir() + "/out.wav"));
+  EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{});
+}
+
+// A device that is always full: the one line names it and the reason, and the status is 1.
+TEST(PlayCommand, AFullOutputIsNamedWithTheReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  test::TempModule file(quick_song());
+  Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --wav /dev/full");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "plovika-play: cannot write /dev/full: No space left on device\n");
+}
+
+// Ten positions of 64 rows at speed 31 and 32 beats a minute: nearly half an hour of music,
+// long enough to be stopped at a chosen moment.
+test::ModuleWriter long_song() {
+  test::ModuleWriter w = quick_song();
+  w.cell(0, 0, 0) = {428, 1, 0xF, 0x1F};
+  w.cell(0, 0, 1) = {0, 0, 0xF, 0x20};
+  w.song_length = 10;
+  return w;
+}
+
+// Rendering, stopped as the file is made and deep in the music: the WAV holds what was
+// played, under its own name and whole, and the exit status is the shell's for the signal.
+TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
+  test::TempModule file(long_song());
+  const std::string wav = file.dir() + "/out.wav";
+  struct Moment {
+    const char* name;
+    uintmax_t size;  // of the temporary file, plus one
+  } moments[] = {{"as the file is made", 1}, {"deep in the music", 4'000'000}};
+  for (const Moment& moment : moments) {
+    for (const auto& signal : test_support::kStopSignals) {
+      const std::string what =
+          std::string(moment.name) + ", signal " + std::to_string(signal.number);
+      std::filesystem::remove(wav);
+      auto started = test_support::start_process(
+          kCommand,
+          {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--wav", wav}, {},
+          file.dir(), file.dir());
+      ASSERT_TRUE(test_support::wait_until(started, [&] {
+        return test_support::temporary_size(file.dir(), "out.wav") >= moment.size;
+      })) << what;
+      kill(started.pid, signal.number);
+      test_support::Outcome o = test_support::finish_process(started);
+      EXPECT_EQ(o.status, signal.status) << what << ": " << o.err;
+      EXPECT_EQ(test_support::wav_problem(wav), "") << what;
+      EXPECT_TRUE(test_support::decodes_to_its_end(wav)) << what;
+      EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{}) << what;
+    }
+  }
+}
+
+// Real-time play, on the window host's sound without a window: a stop signal once the song
+// plays ends it with the shell's status.
+TEST(PlayCommand, StopSignalsEndRealTimePlay) {
+  test::TempModule file(long_song());
+  for (const auto& signal : test_support::kStopSignals) {
+    std::filesystem::remove(file.dir() + "/stdout");  // the last run's trace
+    auto started = test_support::start_process(
+        kCommand, {file.dir() + "/" + file.name(), "--trace"}, {{"SDL_AUDIODRIVER", "dummy"}},
+        file.dir(), file.dir());
+    ASSERT_TRUE(test_support::wait_until(started, [&] {
+      return slurp(started.out_path).size() > 200;
+    })) << slurp(started.err_path);
+    kill(started.pid, signal.number);
+    test_support::Outcome o = test_support::finish_process(started);
+    EXPECT_EQ(o.status, signal.status) << signal.number << ": " << o.err;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,11 @@ bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::s
     reason = "is a directory";
     return false;
   }
+  // A pipe would keep the player waiting for ever, and a device has no size to load from.
+  if (!S_ISREG(st.st_mode)) {
+    reason = "is not a regular file (a module must be one)";
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     reason = std::strerror(errno);
@@ -72,6 +78,35 @@ bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::s
     return false;
   }
   return true;
+}
+
+uint32_t big_endian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+// Where the header says the patterns and the sample data end.
+struct ModuleExtent {
+  int64_t patterns_end = 0;
+  int64_t samples_end = 0;
+};
+
+ModuleExtent extent_of(const uint8_t* header, int channels) {
+  int largest = 0;
+  for (int i = 0; i < formats::kOrderEntries; ++i) {
+    largest = std::max<int>(largest, header[formats::kOrderTableOffset + i]);
+  }
+  ModuleExtent e;
+  e.patterns_end = static_cast<int64_t>(kModuleHeaderBytes) +
+                   static_cast<int64_t>(largest + 1) * formats::pattern_bytes(channels);
+  e.samples_end = e.patterns_end;
+  for (int s = 0; s < formats::kModuleSamples; ++s) {
+    const uint8_t* h = header + formats::kSampleHeadersOffset + s * formats::kSampleHeaderBytes;
+    e.samples_end += 2 * big_endian16(h + formats::kSampleLengthField);
+  }
+  return e;
+}
+
+std::string cut_short_reason(int64_t size, int64_t end, const char* part) {
+  return "ends inside its " + std::string(part) + " (" + std::to_string(size) + " of " +
+         std::to_string(end) + " bytes)";
 }
 
 }  // namespace
@@ -111,9 +146,18 @@ std::optional<ModuleFile> check_module(const std::string& path, std::string& rea
   music.MusicLoad(mod.name, -mod.size, kCardSbPro);
   const bool loaded = music.loaded();
   music.MusicStop(kCardSbPro);
+  const ModuleExtent extent = extent_of(header, mod.channels);
   if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";
+    if (size < extent.patterns_end) {
+      reason += " (it " + cut_short_reason(size, extent.patterns_end, "pattern data") + ")";
+    }
     return std::nullopt;
+  }
+  if (size < extent.samples_end) {
+    // The loader takes it: what is missing plays as the last value read.
+    mod.warning = cut_short_reason(size, extent.samples_end, "sample data") +
+                  "; the missing part plays as the loader fills it";
   }
   return mod;
 }

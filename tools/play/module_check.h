@@ -14,6 +14,7 @@ struct ModuleFile {
   int32_t size = 0;   // the whole file is the module: offset -size
   std::string title;  // from the module's header, blanks for unprintable bytes
   int channels = 0;
+  std::string warning;  // what is wrong with a module the loader still takes; empty if none
 };
 
 // On failure returns nothing with the reason in `reason` (without the file's name).

@@ -1,7 +1,10 @@
 #include "tools/play/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "sound/sb/sb_player.h"
 
 namespace plovika::play {
 
@@ -42,8 +45,35 @@ uint16_t max_rate(SoundCard card) {
   return card == kCardSbPro ? 27903 : 26265;
 }
 
+namespace {
+
+uint32_t card_rate(SoundCard card, uint16_t rate) {
+  const bool stereo = card == kCardSbPro;
+  const uint32_t bytes_per_second = 1000000u / (256u - time_constant_for(rate, stereo));
+  return stereo ? bytes_per_second / 2 : bytes_per_second;
+}
+
+uint32_t max_card_rate(SoundCard card) {
+  // The time constant rounds, so the highest rate the card plays need not come from the
+  // highest rate asked for.
+  uint32_t most = 0;
+  for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
+    most = std::max(most, card_rate(card, static_cast<uint16_t>(rate)));
+  }
+  return most;
+}
+
+std::string rate_rule(SoundCard card) {
+  return "--rate takes a whole number of Hz from " + std::to_string(kMinRate) + " to " +
+         std::to_string(max_rate(card)) + " for this card (which then plays at most " +
+         std::to_string(max_card_rate(card)) + " Hz)";
+}
+
+}  // namespace
+
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options o;
+  std::string rate_text;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -68,11 +98,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       }
     } else if (a == "--rate") {
       if (!value(v)) return std::nullopt;
-      if (!parse_whole(v, 1, 65535, n)) {
-        error = "--rate takes a whole number of Hz, not \"" + v + "\"";
-        return std::nullopt;
-      }
-      o.rate = static_cast<uint16_t>(n);
+      // The range depends on the card, which may come later on the line.
+      rate_text = v;
     } else if (a == "--volume") {
       if (!value(v)) return std::nullopt;
       if (!parse_whole(v, 0, 255, n)) {
@@ -85,8 +112,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v)) return std::nullopt;
-      if (!parse_number(v, s) || !(s > 0) || s > 24 * 3600) {
-        error = "--seconds takes a positive number, not \"" + v + "\"";
+      if (!parse_number(v, s) || !(s > 0) || s > kMaxSeconds) {
+        error = "--seconds takes a number of seconds above 0 and at most " +
+                std::to_string(static_cast<int>(kMaxSeconds)) + ", not \"" + v + "\"";
         return std::nullopt;
       }
       o.seconds = s;
@@ -105,10 +133,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     error = "no module given (see --help)";
     return std::nullopt;
   }
-  if (o.rate < kMinRate || o.rate > max_rate(o.card)) {
-    error = "--rate must lie between " + std::to_string(kMinRate) + " and " +
-            std::to_string(max_rate(o.card)) + " Hz for this card";
-    return std::nullopt;
+  if (!rate_text.empty()) {
+    long n = 0;
+    if (!parse_whole(rate_text, kMinRate, max_rate(o.card), n)) {
+      error = rate_rule(o.card) + ", not \"" + rate_text + "\"";
+      return std::nullopt;
+    }
+    o.rate = static_cast<uint16_t>(n);
   }
   return o;
 }
@@ -122,8 +153,10 @@ real-time clock, exactly as the intro plays its own song.
 
 It plays in real time through the window host's audio, or with --wav renders as fast as it
 can to a WAV file. It stops at the end of the song's first pass (when play comes back to a
-row it has already played) or after --seconds. On a terminal it shows the song's title, the
-position and the elapsed time.
+row it has already played), when the song's whole state comes back (its pattern loops never
+run out: it says the song loops for ever), or after --seconds (two hours of music when not
+given, with a warning). On a terminal it shows the song's title, the position and the
+elapsed time.
 
 options:
   --card sb|sbpro|none  sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
@@ -134,7 +167,7 @@ options:
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing.
-  --seconds N           stop after N seconds of music.
+  --seconds N           stop after N seconds of music (above 0, at most 86400).
   --trace               print the engine's trace to standard output: one line per channel
                         and tick (tick, order, row, tick in row, channel, period, hz,
                         volume, sample, playing).
@@ -144,8 +177,10 @@ The card sits at port 220h, IRQ 7, DMA channel 1. A whole file is loaded as the 
 (offset minus the file's size). Host settings (PLOVIKA_HOST and others) are read as for the
 intro; real-time play needs a display for the window host.
 
-exit status: 0 played; 1 the file is missing, unreadable or not a module it can load, or the
-output could not be written; 2 a mistake on the command line.
+exit status: 0 played; 1 the file is missing, unreadable, not a regular file or not a module
+it can load, or the output could not be written (or is the module itself); 2 a mistake on the
+command line; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (the WAV file holds what was
+played).
 )";
 }
 

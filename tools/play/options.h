@@ -31,5 +31,7 @@ const char* usage_text();
 // The largest mixing rate whose output ring fits the player's mix block.
 uint16_t max_rate(SoundCard card);
 inline constexpr uint16_t kMinRate = 4000;
+// The longest --seconds: a day of music.
+inline constexpr double kMaxSeconds = 24 * 3600;
 
 }  // namespace plovika::play

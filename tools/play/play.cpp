@@ -1,11 +1,11 @@
 #include "tools/play/play.h"
 
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
+#include "host/stop_signals.h"
 #include "platform/sound_blaster.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
@@ -21,24 +21,11 @@ constexpr uint8_t kIrq = 7;
 constexpr uint8_t kDma = 1;
 constexpr Time kStep = 10 * kMillisecond;
 
-// Ctrl-C ends the song as its end would, so the card is stopped and the WAV closed. A signal
-// handler can only reach a flag like this one.
-volatile std::sig_atomic_t interrupted = 0;
-void on_interrupt(int) { interrupted = 1; }
+// A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
+bool interrupted() { return host::stop_signal() != 0; }
 
-// Catches Ctrl-C while it lives.
-class InterruptScope {
- public:
-  InterruptScope() : previous_(std::signal(SIGINT, &on_interrupt)) { interrupted = 0; }
-  ~InterruptScope() { std::signal(SIGINT, previous_); }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-
- private:
-  void (*previous_)(int);
-};
-
-// Watches every tick: the trace, the end of the first pass, the status line.
+// Watches every tick: the trace, the end of the first pass (or of the first round of a song
+// that loops for ever), the status line.
 class Watcher {
  public:
   Watcher(const Options& o, const ModuleFile& mod, const SongView& song)
@@ -50,11 +37,11 @@ class Watcher {
   }
   void tick() {
     if (ended_) return;
-    const SongPosition at = song_.position();
-    if (pass_.ended(at)) {
-      ended_ = true;  // this tick began the second pass: it is neither traced nor heard
+    if (pass_.ended(song_)) {
+      ended_ = true;  // this tick began a second pass or round: it is neither traced nor heard
       return;
     }
+    const SongPosition at = song_.position();
     if (trace_) trace_->tick(song_);
     order_ = at.order;
     row_ = at.row;
@@ -64,6 +51,7 @@ class Watcher {
                  force);
   }
   bool ended() const { return ended_; }
+  bool endless() const { return pass_.endless(); }
 
  private:
   const SongView& song_;
@@ -77,17 +65,24 @@ class Watcher {
 
 // Lets virtual time run until the pass ended or `limit`, showing the status as it goes.
 void run_until(Machine& m, Watcher& w, Time start, Time limit) {
-  while (!w.ended() && !interrupted && m.now() < limit) {
+  while (!w.ended() && !interrupted() && m.now() < limit) {
     m.advance(std::min(kStep, limit - m.now()));
     w.show(m.now() - start);
   }
 }
 
 Time play_limit(const Options& o, Time start) {
-  return o.seconds ? start + static_cast<Time>(*o.seconds * kSecond) : kNever;
+  return start + (o.seconds ? static_cast<Time>(*o.seconds * kSecond) : kDefaultLimit);
 }
 
-void play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+// How the play ended: what else stopped it was the time limit.
+PlayEnd end_of(const Options& o, const Watcher& w) {
+  if (interrupted()) return PlayEnd::kInterrupted;
+  if (w.endless()) return PlayEnd::kLoopsForEver;
+  return w.ended() || o.seconds ? PlayEnd::kPassEnded : PlayEnd::kLimit;
+}
+
+PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   const uint8_t card = o.card;
   SoundSystem music(m);
   music.MusicInit(kPort, kDma, o.rate, kIrq, card);
@@ -113,10 +108,11 @@ void play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* 
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
+  return end_of(o, watcher);
 }
 
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
-void play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+PlayEnd play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   std::unique_ptr<SilentSong> song = make_silent_song(m);
   if (!song->load(mod.name, -mod.size, o.rate)) {
     throw std::runtime_error("the module loader does not take it");
@@ -127,12 +123,13 @@ void play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* w
     watcher.tick();
     watcher.show(m.now() - start);
   });
-  song->run(play_limit(o, start), [&] { return watcher.ended() || interrupted; });
+  song->run(play_limit(o, start), [&] { return watcher.ended() || interrupted(); });
   watcher.show(m.now() - start, true);
   if (wav) {
     double seconds = static_cast<double>(m.now() - start) / kSecond;
     wav->silence(static_cast<size_t>(seconds * o.rate), o.rate);
   }
+  return end_of(o, watcher);
 }
 
 }  // namespace
@@ -147,14 +144,9 @@ MachineConfig player_config(const Options& o, const ModuleFile& mod) {
   return c;
 }
 
-bool play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
-  InterruptScope scope;
-  if (o.card == kCardNone) {
-    play_silent(m, o, mod, wav);
-  } else {
-    play_on_card(m, o, mod, wav);
-  }
-  return !interrupted;
+PlayEnd play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
+  host::StopSignals signals;
+  return o.card == kCardNone ? play_silent(m, o, mod, wav) : play_on_card(m, o, mod, wav);
 }
 
 }  // namespace plovika::play

@@ -13,9 +13,19 @@ namespace plovika::play {
 // module's folder as the current directory.
 MachineConfig player_config(const Options& o, const ModuleFile& mod);
 
+// How long one pass may last when --seconds does not say: two hours of music, the last guard
+// against a song whose end never comes.
+inline constexpr Time kDefaultLimit = 2 * 3600 * kSecond;
+
+enum class PlayEnd {
+  kPassEnded,     // the first pass, or --seconds, is over
+  kLoopsForEver,  // the song's whole state came back: it would play the same for ever
+  kLimit,         // kDefaultLimit passed before the pass ended
+  kInterrupted,   // a stop signal came (host::StopSignal says which)
+};
+
 // Plays the song on `m`. With `wav` the music's PCM is recorded there from its start to its
-// stop. Returns false when Ctrl-C cut it short. Throws std::runtime_error when the sound
-// system does not start.
-bool play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
+// stop. Throws std::runtime_error when the sound system does not start.
+PlayEnd play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav);
 
 }  // namespace plovika::play

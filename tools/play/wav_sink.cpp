@@ -1,8 +1,13 @@
+// Recording the card's PCM into the WAV file.
 #include "tools/play/wav_sink.h"
+
+#include "host/audio_stream.h"
 
 namespace plovika::play {
 
-bool WavSink::open(const std::string& path) { return wav_.open(path, 2); }
+bool WavSink::open(const std::string& path, std::string& error) {
+  return wav_.open(path, 2, error);
+}
 
 void WavSink::audio(const int16_t* frames, size_t count, uint32_t rate) {
   if (!recording_) return;
@@ -25,13 +30,13 @@ void WavSink::silence(size_t frames, uint32_t rate) {
   }
 }
 
-bool WavSink::close() {
+bool WavSink::close(std::string& error) {
   if (converter_) {
     converted_.clear();
     converter_->flush(converted_);
     wav_.write(converted_.data(), converted_.size() / 2);
   }
-  return wav_.close(rate_ ? rate_ : 22050);
+  return wav_.close(rate_ ? rate_ : host::kSilentWavRate, error);
 }
 
 }  // namespace plovika::play

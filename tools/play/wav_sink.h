@@ -14,17 +14,22 @@ namespace plovika::play {
 
 class WavSink : public HostSink {
  public:
-  // False when the file cannot be created.
-  bool open(const std::string& path);
+  // False with the reason when the file cannot be created.
+  bool open(const std::string& path, std::string& error);
   void set_recording(bool on) { recording_ = on; }
   // For a machine without a card: `frames` of silence at `rate`.
   void silence(size_t frames, uint32_t rate);
-  // Writes the header; false when any write failed.
-  bool close();
+  // Writes the header and gives the file its name; false with the reason (and no file left)
+  // when any write failed.
+  bool close(std::string& error);
+  // Leaves no file behind.
+  void discard() { wav_.discard(); }
 
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
   void console(std::string_view) override {}
 
+  // Whether audio was left out because a WAV file holds no more than 4 GiB.
+  bool full() const { return wav_.full(); }
   double seconds() const { return rate_ ? static_cast<double>(wav_.frames()) / rate_ : 0; }
 
  private:

@@ -1,0 +1,111 @@
+// Writing under a temporary name and renaming when whole.
+#include "host/output_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace plovika::host {
+
+namespace {
+
+bool is_special_file(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// "dir/name" -> "dir/.name.XXXXXX": hidden, in the same folder, so the rename stays on one
+// file system and cannot leave a copy half done.
+std::string temporary_pattern(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, name) + "." + path.substr(name) + ".XXXXXX";
+}
+
+// What fopen would have given a new file: everyone's read and write less the umask.
+mode_t creation_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool OutputFile::open(const std::string& path, std::string& error) {
+  discard();
+  path_ = path;
+  errno_ = 0;
+  if (is_special_file(path)) {
+    temporary_ = path;
+    file_ = std::fopen(path.c_str(), "wb");
+  } else {
+    std::string name = temporary_pattern(path);
+    const int fd = mkstemp(name.data());
+    if (fd >= 0) {
+      fchmod(fd, creation_mode());  // mkstemp makes it private; the file is an ordinary one
+      temporary_ = name;
+      file_ = fdopen(fd, "wb");
+      if (!file_) close(fd);
+    }
+  }
+  if (!file_) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    if (temporary_ != path_ && !temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  return true;
+}
+
+void OutputFile::fail(int error) {
+  if (errno_ == 0) errno_ = error ? error : EIO;
+}
+
+void OutputFile::write(const void* data, size_t size) {
+  if (!file_ || failed() || size == 0) return;
+  errno = 0;
+  if (std::fwrite(data, 1, size, file_) != size) fail(errno);
+}
+
+void OutputFile::write_at(long offset, const void* data, size_t size) {
+  if (!file_ || failed()) return;
+  errno = 0;
+  if (std::fseek(file_, offset, SEEK_SET) != 0) {
+    fail(errno);
+    return;
+  }
+  write(data, size);
+}
+
+bool OutputFile::commit(std::string& error) {
+  if (!file_) return false;
+  errno = 0;
+  if (std::ferror(file_) || std::fflush(file_) != 0) fail(errno);
+  std::FILE* f = file_;
+  file_ = nullptr;
+  if (std::fclose(f) != 0) fail(errno);
+  if (!failed() && temporary_ != path_ && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    fail(errno);
+  }
+  if (failed()) {
+    error = "cannot write " + path_ + ": " + std::strerror(errno_);
+    if (temporary_ != path_) unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void OutputFile::discard() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  if (temporary_ != path_) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+}  // namespace plovika::host

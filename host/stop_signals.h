@@ -1,0 +1,26 @@
+// SIGINT, SIGTERM and SIGHUP end a run as its own end would: the machine stops at its next
+// step of time, every output is completed or removed and the terminal left as it was, and the
+// program exits with the status a shell reports for the signal. A handler can only set a flag;
+// the run looks at it as time goes by.
+#pragma once
+
+namespace plovika::host {
+
+// Catches the three signals while it lives (scopes may nest; the outermost one clears what
+// was caught before and puts the previous handlers back).
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+};
+
+// The signal caught, or 0 while none came.
+int stop_signal();
+
+// What a shell reports for a program that `signal` ended: 128 + its number (130 for SIGINT,
+// 143 for SIGTERM, 129 for SIGHUP).
+inline int signal_exit_status(int signal) { return 128 + signal; }
+
+}  // namespace plovika::host
