@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "sound/sb/sb_player.h"
+#include "sound/system/music.h"
 
 namespace plovika::play {
 
@@ -47,18 +47,12 @@ uint16_t max_rate(SoundCard card) {
 
 namespace {
 
-uint32_t card_rate(SoundCard card, uint16_t rate) {
-  const bool stereo = card == kCardSbPro;
-  const uint32_t bytes_per_second = 1000000u / (256u - time_constant_for(rate, stereo));
-  return stereo ? bytes_per_second / 2 : bytes_per_second;
-}
-
 uint32_t max_card_rate(SoundCard card) {
   // The time constant rounds, so the highest rate the card plays need not come from the
   // highest rate asked for.
   uint32_t most = 0;
   for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
-    most = std::max(most, card_rate(card, static_cast<uint16_t>(rate)));
+    most = std::max(most, sound_blaster_output_rate(card, static_cast<uint16_t>(rate)));
   }
   return most;
 }
