@@ -13,6 +13,32 @@ bool silent(const int16_t* frames, size_t count) {
 
 constexpr size_t kSilenceBlock = 4096;  // frames of zeros handed on at a time
 
+// How far a card's held silence has gone into the mix.
+struct HeldReplay {
+  size_t run = 0;      // the run going in
+  uint64_t done = 0;   // of its frames
+  double seconds = 0;  // of the card's time, the runs before it included
+  void step(const HeldSilence& r, size_t n) {
+    done += n;
+    seconds += static_cast<double>(n) / r.rate;
+    if (done < r.frames) return;
+    ++run;
+    done = 0;
+  }
+};
+
+using HeldCards = std::array<std::vector<HeldSilence>, kAudioSources>;
+
+// The card whose held silence has gone in least far, or kAudioSources when all of it is in.
+size_t behind(const HeldCards& held, const std::array<HeldReplay, kAudioSources>& replay) {
+  size_t next = kAudioSources;
+  for (size_t i = 0; i < kAudioSources; ++i) {
+    if (replay[i].run == held[i].size()) continue;
+    if (next == kAudioSources || replay[i].seconds < replay[next].seconds) next = i;
+  }
+  return next;
+}
+
 }  // namespace
 
 std::optional<uint32_t> file_rate(const std::vector<HeldSilence>& held, const int16_t* frames,
@@ -67,7 +93,7 @@ void AudioStream::start(uint32_t rate) {
 void AudioStream::replay_held() {
   const std::vector<int16_t> zeros(2 * kSilenceBlock, 0);
   std::array<HeldReplay, kAudioSources> replay{};
-  for (size_t i = behind(replay); i < kAudioSources; i = behind(replay)) {
+  for (size_t i = behind(held_, replay); i < kAudioSources; i = behind(held_, replay)) {
     const HeldSilence& run = held_[i][replay[i].run];
     const auto n =
         static_cast<size_t>(std::min<uint64_t>(kSilenceBlock, run.frames - replay[i].done));
@@ -75,16 +101,6 @@ void AudioStream::replay_held() {
     replay[i].step(run, n);
   }
   for (auto& held : held_) held.clear();
-}
-
-// The card whose held silence has gone in least far, or kAudioSources when all of it is in.
-size_t AudioStream::behind(const std::array<HeldReplay, kAudioSources>& replay) const {
-  size_t next = kAudioSources;
-  for (size_t i = 0; i < kAudioSources; ++i) {
-    if (replay[i].run == held_[i].size()) continue;
-    if (next == kAudioSources || replay[i].seconds < replay[next].seconds) next = i;
-  }
-  return next;
 }
 
 void AudioStream::put(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) {

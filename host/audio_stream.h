@@ -25,20 +25,6 @@ struct HeldSilence {
   uint64_t frames;
 };
 
-// How far a card's held silence has gone into the mix.
-struct HeldReplay {
-  size_t run = 0;      // the run going in
-  uint64_t done = 0;   // of its frames
-  double seconds = 0;  // of the card's time, the runs before it included
-  void step(const HeldSilence& r, size_t n) {
-    done += n;
-    seconds += static_cast<double>(n) / r.rate;
-    if (done < r.frames) return;
-    ++run;
-    done = 0;
-  }
-};
-
 // The rate of the file: that of the first sound that is not silence, from whichever card, so
 // the music's and not that of the silence a card gives before it is programmed. `frames` is
 // that sound (null at the end of the run); nothing while only silence came. At the end of a
@@ -62,7 +48,6 @@ class AudioStream {
  private:
   void start(uint32_t rate);
   void replay_held();
-  size_t behind(const std::array<HeldReplay, kAudioSources>& replay) const;
   void put(AudioSource source, const int16_t* frames, size_t count, uint32_t rate);
   void emit();
 
