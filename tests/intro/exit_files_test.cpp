@@ -33,10 +33,9 @@ class ExitFiles : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::map<std::string, std::string> Env(const std::string& timeout) const {
-    // The Sound Blaster alone, whose music streams into the file as the run goes on.
     return {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "3:space"},
             {"PLOVIKA_OUT", out()},       {"PLOVIKA_SHOTS", "250,1500,2600,9000,90000"},
-            {"PLOVIKA_TIMEOUT", timeout}, {"PLOVIKA_CARD", "sbpro"}};
+            {"PLOVIKA_TIMEOUT", timeout}};
   }
   std::string out() const { return (dir_ / "out").string(); }
 

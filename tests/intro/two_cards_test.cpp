@@ -55,6 +55,7 @@ TEST_F(TwoCards, TheDefaultMachineHasBothAndTheIntroTakesTheGf1) {
   Outcome o = run("default", {});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("\u2261 Gravis Ultrasound Detected!"), std::string::npos) << o.out;
+  EXPECT_TRUE(has_sound(wav_of("default")));
   Outcome sb = run("sbpro", {{"PLOVIKA_CARD", "sbpro"}});
   EXPECT_EQ(sb.status, 0) << sb.err;
   EXPECT_NE(sb.out.find("\u2261 Sound Blaster PRO/16 Deteted!"), std::string::npos) << sb.out;
@@ -65,16 +66,13 @@ TEST_F(TwoCards, AnIdleCardBesideThePlayingOneChangesNoByte) {
   struct Case {
     const char* name;
     Env both, alone;
-    bool sounds;  // the intro has a player for the card that plays
   } cases[] = {
       {"sb",
        {{"BLASTER", "A220 I7 D1 T4"}, {"PLOVIKA_CARD", "gus+sbpro"}},
-       {{"BLASTER", "A220 I7 D1 T4"}, {"PLOVIKA_CARD", "sbpro"}},
-       true},
+       {{"BLASTER", "A220 I7 D1 T4"}, {"PLOVIKA_CARD", "sbpro"}}},
       {"gus",
        {{"ULTRASND", "240,5,5,11,7"}, {"PLOVIKA_CARD", "gus+sbpro"}},
-       {{"ULTRASND", "240,5,5,11,7"}, {"PLOVIKA_CARD", "gus"}},
-       false},
+       {{"ULTRASND", "240,5,5,11,7"}, {"PLOVIKA_CARD", "gus"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,11 +81,8 @@ TEST_F(TwoCards, AnIdleCardBesideThePlayingOneChangesNoByte) {
     EXPECT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(a.out, b.out);
     const std::string wav = wav_of(both);
-    ASSERT_EQ(has_sound(wav), c.sounds);
-    // Two silent cards make a silent file as long as the longer of them: nothing to compare.
-    if (c.sounds) {
-      EXPECT_TRUE(wav == wav_of(alone)) << "the files differ";
-    }
+    ASSERT_TRUE(has_sound(wav));
+    EXPECT_TRUE(wav == wav_of(alone)) << "the files differ";
   }
 }
 
