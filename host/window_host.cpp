@@ -196,7 +196,8 @@ void WindowHost::open_audio() {
     return;
   }
   device_rate_ = static_cast<uint32_t>(have.freq);
-  converter_ = std::make_unique<RateConverter>(device_rate_);
+  mixer_ = std::make_unique<LineMixer>(device_rate_);
+  for (AudioSource card : fitted_cards(m_)) mixer_->join(card);
 }
 
 WindowHost::~WindowHost() {
@@ -337,10 +338,11 @@ void WindowHost::poll_events() {
 
 // --- sound ---
 
-void WindowHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
+void WindowHost::card_audio(AudioSource source, const int16_t* frames, size_t count,
+                            uint32_t rate) {
   if (!audio_device_ || count == 0 || rate == 0) return;
   converted_.clear();
-  converter_->convert(frames, count, rate, converted_);
+  mixer_->add(source, frames, count, rate, converted_);
   if (converted_.empty()) return;
   SDL_QueueAudio(audio_device_, converted_.data(),
                  static_cast<uint32_t>(converted_.size() * sizeof(int16_t)));

@@ -56,7 +56,8 @@ struct MachineConfig {
   std::string command_line;        // what follows the program's name, as typed
   std::string directory = ".";     // the current directory of the file services
   Time time_of_day = 12 * 3600 * kSecond;  // the clock's reading at power-on
-  // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none.
+  // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none. A
+  // machine may have it and the GF1 both, each with its own port, interrupt and DMA channel.
   SoundCard sound_blaster = kCardNone;
   uint16_t sb_port = 0x220;
   uint8_t sb_irq = 7;
@@ -66,6 +67,11 @@ struct MachineConfig {
   uint8_t gus_dma = 5;  // 0: no DMA channel reaches the card
   uint8_t gus_irq = 11;
 };
+
+// Why the cards of `c` cannot sit in one machine together, or empty when they can: two cards
+// on one DMA channel would both answer its requests. (Two devices on one port are refused by
+// the port bus itself.)
+std::string card_clash(const MachineConfig& c);
 
 class Machine {
  public:

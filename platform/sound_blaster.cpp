@@ -407,7 +407,8 @@ void SoundBlaster::Level::set(int32_t g) {
 void SoundBlaster::flush_audio() {
   if (audio_frames_ == 0) return;
   if (HostSink* host = m_.host()) {
-    host->audio(audio_, static_cast<size_t>(audio_frames_), audio_rate_);
+    host->card_audio(AudioSource::kSoundBlaster, audio_, static_cast<size_t>(audio_frames_),
+                    audio_rate_);
   }
   audio_frames_ = 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints a checksum for each output that a change must keep byte for byte: headless runs of the
-# intro (frames and audio, on each emulated card) and module player renders (several cards,
-# rates and volumes, WAV and trace; the hardware-voice card's at the end) over the project's
-# song and the real modules installed for the tests. Run it before and after a change on the same machine and diff the two lists.
+# intro (frames and audio: the default machine with both cards, and each card alone) and module
+# player renders (several cards, rates and volumes, WAV and trace; the hardware-voice card's at
+# the end) over the project's song and the real modules installed for the tests. Run it before
+# and after a change on the same machine and diff the two lists.
 # Usage: scripts/golden.sh [BUILD_DIR]   (default: build; the intro and plovika-play must be built)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,6 +37,7 @@ trace() {
 }
 
 intro default
+intro sbpro PLOVIKA_CARD=sbpro
 intro sb PLOVIKA_CARD=sb
 intro none PLOVIKA_CARD=none
 
