@@ -73,7 +73,8 @@ HostSink* sound_path(const Options& o, HostSink* inner, std::unique_ptr<StereoWi
   return width.get();
 }
 
-// On a terminal, the status line shows the first pass's length, found by playing it first.
+// On a terminal, real-time play's status line shows the first pass's length, found by
+// rendering the pass first (a render would take as long again for it, so it shows none).
 PlayTerminal terminal_for(const Options& o, const ModuleFile& mod, TerminalKeys* keys) {
   PlayTerminal t;
   t.keys = keys;
@@ -92,7 +93,7 @@ int render(const Options& o, const ModuleFile& mod, const std::string& wav_path)
   m.attach_host(sound_path(o, to_wav ? &wav : nullptr, width));
   PlayEnd end = PlayEnd::kPassEnded;
   try {
-    end = play_song(m, o, mod, to_wav ? &wav : nullptr, terminal_for(o, mod, nullptr)).end;
+    end = play_song(m, o, mod, to_wav ? &wav : nullptr).end;
   } catch (const std::runtime_error& e) {
     m.attach_host(nullptr);
     wav.discard();
@@ -257,4 +258,12 @@ int play_main(int argc, char** argv) {
 }  // namespace
 }  // namespace plovika::play
 
-int main(int argc, char** argv) { return plovika::play::play_main(argc, argv); }
+int main(int argc, char** argv) {
+  // Caught here so that the stack unwinds and the terminal is given back on this exit too.
+  try {
+    return plovika::play::play_main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "plovika-play: internal error: %s\n", e.what());
+    return 70;
+  }
+}
