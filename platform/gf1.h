@@ -16,8 +16,8 @@
 // Output levels: the amplitude of level L (0..4095) is 1.002709201^-(4095 - L), silence at 0.
 // Pan follows a constant-power law over the 15 steps, left = cos(p / 15 x 90 degrees) and
 // right = sin(...), so 0 and 15 reach one side only. A voice at full level fully on one side
-// swings that side by 64 per unit of sample byte (at most -8192..8128), which leaves room for
-// several loud voices before the sum clips.
+// swings that side by 128 per unit of sample byte (at most -16384..16256): a four-channel song
+// peaks near half of full scale, leaving room for eight channels before the sum clips.
 //
 // DMA upload pulls units from the channel chosen by the DMA latch (when mix control bit 3
 // enables the latches) at the card's DMA rate, 650,000 / (1 + divisor) bytes a second, until
@@ -58,6 +58,7 @@ class Gf1 {
   static constexpr int kVoices = 32;
   static constexpr uint32_t kMemorySize = 1u << 20;
   static constexpr uint32_t kVoiceClock = 617400;  // updates per second times active voices
+  static constexpr int kBlockFrames = 256;  // updates rendered at a time
 
   Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq);
   ~Gf1();
@@ -74,11 +75,15 @@ class Gf1 {
   uint32_t output_rate() const { return kVoiceClock / static_cast<uint32_t>(active_); }
   uint64_t updates_done() const { return updates_done_total_; }
   uint8_t peek(uint32_t address) const { return address < kMemorySize ? memory_[address] : 0; }
+  // A voice's registers as rendered so far: a watcher's look that takes no bus time.
+  const Gf1Voice& voice(int n) const { return voice_[n & (kVoices - 1)]; }
+  int active_voices() const { return active_; }
+  // Whether the voice's wave runs: neither stopped by the chip nor told to stop.
+  static bool runs(const Gf1Voice& v) { return (v.control & 0x03) == 0; }  // bits 0 and 1
 
  private:
   static constexpr int kChunkFrames = 128;   // updates between the card's own events
   static constexpr int kAudioFrames = 512;
-  static constexpr int kBlockFrames = 256;   // updates rendered at a time
 
   struct Transfer {
     bool running = false;

@@ -1,7 +1,7 @@
-// The back-end of each player. The hardware-voice player's belongs in its case; until it is
-// there, that card type plays nothing, as if no song had loaded.
+// The back-end of each player.
 #include <memory>
 
+#include "sound/gus/gus_backend.h"
 #include "sound/sb/sb_backend.h"
 #include "sound/sb/sb_player.h"
 #include "sound/sb/sb_silent_song.h"
@@ -14,6 +14,7 @@ std::unique_ptr<MusicBackend> make_music_backend(Machine& m, Player player) {
     case Player::kSoftwareMixing:
       return std::make_unique<SbBackend>(m);
     case Player::kHardwareVoices:
+      return std::make_unique<GusBackend>(m);
     case Player::kNone:
       break;
   }
