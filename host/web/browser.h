@@ -18,6 +18,8 @@ int plovika_web_audio_queued();
 int plovika_web_next_key(char* name, int size);
 // Whether the page has asked for a run (a click, a key, or its address); asking clears it.
 int plovika_web_start_asked();
+// The page's address holds a malformed setting, said in `message`; nothing will run.
+void plovika_web_refused(const char* message);
 // The program has ended with `status`; the page shows its end and a "run again" control.
 void plovika_web_ended(int status);
 }

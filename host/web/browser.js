@@ -23,6 +23,9 @@ mergeInto(LibraryManager.library, {
   plovika_web_start_asked: function () {
     return Module.page.takeStart() ? 1 : 0;
   },
+  plovika_web_refused: function (message) {
+    Module.page.refused(UTF8ToString(message));
+  },
   plovika_web_ended: function (status) {
     Module.page.ended(status);
   },

@@ -4,7 +4,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "host/program_run.h"
@@ -29,8 +28,7 @@ int run_in_page(int argc, char** argv, const std::function<void(Machine&)>& prog
   std::string error;
   auto settings = read_settings([](const char* name) { return std::getenv(name); }, args, error);
   if (!settings) {
-    std::fprintf(stderr, "plovika: %s\n", error.c_str());
-    plovika_web_ended(kExitBadSetting);
+    plovika_web_refused(error.c_str());
     return kExitBadSetting;
   }
   for (;;) {

@@ -4,7 +4,7 @@ renders (the title, the fire under the scroller, the set-up form), the audio wor
 sound that is not silent while the music runs, and Esc leads to the end screen with its "run
 again" control. Exits 77 (skipped) when chromium or the web build is missing.
 
-Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE intro|setup
+Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE intro|setup|refused
        [--shots DIR]   (saves screenshots of the page there)"""
 import argparse
 import functools
@@ -26,6 +26,7 @@ CASES = {
     # key script, command tail, then (name, retrace) of the frames compared
     "intro": ("3:space 24:esc", [], [("title", 200), ("scroller", 1500)]),
     "setup": ("4:esc", ["-s"], [("setup", 70)]),
+    "refused": ("1:esc", [], []),  # with a card no PC has: the page says so and runs nothing
 }
 
 MATCH_SCRIPT = r"""
@@ -73,6 +74,8 @@ window.plovikaTest = {
 
 
 def headless_frames(native, keys, tail, frames, out):
+    if not frames:
+        return {}
     env = dict(os.environ, PLOVIKA_HOST="headless", PLOVIKA_KEYS=keys, PLOVIKA_VIDEO="",
                PLOVIKA_OUT=out, PLOVIKA_SHOTS=",".join(str(f) for _, f in frames))
     env.pop("DISPLAY", None)
@@ -138,6 +141,8 @@ def run_case(browser, base, case, refs, shots, check):
     query = {"keys": keys, "time": FIXED_TIME}
     if tail:
         query["setup"] = "1"
+    if case == "refused":
+        query["card"] = "adlib"
     browser.open(base + "/?" + urllib.parse.urlencode(query))
     check.expect(browser.wait_for("window.plovika && window.Module && true", 20) is not None,
                  "the page loads")
@@ -158,6 +163,11 @@ def run_case(browser, base, case, refs, shots, check):
         print("        %d frames in %.1f s of real time: %.2f per second; main thread busy %.0f%%"
               % (stats["frames"], span, fps, share * 100))
         check.expect(65 < fps < 75, "the page keeps about 70 frames per second (%.2f)" % fps)
+    if case == "refused":
+        refused = browser.wait_for("plovika.stats.refused", 20)
+        check.expect(refused and "want" in refused, "a bad card is refused with its reason: %s" % refused)
+        check.expect(browser.evaluate("plovika.stats.frames") == 0, "nothing runs")
+        return
     ended = browser.wait_for("plovika.stats.ended && plovika.stats", 60)
     if case == "intro":
         check.expect(ended and ended["status"] == 0, "Esc ends the intro with status 0: %s" % ended)

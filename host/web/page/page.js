@@ -17,7 +17,7 @@
   let image = null;
 
   const stats = {frames: 0, firstFrameAt: 0, lastFrameAt: 0, played: 0, loud: 0,
-                 running: false, ended: false, status: null};
+                 running: false, ended: false, status: null, refused: null};
   const keys = [];
   let startAsked = false;
   let audio = null;  // {ctx, node, posted}
@@ -153,6 +153,12 @@
     status.textContent = code === 0 ? 'The intro has ended.' : 'The intro ended with status ' + code + '.';
   }
 
+  function refused(message) {
+    stats.running = false;
+    stats.refused = message;
+    status.textContent = 'The address holds a setting the intro cannot take: ' + message;
+  }
+
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
   window.addEventListener('blur', () => {
@@ -185,6 +191,7 @@
       nextKey: () => keys.shift(),
       takeStart: () => { const asked = startAsked; startAsked = false; return asked; },
       ended: ended,
+      refused: refused,
     },
     arguments: params.get('setup') === '1' ? ['-s'] : [],
     preRun: [() => Object.assign(ENV, environment())],
