@@ -25,7 +25,8 @@ FIXED_TIME = "12:00:00"  # the headless host's time of day, so the fire repeats
 CASES = {
     # key script, command tail, then (name, retrace) of the frames compared
     "intro": ("3:space 24:esc", [], [("title", 200), ("scroller", 1500)]),
-    "setup": ("4:esc", ["-s"], [("setup", 70)]),
+    # No key script: a real Esc goes through the page's key handling once the form is shown.
+    "setup": ("", ["-s"], [("setup", 70)]),
     "refused": ("1:esc", [], []),  # with a card no PC has: the page says so and runs nothing
 }
 
@@ -136,9 +137,17 @@ def busy_share(browser, seconds):
     return (task_seconds() - start_task) / (time.monotonic() - start)
 
 
+def press(browser, code, key_code):
+    """A key pressed and released as the browser's own input, through the page's handlers."""
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", {"type": kind, "code": code, "key": code,
+                                                "windowsVirtualKeyCode": key_code})
+        time.sleep(0.1)
+
+
 def run_case(browser, base, case, refs, shots, check):
     keys, tail, frames = CASES[case]
-    query = {"keys": keys, "time": FIXED_TIME}
+    query = {"keys": keys, "time": FIXED_TIME} if keys else {"autostart": "1", "time": FIXED_TIME}
     if tail:
         query["setup"] = "1"
     if case == "refused":
@@ -153,6 +162,11 @@ def run_case(browser, base, case, refs, shots, check):
                      "the canvas shows the headless host's frame %d (%s): %s" % (frame, name, result))
         if shots:
             browser.screenshot(os.path.join(shots, "web-%s.png" % name))
+    if case == "setup":
+        press(browser, "Escape", 27)
+        ended = browser.wait_for("plovika.stats.ended && plovika.stats", 20)
+        check.expect(ended and ended["status"] == 1,
+                     "Esc pressed on the page leaves the form with status 1, as on DOS: %s" % ended)
     if case == "intro":
         share = busy_share(browser, 2)
         loud = browser.evaluate("plovika.stats.loud")
@@ -168,8 +182,8 @@ def run_case(browser, base, case, refs, shots, check):
         check.expect(refused and "want" in refused, "a bad card is refused with its reason: %s" % refused)
         check.expect(browser.evaluate("plovika.stats.frames") == 0, "nothing runs")
         return
-    ended = browser.wait_for("plovika.stats.ended && plovika.stats", 60)
     if case == "intro":
+        ended = browser.wait_for("plovika.stats.ended && plovika.stats", 60)
         check.expect(ended and ended["status"] == 0, "Esc ends the intro with status 0: %s" % ended)
         check.expect(browser.evaluate("!document.getElementById('again').hidden"),
                      "the \"run again\" control is shown")
@@ -177,6 +191,10 @@ def run_case(browser, base, case, refs, shots, check):
         check.expect(size == [720, 400], "the end screen stays in 80 x 25 text (%s)" % size)
         if shots:
             browser.screenshot(os.path.join(shots, "web-end.png"))
+        # A second run on a fresh machine in the same page shows the same title again.
+        browser.evaluate("document.getElementById('again').click()")
+        result = browser.evaluate("plovikaTest.match(%r, %d)" % (refs["title"], 40000))
+        check.expect(result and result.get("matched"), "\"run again\" shows the title again: %s" % result)
     check.expect(not browser.errors, "no console errors: %s" % browser.errors)
 
 
