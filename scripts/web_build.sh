@@ -17,8 +17,10 @@ if [ $# -lt 2 ]; then
 fi
 cmake --build "$native" -j"$(nproc)" --target plovika_platform plovika_scroll_assets \
   plovika_setup_form plovika_tail >/dev/null
+# emcmake says its command line on stderr; it is shown only when the configuration fails.
 emcmake cmake -S "$here" -B "$out/.wasm" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DPLOVIKA_NATIVE_BUILD="$(cd "$native" && pwd)" -DPLOVIKA_WEB_OUT="$out" >/dev/null
+  -DPLOVIKA_NATIVE_BUILD="$(cd "$native" && pwd)" -DPLOVIKA_WEB_OUT="$out" \
+  >"$out/.configure.log" 2>&1 || { cat "$out/.configure.log" >&2; exit 1; }
 cmake --build "$out/.wasm" -j"$(nproc)" >/dev/null
 total=0
 for f in plovika.wasm plovika.js index.html page.js audio_worklet.js; do

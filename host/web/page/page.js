@@ -142,7 +142,8 @@
       return;
     }
     keys.push({code: e.code, down: down});
-    e.preventDefault();
+    // The browser keeps its own shortcuts (reload, close); every other key is the machine's.
+    if (!e.ctrlKey && !e.metaKey) e.preventDefault();
   }
 
   function ended(code) {
@@ -159,6 +160,13 @@
     status.textContent = 'The address holds a setting the intro cannot take: ' + message;
   }
 
+  // Started from the address, the page may not play sound until the first gesture.
+  function allowSound() {
+    if (audio && audio.ctx.state === 'suspended') audio.ctx.resume();
+  }
+
+  window.addEventListener('pointerdown', allowSound);
+  window.addEventListener('keydown', allowSound);
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
   window.addEventListener('blur', () => {
