@@ -7,9 +7,10 @@
 extern "C" {
 // Shows a picture of `width` x `height` RGB triplets in the canvas.
 void plovika_web_draw(const uint8_t* rgb, int width, int height);
-// The audio context's rate, or 0 while the browser does not let it play.
+// The audio context's rate, or 0 when the page has none.
 int plovika_web_audio_rate();
-// Queues interleaved stereo frames at the context's rate.
+// Queues interleaved stereo frames at the context's rate; dropped while the browser does not
+// let the context play.
 void plovika_web_audio(const int16_t* frames, int count);
 // Frames queued and not yet played.
 int plovika_web_audio_queued();

@@ -33,6 +33,12 @@ double virtual_ms(Time t) { return static_cast<double>(t) / kMillisecond; }
 
 WebHost::WebHost(Machine& m, const HostSettings& settings) : m_(m), keys_(m) {
   keys_.feeder().play(settings.keys);
+  // The context exists from the gesture that started the run, even while the browser does not
+  // let it play yet; the mix keeps in step all the same, and the page drops what it cannot play.
+  if (const int rate = plovika_web_audio_rate(); rate > 0) {
+    mixer_ = std::make_unique<LineMixer>(static_cast<uint32_t>(rate));
+    for (AudioSource card : fitted_cards(m_)) mixer_->join(card);
+  }
   last_yield_ = emscripten_get_now();
 }
 
@@ -46,14 +52,11 @@ void WebHost::frame(const Frame& f) {
   if (f.picture) plovika_web_draw(f.picture->rgb.data(), f.picture->width, f.picture->height);
 }
 
-void WebHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
-  const int out_rate = plovika_web_audio_rate();
-  if (out_rate <= 0 || count == 0 || rate == 0) return;  // the page may not play sound yet
-  if (!converter_ || converter_->out_rate() != static_cast<uint32_t>(out_rate)) {
-    converter_ = std::make_unique<RateConverter>(static_cast<uint32_t>(out_rate));
-  }
+void WebHost::card_audio(AudioSource source, const int16_t* frames, size_t count,
+                         uint32_t rate) {
+  if (!mixer_ || count == 0 || rate == 0) return;
   converted_.clear();
-  converter_->convert(frames, count, rate, converted_);
+  mixer_->add(source, frames, count, rate, converted_);
   if (!converted_.empty()) {
     plovika_web_audio(converted_.data(), static_cast<int>(converted_.size() / 2));
   }
@@ -65,8 +68,8 @@ void WebHost::yield_for(double ms) {
 }
 
 void WebHost::hold_audio_lead() {
-  const int rate = plovika_web_audio_rate();
-  if (rate <= 0) return;
+  if (!mixer_) return;
+  const int rate = static_cast<int>(mixer_->out_rate());
   const int max_frames = rate * kAudioMaxLeadMs / 1000;
   // The audio context's clock and ours drift apart a little; when its queue grows too long,
   // the machine waits for it, and the real-time origin moves with the wait.

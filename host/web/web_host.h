@@ -9,7 +9,7 @@
 
 #include "host/host.h"
 #include "host/key_board.h"
-#include "host/rate_converter.h"
+#include "host/line_mixer.h"
 #include "host/settings.h"
 #include "platform/picture.h"
 
@@ -25,7 +25,9 @@ class WebHost : public Host {
 
   bool wants_picture(uint64_t retrace) override;
   void frame(const Frame& f) override;
-  void audio(const int16_t* frames, size_t count, uint32_t rate) override;
+  // Each card's sound goes to the page's rate on its own, and the cards are mixed there.
+  void card_audio(AudioSource source, const int16_t* frames, size_t count,
+                  uint32_t rate) override;
   // Yields to the browser until real time has caught up with `now`, and reads its keys.
   void pace(Time now) override;
   // Shows what the screen holds as the program ends (the end screen stays, as on DOS).
@@ -39,7 +41,7 @@ class WebHost : public Host {
 
   Machine& m_;
   KeyBoard keys_;
-  std::unique_ptr<RateConverter> converter_;
+  std::unique_ptr<LineMixer> mixer_;  // none when the page has no audio context
   std::vector<int16_t> converted_;
   Picture picture_;
 

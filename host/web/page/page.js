@@ -102,10 +102,11 @@
   }
 
   function audioRate() {
-    return audio && audio.node && audio.ctx.state === 'running' ? audio.ctx.sampleRate : 0;
+    return audio ? audio.ctx.sampleRate : 0;
   }
 
   function queueAudio(frames) {
+    if (!audio.node || audio.ctx.state !== 'running') return;
     audio.node.port.postMessage(Int16Array.from(frames));
     audio.posted += frames.length / 2;
   }
