@@ -4,7 +4,7 @@ renders (the title, the fire under the scroller, the set-up form), the audio wor
 sound that is not silent while the music runs, and Esc leads to the end screen with its "run
 again" control. Exits 77 (skipped) when chromium or the web build is missing.
 
-Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE intro|setup|refused
+Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE intro|setup|refused|cards
        [--shots DIR]   (saves screenshots of the page there)"""
 import argparse
 import functools
@@ -27,7 +27,8 @@ CASES = {
     "intro": ("3:space 24:esc", [], [("title", 200), ("scroller", 1500)]),
     # No key script: a real Esc goes through the page's key handling once the form is shown.
     "setup": ("", ["-s"], [("setup", 70)]),
-    "refused": ("1:esc", [], []),  # with a card no PC has: the page says so and runs nothing
+    "refused": ("1:esc", [], []),
+    "cards": ("2:space 7:esc", [], []),  # each card alone plays through the page  # with a card no PC has: the page says so and runs nothing
 }
 
 MATCH_SCRIPT = r"""
@@ -145,7 +146,24 @@ def press(browser, code, key_code):
         time.sleep(0.1)
 
 
+def card_sounds(browser, base, card, check):
+    keys = CASES["cards"][0]
+    browser.open(base + "/?" + urllib.parse.urlencode({"keys": keys, "card": card}))
+    ended = browser.wait_for("window.plovika && plovika.stats.ended && plovika.stats", 60)
+    if card == "none":  # the silence counter must see silence, too
+        check.expect(ended and ended["status"] == 0 and ended["loud"] == 0,
+                     "with card=none the intro runs silent and ends: %s" % ended)
+        return
+    check.expect(ended and ended["status"] == 0 and ended["loud"] > 1000,
+                 "with card=%s the intro plays sound that is not silent and ends: %s" % (card, ended))
+
+
 def run_case(browser, base, case, refs, shots, check):
+    if case == "cards":
+        for card in ("gus+sbpro", "gus", "sbpro", "sb", "none"):
+            card_sounds(browser, base, card, check)
+        check.expect(not browser.errors, "no console errors: %s" % browser.errors)
+        return
     keys, tail, frames = CASES[case]
     query = {"keys": keys, "time": FIXED_TIME} if keys else {"autostart": "1", "time": FIXED_TIME}
     if tail:
