@@ -35,13 +35,7 @@ using test_support::run_play;
 using test_support::slurp;
 using test_support::Wav;
 
-// One pattern at speed 1 with a tone on channel 0: the first pass is 64 ticks.
-test::ModuleWriter quick_song() {
-  test::ModuleWriter w;
-  w.sample(1) = sbtest::square_sample();
-  w.cell(0, 0, 0) = {428, 1, 0xF, 0x01};
-  return w;
-}
+using sbtest::quick_song;
 
 TEST(PlayCommand, HelpNamesEveryOption) {
   test::TempModule file(quick_song());

@@ -27,13 +27,7 @@ using test_support::Wav;
 
 constexpr auto kTerminalLimit = std::chrono::seconds(60);
 
-// A tone on channel 0 at speed 1: a first pass of one pattern, 64 ticks (about 1.3 s).
-test::ModuleWriter quick_song() {
-  test::ModuleWriter w;
-  w.sample(1) = sbtest::square_sample();
-  w.cell(0, 0, 0) = {428, 1, 0xF, 0x01};
-  return w;
-}
+using sbtest::quick_song;
 
 // Three positions of one pattern each at speed 31 and tempo 32: minutes a position, so in a
 // few seconds of real time only a seek moves it on.

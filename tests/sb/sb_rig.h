@@ -58,4 +58,12 @@ struct Rig {
 
 using test::square_sample;
 
+// One pattern at speed 1 with a tone on channel 0: the first pass is 64 ticks (about 1.3 s).
+inline test::ModuleWriter quick_song() {
+  test::ModuleWriter w;
+  w.sample(1) = square_sample();
+  w.cell(0, 0, 0) = {428, 1, 0xF, 0x01};
+  return w;
+}
+
 }  // namespace plovika::sbtest
