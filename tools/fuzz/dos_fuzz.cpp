@@ -180,9 +180,13 @@ void check_blocks(Machine& m, const Model& model) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace plovika;
   make_folder();
-  MachineConfig config;
-  config.directory = fuzz::own_folder();
-  Machine m(config);
+  // One machine for every input, as building one costs more than the requests: each input
+  // gives back what it took, below, so the next finds no file open and no block held.
+  static Machine m([] {
+    MachineConfig config;
+    config.directory = fuzz::own_folder();
+    return config;
+  }());
   Dos& dos = m.dos();
   Model model;
   Reader r{data, size};
@@ -193,5 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(dos.open_files() == model.files.size());
     check_blocks(m, model);
   }
+  for (const auto& file : model.files) fuzz::check(dos.close(file.first).ok());
+  for (const auto& block : model.blocks) fuzz::check(dos.release(block.first) == kDosOk);
   return 0;
 }

@@ -40,10 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view name(reinterpret_cast<const char*>(data + 1), name_length);
   const uint8_t* block = data + 1 + name_length;
   const size_t block_size = std::min(size - 1 - name_length, kBlockRoom);
-  Machine m;
-  fuzz::QuietHost host;
+  // One machine for every input: building one costs more than the rest of the input, and
+  // nothing of an input outlives it but the console text, which the lookups never read.
+  static fuzz::QuietHost host;
+  static Machine m;
   m.attach_host(&host);
-  std::memcpy(m.memory().at(Dos::kEnvironmentSegment, 0), block, block_size);
+  uint8_t* env = m.memory().at(Dos::kEnvironmentSegment, 0);
+  std::memset(env, 0, kBlockRoom);
+  std::memcpy(env, block, block_size);
   std::string value = ReadEnvVar(m, name);
   check_value(value);
   fuzz::check(!name.empty() || value.empty());

@@ -1,8 +1,9 @@
 // Fuzz target: any bytes as the host's environment and arguments, a line each: "NAME=value"
 // sets a variable, any other line is an argument. Besides the sanitizers' own checks it traps
 // when a refusal does not name the setting, or when accepted settings break what the hosts
-// rely on: sorted key actions and frame numbers, a time limit above zero, and a machine that
-// can be built from the configuration.
+// rely on: sorted key actions and frame numbers, a time limit above zero, a time of day within
+// the day, and an environment. (The reader builds a machine from the configuration itself, to
+// see that the cards' ports are free; a machine that could not be built would throw.)
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "host/settings.h"
-#include "platform/machine.h"
 #include "tools/fuzz/fuzz_file.h"
 
 namespace plovika::host {
@@ -50,7 +50,7 @@ void check_accepted(const Settings& s) {
   check(h.shots.empty() || (h.shots.front() >= 1 && !h.out_dir.empty()));
   check(!h.timeout || *h.timeout > 0);
   check(!s.time_of_day || (*s.time_of_day >= 0 && *s.time_of_day < 24 * 3600 * kSecond));
-  Machine m(s.config);
+  check(s.config.environment.size() >= 2);
 }
 
 }  // namespace
