@@ -6,9 +6,6 @@
 // The module is $PLOVIKA_BENCH_MODULE, else the project's own song in the build tree, else
 // the largest 4-channel module found under /usr/share.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,21 +13,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/render_commands.h"
 #include "formats/module_layout.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using plovika::bench::build_dir;
+using plovika::bench::render;
 
 constexpr const char* kRate = "22727";
-
-fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
 bool is_four_channel_module(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -61,60 +56,6 @@ std::string find_module() {
   return best.string();
 }
 
-// Runs the command without a shell, its output to /dev/null; true when it exited with 0.
-bool spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Seconds of audio in a WAV file: the size of its data chunk over the byte rate of its format.
-double wav_seconds(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
-  auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-                                 static_cast<uint32_t>(b[at + 3]) << 24);
-  };
-  double byte_rate = 0;
-  for (size_t at = 12; at + 8 <= b.size();) {
-    uint32_t size = u32(at + 4);
-    if (std::memcmp(&b[at], "fmt ", 4) == 0 && at + 20 <= b.size()) byte_rate = u32(at + 16);
-    if (std::memcmp(&b[at], "data", 4) == 0) return byte_rate > 0 ? size / byte_rate : 0;
-    at += 8 + size + (size & 1);
-  }
-  return 0;
-}
-
-void render(benchmark::State& state, std::vector<std::string> command, std::string wav) {
-  double seconds = 0;
-  for (auto _ : state) {
-    if (!spawn(command)) {
-      state.SkipWithError(("failed: " + command[0]).c_str());
-      return;
-    }
-    state.PauseTiming();
-    seconds = wav_seconds(wav);
-    state.ResumeTiming();
-  }
-  state.counters["song_s"] = seconds;
-  state.counters["x_realtime"] =
-      benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-  std::remove(wav.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +81,7 @@ int main(int argc, char** argv) {
                       "--no-float", "--force", "-o", out, module}},
   };
   for (const Peer& p : peers) {
-    benchmark::RegisterBenchmark(p.name, render, p.command, out)
+    benchmark::RegisterBenchmark(p.name, render, std::vector<std::vector<std::string>>{p.command}, out)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(5);

@@ -28,13 +28,6 @@ std::unique_ptr<Host> make_host(Machine& m, HostKind kind, const HostSettings& s
   return headless;
 }
 
-void print_text_screen(const Vga& vga) {
-  if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
-  std::string text = format_text_screen(capture_text_screen(vga), vga.cursor(0).row);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
 // Runs the program; returns its exit status and whether it ended by itself.
 int run_program(Machine& m, const std::function<void(Machine&)>& program, bool& ended) {
   ended = false;

@@ -1,7 +1,10 @@
 #include "host/text_screen.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 
@@ -32,6 +35,11 @@ void append_colours(std::string& out, const TextScreen& s, uint8_t attribute) {
 
 }  // namespace
 
+TextColours text_colours_for(bool terminal, const char* no_color) {
+  const bool refused = no_color && *no_color;
+  return terminal && !refused ? TextColours::kColour : TextColours::kPlain;
+}
+
 TextScreen capture_text_screen(const Vga& vga) {
   TextScreen s;
   s.rows = vga.text_rows();
@@ -45,7 +53,8 @@ TextScreen capture_text_screen(const Vga& vga) {
   return s;
 }
 
-std::string format_text_screen(const TextScreen& screen, int end_row) {
+std::string format_text_screen(const TextScreen& screen, int end_row, TextColours colours) {
+  const bool coloured = colours == TextColours::kColour;
   std::string out;
   const int rows = std::clamp(end_row, 0, screen.rows);
   for (int row = 0; row < rows; ++row) {
@@ -56,17 +65,25 @@ std::string format_text_screen(const TextScreen& screen, int end_row) {
     while (width > 0 && shows_nothing(cell[width - 1], screen.bright_backgrounds)) --width;
     int last_attribute = -1;
     for (int col = 0; col < width; ++col) {
-      if (cell[col].attr != last_attribute) {
+      if (coloured && cell[col].attr != last_attribute) {
         append_colours(out, screen, cell[col].attr);
         last_attribute = cell[col].attr;
       }
       append_utf8(out, blank_glyph(cell[col].ch) ? U' ' : cp437_to_unicode(cell[col].ch));
     }
-    out += kReset;
+    if (coloured) out += kReset;
     out += '\n';
   }
-  out += kReset;
+  if (coloured) out += kReset;
   return out;
+}
+
+void print_text_screen(const Vga& vga) {
+  if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
+  const TextColours colours = text_colours_for(isatty(STDOUT_FILENO), std::getenv("NO_COLOR"));
+  std::string text = format_text_screen(capture_text_screen(vga), vga.cursor(0).row, colours);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace plovika::host

@@ -2,6 +2,7 @@
 #include "host/wav_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace plovika::host {
@@ -56,11 +57,16 @@ void WavWriter::write(const int16_t* samples, size_t count) {
     count = static_cast<size_t>(room);
     full_ = true;
   }
-  bytes_.resize(count * block);
-  for (size_t i = 0; i < count * channels_; ++i) {
-    put16(&bytes_[2 * i], static_cast<uint16_t>(samples[i]));
+  if (std::endian::native == std::endian::little) {
+    // The samples are already in the file's byte order.
+    file_.write(samples, count * block);
+  } else {
+    bytes_.resize(count * block);
+    for (size_t i = 0; i < count * channels_; ++i) {
+      put16(&bytes_[2 * i], static_cast<uint16_t>(samples[i]));
+    }
+    file_.write(bytes_.data(), bytes_.size());
   }
-  file_.write(bytes_.data(), bytes_.size());
   frames_ += static_cast<uint32_t>(count);
 }
 

@@ -162,29 +162,110 @@ void step_ramp(Gf1Voice& v) {
   v.level = clamp(level, 0, kMaxLevel);
 }
 
-bool wave_runs(const Gf1Voice& v) { return !(v.control & (kStopped | kStop)); }
+bool wave_runs(const Gf1Voice& v) { return Gf1::runs(v); }
 bool ramp_runs(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
+
+// One update of a voice, added into the stereo frame at `mix`: its sample at its level and pan,
+// then a step of its position and of its ramp, each only while it runs.
+void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan,
+                 bool& wave, bool& ramp) {
+  if (wave) {
+    const int32_t gain = amplitude_table()[v.level >> 9];
+    const int32_t s = interpolate(memory, v.position);
+    mix[0] += s * (gain * pan.left >> 15) >> 15;
+    mix[1] += s * (gain * pan.right >> 15) >> 15;
+    step_position(v);
+    wave = wave_runs(v);
+  }
+  if (ramp) {
+    step_ramp(v);
+    ramp = ramp_runs(v);
+  }
+}
+
+// How many of the next `frames` updates a forward voice makes before a step reaches its end:
+// while its ramp stands still, those need no check on the way.
+int steady_frames(const Gf1Voice& v, int frames) {
+  if (v.control & kDown || v.position >= v.end) return 0;
+  const uint32_t step = v.frequency >> 1;
+  if (step == 0) return frames;
+  return static_cast<int>(std::min<uint32_t>((v.end - v.position - 1) / step,
+                                             static_cast<uint32_t>(frames)));
+}
+
+// Adds `n` samples at the gains of the two sides into the stereo mix; in groups of a fixed size,
+// which the compiler turns into vector instructions.
+void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int n, int32_t left,
+              int32_t right) {
+  constexpr int kGroup = 8;
+  auto add = [&](int i) {
+    mix[2 * i] += samples[i] * left >> 15;
+    mix[2 * i + 1] += samples[i] * right >> 15;
+  };
+  int i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    for (int j = 0; j < kGroup; ++j) add(i + j);
+  }
+  for (; i < n; ++i) add(i);
+}
+
+// `frames` updates that render_frame would make of a voice whose level stays and whose position
+// stays below its end: the same sums, without the checks.
+void render_steady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
+                  const PanGain& pan) {
+  const int32_t gain = amplitude_table()[v.level >> 9];
+  const uint32_t step = v.frequency >> 1;
+  uint32_t position = v.position;
+  int32_t samples[Gf1::kBlockFrames];
+  // Short of the memory's last byte no address wraps, so the bytes are read without the mask.
+  const uint64_t last = position + uint64_t{step} * static_cast<uint32_t>(std::max(frames - 1, 0));
+  if ((last >> 9) + 1 < Gf1::kMemorySize) {
+    for (int i = 0; i < frames; ++i) {
+      const uint32_t at = position >> 9;
+      const auto frac = static_cast<int32_t>(position & 511);
+      const int32_t a = static_cast<int8_t>(memory[at]);
+      samples[i] = a * 512 + (static_cast<int8_t>(memory[at + 1]) - a) * frac;
+      position += step;
+    }
+  } else {
+    for (int i = 0; i < frames; ++i) {
+      samples[i] = interpolate(memory, position);
+      position += step;
+    }
+  }
+  v.position = position;
+  add_to_mix(samples, mix, frames, gain * pan.left >> 15, gain * pan.right >> 15);
+}
 
 // `frames` updates of one voice, added into the stereo mix.
 void render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
-  const auto& amplitude = amplitude_table();
   const PanGain pan = pan_table()[v.pan & 15];
   bool wave = wave_runs(v);
   bool ramp = ramp_runs(v);
-  for (int i = 0; i < frames && (wave || ramp); ++i) {
-    if (wave) {
-      const int32_t gain = amplitude[v.level >> 9];
-      const int32_t s = interpolate(memory, v.position);
-      mix[2 * i] += s * (gain * pan.left >> 15) >> 15;
-      mix[2 * i + 1] += s * (gain * pan.right >> 15) >> 15;
-      step_position(v);
-      wave = wave_runs(v);
+  int i = 0;
+  while (i < frames && (wave || ramp)) {
+    if (wave && !ramp) {
+      const int n = steady_frames(v, frames - i);
+      render_steady(v, memory, mix + 2 * i, n, pan);
+      i += n;
+      if (i == frames) break;
     }
-    if (ramp) {
-      step_ramp(v);
-      ramp = ramp_runs(v);
-    }
+    render_frame(v, memory, mix + 2 * i, pan, wave, ramp);
+    ++i;
   }
+}
+
+int16_t to_pcm(int32_t mixed) { return static_cast<int16_t>(std::clamp(mixed >> 3, -32768, 32767)); }
+
+// The mix scaled down to 16-bit samples, clipped; in groups of a fixed size, which the compiler
+// turns into vector instructions.
+void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
+  constexpr int kGroup = 16;
+  int i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    for (int j = 0; j < kGroup; ++j) out[i + j] = to_pcm(in[i + j]);
+  }
+  for (; i < n; ++i) out[i] = to_pcm(in[i]);
 }
 
 }  // namespace
@@ -526,12 +607,19 @@ void Gf1::render_block(int frames) {
 void Gf1::emit(const int32_t* mix, int frames) {
   const bool audible = (reset_ & (kRun | kDacEnable)) == (kRun | kDacEnable) &&
                        !(mix_control_ & kLineOutOff);
-  for (int i = 0; i < frames; ++i) {
-    for (int side = 0; side < 2; ++side) {
-      int32_t s = audible ? std::clamp(mix[2 * i + side] >> 3, -32768, 32767) : 0;
-      audio_[2 * audio_frames_ + side] = static_cast<int16_t>(s);
+  // In runs that fill the host's buffer up to its end, so the loop over samples stays plain.
+  for (int done = 0; done < frames;) {
+    const int n = std::min(frames - done, kAudioFrames - audio_frames_);
+    const int32_t* in = mix + 2 * done;
+    int16_t* out = audio_ + 2 * audio_frames_;
+    if (audible) {
+      clip_to_pcm(in, out, 2 * n);
+    } else {
+      std::fill_n(out, 2 * n, int16_t{0});
     }
-    if (++audio_frames_ == kAudioFrames) flush_audio();
+    done += n;
+    audio_frames_ += n;
+    if (audio_frames_ == kAudioFrames) flush_audio();
   }
 }
 

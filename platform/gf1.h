@@ -58,6 +58,7 @@ class Gf1 {
   static constexpr int kVoices = 32;
   static constexpr uint32_t kMemorySize = 1u << 20;
   static constexpr uint32_t kVoiceClock = 617400;  // updates per second times active voices
+  static constexpr int kBlockFrames = 256;  // updates rendered at a time
 
   Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq);
   ~Gf1();
@@ -74,11 +75,15 @@ class Gf1 {
   uint32_t output_rate() const { return kVoiceClock / static_cast<uint32_t>(active_); }
   uint64_t updates_done() const { return updates_done_total_; }
   uint8_t peek(uint32_t address) const { return address < kMemorySize ? memory_[address] : 0; }
+  // A voice's registers as rendered so far: a watcher's look that takes no bus time.
+  const Gf1Voice& voice(int n) const { return voice_[n & (kVoices - 1)]; }
+  int active_voices() const { return active_; }
+  // Whether the voice's wave runs: neither stopped by the chip nor told to stop.
+  static bool runs(const Gf1Voice& v) { return (v.control & 0x03) == 0; }  // bits 0 and 1
 
  private:
   static constexpr int kChunkFrames = 128;   // updates between the card's own events
   static constexpr int kAudioFrames = 512;
-  static constexpr int kBlockFrames = 256;   // updates rendered at a time
 
   struct Transfer {
     bool running = false;

@@ -21,6 +21,13 @@ inline constexpr Time kMillisecond = 1000 * kMicrosecond;
 inline constexpr Time kSecond = 1000 * kMillisecond;
 inline constexpr Time kNever = std::numeric_limits<Time>::max();
 
+// n / d, through the processor's own 64-bit division when both fit in 64 bits, as they do for
+// the slower clocks over hours of virtual time; the full 128-bit division otherwise.
+constexpr Wide quotient(Wide n, Wide d) {
+  if ((n | d) >> 64 == 0) return static_cast<uint64_t>(n) / static_cast<uint64_t>(d);
+  return n / d;
+}
+
 // A rate of num/den events per second, stepped by an integer event count.
 class RateClock {
  public:
@@ -31,15 +38,15 @@ class RateClock {
 
   // The moment of event number `k`.
   constexpr Time at(uint64_t k) const {
-    return origin_ + static_cast<Time>(static_cast<Wide>(k) * den_ *
-                                       static_cast<Wide>(kSecond) / num_);
+    return origin_ + static_cast<Time>(quotient(static_cast<Wide>(k) * den_ *
+                                                    static_cast<Wide>(kSecond), num_));
   }
   // The number of events that happened at or before `t` (events at k with at(k) <= t).
   constexpr uint64_t count_through(Time t) const {
     if (t < origin_) return 0;
     auto span = static_cast<Wide>(t - origin_);
     // Largest k with k * den * kSecond / num <= span, i.e. k * den * kSecond < (span + 1) * num.
-    auto k = ((span + 1) * num_ - 1) / (static_cast<Wide>(den_) * kSecond);
+    auto k = quotient((span + 1) * num_ - 1, static_cast<Wide>(den_) * kSecond);
     return static_cast<uint64_t>(k) + 1;
   }
   constexpr Time origin() const { return origin_; }

@@ -1,10 +1,35 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a Debian machine, or says what to install.
+# Installs on a Debian machine the packages that each named purpose needs, or says what to
+# install. Purposes: run (build and play the intro), test (the test suite), bench (the
+# benchmarks), fuzz (the fuzzers). Usage: scripts/deps.sh PURPOSE...
 set -euo pipefail
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev libx11-dev libpng-dev zlib1g-dev kbd console-setup-linux clang libclang-rt-14-dev
-  libxmp-dev libopenmpt-dev openmpt123 xmp sox ffmpeg tecnoballz-data)
-# tecnoballz-data: real "M.K." modules, played by the sound tests.
+
+# Building and playing the intro: compiler and build tools, the window and its sound (SDL2,
+# with the X11 library the window host talks to directly), PNG frames, the compressed console
+# fonts the text-mode glyphs are made from, and those fonts.
+run=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
+  console-setup-linux)
+# The tests: GoogleTest with its mock library, real "M.K." modules for the sound tests, ffmpeg
+# for the recording test, and a virtual X server for the window's tests.
+test=(libgtest-dev libgmock-dev tecnoballz-data ffmpeg xvfb)
+# The benchmarks: Google Benchmark, and the two module players the player is measured against.
+bench=(libbenchmark-dev xmp openmpt123)
+# The fuzzers: clang with its sanitizer and libFuzzer runtime (the package that follows the
+# release's own clang version).
+fuzz=(clang libclang-rt-dev)
+
+[ $# -gt 0 ] || { echo "usage: $0 run|test|bench|fuzz..." >&2; exit 2; }
+packages=()
+for purpose in "$@"; do
+  case $purpose in
+    run) packages+=("${run[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    *) echo "$0: no such purpose \"$purpose\" (run, test, bench or fuzz)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints a checksum for each output that a change must keep byte for byte: headless runs of the
 # intro (frames and audio, on each emulated card) and module player renders (several cards,
-# rates and volumes, WAV and trace) over the project's song and the real modules installed for
-# the tests. Run it before and after a change on the same machine and diff the two lists.
+# rates and volumes, WAV and trace; the hardware-voice card's at the end) over the project's
+# song and the real modules installed for the tests. Run it before and after a change on the same machine and diff the two lists.
 # Usage: scripts/golden.sh [BUILD_DIR]   (default: build; the intro and plovika-play must be built)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,3 +51,17 @@ for mod in "${mods[@]}"; do
 done
 render plovika-sbpro-27903 "$song" --card sbpro --rate 27903 --seconds 30
 render plovika-none "$song" --card none --seconds 10
+
+# The hardware-voice card: the intro on the GF1 alone, and a few modules at two volumes.
+intro gus PLOVIKA_CARD=gus
+gus_mods=("$song")
+for n in area1-game area2-game high-score; do
+  f=/usr/share/games/tecnoballz/musics/$n.mod
+  [ -f "$f" ] && gus_mods+=("$f")
+done
+for mod in "${gus_mods[@]}"; do
+  n=$(basename "$mod" .mod)
+  render "$n-gus" "$mod" --card gus
+  render "$n-gus-v128" "$mod" --card gus --volume 128 --seconds 40
+  trace "$n-gus" "$mod" --card gus --seconds 40
+done

@@ -38,6 +38,7 @@ struct ChannelView {
   uint8_t volume = 0;   // as heard, 0..64
   uint8_t sample = 0;   // the sample number last set, 0 for none
   bool playing = false;
+  uint8_t tick_in_row = 0;  // the channel's ticks since its row: a player may count per channel
   // Empty when the player does not tell; then no song is taken to loop for ever.
   std::optional<PatternLoop> loop;
 };

@@ -12,7 +12,7 @@ void TraceWriter::tick(const SongView& song) {
   const SongPosition at = song.position();
   for (int k = 0; k < song.channel_count(); ++k) {
     const ChannelView c = song.channel(k);
-    out_ << tick_ << '\t' << int{at.order} << '\t' << int{at.row} << '\t' << int{at.tick_in_row}
+    out_ << tick_ << '\t' << int{at.order} << '\t' << int{at.row} << '\t' << int{c.tick_in_row}
          << '\t' << k << '\t' << c.period << '\t' << c.hz << '\t' << int{c.volume} << '\t'
          << int{c.sample} << '\t' << (c.playing ? 1 : 0) << '\n';
   }

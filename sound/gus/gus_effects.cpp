@@ -93,8 +93,7 @@ void vibrato_row(GusSequencer&, GusChannel& c) {
 
 void sample_offset_row(GusSequencer&, GusChannel& c) {
   // No memory: 900 sets no offset. Past the sample the voice starts on its last byte.
-  c.sample_offset = std::min<uint16_t>(static_cast<uint16_t>(c.parameter << 8),
-                                       static_cast<uint16_t>(c.end - 1));
+  c.sample_offset = std::min(static_cast<uint16_t>(c.parameter << 8), gus_last_byte(c));
 }
 
 void position_jump_row(GusSequencer& s, GusChannel& c) {

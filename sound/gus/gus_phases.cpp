@@ -66,7 +66,7 @@ void GusPlayer::continue_new_sample(GusChannel& c) {
     uint32_t old_start = seq.song.samples[c.previous_sample - 1].card_address;
     reached = static_cast<uint16_t>(card.current_address_low16() - static_cast<uint16_t>(old_start));
   }
-  if (reached >= c.end) reached = static_cast<uint16_t>(c.end - 1);
+  if (reached >= c.end) reached = gus_last_byte(c);
   if (c.sample_offset == 0) c.sample_offset = reached;
   set_sample_bounds(c);
   start_voice_at(c, c.sample_offset);

@@ -39,6 +39,7 @@ void change_position(GusSequencer& s) {
     p = 0;
   }
   st.next_order = static_cast<uint16_t>(p + 1);
+  s.report.order = p;
   st.row = st.break_row;
   for (int k = 0; k < s.song.channel_count; ++k) {
     uint16_t track = s.song.order[k][p % kGusOrderPositions];
@@ -109,10 +110,12 @@ void gus_song_start(GusSequencer& s) {
   s.state.next_order = 0;
   s.state.speed = 6;
   s.state.tick_countdown = 1;
+  s.report = {};
 }
 
 void gus_tick(GusSequencer& s) {
-  if (--s.state.tick_countdown == 0) {
+  s.report.row_read = --s.state.tick_countdown == 0;
+  if (s.report.row_read) {
     gus_row_step(s);
   } else {
     gus_effect_step(s);
@@ -122,6 +125,7 @@ void gus_tick(GusSequencer& s) {
 void gus_row_step(GusSequencer& s) {
   s.state.tick_countdown = s.state.speed;
   if (s.state.row >= kRows) change_position(s);
+  s.report.row = s.state.row;
   for (int k = 0; k < s.song.channel_count; ++k) read_row(s, s.channel[k]);
   ++s.state.row;
 }

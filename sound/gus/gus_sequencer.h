@@ -21,6 +21,14 @@ class Memory;
 inline constexpr int kGusTickStepShift = 22;
 inline constexpr uint32_t kGusStartTickStep = 50u << kGusTickStepShift;
 
+// Where the last tick was in the song, for whoever watches it play; the sequencer itself never
+// reads it back.
+struct GusTickReport {
+  uint16_t order = 0;  // the position of the row last read
+  uint16_t row = 0;    // the row last read
+  bool row_read = false;  // the last tick was a row step
+};
+
 struct GusSequencer {
   explicit GusSequencer(Memory& mem) : memory(mem) {}
   Memory& memory;  // where the track store lives
@@ -29,6 +37,7 @@ struct GusSequencer {
   GusSongState state;
   GusFrequencyTable frequency;
   uint32_t tick_step = kGusStartTickStep;
+  GusTickReport report;
 };
 
 // The song state of a start: song end clear, row 64 (so the first tick starts position 0),

@@ -84,6 +84,13 @@ struct GusChannel {
   uint16_t track_pointer = 0;
 };
 
+// The offset of a channel's last byte, where an offset beyond the sample is moved. An empty
+// sample (end 0) has no last byte: its start stands in, rather than an offset that wraps round
+// to 65,535 and points into whatever lies behind it.
+inline uint16_t gus_last_byte(const GusChannel& c) {
+  return c.end == 0 ? uint16_t{0} : static_cast<uint16_t>(c.end - 1);
+}
+
 inline constexpr uint8_t kGusTriggerNone = 0;
 inline constexpr uint8_t kGusTriggerSample = 1;  // a new sample without a note
 inline constexpr uint8_t kGusTriggerNote = 2;    // a new note: the voice restarts

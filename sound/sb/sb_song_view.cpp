@@ -27,6 +27,7 @@ ChannelView SbSongView::channel(int k) const {
           .volume = c.output_volume,
           .sample = c.instrument,
           .playing = playing,
+          .tick_in_row = e_.seq.tick,
           .loop = PatternLoop{c.loop_start_row, c.loop_count}};
 }
 

@@ -27,6 +27,9 @@ Player player_for(uint8_t card);
 std::unique_ptr<MusicBackend> make_music_backend(Machine& m, Player player);
 // The song run with no card, for a trace of a machine without sound.
 std::unique_ptr<SilentSong> make_silent_song(Machine& m);
+// The rate at which a Sound Blaster of this card type really plays when asked for `rate`:
+// its time constant rounds, and a stereo card plays two bytes a frame.
+uint32_t sound_blaster_output_rate(SoundCard card, uint16_t rate);
 
 using BackendMaker = std::function<std::unique_ptr<MusicBackend>(Machine& m, Player player)>;
 

@@ -157,14 +157,20 @@ TEST(GusEffects, NoteDelayStartsAtTickYWithOrWithoutANote) {
 
 TEST(GusEffects, SampleOffsetHasNoMemoryAndStopsBeforeTheEnd) {
   struct Case {
+    uint8_t sample;
     uint8_t parameter;
     uint16_t offset;
-  } cases[] = {{0x00, 0}, {0x07, 1792}, {0x08, 1999}, {0xFF, 1999}};
+  } cases[] = {
+      {1, 0x00, 0}, {1, 0x07, 1792}, {1, 0x08, 1999}, {1, 0xFF, 1999},
+      // An empty sample, and a channel that never had one, have no last byte to stop on: no
+      // offset, rather than one past the end that points into the next sample's memory.
+      {2, 0x06, 0}, {0, 0x06, 0},
+  };
   for (const Case& c : cases) {
-    GusSequencerFixture f;  // sample 1 is 2000 bytes long
-    f.put(0, 0, {428, 1, 9, c.parameter});
+    GusSequencerFixture f;  // sample 1 is 2000 bytes long, sample 2 empty
+    f.put(0, 0, {428, c.sample, 9, c.parameter});
     f.tick();
-    EXPECT_EQ(f.ch().sample_offset, c.offset) << int{c.parameter};
+    EXPECT_EQ(f.ch().sample_offset, c.offset) << int{c.sample} << " " << int{c.parameter};
   }
 }
 

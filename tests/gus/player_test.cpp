@@ -5,6 +5,7 @@
 #include "platform/rtc.h"
 #include "sound/clock_ports.h"
 #include "tests/gus/card_fixture.h"
+#include "tests/gus_model/port_decoder.h"
 
 namespace plovika::test {
 namespace {
@@ -101,6 +102,26 @@ TEST(GusPlayer, ADifferentSampleAloneGoesOnFromThePositionReached) {
     EXPECT_GT(plain, 1000u);
     EXPECT_NEAR(static_cast<double>(changed), static_cast<double>(plain), 4.0) << int{first};
   }
+}
+
+TEST(GusPlayer, AnEmptySampleWithoutANoteGetsAPositionInsideIt) {
+  ModuleWriter w = with_long_sample();  // sample 3 is empty: card address 0, end 0
+  w.cell(0, 0, 0) = {428, 1};
+  w.cell(0, 1, 0) = {0, 3};
+  gus_model::GusPortDecoder decoder(kGusPort);  // outlives the player, whose release it hears
+  CardPlayer p(w);
+  p.machine.bus().watch([&](const PortAccess& a) { decoder.feed(a); });
+  ASSERT_TRUE(GusStart(p.player));
+  p.run(static_cast<Time>(kClockPeriod * (21 + 6 * 20.48 + 10)));
+  std::vector<uint16_t> positions;
+  for (const gus_model::VoiceOp& op : decoder.take()) {
+    if (op.voice == 0 && (op.reg == gus_reg::kCurrentHigh || op.reg == gus_reg::kCurrentLow)) {
+      positions.push_back(op.value);
+    }
+  }
+  // The note's start, then the change: measured from sample 1's start the voice had gone past
+  // the new sample's end 0, which leaves it at the sample's start, not 65,535 bytes on.
+  EXPECT_EQ(positions, (std::vector<uint16_t>{0, 0, 0, 0}));
 }
 
 TEST(GusPlayer, AFirstSampleWithoutANoteStartsAtItsBeginning) {

@@ -1,14 +1,21 @@
 // Real modules, written by others for other players, through the hardware-voice player: every
-// tick leaves every channel and the song position inside the tables' ranges, and a few seconds
-// through the emulated card are heard. Skipped when none is installed.
+// tick leaves every channel and the song position inside the tables' ranges, a few seconds
+// through the emulated card are heard, and through the sound system every first pass ends, with
+// its trace in range, as long as openmpt123's where the song has neither a pattern loop (E6x)
+// nor a pattern delay (EEx), which this player lacks. Each 4-channel module also plays widened
+// to six channels. Skipped when none is installed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "sound/gus/gus_backend.h"
 #include "sound/gus/gus_load.h"
 #include "sound/tables.h"
+#include "tests/gus/backend_rig.h"
 #include "tests/gus/card_fixture.h"
 #include "tests/support/installed_modules.h"
+#include "tests/support/module_files.h"
+#include "sound/trace.h"
 
 namespace plovika::test {
 namespace {
@@ -90,6 +97,90 @@ TEST(GusRealModules, AreHeardThroughTheCard) {
     GusRelease(p);
     EXPECT_GT(meter.peak, 500) << path;
   }
+}
+
+
+// Why a traced line is outside the tables' ranges, or empty.
+std::string trace_out_of_range(const SongPosition& at, const ChannelView& c, int song_length,
+                            uint64_t top_hz) {
+  if (at.order >= song_length || at.row >= 64) return "position";
+  if (c.period != 0 && (c.period < kShortestPeriod || c.period > kLongestPeriod)) return "period";
+  if (c.hz > top_hz) return "hz";
+  if (c.volume > 64) return "volume";
+  if (c.sample > kGusSamples) return "sample";
+  if (c.tick_in_row > 31) return "tick in row";
+  if (!c.playing && c.hz != 0) return "hz of a stopped voice";
+  return "";
+}
+
+struct Pass {
+  double seconds = -1;      // from the first tick to the tick that began the second pass
+  double tick_seconds = 0;  // one tick at the tempo the pass ended with
+};
+
+// Plays the module's first pass through the sound system, checking every tick's trace.
+Pass first_pass_through_the_card(const std::vector<uint8_t>& bytes, const std::string& what) {
+  GusRig rig(bytes);
+  SongWatch& song = rig.song();
+  GusFrequencyTable table;
+  table.build();
+  const uint64_t top_hz = (table[kShortestPeriod] >> 1) * 44100 / 512;
+  FirstPass pass;
+  Time first = -1, end = -1;
+  song.set_after_tick([&] {
+    if (end >= 0) return;
+    if (first < 0) first = rig.m.now();
+    const SongPosition at = song.position();
+    if (pass.ended(song)) {
+      end = rig.m.now();
+      return;
+    }
+    for (int k = 0; k < song.channel_count(); ++k) {
+      ASSERT_EQ(trace_out_of_range(at, song.channel(k), song.song_length(), top_hz), "")
+          << what << " order " << int{at.order} << " row " << int{at.row} << " channel " << k;
+    }
+  });
+  rig.start();
+  while (end < 0 && rig.m.now() < 20 * 60 * kSecond && !::testing::Test::HasFatalFailure()) {
+    rig.m.advance(kSecond);
+  }
+  song.set_after_tick({});
+  Pass p;
+  if (end >= 0) p.seconds = static_cast<double>(end - first) / kSecond;
+  const auto& backend = dynamic_cast<const GusBackend&>(song);
+  p.tick_seconds = static_cast<double>(1u << kGusTickStepShift) / backend.player().seq.tick_step;
+  return p;
+}
+
+TEST(GusRealModules, FirstPassesThroughTheCardEndInRangeAndLastAsLongAsOpenmpts) {
+  std::vector<fs::path> modules = installed_modules();
+  if (modules.empty()) GTEST_SKIP() << "no tracker modules installed";
+  const bool openmpt = fs::exists("/usr/bin/openmpt123");
+  int compared = 0;
+  for (const fs::path& path : modules) {
+    const std::vector<uint8_t> four = test_support::read_bytes(path);
+    if (formats::channels_of_tag(four.data() + formats::kTagOffset) != 4) continue;
+    const std::vector<uint8_t> six = test_support::widen_to_six(four);
+    TempModule widened(six, "WIDE.MOD");
+    struct Variant {
+      const std::vector<uint8_t>& bytes;
+      int channels;
+      fs::path file;
+    } variants[] = {{four, 4, path}, {six, 6, fs::path(widened.dir()) / widened.name()}};
+    for (const Variant& v : variants) {
+      const std::string what = path.filename().string() + " on " + std::to_string(v.channels);
+      Pass pass = first_pass_through_the_card(v.bytes, what);
+      if (HasFatalFailure()) return;
+      ASSERT_GT(pass.seconds, 0) << what << ": the first pass never ended";
+      if (!openmpt || test_support::uses_loop_or_delay(v.bytes, v.channels)) continue;
+      // Ticks fall on the 1024 Hz clock's interrupts, so a tick's length varies by one of them.
+      EXPECT_NEAR(pass.seconds, test_support::openmpt_seconds(v.file),
+                  pass.tick_seconds + 1.0 / 1024)
+          << what;
+      ++compared;
+    }
+  }
+  RecordProperty("compared", compared);
 }
 
 }  // namespace

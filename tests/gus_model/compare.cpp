@@ -2,6 +2,7 @@
 #include "tests/gus_model/compare.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -76,8 +77,23 @@ VoiceReader replay_reads(const VoiceOps& player_ops) {
   };
 }
 
-std::string compare(const Observation& player, const GusModel& model) {
-  std::string ops = ops_difference(player.ops, model.ops());
+// The registers of a sample change as the player writes them, and as the model does.
+constexpr uint16_t kBoundsFirst[] = {0x04, 0x05, 0x02, 0x03, 0x0A, 0x0B};
+constexpr uint16_t kPositionFirst[] = {0x0A, 0x0B, 0x04, 0x05, 0x02, 0x03};
+constexpr size_t kChangeOps = std::size(kBoundsFirst);
+
+// Whether ops[at...] is the player's sample change on one voice, up to its voice control.
+bool is_bounds_first_change(const VoiceOps& ops, size_t at) {
+  if (at + kChangeOps >= ops.size()) return false;
+  for (size_t i = 0; i < kChangeOps; ++i) {
+    if (ops[at + i].reg != kBoundsFirst[i] || ops[at + i].voice != ops[at].voice) return false;
+  }
+  const VoiceOp& control = ops[at + kChangeOps];
+  return control.reg == 0x00 && control.voice == ops[at].voice;
+}
+
+std::string compare(const Observation& player, const GusModel& model, Accepted accepted) {
+  std::string ops = ops_difference(in_models_form(player.ops, accepted), model.ops());
   if (!ops.empty()) return ops;
   if (!player.has_fields) return "";
   std::string song = song_difference(player.song, model.song_state());
@@ -91,6 +107,20 @@ std::string compare(const Observation& player, const GusModel& model) {
 
 }  // namespace
 
+VoiceOps in_models_form(VoiceOps ops, Accepted accepted) {
+  if (!accepted.bounds_before_position) return ops;
+  for (size_t at = 0; at < ops.size(); ++at) {
+    if (!is_bounds_first_change(ops, at)) continue;
+    VoiceOps change(ops.begin() + at, ops.begin() + at + kChangeOps);
+    for (size_t i = 0; i < kChangeOps; ++i) {
+      const auto from = std::find(std::begin(kBoundsFirst), std::end(kBoundsFirst), kPositionFirst[i]);
+      ops[at + i] = change[static_cast<size_t>(from - std::begin(kBoundsFirst))];
+    }
+    at += kChangeOps;
+  }
+  return ops;
+}
+
 std::string channel_difference(const GusChannel& player, const GusChannel& model) {
   return field_difference(channel_fields(player), channel_fields(model));
 }
@@ -100,18 +130,18 @@ std::string song_difference(const GusSongState& player, const GusSongState& mode
 }
 
 std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<const uint8_t> module,
-                                           bool dma, int interrupts) {
+                                           bool dma, int interrupts, Accepted accepted) {
   GusModel model;
   model.load(module, dma);
   Observation started = player.start(module);
   model.GusStart();
-  std::string what = compare(started, model);
+  std::string what = compare(started, model, accepted);
   if (!what.empty()) return Difference{0, "at the start: " + what};
   for (int n = 1; n <= interrupts; ++n) {
     Observation seen = player.interrupt();
     model.set_reader(replay_reads(seen.ops));
     Phase phase = model.clock_interrupt();
-    what = compare(seen, model);
+    what = compare(seen, model, accepted);
     if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + phase_name(phase) + "): " + what};
   }
   return std::nullopt;

@@ -43,10 +43,26 @@ struct Difference {
   std::string what;
 };
 
+// Differences between a player and the model that are understood and accepted, each one
+// narrow: the comparison forgives exactly that case and nothing near it.
+struct Accepted {
+  // A new sample without a note: the player writes the new end and loop start before the new
+  // position, the model after it. The player's order is the fix of a fault: the voice is
+  // running, and a position beyond the old sample's end would stop it there, or send it round
+  // the old loop, before the bounds arrive.
+  bool bounds_before_position = false;
+};
+
 // The first difference within `interrupts` clock interrupts, if any. The model is given the
 // values the player's register reads returned, since it has no card of its own.
 std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<const uint8_t> module,
-                                           bool dma, int interrupts);
+                                           bool dma, int interrupts, Accepted accepted = {});
+
+// The player's operations with every accepted difference put into the model's form: for
+// `bounds_before_position`, each run on one voice of end, loop start and position writes
+// (04h, 05h, 02h, 03h, 0Ah, 0Bh) that goes on with its voice control write becomes position,
+// end, loop start.
+VoiceOps in_models_form(VoiceOps ops, Accepted accepted);
 
 // The differing fields of two channel records or song states, "name: a vs b", or empty.
 std::string channel_difference(const GusChannel& player, const GusChannel& model);

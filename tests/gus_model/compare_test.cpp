@@ -47,6 +47,24 @@ TEST(Compare, TheFirstDifferenceIsNamed) {
   }
 }
 
+TEST(Compare, BoundsBeforePositionIsForgivenOnlyInASampleChange) {
+  const VoiceOps bounds_first = {{2, 0x04, 4}, {2, 0x05, 5}, {2, 0x02, 2}, {2, 0x03, 3},
+                                 {2, 0x0A, 10}, {2, 0x0B, 11}, {2, 0x00, 8}};
+  const VoiceOps position_first = {{2, 0x0A, 10}, {2, 0x0B, 11}, {2, 0x04, 4}, {2, 0x05, 5},
+                                   {2, 0x02, 2}, {2, 0x03, 3}, {2, 0x00, 8}};
+  EXPECT_EQ(in_models_form(bounds_first, {.bounds_before_position = true}), position_first);
+  EXPECT_EQ(in_models_form(bounds_first, {}), bounds_first);
+  EXPECT_EQ(in_models_form(position_first, {.bounds_before_position = true}), position_first);
+  // Without its voice control write, or spread over two voices, it is no sample change.
+  VoiceOps cut(bounds_first.begin(), bounds_first.end() - 1);
+  cut.push_back({2, 0x0D, 3});
+  VoiceOps split = bounds_first;
+  split[4].voice = 3;
+  for (const VoiceOps& other : {cut, split}) {
+    EXPECT_EQ(in_models_form(other, {.bounds_before_position = true}), other);
+  }
+}
+
 TEST(Compare, APlayerWithoutFieldsIsComparedOnItsOperations) {
   ModelPlayer blind;
   blind.tamper = [](int, Observation& o) {

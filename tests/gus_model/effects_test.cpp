@@ -75,6 +75,13 @@ TEST(Effects, SlidesStopAtTheEndsOfTheFinetuneRow) {
   EXPECT_EQ(fine_down[0].frequency, freqs({60})[0]);
   auto fine_up = after_ticks(two_rows({856, 1, 0xE, 0x2F}, {}, 8), 1);
   EXPECT_EQ(fine_up[0].period, 907);
+  // A slide up by 0 still keeps its bound: after a cut the period 0 is lifted to the row's
+  // shortest, by 100 and by E10 alike.
+  for (test::Cell slide : {test::Cell{0, 0, 1, 0x00}, test::Cell{0, 0, 0xE, 0x10}}) {
+    auto cut = after_ticks(two_rows({428, 1, 0xE, 0xC1}, slide), 8);
+    EXPECT_EQ(cut[5].period, 0);
+    EXPECT_EQ(cut[7].period, 56) << int{slide.effect};
+  }
 }
 
 TEST(Effects, VolumeSlidesGoByXMinusYAndAxyPutsXFirst) {

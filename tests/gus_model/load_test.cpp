@@ -84,6 +84,16 @@ TEST(Load, SampleFieldsAndCardAddresses) {
   EXPECT_EQ(pio->next_card_address, 1024u + 32 + 1);
 }
 
+TEST(Load, ALengthPastSixteenBitsOfBytesKeepsTheFirst65534) {
+  test::ModuleWriter w;
+  w.sample(1) = {.words = 40000};
+  w.sample(2) = {.words = 10};
+  auto song = load(w);
+  ASSERT_TRUE(song);
+  EXPECT_EQ(song->samples[0].length, 65534);
+  EXPECT_EQ(song->samples[1].card_address, 65536u);  // 65,534 bytes and two copies, by DMA
+}
+
 TEST(Load, ShortOrUnplayableFilesFail) {
   test::ModuleWriter w;
   w.orders[0] = 1;  // two patterns

@@ -184,10 +184,10 @@ void ModelSequencer::extended_row_action(GusChannel& ch) {
   int y = lo(ch.parameter);
   switch (hi(ch.parameter)) {
     case 1:
-      slide(ch, -y);
+      slide_up(ch, y);
       break;
     case 2:
-      slide(ch, y);
+      slide_down(ch, y);
       break;
     case 8:
       ch.pan = static_cast<uint8_t>((ch.pan & 0xF0) | y);
@@ -211,10 +211,10 @@ void ModelSequencer::tick_action(GusChannel& ch) {
       ch.frequency = frequency_of(ch.arpeggio[ch.arpeggio_index]);
       break;
     case 1:
-      slide(ch, -ch.parameter);
+      slide_up(ch, ch.parameter);
       break;
     case 2:
-      slide(ch, ch.parameter);
+      slide_down(ch, ch.parameter);
       break;
     case 3:
       tone_portamento(ch, ch.parameter);
@@ -277,9 +277,14 @@ void ModelSequencer::vibrato(GusChannel& ch, int speed, int depth) {
   ch.frequency = frequency_of(std::clamp<int>(ch.period + d, lowest(ch), highest(ch)));
 }
 
-void ModelSequencer::slide(GusChannel& ch, int delta) {
-  if (delta < 0) set_period(ch, std::max<int>(ch.period + delta, lowest(ch)));
-  else set_period(ch, std::min<int>(ch.period + delta, highest(ch)));
+// Up and down each keep their own bound even by 0: a slide up of 0 still lifts a period
+// shorter than the row's shortest (one left by another sample, or the 0 of a cut) to it.
+void ModelSequencer::slide_up(GusChannel& ch, int by) {
+  set_period(ch, std::max<int>(ch.period - by, lowest(ch)));
+}
+
+void ModelSequencer::slide_down(GusChannel& ch, int by) {
+  set_period(ch, std::min<int>(ch.period + by, highest(ch)));
 }
 
 void ModelSequencer::set_period(GusChannel& ch, int period) {

@@ -42,8 +42,10 @@ class ModelSequencer {
   void extended_tick_action(GusChannel& ch);
   void tone_portamento(GusChannel& ch, int speed);
   void vibrato(GusChannel& ch, int speed, int depth);
-  // period <- period + delta within the sample's finetune row, and its frequency.
-  void slide(GusChannel& ch, int delta);
+  // period <- period - by (up) or + by (down) within the sample's finetune row, and its
+  // frequency.
+  void slide_up(GusChannel& ch, int by);
+  void slide_down(GusChannel& ch, int by);
   void set_period(GusChannel& ch, int period);
   uint16_t frequency_of(int period) const { return frequency.at(period); }
 

@@ -11,15 +11,17 @@ namespace {
 
 constexpr size_t kHeaderBytes = 1084;
 constexpr size_t kTagOffset = 1080;
+constexpr uint32_t kLongestSample = 65534;
 
 uint16_t be16(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
 }
 
 GusSample read_sample_header(std::span<const uint8_t> header) {
-  uint16_t words = be16(header, 22);
+  uint32_t words = be16(header, 22);
   GusSample s;
-  s.length = static_cast<uint16_t>(words < 2 ? 0 : 2 * words);
+  // A length past 16 bits of bytes is the player's choice to make: it keeps the first 65,534.
+  s.length = static_cast<uint16_t>(words < 2 ? 0 : std::min<uint32_t>(2 * words, kLongestSample));
   // Only the low four bits of a finetune byte mean anything.
   s.finetune = header[24] & 15;
   s.volume = std::min<uint16_t>(header[25], 64);

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "tests/gus_model/model_rig.h"
-#include "tests/support/process.h"
+#include "tests/support/module_files.h"
 
 namespace plovika::gus_model {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::openmpt_seconds;
 
 bool uses_loop_or_delay(const ModelSong& song) {
   for (const Track& t : song.tracks) {
@@ -44,23 +45,6 @@ double first_pass_seconds(GusModel& m) {
     }
   }
   return -1;
-}
-
-// openmpt123's length of the module's first subsong, in seconds; -1 when it gives none.
-double openmpt_seconds(const fs::path& module) {
-  char scratch[] = "/tmp/plovika-openmpt-XXXXXX";
-  if (!mkdtemp(scratch)) return -1;
-  auto run = test_support::run_process("/usr/bin/openmpt123", {"--info", "--subsong", "0", module},
-                                       {}, scratch, scratch);
-  fs::remove_all(scratch);
-  size_t at = run.out.find("Duration...: ");
-  int minutes = 0;
-  double seconds = 0;
-  if (at == std::string::npos ||
-      std::sscanf(run.out.c_str() + at + 13, "%d:%lf", &minutes, &seconds) != 2) {
-    return -1;
-  }
-  return 60 * minutes + seconds;
 }
 
 TEST(RealModules, FirstPassesLastAsLongAsOpenmptsInRange) {

@@ -166,13 +166,38 @@ Outcome run_demo(const std::map<std::string, std::string>& env,
 }
 
 TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {
+  // Into a file: the rows above the cursor as plain text.
   Outcome o = run_demo({{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out.rfind("demo\n", 0), 0u) << o.out;
-  // Rows 0 and 1 above the cursor, in their colours, with a reset after each line and at the end.
-  EXPECT_NE(o.out.find("Hello\x1b[0m\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("mplain\x1b[0m\n\x1b[0m"), std::string::npos) << o.out;
-  EXPECT_EQ(o.out.substr(o.out.size() - 4), "\x1b[0m");
+  EXPECT_EQ(o.out, "demo\nHello\nplain\n");
+}
+
+TEST(HeadlessProcess, TextScreenInColourOnlyOnATerminalWithoutNoColor) {
+  struct Case {
+    const char* no_color;  // null: not set
+    bool colour;
+  } cases[] = {{nullptr, true}, {"", true}, {"1", false}};
+  std::string dir = fresh_dir("terminal");
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    test_support::Command demo{PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo",
+                               {},
+                               {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}},
+                               fs::current_path().string()};
+    if (c.no_color) demo.env["NO_COLOR"] = c.no_color;
+    Outcome o = test_support::run_on_terminal(demo, dir);
+    SCOPED_TRACE(c.no_color ? std::string("NO_COLOR=\"") + c.no_color + "\"" : "no NO_COLOR");
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (c.colour) {
+      // Rows 0 and 1 in their colours, with a reset after each line and at the end.
+      EXPECT_EQ(o.out.rfind("demo\n\x1b[38;2;", 0), 0u) << o.out;
+      EXPECT_NE(o.out.find("Hello\x1b[0m\n"), std::string::npos) << o.out;
+      EXPECT_NE(o.out.find("mplain\x1b[0m\n\x1b[0m"), std::string::npos) << o.out;
+      EXPECT_EQ(o.out.substr(o.out.size() - 4), "\x1b[0m");
+    } else {
+      EXPECT_EQ(o.out, "demo\nHello\nplain\n");
+    }
+  }
 }
 
 TEST(HeadlessProcess, ExitStatusesAndMessages) {

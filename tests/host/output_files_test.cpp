@@ -167,11 +167,31 @@ TEST(TextScreen, RowsAboveTheCursorInColourWithTrailingBlanksCut) {
       "\x1b[38;2;0;0;0;48;2;4;8;12m \x1b[0m\n"
       "\x1b[0m";
   EXPECT_EQ(out, expected);
+  // The same rows as plain text: the characters alone, cut at the same place.
+  EXPECT_EQ(format_text_screen(s, 2, TextColours::kPlain), "Hi \xe2\x96\x88\n \n");
   EXPECT_EQ(format_text_screen(s, 0), "\x1b[0m");
+  EXPECT_EQ(format_text_screen(s, 0, TextColours::kPlain), "");
   // A hidden cursor (row past the screen) prints every row.
   size_t lines = 0;
   for (char c : format_text_screen(s, 200)) lines += c == '\n';
   EXPECT_EQ(lines, 25u);
+}
+
+TEST(TextScreen, ColourOnlyOnATerminalWhenNoColorIsUnsetOrEmpty) {
+  struct Case {
+    bool terminal;
+    const char* no_color;
+    TextColours want;
+  } cases[] = {{true, nullptr, TextColours::kColour},
+               {true, "", TextColours::kColour},
+               {true, "1", TextColours::kPlain},
+               {true, "0", TextColours::kPlain},  // any value at all
+               {false, nullptr, TextColours::kPlain},
+               {false, "1", TextColours::kPlain}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_colours_for(c.terminal, c.no_color), c.want)
+        << c.terminal << " " << (c.no_color ? c.no_color : "(unset)");
+  }
 }
 
 TEST(TextScreen, BlinkBitIsABrightBackgroundOnlyWithBlinkingOff) {

@@ -50,9 +50,9 @@ TEST_F(ExeTest, RunsToTheEndScreenFromItsOwnFolder) {
             0u)
       << o.out;
   EXPECT_TRUE(fs::exists(dir_ / "out" / "frame-001200.png"));
-  // The end screen stays on the terminal, in colour, with the colours reset at the end.
-  EXPECT_NE(o.out.find("\x1b["), std::string::npos);
-  EXPECT_EQ(o.out.substr(o.out.size() - 4), "\x1b[0m");
+  // The end screen stays behind, as plain text in a file.
+  EXPECT_EQ(o.out.find("\x1b["), std::string::npos);
+  EXPECT_NE(o.out.find("Thank you for watching!"), std::string::npos) << o.out;
 }
 
 TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
@@ -69,7 +69,7 @@ TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
     EXPECT_EQ(o.status, 2) << c.program << " in " << c.cwd << ": " << o.err;
     EXPECT_NE(o.out.find("\nRuntime error 2 at "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("No Sound Card Found."), std::string::npos);
-    EXPECT_EQ(o.out.find("\x1b["), std::string::npos) << "no end screen after an error";
+    EXPECT_EQ(o.out.find("Thank you for watching!"), std::string::npos) << "no end screen after an error";
     // The last retrace before the error shows the text screen: a 720-dot-wide picture.
     std::string png = plovika::test_support::slurp((dir_ / "out" / "frame-000040.png").string());
     ASSERT_GT(png.size(), 24u);

@@ -304,13 +304,44 @@ TEST_F(IntroRunTest, SetupWithoutEnvironmentRightThenEnterRunsSilent) {
   EXPECT_LT(rms(run, 0, run.frame_time.back()), 1.0);
 }
 
-TEST_F(IntroRunTest, SetupCardZeroFromUltrasndReachesTheSoundSystem) {
-  // The hardware-voice back-end plays nothing yet; the calls are made with card 0 all the same.
-  IntroRun run = run_with_keys(setup_machine({"ULTRASND=240,1,1,11,7", "BLASTER=A220 I7 D1 T4"}),
-                               "1:o 1.2:enter 3:space 14:esc");
+TEST_F(IntroRunTest, SetupCardZeroFromUltrasndPlaysThroughTheGf1) {
+  MachineConfig cfg = setup_machine({"ULTRASND=240,1,1,11,7", "BLASTER=A220 I7 D1 T4"});
+  cfg.sound_blaster = kCardNone;  // the GF1 alone, so the host hears one card
+  cfg.gus = true;
+  cfg.gus_dma = 1;
+  IntroRun run = run_with_keys(cfg, "1:o 1.2:enter 3:space 14:esc");
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.volumes.size(), 206u);
   EXPECT_EQ(run.volumes.front(), 255);
+  ASSERT_FALSE(run.frames.empty());
+  EXPECT_EQ(run.rate, 44100u) << "the GF1's rate with 14 voices, not the Sound Blaster's";
+  const Time first = run.frame_time.front();
+  EXPECT_GT(rms(run, first + 5 * kSecond, first + 10 * kSecond), 300.0);
+}
+
+TEST_F(IntroRunTest, UltrasndPlaysThroughTheGf1AndFadesWithTheFire) {
+  MachineConfig cfg;
+  cfg.gus = true;
+  cfg.environment = {"ULTRASND=240,5,5,11,7"};
+  IntroRun run = run_with_keys(cfg, "3:space 20:esc");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("Gravis Ultrasound Detected!"), std::string::npos) << run.console;
+  ASSERT_EQ(run.volumes.size(), 206u);
+  ASSERT_FALSE(run.frames.empty());
+  EXPECT_EQ(run.rate, 44100u);
+  Time start = run.frame_time.front(), end = run.frame_time.back();
+  Time fade_start = 0;
+  for (size_t i = 0; i < run.frames.size() && fade_start == 0; ++i) {
+    if (run.frames[i].esc_seen) fade_start = run.frame_time[i];
+  }
+  EXPECT_LT(rms(run, 0, start - kSecond), 1.0) << "silence before the music starts";
+  double playing = rms(run, start + 5 * kSecond, fade_start);
+  EXPECT_GT(playing, 1000.0) << "the music is heard";
+  // Halfway through the fade the interface volume is near 128, the player's scale near 64.
+  double halfway = rms(run, fade_start + (end - fade_start) / 2 - kSecond / 4,
+                       fade_start + (end - fade_start) / 2 + kSecond / 4);
+  EXPECT_LT(halfway, playing * 0.8);
+  EXPECT_LT(rms(run, end - kSecond / 2, end), playing / 20) << "it has faded with the fire";
 }
 
 }  // namespace

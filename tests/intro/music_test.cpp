@@ -3,6 +3,8 @@
 // intro running silently.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/machine.h"
 #include "sound/system/music.h"
 #include "fixtures/module_writer.h"
+#include "tests/sb/sb_support.h"
 
 namespace plovika {
 namespace {
@@ -145,18 +148,30 @@ TEST(SoundSystem, AFailedLoadIsNeverStartedAndStopOnlyReleases) {
   EXPECT_EQ(log, expected);
 }
 
-TEST(SoundSystem, TheHardwareVoiceCardHasNoBackEndYetAndStaysSilent) {
-  Machine m;
+TEST(SoundSystem, TheHardwareVoiceCardPlaysThroughTheGf1AndStopGivesEverythingBack) {
+  MachineConfig cfg;
+  cfg.directory = PLOVIKA_BINARY_DIR;
+  cfg.gus = true;
+  Machine m(cfg);
+  sbtest::PcmRecorder host;
+  m.attach_host(&host);
+  auto vectors = vectors_of(m);
   SoundSystem sound(m);
-  const Time t0 = m.now();
-  sound.MusicInit(0x220, 1, 22000, 7, kCardGus);
+  sound.MusicInit(0x240, 5, 22000, 7, kCardGus);
   sound.MusicLoad("PLOVIKA.EXE", -99304, kCardGus);
+  EXPECT_TRUE(sound.loaded());
+  ASSERT_NE(sound.watch(kCardGus), nullptr);
+  sound.MusicSetVolume(255, kCardGus);
   sound.MusicStart(kCardGus);
+  EXPECT_TRUE(sound.playing());
+  m.advance(3 * kSecond);
+  int peak = 0;
+  for (int16_t v : host.pcm) peak = std::max(peak, std::abs(int{v}));
+  EXPECT_GT(peak, 1000);
+  EXPECT_GT(sound.watch(kCardGus)->position().order + sound.watch(kCardGus)->position().row, 0);
   sound.MusicStop(kCardGus);
-  EXPECT_FALSE(sound.loaded());
-  EXPECT_EQ(sound.watch(kCardGus), nullptr);
-  EXPECT_EQ(m.now(), t0);
-  EXPECT_EQ(m.dos().opens_attempted(), 0);
+  EXPECT_TRUE(vectors_of(m) == vectors) << "the clock's vector is back";
+  EXPECT_EQ(m.memory().blocks_in_use(), 0u);
 }
 
 TEST(SoundSystem, LoadGetsTheNameUpToItsZero) {

@@ -12,27 +12,9 @@
 namespace plovika {
 namespace {
 
+using sbtest::crossing_rate;
+using sbtest::first_sound;
 using sbtest::Rig;
-
-// Upward zero crossings per second over `frames` frames from `from`.
-double crossing_rate(const std::vector<int16_t>& s, size_t from, size_t frames, double rate) {
-  int first = -1, last = -1, count = 0;
-  for (size_t i = from + 1; i < from + frames && i < s.size(); ++i) {
-    if (s[i - 1] < 0 && s[i] >= 0) {
-      if (first < 0) first = static_cast<int>(i);
-      last = static_cast<int>(i);
-      ++count;
-    }
-  }
-  if (count < 2) return 0;
-  return (count - 1) * rate / (last - first);
-}
-
-size_t first_sound(const std::vector<int16_t>& s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == 0) ++i;
-  return i;
-}
 
 double energy(const std::vector<int16_t>& s) {
   double e = 0;

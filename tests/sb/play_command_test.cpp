@@ -20,61 +20,19 @@
 #include "formats/module_layout.h"
 #include "tests/sb/sb_rig.h"
 #include "tests/support/output_check.h"
+#include "tests/support/play_command.h"
 #include "tests/support/process.h"
 
 namespace plovika {
 namespace {
 
-const std::string kCommand = std::string(PLOVIKA_BINARY_DIR) + "/tools/play/plovika-play";
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-Outcome run_play(const std::string& dir, const std::string& args) {
-  std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-  std::string cmd = "PLOVIKA_HOST= " + kCommand + " " + args + " >" + out + " 2>" + err;
-  int raw = std::system(cmd.c_str());
-  Outcome o;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = slurp(out);
-  o.err = slurp(err);
-  return o;
-}
-
-struct Wav {
-  uint32_t rate = 0;
-  uint16_t channels = 0;
-  std::vector<int16_t> samples;
-  double seconds() const {
-    return channels ? static_cast<double>(samples.size()) / channels / rate : 0;
-  }
-};
-
-Wav read_wav(const std::string& path) {
-  std::string b = slurp(path);
-  Wav w;
-  if (b.size() < 44) return w;
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(b[at + k]);
-    return v;
-  };
-  w.channels = static_cast<uint16_t>(static_cast<uint8_t>(b[22]));
-  w.rate = u32(24);
-  uint32_t bytes = u32(40);
-  w.samples.resize(bytes / 2);
-  std::memcpy(w.samples.data(), b.data() + 44, std::min<size_t>(bytes, b.size() - 44));
-  return w;
-}
+using test_support::kPlayCommand;
+using test_support::line_count;
+using test_support::Outcome;
+using test_support::read_wav;
+using test_support::run_play;
+using test_support::slurp;
+using test_support::Wav;
 
 // One pattern at speed 1 with a tone on channel 0: the first pass is 64 ticks.
 test::ModuleWriter quick_song() {
@@ -84,15 +42,11 @@ test::ModuleWriter quick_song() {
   return w;
 }
 
-int line_count(const std::string& s) {
-  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
-}
-
 TEST(PlayCommand, HelpNamesEveryOption) {
   test::TempModule file(quick_song());
   Outcome o = run_play(file.dir(), "--help");
   EXPECT_EQ(o.status, 0);
-  for (const char* option : {"--card", "sbpro", "--rate", "--volume", "--wav", "--seconds",
+  for (const char* option : {"--card", "gus", "sbpro", "--rate", "--volume", "--wav", "--seconds",
                              "--trace", "exit status"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
@@ -117,7 +71,7 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
       {tiny.dir() + "/TINY.MOD", "too short"},
   };
   for (const Case& c : cases) {
-    Outcome o = run_play(six_file.dir(), c.path + " --wav " + six_file.dir() + "/x.wav");
+    Outcome o = run_play(six_file.dir(), c.path + " --card sbpro --wav " + six_file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1) << c.path;
     EXPECT_EQ(line_count(o.err), 1) << o.err;
     EXPECT_NE(o.err.find(c.path), std::string::npos) << o.err;
@@ -129,7 +83,8 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
 TEST(PlayCommand, CommandLineMistakesGetStatus2) {
   test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
-  for (const std::string& args : {std::string(""), "--bogus " + song, song + " --card gus",
+  for (const std::string& args : {std::string(""), "--bogus " + song, song + " --card pas",
+                                  song + " --card gus --rate 22000",
                                   song + " --rate 50000", song + " --volume 256",
                                   song + " --seconds -1", song + " --rate"}) {
     Outcome o = run_play(file.dir(), args);
@@ -147,11 +102,11 @@ TEST(PlayCommand, RefusalsStateTheRule) {
     std::string args;
     const char* rule;
   } cases[] = {
-      {song + " --rate 100000", "from 4000 to 27903 for this card (which then plays at most 29411"},
-      {song + " --rate 27904", "27903"},
+      {song + " --card sbpro --rate 100000", "from 4000 to 27903 for this card (which then plays at most 29411"},
+      {song + " --card sbpro --rate 27904", "27903"},
       {song + " --card sb --rate 27000", "from 4000 to 26265 for this card (which then plays "
                                          "at most 26315"},
-      {song + " --rate 22000.5", "whole number"},
+      {song + " --card sbpro --rate 22000.5", "whole number"},
       {song + " --seconds 1e9", "at most 86400"},
   };
   for (const Case& c : cases) {
@@ -168,7 +123,8 @@ TEST(PlayCommand, AModuleCutInItsSampleDataPlaysWithAWarning) {
   cut.resize(formats::kModuleHeaderBytes + formats::pattern_bytes(4) + 10);
   ASSERT_LT(cut.size(), whole);
   test::TempModule file(cut, "CUT.MOD");
-  Outcome o = run_play(file.dir(), file.dir() + "/CUT.MOD --wav " + file.dir() + "/out.wav");
+  Outcome o = run_play(file.dir(),
+                       file.dir() + "/CUT.MOD --card sbpro --wav " + file.dir() + "/out.wav");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(line_count(o.err), 1) << o.err;
   EXPECT_NE(o.err.find("warning: ends inside its sample data (" + std::to_string(cut.size()) +
@@ -178,7 +134,8 @@ TEST(PlayCommand, AModuleCutInItsSampleDataPlaysWithAWarning) {
   EXPECT_GT(read_wav(file.dir() + "/out.wav").seconds(), 1.0);
 
   test::TempModule intact(quick_song());
-  Outcome quiet = run_play(intact.dir(), intact.dir() + "/" + intact.name() + " --wav /dev/null");
+  Outcome quiet = run_play(intact.dir(),
+                           intact.dir() + "/" + intact.name() + " --card sbpro --wav /dev/null");
   EXPECT_EQ(quiet.err, "");
 }
 
@@ -210,7 +167,7 @@ TEST(PlayCommand, SecondsAndTrace) {
   test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
   std::string wav = file.dir() + "/out.wav";
-  Outcome o = run_play(file.dir(), song + " --seconds 0.5 --trace --wav " + wav);
+  Outcome o = run_play(file.dir(), song + " --card sbpro --seconds 0.5 --trace --wav " + wav);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NEAR(read_wav(wav).seconds(), 0.5, 0.01);
   ASSERT_GT(line_count(o.out), 1);
@@ -247,7 +204,7 @@ TEST(PlayCommand, ASongThatLoopsForEverEndsAfterOneRound) {
   }
   test::TempModule file(bytes, "ENDLESS.MOD");
   const std::string wav = file.dir() + "/out.wav";
-  Outcome o = run_play(file.dir(), file.dir() + "/ENDLESS.MOD --wav " + wav);
+  Outcome o = run_play(file.dir(), file.dir() + "/ENDLESS.MOD --card sbpro --wav " + wav);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(line_count(o.err), 1) << o.err;
   EXPECT_NE(o.err.find("the song loops for ever"), std::string::npos) << o.err;
@@ -320,7 +277,7 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
           std::string(moment.name) + ", signal " + std::to_string(signal.number);
       std::filesystem::remove(wav);
       auto started = test_support::start_process(
-          kCommand,
+          kPlayCommand,
           {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--wav", wav}, {},
           file.dir(), file.dir());
       ASSERT_TRUE(test_support::wait_until(started, [&] {
@@ -343,7 +300,7 @@ TEST(PlayCommand, StopSignalsEndRealTimePlay) {
   for (const auto& signal : test_support::kStopSignals) {
     std::filesystem::remove(file.dir() + "/stdout");  // the last run's trace
     auto started = test_support::start_process(
-        kCommand, {file.dir() + "/" + file.name(), "--trace"}, {{"SDL_AUDIODRIVER", "dummy"}},
+        kPlayCommand, {file.dir() + "/" + file.name(), "--trace"}, {{"SDL_AUDIODRIVER", "dummy"}},
         file.dir(), file.dir());
     ASSERT_TRUE(test_support::wait_until(started, [&] {
       return slurp(started.out_path).size() > 200;

@@ -56,16 +56,6 @@ struct Rig {
   size_t start_frame = 0;
 };
 
-// A square wave of 32 bytes per period, `words` long, looped over its whole length or not.
-inline test::SampleSpec square_sample(uint16_t words = 32, bool loop = true) {
-  test::SampleSpec s{.words = words,
-                     .volume = 64,
-                     .loop_start_words = 0,
-                     .loop_length_words = static_cast<uint16_t>(loop ? words : 0)};
-  for (int i = 0; i < 2 * words; ++i) {
-    s.data.push_back(static_cast<uint8_t>(i % 32 < 16 ? 100 : -100));
-  }
-  return s;
-}
+using test::square_sample;
 
 }  // namespace plovika::sbtest

@@ -1,5 +1,5 @@
-// Helpers of the Sound Blaster tests: a host that keeps the PCM it is given, and a machine
-// with an emulated card.
+// Helpers of the sound tests: a host that keeps the PCM it is given, measures of its pitch and
+// onsets, and a machine with an emulated card.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,27 @@ struct PcmRecorder : HostSink {
   int16_t left(size_t i) const { return pcm[2 * i]; }
   int16_t right(size_t i) const { return pcm[2 * i + 1]; }
 };
+
+// Upward zero crossings per second over `frames` frames from `from`.
+inline double crossing_rate(const std::vector<int16_t>& s, size_t from, size_t frames,
+                            double rate) {
+  int first = -1, last = -1, count = 0;
+  for (size_t i = from + 1; i < from + frames && i < s.size(); ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      if (first < 0) first = static_cast<int>(i);
+      last = static_cast<int>(i);
+      ++count;
+    }
+  }
+  if (count < 2) return 0;
+  return (count - 1) * rate / (last - first);
+}
+
+inline size_t first_sound(const std::vector<int16_t>& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == 0) ++i;
+  return i;
+}
 
 inline MachineConfig card_config(SoundCard model, uint16_t port = 0x220,
                                  uint8_t irq = 7, uint8_t dma = 1) {

@@ -1,8 +1,12 @@
 // Runs a program of the build as its own process, as a user would: arguments, environment and
-// working folder given, standard output and error collected, exit status returned.
+// working folder given, standard output and error collected, exit status returned; with its
+// standard output on a file, or on a terminal of its own, or in the background while the test
+// does something to it.
 #pragma once
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -13,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +34,34 @@ inline std::string slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+struct Command {
+  std::string program;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;  // the whole environment (PATH has a default)
+  std::string cwd;
+};
+
+// In the child: goes to the command's folder and becomes the command; never returns.
+[[noreturn]] inline void exec_command(const Command& c) {
+  std::vector<std::string> env_strings;
+  if (!c.env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
+  for (const auto& [k, v] : c.env) env_strings.push_back(k + "=" + v);
+  std::vector<std::string> arg_strings = {c.program};
+  arg_strings.insert(arg_strings.end(), c.args.begin(), c.args.end());
+  std::vector<char*> envp, argv;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  for (auto& s : arg_strings) argv.push_back(s.data());
+  envp.push_back(nullptr);
+  argv.push_back(nullptr);
+  if (chdir(c.cwd.c_str()) != 0) _exit(99);
+  execve(c.program.c_str(), argv.data(), envp.data());
+  _exit(98);
+}
+
+inline int exit_status(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
 // A process started and not yet waited for.
 struct Started {
   pid_t pid = -1;
@@ -40,35 +73,33 @@ inline Started start_process(const std::string& program, const std::vector<std::
                              const std::map<std::string, std::string>& env,
                              const std::string& cwd, const std::string& scratch) {
   Started started{-1, scratch + "/stdout", scratch + "/stderr"};
-  std::vector<std::string> env_strings;
-  if (!env.count("PATH")) env_strings.push_back("PATH=/usr/bin:/bin");
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<std::string> arg_strings = {program};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> envp, argv;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  for (auto& s : arg_strings) argv.push_back(s.data());
-  envp.push_back(nullptr);
-  argv.push_back(nullptr);
+  const Command command{program, args, env, cwd};
   started.pid = fork();
   if (started.pid == 0) {
     if (!freopen(started.out_path.c_str(), "w", stdout) ||
-        !freopen(started.err_path.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin) ||
-        chdir(cwd.c_str()) != 0) {
+        !freopen(started.err_path.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) {
       _exit(99);
     }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(98);
+    exec_command(command);
   }
   return started;
 }
 
-// Waits for the process to end.
-inline Outcome finish_process(const Started& started) {
+// Waits for the process to end; one still running after `limit` is killed (status -1).
+inline Outcome finish_process(const Started& started,
+                              std::optional<std::chrono::milliseconds> limit = std::nullopt) {
   Outcome o;
   int status = 0;
-  waitpid(started.pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (limit) {
+    const auto give_up = std::chrono::steady_clock::now() + *limit;
+    while (waitpid(started.pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > give_up) kill(started.pid, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } else {
+    waitpid(started.pid, &status, 0);
+  }
+  o.status = exit_status(status);
   o.out = slurp(started.out_path);
   o.err = slurp(started.err_path);
   return o;
@@ -96,6 +127,32 @@ inline Outcome run_process(const std::string& program, const std::vector<std::st
                            const std::map<std::string, std::string>& env, const std::string& cwd,
                            const std::string& scratch) {
   return finish_process(start_process(program, args, env, cwd, scratch));
+}
+
+// Runs the command with its standard input and output on a terminal of its own (lines go out
+// as written, without the terminal's CR), its standard error to a file in `scratch`.
+inline Outcome run_on_terminal(const Command& c, const std::string& scratch) {
+  const std::string err_path = scratch + "/stderr";
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    termios t{};
+    tcgetattr(STDOUT_FILENO, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+    if (!freopen(err_path.c_str(), "w", stderr)) _exit(99);
+    exec_command(c);
+  }
+  Outcome o;
+  if (pid < 0) return o;
+  char buf[4096];
+  for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) o.out.append(buf, n);
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = exit_status(status);
+  o.err = slurp(err_path);
+  return o;
 }
 
 }  // namespace plovika::test_support

@@ -110,7 +110,7 @@ int play_main(int argc, char** argv) {
     std::fputs(usage_text(), stdout);
     return 0;
   }
-  auto mod = check_module(options->file, error);
+  auto mod = check_module(options->file, options->card, error);
   if (!mod) return fail(options->file, error);
   if (!mod->warning.empty()) {
     std::fprintf(stderr, "plovika-play: %s: warning: %s\n", options->file.c_str(),

@@ -109,9 +109,42 @@ std::string cut_short_reason(int64_t size, int64_t end, const char* part) {
          std::to_string(end) + " bytes)";
 }
 
+// Whether the card's player loads the module, on a machine of its own that has the card.
+bool loads(const ModuleFile& mod, SoundCard card) {
+  MachineConfig config;
+  config.directory = mod.dir;
+  uint16_t port = 0x220;
+  uint8_t dma = 1;
+  if (card == kCardGus) {
+    config.gus = true;
+    port = config.gus_port;
+    dma = config.gus_dma;
+  } else {
+    card = kCardSbPro;  // the Sound Blaster's load touches no card
+  }
+  Machine scratch(config);
+  SoundSystem music(scratch);
+  music.MusicInit(port, dma, 22000, 7, card);
+  music.MusicLoad(mod.name, -mod.size, card);
+  const bool loaded = music.loaded();
+  music.MusicStop(card);
+  return loaded;
+}
+
+std::string unknown_tag(const uint8_t* tag, SoundCard card) {
+  const std::string quoted = "\"" + escaped(tag, formats::kTagBytes) + "\"";
+  if (card == kCardGus) return "not a 4-, 6- or 8-channel module (format tag " + quoted + ")";
+  if (const int channels = formats::channels_of_tag(tag, formats::kVoiceCardTags)) {
+    return "a " + std::to_string(channels) + "-channel module (format tag " + quoted +
+           "): the Sound Blaster player takes 4 or 8 channels; --card gus plays it";
+  }
+  return "not a 4- or 8-channel module (format tag " + quoted + ")";
+}
+
 }  // namespace
 
-std::optional<ModuleFile> check_module(const std::string& path, std::string& reason) {
+std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
+                                       std::string& reason) {
   uint8_t header[kModuleHeaderBytes] = {};
   int64_t size = 0;
   if (!read_header(path, header, size, reason)) return std::nullopt;
@@ -120,10 +153,11 @@ std::optional<ModuleFile> check_module(const std::string& path, std::string& rea
     return std::nullopt;
   }
   ModuleFile mod;
-  mod.channels = formats::channels_of_tag(header + kTagOffset);
+  mod.channels = card == kCardGus
+                     ? formats::channels_of_tag(header + kTagOffset, formats::kVoiceCardTags)
+                     : formats::channels_of_tag(header + kTagOffset);
   if (mod.channels == 0) {
-    reason = "not a 4- or 8-channel module (format tag \"" +
-             escaped(header + kTagOffset, formats::kTagBytes) + "\")";
+    reason = unknown_tag(header + kTagOffset, card);
     return std::nullopt;
   }
   std::filesystem::path p(path);
@@ -137,15 +171,7 @@ std::optional<ModuleFile> check_module(const std::string& path, std::string& rea
   }
   mod.size = static_cast<int32_t>(size);
   mod.title = printable(header, formats::kModuleTitleBytes);
-
-  MachineConfig config;
-  config.directory = mod.dir;
-  Machine scratch(config);
-  SoundSystem music(scratch);
-  music.MusicInit(0x220, 1, 22000, 7, kCardSbPro);  // a load touches no card
-  music.MusicLoad(mod.name, -mod.size, kCardSbPro);
-  const bool loaded = music.loaded();
-  music.MusicStop(kCardSbPro);
+  const bool loaded = loads(mod, card);
   const ModuleExtent extent = extent_of(header, mod.channels);
   if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";

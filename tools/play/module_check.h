@@ -1,10 +1,12 @@
 // The checks plovika-play makes before it starts: the file exists, can be read, is a module of
-// a format the player knows, and the player's loader takes it.
+// a format the card's player knows, and that player's loader takes it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/sound_card.h"
 
 namespace plovika::play {
 
@@ -17,7 +19,9 @@ struct ModuleFile {
   std::string warning;  // what is wrong with a module the loader still takes; empty if none
 };
 
-// On failure returns nothing with the reason in `reason` (without the file's name).
-std::optional<ModuleFile> check_module(const std::string& path, std::string& reason);
+// For the player of `card` (no card: the Sound Blaster player's song runs). On failure returns
+// nothing with the reason in `reason` (without the file's name).
+std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
+                                       std::string& reason);
 
 }  // namespace plovika::play

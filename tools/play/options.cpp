@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "sound/sb/sb_player.h"
+#include "sound/system/music.h"
 
 namespace plovika::play {
 
@@ -26,7 +26,9 @@ bool parse_whole(const std::string& text, long lo, long hi, long& value) {
 }
 
 bool parse_card(const std::string& text, SoundCard& card) {
-  if (text == "sb") {
+  if (text == "gus") {
+    card = kCardGus;
+  } else if (text == "sb") {
     card = kCardSb;
   } else if (text == "sbpro") {
     card = kCardSbPro;
@@ -47,18 +49,12 @@ uint16_t max_rate(SoundCard card) {
 
 namespace {
 
-uint32_t card_rate(SoundCard card, uint16_t rate) {
-  const bool stereo = card == kCardSbPro;
-  const uint32_t bytes_per_second = 1000000u / (256u - time_constant_for(rate, stereo));
-  return stereo ? bytes_per_second / 2 : bytes_per_second;
-}
-
 uint32_t max_card_rate(SoundCard card) {
   // The time constant rounds, so the highest rate the card plays need not come from the
   // highest rate asked for.
   uint32_t most = 0;
   for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
-    most = std::max(most, card_rate(card, static_cast<uint16_t>(rate)));
+    most = std::max(most, sound_blaster_output_rate(card, static_cast<uint16_t>(rate)));
   }
   return most;
 }
@@ -93,7 +89,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     } else if (a == "--card") {
       if (!value(v)) return std::nullopt;
       if (!parse_card(v, o.card)) {
-        error = "--card takes sb, sbpro or none, not \"" + v + "\"";
+        error = "--card takes gus, sb, sbpro or none, not \"" + v + "\"";
         return std::nullopt;
       }
     } else if (a == "--rate") {
@@ -133,6 +129,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     error = "no module given (see --help)";
     return std::nullopt;
   }
+  if (!rate_text.empty() && o.card == kCardGus) {
+    error = "--rate is for the Sound Blaster: the gus card plays at its own 44,100 Hz";
+    return std::nullopt;
+  }
   if (!rate_text.empty()) {
     long n = 0;
     if (!parse_whole(rate_text, kMinRate, max_rate(o.card), n)) {
@@ -147,9 +147,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 const char* usage_text() {
   return R"(usage: plovika-play FILE [options]
 
-Plays a 4- or 8-channel module (M.K., FLT4, 8CHN, FLT8) through the PLOVIKA sound system on
-an emulated PC: the software mixer feeding an emulated Sound Blaster, paced by the emulated
-real-time clock, exactly as the intro plays its own song.
+Plays a module through the PLOVIKA sound system on an emulated PC, exactly as the intro plays
+its own song: by default on the emulated hardware-voice card (GF1), which mixes in its own
+voices and sounds best; or by the software mixer feeding an emulated Sound Blaster. The gus
+card takes 4-, 6- and 8-channel modules (M.K., FLT4, 6CHN, 8CHN, FLT8, OCTA), the Sound
+Blaster 4- and 8-channel ones (M.K., FLT4, 8CHN, FLT8).
 
 It plays in real time through the window host's audio, or with --wav renders as fast as it
 can to a WAV file. It stops at the end of the song's first pass (when play comes back to a
@@ -159,21 +161,27 @@ given, with a warning). On a terminal it shows the song's title, the position an
 elapsed time.
 
 options:
-  --card sb|sbpro|none  sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
+  --card gus|sb|sbpro|none
+                        gus (the default): the hardware-voice card, stereo at its own
+                        44,100 Hz with 14 voices, each channel on its own voice and pan;
+                        sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
                         (channels 0 and 3 left, 1 and 2 right); none: no sound, the song
-                        still runs (for --trace) and --wav writes silence. Default sbpro.
-  --rate HZ             mixing rate, 4000 to 26265 Hz (sb) or 27903 Hz (sbpro); the card
-                        plays at 1,000,000 / (256 - time constant). Default 22000.
+                        still runs (for --trace) and --wav writes silence.
+  --rate HZ             Sound Blaster mixing rate, 4000 to 26265 Hz (sb) or 27903 Hz
+                        (sbpro); the card plays at 1,000,000 / (256 - time constant).
+                        Default 22000. Not for gus.
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing.
   --seconds N           stop after N seconds of music (above 0, at most 86400).
-  --trace               print the engine's trace to standard output: one line per channel
+  --trace               print the player's trace to standard output: one line per channel
                         and tick (tick, order, row, tick in row, channel, period, hz,
-                        volume, sample, playing).
+                        volume, sample, playing); on gus each tick's lines come after the
+                        tick's update phase and show what the card's voices were told.
   --help                this text.
 
-The card sits at port 220h, IRQ 7, DMA channel 1. A whole file is loaded as the module
+The Sound Blaster sits at port 220h, IRQ 7, DMA channel 1; the gus card at 240h, DMA
+channel 5, IRQ 11. A whole file is loaded as the module
 (offset minus the file's size). Host settings (PLOVIKA_HOST and others) are read as for the
 intro; real-time play needs a display for the window host.
 

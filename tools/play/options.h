@@ -12,8 +12,8 @@ namespace plovika::play {
 
 struct Options {
   std::string file;
-  SoundCard card = kCardSbPro;  // kCardSbPro, kCardSb or kCardNone
-  uint16_t rate = 22000;  // mixing rate in Hz
+  SoundCard card = kCardGus;  // kCardGus, kCardSbPro, kCardSb or kCardNone
+  uint16_t rate = 22000;  // mixing rate in Hz, for the Sound Blaster
   uint8_t volume = 255;
   std::string wav;        // empty: play in real time
   std::optional<double> seconds;
@@ -28,7 +28,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 // The text of --help.
 const char* usage_text();
 
-// The largest mixing rate whose output ring fits the player's mix block.
+// The largest mixing rate whose output ring fits the Sound Blaster player's mix block.
 uint16_t max_rate(SoundCard card);
 inline constexpr uint16_t kMinRate = 4000;
 // The longest --seconds: a day of music.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/stop_signals.h"
+#include "platform/gf1.h"
 #include "platform/sound_blaster.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr uint16_t kPort = 0x220;
 constexpr uint8_t kIrq = 7;
 constexpr uint8_t kDma = 1;
+constexpr uint16_t kGusPort = 0x240;
+constexpr uint8_t kGusDma = 5;
 constexpr Time kStep = 10 * kMillisecond;
 
 // A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
@@ -71,6 +74,12 @@ void run_until(Machine& m, Watcher& w, Time start, Time limit) {
   }
 }
 
+// Every card fitted hands the host what it has played up to now.
+void render_cards_to_now(Machine& m) {
+  if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
+  if (Gf1* gf1 = m.gf1()) gf1->render_to_now();
+}
+
 Time play_limit(const Options& o, Time start) {
   return start + (o.seconds ? static_cast<Time>(*o.seconds * kSecond) : kDefaultLimit);
 }
@@ -85,7 +94,11 @@ PlayEnd end_of(const Options& o, const Watcher& w) {
 PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav) {
   const uint8_t card = o.card;
   SoundSystem music(m);
-  music.MusicInit(kPort, kDma, o.rate, kIrq, card);
+  if (card == kCardGus) {
+    music.MusicInit(kGusPort, kGusDma, o.rate, kIrq, card);
+  } else {
+    music.MusicInit(kPort, kDma, o.rate, kIrq, card);
+  }
   music.MusicLoad(mod.name, -mod.size, card);
   if (!music.loaded()) throw std::runtime_error("the module loader does not take it");
   music.MusicSetVolume(o.volume, card);
@@ -93,18 +106,25 @@ PlayEnd play_on_card(Machine& m, const Options& o, const ModuleFile& mod, WavSin
   if (!song) throw std::runtime_error("the sound system has no player for this card");
   Watcher watcher(o, mod, *song);
   song->set_after_tick([&] {
+    const bool was_playing = !watcher.ended();
     watcher.tick();
     if (watcher.ended()) music.MusicSetVolume(0, card);  // the second pass stays silent
+    // A card that plays at once what it is told already sounds this tick: the first pass
+    // ends here.
+    if (was_playing && watcher.ended() && wav && song->queued() == 0) {
+      render_cards_to_now(m);
+      wav->set_recording(false);
+    }
   });
   music.MusicStart(card);
-  if (!music.playing()) throw std::runtime_error("the emulated Sound Blaster did not start");
+  if (!music.playing()) throw std::runtime_error("the emulated card did not start");
   const Time start = m.now();
   const Time limit = play_limit(o, start);
   if (wav) wav->set_recording(true);
   run_until(m, watcher, start, limit);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended()) m.advance(std::min(song->queued(), limit - m.now()));
-  if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
+  render_cards_to_now(m);
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
@@ -137,10 +157,13 @@ PlayEnd play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink
 MachineConfig player_config(const Options& o, const ModuleFile& mod) {
   MachineConfig c;
   c.directory = mod.dir;
-  c.sound_blaster = o.card;
+  c.sound_blaster = is_sound_blaster(o.card) ? o.card : kCardNone;
   c.sb_port = kPort;
   c.sb_irq = kIrq;
   c.sb_dma = kDma;
+  c.gus = o.card == kCardGus;
+  c.gus_port = kGusPort;
+  c.gus_dma = kGusDma;
   return c;
 }
 

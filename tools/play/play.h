@@ -9,8 +9,8 @@
 
 namespace plovika::play {
 
-// The machine the player needs: the card of the options at 220h, IRQ 7, DMA 1, and the
-// module's folder as the current directory.
+// The machine the player needs: the card of the options (a Sound Blaster at 220h, IRQ 7, DMA 1;
+// the gus card at 240h, DMA 5), and the module's folder as the current directory.
 MachineConfig player_config(const Options& o, const ModuleFile& mod);
 
 // How long one pass may last when --seconds does not say: two hours of music, the last guard

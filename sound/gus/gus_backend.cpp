@@ -1,0 +1,58 @@
+// The hardware-voice back-end: the music operations and what the song view reads from the
+// player and the card.
+#include "sound/gus/gus_backend.h"
+
+#include "platform/gf1.h"
+#include "platform/machine.h"
+#include "sound/gus/gus_load.h"
+
+namespace plovika {
+
+namespace {
+
+// The chip steps a voice by bits 15-1 of its frequency register, in 1/512 of a byte, once per
+// update; bit 0 is not read.
+constexpr uint32_t kStepFraction = 512;
+
+}  // namespace
+
+void GusBackend::init(uint16_t port, uint8_t dma, uint16_t, uint8_t, uint8_t) {
+  GusInit(player_, port, dma);
+}
+
+bool GusBackend::load(std::string_view file, int32_t offset) {
+  return GusLoad(player_.card, player_.seq.song, file, offset);
+}
+
+const Gf1* GusBackend::chip() const {
+  const Gf1* gf1 = m_.gf1();
+  return gf1 && gf1->port() == player_.card.port() ? gf1 : nullptr;
+}
+
+SongPosition GusBackend::position() const {
+  const GusSequencer& s = player_.seq;
+  return {.order = static_cast<uint8_t>(s.report.order),
+          .row = static_cast<uint8_t>(s.report.row),
+          .tick_in_row = static_cast<uint8_t>(s.state.speed - s.state.tick_countdown),
+          .row_read = s.report.row_read,
+          .song_ended = s.state.song_end,
+          .speed = static_cast<uint8_t>(s.state.speed),
+          .tempo = static_cast<uint16_t>(s.tick_step >> kGusTickStepShift)};
+}
+
+ChannelView GusBackend::channel(int k) const {
+  const GusChannel& c = player_.seq.channel[k];
+  ChannelView v{.period = c.period,
+                .volume = static_cast<uint8_t>(c.volume),
+                .sample = static_cast<uint8_t>(c.sample),
+                .tick_in_row = static_cast<uint8_t>(c.ticks_in_row),
+                .loop = std::nullopt};  // no pattern loops here, so no song loops for ever
+  if (const Gf1* gf1 = chip()) {
+    const Gf1Voice& voice = gf1->voice(k);
+    v.playing = Gf1::runs(voice);
+    if (v.playing) v.hz = uint64_t{voice.frequency} / 2 * gf1->output_rate() / kStepFraction;
+  }
+  return v;
+}
+
+}  // namespace plovika

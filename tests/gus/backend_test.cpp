@@ -1,0 +1,169 @@
+// The hardware-voice back-end end to end: a module built in the test played through the sound
+// system on the emulated GF1 and measured in the PCM the host receives (pitch, row timing, note
+// starts), and the song as a watcher sees it after every update phase.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "sound/gus/gus_pitch.h"
+#include "tests/gus/backend_rig.h"
+
+namespace plovika::test {
+namespace {
+
+using sbtest::crossing_rate;
+using sbtest::first_sound;
+
+constexpr double kAmigaClock = 3579364;
+
+TEST(GusBackend, NoteComesOutAtThePitchOfItsFrequencyValue) {
+  // The Sound Blaster's end-to-end fixture: a long square wave of 32 bytes per period.
+  ModuleWriter w;
+  w.sample(1) = square_sample(32000, false);
+  w.cell(0, 0, 0) = {428, 1};
+  GusRig rig(w);
+  rig.play(2.5);
+  GusFrequencyTable table;
+  table.build();
+  // The chip steps by bits 15-1 of the value, in 1/512 byte, at every update.
+  double expected = (table[428] >> 1) / 512.0 * rig.rate() / 32;
+  std::vector<int16_t> left = rig.side(0);
+  size_t from = first_sound(left);
+  ASSERT_LT(from, left.size());
+  double measured = crossing_rate(left, from + 1000, static_cast<size_t>(rig.rate()), rig.rate());
+  EXPECT_NEAR(measured, expected, expected * 0.002);
+  EXPECT_NEAR(measured, kAmigaClock / 428 / 32, kAmigaClock / 428 / 32 * 0.005)
+      << "the Amiga's pitch of period 428";
+}
+
+TEST(GusBackend, RowsStartAt50TicksPerSecond) {
+  // A short click on every row of channel 1 (panned right) at speed 6.
+  ModuleWriter w;
+  SampleSpec click{.words = 50, .volume = 64};
+  click.data.assign(100, 100);
+  w.sample(1) = click;
+  for (int row = 0; row < 64; ++row) w.cell(0, row, 1) = {428, 1};
+  GusRig rig(w);
+  rig.play(3.0);
+  std::vector<int16_t> right = rig.side(1);
+  std::vector<size_t> onsets;
+  for (size_t i = 1; i < right.size(); ++i) {
+    if (right[i] != 0 && right[i - 1] == 0) onsets.push_back(i);
+  }
+  ASSERT_GE(onsets.size(), 21u);
+  const double row_seconds = 6 / 50.0;
+  double spanned = static_cast<double>(onsets[20] - onsets[0]) / rig.rate();
+  EXPECT_NEAR(spanned / 20, row_seconds, 0.0001);
+  for (size_t k = 1; k < onsets.size(); ++k) {
+    double gap = static_cast<double>(onsets[k] - onsets[k - 1]) / rig.rate();
+    EXPECT_NEAR(gap, row_seconds, 0.0011) << k;  // ticks fall on the 1024 Hz clock's interrupts
+  }
+}
+
+TEST(GusBackend, NoteStartsRampInsteadOfClicking) {
+  // A flat looped sample restarted on every row: only the volume moves, so any jump between
+  // two frames is the voice's level stepping.
+  ModuleWriter w;
+  SampleSpec flat{.words = 32, .volume = 64, .loop_start_words = 0, .loop_length_words = 32};
+  flat.data.assign(64, 100);
+  w.sample(1) = flat;
+  for (int row = 0; row < 64; ++row) w.cell(0, row, 0) = {428, 1};
+  GusRig rig(w);
+  rig.play(2.0);
+  std::vector<int16_t> left = rig.side(0);
+  int plateau = 0, jump = 0;
+  for (size_t i = 1; i < left.size(); ++i) {
+    plateau = std::max(plateau, std::abs(int{left[i]}));
+    jump = std::max(jump, std::abs(left[i] - left[i - 1]));
+  }
+  ASSERT_GT(plateau, 1000);
+  EXPECT_LT(jump, plateau / 4) << "a restart without its ramp steps by the whole plateau";
+}
+
+// What a watcher saw after each update phase.
+struct Seen {
+  SongPosition at;
+  std::vector<ChannelView> channels;
+};
+
+std::vector<Seen> watch_ticks(GusRig& rig, int ticks) {
+  std::vector<Seen> seen;
+  SongWatch& song = rig.song();
+  song.set_after_tick([&] {
+    Seen s{song.position(), {}};
+    for (int k = 0; k < song.channel_count(); ++k) s.channels.push_back(song.channel(k));
+    seen.push_back(s);
+  });
+  rig.start();
+  while (static_cast<int>(seen.size()) < ticks) rig.m.advance(kSecond / 100);
+  song.set_after_tick({});
+  return seen;
+}
+
+TEST(GusBackend, TheWatcherSeesWhatTheVoicesWereTold) {
+  ModuleWriter w;
+  w.song_length = 2;
+  w.orders[1] = 1;
+  w.sample(1) = {.words = 500, .volume = 64};  // 1,000 bytes, played once
+  w.sample(2) = square_sample();
+  w.cell(0, 0, 0) = {856, 1};               // frequency value 97: bit 0 is dropped
+  w.cell(0, 0, 1) = {428, 2, 0xE, 0x92};    // restarts on ticks 2 and 4 of its row
+  w.cell(0, 0, 2) = {0, 2, 0xC, 20};        // a sample without a note
+  w.cell(0, 1, 3) = {0, 0, 0xD, 0x03};      // position 1 from row 3
+  GusRig rig(w);
+  std::vector<Seen> seen = watch_ticks(rig, 50);
+  GusFrequencyTable table;
+  table.build();
+
+  const ChannelView& first = seen[0].channels[0];
+  EXPECT_EQ(first.period, 856);
+  EXPECT_EQ(first.hz, 97 / 2 * 44100 / 512) << "the register as the chip reads it";
+  EXPECT_EQ(first.volume, 64);
+  EXPECT_EQ(first.sample, 1);
+  EXPECT_TRUE(first.playing);
+  EXPECT_EQ(seen[0].channels[2].volume, 20);
+  // A first sample without a note starts its voice at its beginning, but with no note to give it
+  // a frequency the voice runs without moving.
+  EXPECT_TRUE(seen[0].channels[2].playing);
+  EXPECT_EQ(seen[0].channels[2].hz, 0u);
+  EXPECT_EQ(seen[0].channels[3].sample, 0);
+
+  // 1,000 bytes at 4,134 bytes a second end within the row: the voice stops, its sample stays.
+  const ChannelView& later = seen[20].channels[0];
+  EXPECT_FALSE(later.playing);
+  EXPECT_EQ(later.hz, 0u);
+  EXPECT_EQ(later.sample, 1);
+
+  const uint8_t song_ticks[] = {0, 1, 2, 3, 4, 5};
+  const uint8_t retrigger_ticks[] = {0, 1, 0, 1, 0, 1};  // E92 counts its channel's ticks again
+  for (int t = 0; t < 6; ++t) {
+    EXPECT_EQ(seen[t].at.tick_in_row, song_ticks[t]) << t;
+    EXPECT_EQ(seen[t].channels[0].tick_in_row, song_ticks[t]) << t;
+    EXPECT_EQ(seen[t].channels[1].tick_in_row, retrigger_ticks[t]) << t;
+    EXPECT_EQ(seen[t].at.row_read, t == 0) << t;
+  }
+  struct Place {
+    int tick, order, row;
+  } places[] = {{0, 0, 0}, {5, 0, 0}, {6, 0, 1}, {11, 0, 1}, {12, 1, 3}, {18, 1, 4}};
+  for (const Place& p : places) {
+    EXPECT_EQ(seen[p.tick].at.order, p.order) << p.tick;
+    EXPECT_EQ(seen[p.tick].at.row, p.row) << p.tick;
+  }
+  EXPECT_FALSE(seen.back().at.song_ended);
+  EXPECT_EQ(rig.song().queued(), 0) << "the voices play what they are told at once";
+}
+
+TEST(GusBackend, ASongOfLengthZeroEndsAtItsFirstTick) {
+  ModuleWriter w;
+  w.song_length = 0;
+  w.sample(1) = square_sample();
+  w.cell(0, 0, 0) = {428, 1};
+  GusRig rig(w);
+  std::vector<Seen> seen = watch_ticks(rig, 1);
+  EXPECT_TRUE(seen[0].at.song_ended);
+}
+
+}  // namespace
+}  // namespace plovika::test

@@ -1,0 +1,130 @@
+// The window closed by its user while the program shows graphics, on a virtual X server: the
+// program ends with status 0 and prints nothing more than its console said before.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/process.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace plovika::host {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Xvfb on a display number it picks itself; gone with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      if (!freopen("/dev/null", "w", stderr)) _exit(99);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+             "1024x768x24", static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the number, once the server is up
+    close(fds[0]);
+    if (n > 0) name_ = ":" + std::string(buf, std::strcspn(buf, "\n"));
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  const std::string& name() const { return name_; }  // empty when there is no server
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The top-level window with this title, or 0.
+Window find_window(Display* d, const char* title) {
+  Window root, parent, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, title) == 0) {
+      found = children[i];
+    }
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What a window manager sends when the user presses the window's close button.
+void ask_to_close(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";
+  VirtualDisplay server;
+  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  fs::path dir = fs::path(testing::TempDir()) / ("plovika-close-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+
+  // The demo draws its boxes and waits for an Esc that never comes. In the sanitizer build the
+  // X libraries that SDL loads and unloads at run time leave allocations behind that the leak
+  // check reports without a name at exit; every other check stays on.
+  test_support::Started demo = test_support::start_process(
+      PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", {},
+      {{"DISPLAY", server.name()},
+       {"PLOVIKA_HOST", "window"},
+       {"SDL_AUDIODRIVER", "dummy"},
+       {"ASAN_OPTIONS", "detect_leaks=0"}},
+      dir.string(), dir.string());
+  Display* d = XOpenDisplay(server.name().c_str());
+  EXPECT_NE(d, nullptr);
+  Window w = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(20); d && !w && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    w = find_window(d, "PLOVIKA");
+  }
+  EXPECT_NE(w, 0u) << "no window";
+  if (w) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
+    ask_to_close(d, w);
+  }
+  // Without a window to close, the demo is killed here rather than left running.
+  test_support::Outcome o = test_support::finish_process(demo, std::chrono::seconds(20));
+  if (d) XCloseDisplay(d);
+  fs::remove_all(dir);
+
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "demo\n") << "only the console's line, printed as the program wrote it";
+}
+
+}  // namespace
+}  // namespace plovika::host
