@@ -38,8 +38,12 @@ void BM_IntroHour(benchmark::State& state) {
   again = test::run_intro_for(card, kHour, PLOVIKA_BINARY_DIR);
   report(state, run, again);
 }
-// The hardware-voice card joins when its player is wired into the sound system.
-BENCHMARK(BM_IntroHour)->Arg(kCardSbPro)->Arg(kCardSb)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IntroHour)
+    ->Arg(kCardGus)
+    ->Arg(kCardSbPro)
+    ->Arg(kCardSb)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace plovika

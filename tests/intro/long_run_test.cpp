@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "fixtures/long_run.h"
 
@@ -51,9 +52,12 @@ TEST_P(LongRunTest, TwoRunsAreTheSameToTheByte) {
   EXPECT_EQ(a.ended, b.ended);
 }
 
-// The hardware-voice card joins this list when its player is wired into the sound system.
-INSTANTIATE_TEST_SUITE_P(Cards, LongRunTest, ::testing::Values(kCardSbPro, kCardSb),
-                         [](const auto& card) { return card.param == kCardSb ? "Sb" : "SbPro"; });
+std::string card_name(const ::testing::TestParamInfo<SoundCard>& card) {
+  return card.param == kCardGus ? "Gus" : card.param == kCardSb ? "Sb" : "SbPro";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, LongRunTest, ::testing::Values(kCardGus, kCardSbPro, kCardSb),
+                         card_name);
 
 }  // namespace
 }  // namespace plovika::test
