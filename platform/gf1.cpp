@@ -255,7 +255,15 @@ void render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) 
   }
 }
 
-int16_t to_pcm(int32_t mixed) { return static_cast<int16_t>(std::clamp(mixed >> 3, -32768, 32767)); }
+// The mix holds a full-level voice on one side as 512 x 64 per unit of sample byte. Shifted
+// down by 2, one such voice swings its side by 128 per unit (at most -16384..16256): a usual
+// four-channel song peaks near half of full scale, some 6 dB below the Sound Blaster's output
+// of the same song, and eight channels keep room before the sum clips.
+constexpr int kOutputShift = 2;
+
+int16_t to_pcm(int32_t mixed) {
+  return static_cast<int16_t>(std::clamp(mixed >> kOutputShift, -32768, 32767));
+}
 
 // The mix scaled down to 16-bit samples, clipped; in groups of a fixed size, which the compiler
 // turns into vector instructions.

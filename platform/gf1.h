@@ -16,8 +16,8 @@
 // Output levels: the amplitude of level L (0..4095) is 1.002709201^-(4095 - L), silence at 0.
 // Pan follows a constant-power law over the 15 steps, left = cos(p / 15 x 90 degrees) and
 // right = sin(...), so 0 and 15 reach one side only. A voice at full level fully on one side
-// swings that side by 64 per unit of sample byte (at most -8192..8128), which leaves room for
-// several loud voices before the sum clips.
+// swings that side by 128 per unit of sample byte (at most -16384..16256): a four-channel song
+// peaks near half of full scale, leaving room for eight channels before the sum clips.
 //
 // DMA upload pulls units from the channel chosen by the DMA latch (when mix control bit 3
 // enables the latches) at the card's DMA rate, 650,000 / (1 + divisor) bytes a second, until

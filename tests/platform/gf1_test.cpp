@@ -23,8 +23,8 @@ constexpr uint16_t kMix = kBase, kIrqStatus = kBase + 0x6, kVoiceSelect = kBase 
                    kDataHigh = kBase + 0x105, kMemoryData = kBase + 0x107;
 constexpr uint8_t kLoop = 0x08, kBidirectional = 0x10, kDown = 0x40;
 constexpr uint16_t kFullVolume = 0xFFF0;
-// A voice at full level fully on one side: 64 per unit of sample byte.
-constexpr int kUnit = 64;
+// A voice at full level fully on one side: 128 per unit of sample byte.
+constexpr int kUnit = 128;
 
 MachineConfig gus_config(uint8_t dma = 5) {
   MachineConfig c;
@@ -155,7 +155,7 @@ TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate
     const int step = (c.frequency & ~1) / 2;
     int64_t moved = 0;
     for (size_t i = 1; i < out.size(); ++i) {
-      int delta = (out[i] - out[i - 1]) * 8;  // 1/512 sample per unit of output
+      int delta = (out[i] - out[i - 1]) * (512 / kUnit);  // in 1/512 sample
       if (delta < 0) delta += samples(120);
       EXPECT_EQ(delta, step) << "frame " << i << " at " << c.voices << " voices";
       moved += delta;
@@ -225,7 +225,7 @@ TEST_F(Gf1Test, LoopedVoiceGoesOnFromLoopStartPlusTheOvershoot) {
     voice(3);
     prepare(samples(10), samples(20), c.position, 0x0500);
     std::vector<int16_t> out = play(c.control, 2);
-    EXPECT_EQ(out[0], c.position / 8);
+    EXPECT_EQ(out[0], c.position / (512 / kUnit));
     EXPECT_EQ(out[1], static_cast<int16_t>(c.next * kUnit)) << int{c.control};
     const uint8_t control = read8(0x80);
     EXPECT_EQ(control & 0x01, 0) << "a looped voice keeps running";
