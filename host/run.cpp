@@ -68,6 +68,8 @@ int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
   int status = 0;
   try {
     status = run_program(m, program, ended);
+    // The audio up to the run's last moment, so an hour holds an hour's samples to the one.
+    m.render_sound_to_now();
   } catch (...) {
     m.attach_host(nullptr);
     throw;  // the host's destructor closes the window on the way out
