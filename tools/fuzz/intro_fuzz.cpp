@@ -1,5 +1,5 @@
 // Fuzz target: any bytes as PLOVIKA.EXE, its last 186,701 bytes the data tail, and the whole
-// intro run on it with the Sound Blaster's music: space ends the title picture, Esc starts the
+// intro run on it with the music on either card: space ends the title picture, Esc starts the
 // fade soon after the frame loop begins, so that the end screen comes within 13 seconds of
 // virtual time. Besides the sanitizers' own checks it traps when the intro ends other than by
 // the DOS exit or the time limit, or ends by the exit outside the text mode.
@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace plovika;
   std::optional<MachineConfig> config = fuzz::input_machine(data, size, intro::kExecutableName);
   if (!config) return 0;
-  config->sound_blaster = kCardSbPro;
-  config->environment = {"BLASTER=A220 I7 D1 T4"};
+  // The file's last byte (the end of the module's sample data) chooses the card: the
+  // hardware-voice card or the Sound Blaster Pro, each alone.
+  const bool gus = size > 0 && (data[size - 1] & 1);
+  config->gus = gus;
+  config->sound_blaster = gus ? kCardNone : kCardSbPro;
+  config->environment = {gus ? "ULTRASND=240,5,5,11,7" : "BLASTER=A220 I7 D1 T4"};
   Machine m(*config);
   fuzz::QuietHost host;
   m.attach_host(&host);

@@ -80,8 +80,8 @@ void write_pictures(const std::filesystem::path& dir) {
   write_picture(dir, "small", 3, {7, 3}, 2);
 }
 
-// A tail whose module plays notes on all four channels, whole and cut inside the module and
-// inside the pictures.
+// A tail whose module plays notes on all four channels: whole (for either card), after a
+// program, and cut inside the pictures.
 void write_tails(const std::filesystem::path& dir) {
   test::ModuleWriter w;
   w.sample(1) = {.words = 600, .volume = 50, .loop_start_words = 100, .loop_length_words = 400};
@@ -93,6 +93,9 @@ void write_tails(const std::filesystem::path& dir) {
   }
   std::vector<uint8_t> tail = tools::build_tail(well_formed_tail_inputs(w.bytes()));
   write_seed(dir, "whole", tail);
+  tail.back() |= 1;  // the intro target's choice of the hardware-voice card
+  write_seed(dir, "whole_gus", tail);
+  tail.back() &= 0xFE;
   write_seed(dir, "program_and_tail", [&] {
     std::vector<uint8_t> exe(512, 'M');
     exe.insert(exe.end(), tail.begin(), tail.end());
