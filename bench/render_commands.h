@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/perf_event.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +28,30 @@ inline std::filesystem::path build_dir() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
 }
 
-// Runs the command without a shell, its output to /dev/null; true when it exited with 0.
-inline bool spawn(const std::vector<std::string>& args) {
+// What commands cost: CPU time (user and system) and instructions.
+struct Cost {
+  double cpu_s = 0;
+  double instructions = 0;  // 0 where the processor does not count them for us
+};
+
+// Counts the instructions of this process's children from now on; -1 where not available.
+inline int open_instruction_counter() {
+  perf_event_attr a{};
+  a.size = sizeof a;
+  a.type = PERF_TYPE_HARDWARE;
+  a.config = PERF_COUNT_HW_INSTRUCTIONS;
+  a.inherit = 1;
+  a.exclude_kernel = 1;
+  return static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+}
+
+inline double seconds_of(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Runs the command without a shell, its output to /dev/null, adding what it cost to `cost`
+// when given; true when it exited with 0.
+inline bool spawn(const std::vector<std::string>& args, Cost* cost = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -34,12 +59,20 @@ inline bool spawn(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int counter = cost ? open_instruction_counter() : -1;
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  if (rc == 0) wait4(pid, &status, 0, &usage);
+  if (counter >= 0) {
+    uint64_t n = 0;
+    if (read(counter, &n, sizeof n) == sizeof n) cost->instructions += static_cast<double>(n);
+    close(counter);
+  }
+  if (rc != 0) return false;
+  if (cost) cost->cpu_s += seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -62,14 +95,18 @@ inline double wav_seconds(const std::string& path) {
 }
 
 // Each iteration runs every command in turn, each rendering into `wav`; reports the seconds of
-// music one iteration rendered and how many times faster than real time it went.
-inline void render(benchmark::State& state, std::vector<std::vector<std::string>> commands,
-                   std::string wav) {
+// music one iteration rendered, how many times faster than real time it went, and the CPU
+// time and instructions of one iteration, which it also leaves in `per_iteration` if given
+// (for ratios measured in the same run).
+inline void render_costed(benchmark::State& state,
+                          std::vector<std::vector<std::string>> commands, std::string wav,
+                          Cost* per_iteration) {
   double seconds = 0;
+  Cost cost;
   for (auto _ : state) {
     seconds = 0;
     for (const std::vector<std::string>& command : commands) {
-      if (!spawn(command)) {
+      if (!spawn(command, &cost)) {
         state.SkipWithError(("failed: " + command[0] + " " + command.back()).c_str());
         return;
       }
@@ -78,11 +115,19 @@ inline void render(benchmark::State& state, std::vector<std::vector<std::string>
       state.ResumeTiming();
     }
   }
+  const auto n = static_cast<double>(state.iterations());
   state.counters["song_s"] = seconds;
   state.counters["x_realtime"] =
-      benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+      benchmark::Counter(seconds * n, benchmark::Counter::kIsRate);
+  state.counters["cpu_s"] = cost.cpu_s / n;
+  if (cost.instructions > 0) state.counters["instructions"] = cost.instructions / n;
+  if (per_iteration) *per_iteration = {cost.cpu_s / n, cost.instructions / n};
   std::remove(wav.c_str());
+}
+
+inline void render(benchmark::State& state, std::vector<std::vector<std::string>> commands,
+                   std::string wav) {
+  render_costed(state, std::move(commands), std::move(wav), nullptr);
 }
 
 }  // namespace plovika::bench

@@ -1,4 +1,4 @@
-// Choosing the file's rate and converting the audio to it as it comes.
+// Choosing the file's rate, and converting and mixing the cards' audio to it as it comes.
 #include "host/audio_stream.h"
 
 #include <algorithm>
@@ -12,6 +12,32 @@ bool silent(const int16_t* frames, size_t count) {
 }
 
 constexpr size_t kSilenceBlock = 4096;  // frames of zeros handed on at a time
+
+// How far a card's held silence has gone into the mix.
+struct HeldReplay {
+  size_t run = 0;      // the run going in
+  uint64_t done = 0;   // of its frames
+  double seconds = 0;  // of the card's time, the runs before it included
+  void step(const HeldSilence& r, size_t n) {
+    done += n;
+    seconds += static_cast<double>(n) / r.rate;
+    if (done < r.frames) return;
+    ++run;
+    done = 0;
+  }
+};
+
+using HeldCards = std::array<std::vector<HeldSilence>, kAudioSources>;
+
+// The card whose held silence has gone in least far, or kAudioSources when all of it is in.
+size_t behind(const HeldCards& held, const std::array<HeldReplay, kAudioSources>& replay) {
+  size_t next = kAudioSources;
+  for (size_t i = 0; i < kAudioSources; ++i) {
+    if (replay[i].run == held[i].size()) continue;
+    if (next == kAudioSources || replay[i].seconds < replay[next].seconds) next = i;
+  }
+  return next;
+}
 
 }  // namespace
 
@@ -36,49 +62,67 @@ std::optional<uint32_t> file_rate(const std::vector<HeldSilence>& held, const in
   return best;
 }
 
-void AudioStream::audio(const int16_t* frames, size_t count, uint32_t rate) {
+void AudioStream::audio(AudioSource source, const int16_t* frames, size_t count,
+                        uint32_t rate) {
   if (count == 0 || rate == 0) return;
-  if (!converter_) {
-    std::optional<uint32_t> chosen = file_rate(held_, frames, count, rate);
+  if (!mixer_) {
+    std::vector<HeldSilence>& held = held_[static_cast<size_t>(source)];
+    std::optional<uint32_t> chosen = file_rate(held, frames, count, rate);
     if (!chosen) {
-      if (held_.empty() || held_.back().rate != rate) held_.push_back({rate, 0});
-      held_.back().frames += count;
+      if (held.empty() || held.back().rate != rate) held.push_back({rate, 0});
+      held.back().frames += count;
       return;
     }
     start(*chosen);
   }
-  put(frames, count, rate);
+  put(source, frames, count, rate);
 }
 
-// The silence held so far goes out first, converted as any other audio would be.
+// The silence held so far goes out first, converted as any other audio would be. Every card
+// that gave some is in the mix before any of it goes in.
 void AudioStream::start(uint32_t rate) {
-  converter_ = std::make_unique<RateConverter>(rate);
-  const std::vector<int16_t> zeros(2 * kSilenceBlock, 0);
-  for (const HeldSilence& run : held_) {
-    for (uint64_t done = 0; done < run.frames; done += kSilenceBlock) {
-      put(zeros.data(), static_cast<size_t>(std::min<uint64_t>(kSilenceBlock, run.frames - done)),
-          run.rate);
-    }
+  mixer_ = std::make_unique<LineMixer>(rate);
+  for (AudioSource source : fitted_) mixer_->join(source);
+  for (size_t i = 0; i < kAudioSources; ++i) {
+    if (!held_[i].empty()) mixer_->join(static_cast<AudioSource>(i));
   }
-  held_.clear();
+  replay_held();
 }
 
-void AudioStream::put(const int16_t* frames, size_t count, uint32_t rate) {
-  converted_.clear();
-  converter_->convert(frames, count, rate, converted_);
+// The cards' silences go in side by side in time, so that none runs far ahead of another.
+void AudioStream::replay_held() {
+  const std::vector<int16_t> zeros(2 * kSilenceBlock, 0);
+  std::array<HeldReplay, kAudioSources> replay{};
+  for (size_t i = behind(held_, replay); i < kAudioSources; i = behind(held_, replay)) {
+    const HeldSilence& run = held_[i][replay[i].run];
+    const auto n =
+        static_cast<size_t>(std::min<uint64_t>(kSilenceBlock, run.frames - replay[i].done));
+    put(static_cast<AudioSource>(i), zeros.data(), n, run.rate);
+    replay[i].step(run, n);
+  }
+  for (auto& held : held_) held.clear();
+}
+
+void AudioStream::put(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) {
+  mixed_.clear();
+  mixer_->add(source, frames, count, rate, mixed_);
   emit();
 }
 
 void AudioStream::emit() {
-  if (!converted_.empty()) sink_(converted_.data(), converted_.size() / 2);
+  if (!mixed_.empty()) sink_(mixed_.data(), mixed_.size() / 2);
 }
 
 uint32_t AudioStream::finish() {
-  if (!converter_) start(*file_rate(held_, nullptr, 0, 0));
-  converted_.clear();
-  converter_->flush(converted_);
+  if (!mixer_) {
+    std::vector<HeldSilence> all;
+    for (const auto& held : held_) all.insert(all.end(), held.begin(), held.end());
+    start(*file_rate(all, nullptr, 0, 0));
+  }
+  mixed_.clear();
+  mixer_->finish(mixed_);
   emit();
-  return converter_->out_rate();
+  return mixer_->out_rate();
 }
 
 }  // namespace plovika::host

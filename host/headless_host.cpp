@@ -11,7 +11,8 @@ namespace plovika::host {
 
 HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings)
     : settings_(settings), keys_(m),
-      audio_([this](const int16_t* frames, size_t count) { write_audio(frames, count); }) {}
+      audio_([this](const int16_t* frames, size_t count) { write_audio(frames, count); },
+             fitted_cards(m)) {}
 
 HeadlessHost::~HeadlessHost() = default;
 
@@ -62,8 +63,9 @@ void HeadlessHost::frame(const Frame& f) {
   if (video_) video_->frame(*f.picture);
 }
 
-void HeadlessHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
-  audio_.audio(frames, count, rate);
+void HeadlessHost::card_audio(AudioSource source, const int16_t* frames, size_t count,
+                              uint32_t rate) {
+  audio_.audio(source, frames, count, rate);
 }
 
 void HeadlessHost::pace(Time) { stop_if_signalled(); }

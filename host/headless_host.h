@@ -1,8 +1,8 @@
 // The headless host: no display, no audio device, no sleeping. The machine runs as fast as the
 // host computer allows and does exactly the same thing every time: keys come from a script at
-// fixed virtual moments, chosen frames are saved as PNG, all audio goes to one WAV file as it
-// comes, and every frame may go to a video file through the ffmpeg program. Every file gets its
-// name only when it is whole.
+// fixed virtual moments, chosen frames are saved as PNG, the cards' audio goes mixed into one
+// WAV file as it comes, and every frame may go to a video file through the ffmpeg program.
+// Every file gets its name only when it is whole.
 #pragma once
 
 #include <memory>
@@ -34,7 +34,9 @@ class HeadlessHost : public Host {
 
   bool wants_picture(uint64_t retrace) override;
   void frame(const Frame& f) override;
-  void audio(const int16_t* frames, size_t count, uint32_t rate) override;
+  // The cards' sound, mixed into the one file (see AudioStream for its rate).
+  void card_audio(AudioSource source, const int16_t* frames, size_t count,
+                  uint32_t rate) override;
   void pace(Time now) override;
   bool finish(std::string& error) override;
 

@@ -1,4 +1,5 @@
-// What both hosts share: the console and the way a stop signal ends the run.
+// What both hosts share: the console, the cards whose sound they mix, and the way a stop
+// signal ends the run.
 #include "host/host.h"
 
 #include <cstdio>
@@ -7,6 +8,13 @@
 #include "platform/machine.h"
 
 namespace plovika::host {
+
+std::vector<AudioSource> fitted_cards(Machine& m) {
+  std::vector<AudioSource> cards;
+  if (m.sound_blaster()) cards.push_back(AudioSource::kSoundBlaster);
+  if (m.gf1()) cards.push_back(AudioSource::kGf1);
+  return cards;
+}
 
 void Host::console(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);

@@ -1,13 +1,22 @@
-// What both hosts share: the console goes to the terminal, and a host is started before the
-// program runs and finished after it ended, whichever way it ended.
+// What both hosts share: the console goes to the terminal, the machine's cards are mixed into
+// one sound, and a host is started before the program runs and finished after it ended,
+// whichever way it ended.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_sink.h"
 
+namespace plovika {
+class Machine;
+}
+
 namespace plovika::host {
+
+// The cards fitted in `m`, as the sources its sound comes from.
+std::vector<AudioSource> fitted_cards(Machine& m);
 
 class Host : public HostSink {
  public:

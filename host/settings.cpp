@@ -96,20 +96,25 @@ std::string read_scale(std::string_view v, Settings& s) {
   return {};
 }
 
+// The cards each value fits: both, as a well-equipped PC of the time had them, or one alone.
+struct CardChoice {
+  std::string_view name;
+  SoundCard sound_blaster;
+  bool gus;
+};
+constexpr CardChoice kCardChoices[] = {
+    {"gus+sbpro", kCardSbPro, true}, {"gus", kCardNone, true}, {"sbpro", kCardSbPro, false},
+    {"sb", kCardSb, false},          {"none", kCardNone, false},
+};
+
 std::string read_card(std::string_view v, Settings& s) {
-  s.config.gus = v == "gus";
-  if (v == "gus") {
-    s.config.sound_blaster = kCardNone;
-  } else if (v == "sbpro") {
-    s.config.sound_blaster = kCardSbPro;
-  } else if (v == "sb") {
-    s.config.sound_blaster = kCardSb;
-  } else if (v == "none") {
-    s.config.sound_blaster = kCardNone;
-  } else {
-    return "want sbpro, sb, gus or none";
+  for (const CardChoice& c : kCardChoices) {
+    if (c.name != v) continue;
+    s.config.sound_blaster = c.sound_blaster;
+    s.config.gus = c.gus;
+    return {};
   }
-  return {};
+  return "want gus+sbpro, gus, sbpro, sb or none";
 }
 
 // A card's base port: hexadecimal, on a 16-port boundary, from `low` to `high`.
@@ -229,6 +234,7 @@ std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<st
                                       std::string& error) {
   Settings s;
   s.config.sound_blaster = kCardSbPro;
+  s.config.gus = true;
   for (const Variable& v : kVariables) {
     const char* value = env(v.name);
     if (!value) continue;
@@ -240,6 +246,11 @@ std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<st
   }
   if (s.host.out_dir.empty() && !s.host.shots.empty()) {
     error = "PLOVIKA_SHOTS needs PLOVIKA_OUT, the folder to write the frames to";
+    return std::nullopt;
+  }
+  if (std::string clash = card_clash(s.config); !clash.empty()) {
+    error = clash + ": set PLOVIKA_SB_DMA or PLOVIKA_GUS_DMA apart, or fit one card with "
+            "PLOVIKA_CARD";
     return std::nullopt;
   }
   if (!check_ports(env, s.config, error)) return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace plovika::host {
@@ -57,21 +58,36 @@ void WavWriter::write(const int16_t* samples, size_t count) {
     count = static_cast<size_t>(room);
     full_ = true;
   }
-  if (std::endian::native == std::endian::little) {
-    // The samples are already in the file's byte order.
-    file_.write(samples, count * block);
-  } else {
-    bytes_.resize(count * block);
-    for (size_t i = 0; i < count * channels_; ++i) {
-      put16(&bytes_[2 * i], static_cast<uint16_t>(samples[i]));
-    }
-    file_.write(bytes_.data(), bytes_.size());
-  }
   frames_ += static_cast<uint32_t>(count);
+  // Little-endian samples go out in large writes: the card hands over a few hundred frames
+  // at a time, far too few for a write each.
+  for (size_t i = 0; i < count * channels_;) {
+    if (buffered_ == buffer_.size()) flush();
+    const size_t n = std::min(count * channels_ - i, (buffer_.size() - buffered_) / 2);
+    uint8_t* out = buffer_.data() + buffered_;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, samples + i, 2 * n);
+    } else {
+      for (size_t j = 0; j < n; ++j) put16(out + 2 * j, static_cast<uint16_t>(samples[i + j]));
+    }
+    buffered_ += 2 * n;
+    i += n;
+  }
+}
+
+void WavWriter::flush() {
+  file_.write(buffer_.data(), buffered_);
+  buffered_ = 0;
+}
+
+void WavWriter::discard() {
+  buffered_ = 0;
+  file_.discard();
 }
 
 bool WavWriter::close(uint32_t rate, std::string& error) {
   if (!file_.is_open()) return false;
+  flush();
   auto header = wav_header(rate, channels_, frames_);
   file_.write_at(0, header.data(), header.size());
   return file_.commit(error);

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "host/output_file.h"
 
@@ -28,17 +27,20 @@ class WavWriter {
   // reason in `error` (and no file left) if any write failed.
   bool close(uint32_t rate, std::string& error);
   // Closes and removes the file unfinished.
-  void discard() { file_.discard(); }
+  void discard();
   uint32_t frames() const { return frames_; }
   // Whether audio was left out because a RIFF file holds no more than 4 GiB.
   bool full() const { return full_; }
 
  private:
+  void flush();
+
   OutputFile file_;
   uint16_t channels_ = 2;
   uint32_t frames_ = 0;
   bool full_ = false;
-  std::vector<uint8_t> bytes_;
+  std::array<uint8_t, 1 << 16> buffer_{};  // samples not written yet
+  size_t buffered_ = 0;
 };
 
 }  // namespace plovika::host

@@ -31,6 +31,7 @@ constexpr uint32_t kWantedDeviceRate = 48000;
 // by running fast: it just starts again from here.
 constexpr auto kMaxLag = std::chrono::milliseconds(250);
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
+constexpr auto kPaceSlack = std::chrono::milliseconds(4);
 
 struct Set1 {
   SDL_Scancode sdl;
@@ -111,8 +112,6 @@ bool display_named() {
 
 namespace {
 
-int ceil_div(int a, int b) { return (a + b - 1) / b; }
-
 // When the named display cannot be reached, SDL falls back to drivers that show nothing.
 bool video_shows() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -161,6 +160,10 @@ bool WindowHost::open(std::string& error) {
   window_ = SDL_CreateWindow("PLOVIKA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              scale * kBoxUnitW, scale * kBoxUnitH,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // The software renderer draws straight into the window's pixels; left to itself, SDL would
+  // put a second, accelerated renderer under it, which without a graphics card is Mesa's
+  // software rasteriser copying every frame once more. A setting in the environment wins.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -193,7 +196,8 @@ void WindowHost::open_audio() {
     return;
   }
   device_rate_ = static_cast<uint32_t>(have.freq);
-  converter_ = std::make_unique<RateConverter>(device_rate_);
+  mixer_ = std::make_unique<LineMixer>(device_rate_);
+  for (AudioSource card : fitted_cards(m_)) mixer_->join(card);
 }
 
 WindowHost::~WindowHost() {
@@ -204,7 +208,6 @@ WindowHost::~WindowHost() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  if (scaled_) SDL_DestroyTexture(scaled_);
   if (source_) SDL_DestroyTexture(source_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -223,33 +226,28 @@ void WindowHost::frame(const Frame& f) {
   // Show the frame when its moment has come, not when the machine got there.
   hold_to_real_time(f.at);
   if (!f.picture) return;
+  // A picture like the one shown needs no new upload, draw or present.
+  if (f.picture->width == picture_.width && f.picture->height == picture_.height &&
+      f.picture->rgb == picture_.rgb) {
+    return;
+  }
   picture_ = *f.picture;  // kept to draw again when the window is resized or uncovered
   present();
 }
 
-bool WindowHost::prepare_textures(int box_w, int box_h) {
+bool WindowHost::prepare_texture(int box_w, int box_h) {
   if (!source_ || source_w_ != picture_.width || source_h_ != picture_.height) {
     if (source_) SDL_DestroyTexture(source_);
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                 picture_.width, picture_.height);
     if (!source_) return false;
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
     source_w_ = picture_.width;
     source_h_ = picture_.height;
   }
-  // Enlarge by whole numbers first (sharp pixels), then let the smooth scaler make up the
-  // rest: every source pixel gets the same size and only its edges are blended.
-  int want_w = source_w_ * std::max(1, ceil_div(box_w, source_w_));
-  int want_h = source_h_ * std::max(1, ceil_div(box_h, source_h_));
-  if (!SDL_RenderTargetSupported(renderer_)) return true;
-  if (!scaled_ || scaled_w_ != want_w || scaled_h_ != want_h) {
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                want_w, want_h);
-    if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-    scaled_w_ = want_w;
-    scaled_h_ = want_h;
-  }
+  // Whole multiples keep every pixel sharp; any other size is smoothed, so that rows and
+  // columns do not come out in two widths.
+  const bool whole = box_w % source_w_ == 0 && box_h % source_h_ == 0;
+  SDL_SetTextureScaleMode(source_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   return true;
 }
 
@@ -259,17 +257,14 @@ void WindowHost::present() {
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const ScreenRect place = picture_box(out_w, out_h, settings_.fit_scale);
   const SDL_Rect box{place.x, place.y, place.w, place.h};
-  if (!prepare_textures(box.w, box.h)) return;
+  if (!prepare_texture(box.w, box.h)) return;
+  // Only the emulated picture goes up; the renderer scales it into the box as it draws.
   SDL_UpdateTexture(source_, nullptr, picture_.rgb.data(), picture_.width * 3);
-  SDL_Texture* shown = source_;
-  if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    shown = scaled_;
+  if (box.x > 0 || box.y > 0 || box.w < out_w || box.h < out_h) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the borders around the box
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, shown, nullptr, &box);
+  SDL_RenderCopy(renderer_, source_, nullptr, &box);
   SDL_RenderPresent(renderer_);
 }
 
@@ -343,10 +338,11 @@ void WindowHost::poll_events() {
 
 // --- sound ---
 
-void WindowHost::audio(const int16_t* frames, size_t count, uint32_t rate) {
+void WindowHost::card_audio(AudioSource source, const int16_t* frames, size_t count,
+                            uint32_t rate) {
   if (!audio_device_ || count == 0 || rate == 0) return;
   converted_.clear();
-  converter_->convert(frames, count, rate, converted_);
+  mixer_->add(source, frames, count, rate, converted_);
   if (converted_.empty()) return;
   SDL_QueueAudio(audio_device_, converted_.data(),
                  static_cast<uint32_t>(converted_.size() * sizeof(int16_t)));
@@ -381,7 +377,7 @@ void WindowHost::hold_audio_lead() {
 
 // --- time ---
 
-void WindowHost::hold_to_real_time(Time now) {
+void WindowHost::hold_to_real_time(Time now, std::chrono::nanoseconds slack) {
   auto real = Clock::now();
   if (!clock_started_) {
     clock_started_ = true;
@@ -391,7 +387,7 @@ void WindowHost::hold_to_real_time(Time now) {
   }
   auto virtual_elapsed = std::chrono::nanoseconds((now - virtual_origin_) / kNanosecond);
   auto ahead = virtual_elapsed - (real - real_origin_);
-  if (ahead > std::chrono::nanoseconds(0)) {
+  if (ahead > slack) {
     std::this_thread::sleep_for(ahead);
   } else if (-ahead > kMaxLag) {
     real_origin_ = real;
@@ -401,7 +397,9 @@ void WindowHost::hold_to_real_time(Time now) {
 }
 
 void WindowHost::pace(Time now) {
-  hold_to_real_time(now);
+  // Between frames the machine may run a few milliseconds ahead: sleeping every millisecond
+  // of virtual time would wake the process a thousand times a second.
+  hold_to_real_time(now, kPaceSlack);
   auto real = Clock::now();
   if (real - last_poll_ >= kPollInterval) {
     last_poll_ = real;

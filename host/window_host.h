@@ -1,5 +1,5 @@
 // The window host (SDL2): the picture at 4:3 in a window that may go full screen (Alt+Enter),
-// the keyboard as set-1 scan codes, the audio through one converting stream to the sound
+// the keyboard as set-1 scan codes, the cards' audio mixed into one stream to the sound
 // device, and virtual time held to real time at the waits.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "host/host.h"
 #include "host/key_feeder.h"
-#include "host/rate_converter.h"
+#include "host/line_mixer.h"
 #include "host/settings.h"
 #include "host/x11_window_watch.h"
 #include "platform/picture.h"
@@ -41,7 +41,9 @@ class WindowHost : public Host {
 
   bool wants_picture(uint64_t retrace) override;
   void frame(const Frame& f) override;
-  void audio(const int16_t* frames, size_t count, uint32_t rate) override;
+  // Both cards' sound, mixed, through the one stream to the sound device.
+  void card_audio(AudioSource source, const int16_t* frames, size_t count,
+                  uint32_t rate) override;
   // Sleeps until real time has caught up with `now`, reads the window's events, and stops the
   // machine (MachineStopped{kClosed}) once the window was closed.
   void pace(Time now) override;
@@ -57,10 +59,12 @@ class WindowHost : public Host {
   void send_key(int code, bool extended, bool press);
   void release_all_keys();
   void toggle_fullscreen();
-  void hold_to_real_time(Time now);
+  // Sleeps until real time has caught up with `now`, when it is more than `slack` behind.
+  void hold_to_real_time(Time now, std::chrono::nanoseconds slack = {});
   void hold_audio_lead();
   void present();
-  bool prepare_textures(int box_w, int box_h);
+  // The streaming texture for the picture's size, with the scaling the box needs.
+  bool prepare_texture(int box_w, int box_h);
 
   Machine& m_;
   const HostSettings& settings_;
@@ -69,9 +73,7 @@ class WindowHost : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;  // the picture as the VGA gives it
-  SDL_Texture* scaled_ = nullptr;  // whole-number enlargement, smoothed down to the 4:3 box
   int source_w_ = 0, source_h_ = 0;
-  int scaled_w_ = 0, scaled_h_ = 0;
   Picture picture_;
   bool fullscreen_ = false;
   bool closed_ = false;
@@ -81,7 +83,7 @@ class WindowHost : public Host {
 
   uint32_t audio_device_ = 0;
   uint32_t device_rate_ = 0;
-  std::unique_ptr<RateConverter> converter_;
+  std::unique_ptr<LineMixer> mixer_;
   std::vector<int16_t> converted_;
   bool audio_playing_ = false;
 

@@ -634,7 +634,8 @@ void Gf1::emit(const int32_t* mix, int frames) {
 void Gf1::flush_audio() {
   if (audio_frames_ == 0) return;
   if (HostSink* host = m_.host()) {
-    host->audio(audio_, static_cast<size_t>(audio_frames_), audio_rate_);
+    host->card_audio(AudioSource::kGf1, audio_, static_cast<size_t>(audio_frames_),
+                    audio_rate_);
   }
   audio_frames_ = 0;
 }

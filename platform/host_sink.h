@@ -12,6 +12,11 @@
 namespace plovika {
 
 // A frame the VGA has shown, handed over as its vertical retrace begins.
+// The machine's sound devices. Each card is a line-out of its own, with its own rate, as two
+// cards in one PC were cabled into one amplifier.
+enum class AudioSource : uint8_t { kSoundBlaster, kGf1 };
+inline constexpr size_t kAudioSources = 2;
+
 struct Frame {
   uint64_t retrace = 0;  // counts retraces from power-on; the first is 1
   Time at = 0;           // the moment the retrace began
@@ -36,6 +41,13 @@ class HostSink {
     (void)frames;
     (void)count;
     (void)rate;
+  }
+  // The same, from one card of the machine. A host that mixes the cards takes it here; a sink
+  // that serves one card at a time has nothing to tell apart and gets it through audio().
+  virtual void card_audio(AudioSource source, const int16_t* frames, size_t count,
+                          uint32_t rate) {
+    (void)source;
+    audio(frames, count, rate);
   }
   // Console output of the program, already converted to UTF-8.
   virtual void console(std::string_view utf8) = 0;

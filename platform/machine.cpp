@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/dma.h"
 #include "platform/dos.h"
@@ -22,6 +23,15 @@ void end_of_interrupt_only(void* ctx) {
   m.out8(0x20, 0x20);
 }
 }  // namespace
+
+std::string card_clash(const MachineConfig& c) {
+  if (!is_sound_blaster(c.sound_blaster) || !c.gus || c.gus_dma == 0) return {};
+  if (c.gus_dma != c.sb_dma) return {};
+  char line[80];
+  std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share DMA channel %d",
+                c.sb_dma);
+  return line;
+}
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) {
   for (uint8_t n = 0x08; n < 0x10; ++n) vectors_[n] = {&end_of_interrupt_only, this};
@@ -80,7 +90,7 @@ void Machine::sti() {
   deliver_interrupts();
 }
 
-void Machine::deliver_interrupts() {
+void Machine::take_interrupts() {
   while (if_) {
     auto v = pic_.pending_vector();
     if (!v) return;

@@ -56,7 +56,8 @@ struct MachineConfig {
   std::string command_line;        // what follows the program's name, as typed
   std::string directory = ".";     // the current directory of the file services
   Time time_of_day = 12 * 3600 * kSecond;  // the clock's reading at power-on
-  // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none.
+  // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none. A
+  // machine may have it and the GF1 both, each with its own port, interrupt and DMA channel.
   SoundCard sound_blaster = kCardNone;
   uint16_t sb_port = 0x220;
   uint8_t sb_irq = 7;
@@ -66,6 +67,11 @@ struct MachineConfig {
   uint8_t gus_dma = 5;  // 0: no DMA channel reaches the card
   uint8_t gus_irq = 11;
 };
+
+// Why the cards of `c` cannot sit in one machine together, or empty when they can: two cards
+// on one DMA channel would both answer its requests. (Two devices on one port are refused by
+// the port bus itself.)
+std::string card_clash(const MachineConfig& c);
 
 class Machine {
  public:
@@ -102,7 +108,9 @@ class Machine {
   // The FLAGS word read back after the program cleared it: bits 12-15 stick on an 8086.
   uint16_t flags_after_clear() const { return config_.cpu_8086 ? 0xF002 : 0x0002; }
   // Takes pending interrupts now, if the flag allows.
-  void deliver_interrupts();
+  void deliver_interrupts() {
+    if (if_ && pic_.requested()) take_interrupts();
+  }
 
   // --- memory and devices ---
   Memory& memory() { return memory_; }
@@ -125,6 +133,7 @@ class Machine {
 
  private:
   void run_to(Time target);
+  void take_interrupts();
   void check_deadline() const;
 
   MachineConfig config_;

@@ -36,8 +36,7 @@ int Pic::grantable(int c) const {
 }
 
 std::optional<uint8_t> Pic::pending_vector() const {
-  // Asked after every event and port access; almost always nothing is requested.
-  if (!(chip_[0].irr & ~chip_[0].imr) && !(chip_[1].irr & ~chip_[1].imr)) return std::nullopt;
+  if (!requested()) return std::nullopt;
   int line = grantable(0);
   if (line < 0) return std::nullopt;
   if (line == 2 && !(chip_[0].irr & 0x04)) {

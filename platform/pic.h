@@ -20,6 +20,11 @@ class Pic {
   explicit Pic(PortBus& bus);
 
   void raise(int irq);
+  // Whether any unmasked line has a request latched: asked after every access, it is almost
+  // always no, which settles it without working out priorities.
+  bool requested() const {
+    return ((chip_[0].irr & ~chip_[0].imr) | (chip_[1].irr & ~chip_[1].imr)) != 0;
+  }
   // The vector of the request that the processor would take now, if any.
   std::optional<uint8_t> pending_vector() const;
   // The processor takes the pending request: its lines go in service. Returns the vector.

@@ -6,13 +6,17 @@ namespace plovika {
 
 namespace {
 
+// `e` (not negative) modulo `n`: the BIOS's count of 65,536 makes a power of two the common
+// case, and a program reads the counter in tight loops.
+int64_t wrap(int64_t e, int64_t n) { return (n & (n - 1)) == 0 ? e & (n - 1) : e % n; }
+
 // The count `e` decrements after loading `n` (1 to 65,536) in `mode`.
 uint16_t count_after(uint8_t mode, int64_t n, int64_t e) {
   switch (mode) {
     case 2:  // n, n - 1, ..., 1, then n again
-      return static_cast<uint16_t>(n - e % n);
+      return static_cast<uint16_t>(n - wrap(e, n));
     case 3: {  // square wave: each half period counts down by two
-      if (n % 2 == 0) return static_cast<uint16_t>(n - 2 * (e % (n / 2)));
+      if (n % 2 == 0) return static_cast<uint16_t>(n - 2 * wrap(e, n / 2));
       // An odd count starts each half from n - 1; the high half is one pulse longer.
       int64_t p = e % n, high = (n + 1) / 2;
       return static_cast<uint16_t>(n - 1 - 2 * (p < high ? p : p - high));
@@ -53,7 +57,7 @@ Pit::Pit(Machine& m)
   arm();
 }
 
-int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_.count_through(t)); }
+int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_now_.count_through(t)); }
 
 void Pit::settle() {
   if (!pending_ || pulses(m_.now()) <= pending_pulse_) return;

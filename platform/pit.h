@@ -53,6 +53,7 @@ class Pit {
   Machine& m_;
   Event event_;
   RateClock input_{kInputHz, 1};
+  mutable RateCursor input_now_{input_};  // the program reads the counter again and again
   uint8_t mode_ = 3;
   uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
   uint32_t reload_ = 65536;   // a written 0 counts 65,536

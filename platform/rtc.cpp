@@ -44,7 +44,9 @@ Rtc::Rtc(Machine& m)
       }) {
   Time into_second = m.config().time_of_day % kSecond;
   updates_ = RateClock(1, 1, (kSecond - into_second) % kSecond);
+  update_read_count_ = updates_.count_through(c_read_at_);
   cmos_[kRegA] = 0x26;  // 32.768 kHz time base, 1,024 Hz periodic rate
+  set_periodic_clock();
   cmos_[kRegB] = k24HourMode;
   cmos_[0x15] = 0x80;  // 640 KiB of base memory
   cmos_[0x16] = 0x02;
@@ -79,14 +81,16 @@ uint32_t Rtc::periodic_hz() const {
   return 32768u >> (rs - 1);
 }
 
+void Rtc::set_periodic_clock() {
+  if (uint32_t hz = periodic_hz()) periodic_ = RateClock(hz, 1);
+  periodic_read_count_ = periodic_.count_through(c_read_at_);
+}
+
 uint8_t Rtc::flags_since_read() const {
   Time now = m_.now();
   uint8_t flags = 0;
-  if (uint32_t hz = periodic_hz()) {
-    RateClock periodic(hz, 1);
-    if (periodic.count_through(now) > periodic.count_through(c_read_at_)) flags |= kPeriodicFlag;
-  }
-  if (updates_.count_through(now) > updates_.count_through(c_read_at_)) flags |= kUpdateFlag;
+  if (periodic_hz() && now >= periodic_.at(periodic_read_count_)) flags |= kPeriodicFlag;
+  if (now >= updates_.at(update_read_count_)) flags |= kUpdateFlag;
   return flags;
 }
 
@@ -102,11 +106,10 @@ void Rtc::arm() {
   uint8_t b = cmos_[kRegB];
   uint32_t hz = periodic_hz();
   if (!irq_line_ && (b & kPeriodicEnable) && hz) {
-    RateClock periodic(hz, 1);
-    next = periodic.at(periodic.count_through(now));
+    next = periodic_.at(periodic_.count_through_from(periodic_read_count_, now));
   }
   if (!irq_line_ && (b & kUpdateEnable)) {
-    next = std::min(next, updates_.at(updates_.count_through(now)));
+    next = std::min(next, updates_.at(updates_.count_through_from(update_read_count_, now)));
   }
   if (next == kNever) {
     m_.scheduler().cancel(event_);
@@ -119,6 +122,8 @@ uint8_t Rtc::read_status_c() {
   uint8_t flags = flags_since_read();
   if (irq_line_ || (flags & cmos_[kRegB] & (kPeriodicFlag | kUpdateFlag))) flags |= kIrqFlag;
   c_read_at_ = m_.now();
+  periodic_read_count_ = periodic_.count_through_from(periodic_read_count_, c_read_at_);
+  update_read_count_ = updates_.count_through_from(update_read_count_, c_read_at_);
   irq_line_ = false;
   arm();
   return flags;
@@ -154,7 +159,8 @@ uint8_t Rtc::read_data() {
     case 0: case 2: case 4: case 6: case 7: case 8: case 9: case 0x32:
       return read_time(index_);
     case kRegA: {
-      Time to_update = updates_.at(updates_.count_through(m_.now())) - m_.now();
+      const Time now = m_.now();
+      Time to_update = updates_.at(updates_.count_through_from(update_read_count_, now)) - now;
       auto uip = static_cast<uint8_t>(to_update <= kUpdateInProgress ? 0x80 : 0);
       return static_cast<uint8_t>((cmos_[kRegA] & 0x7F) | uip);
     }
@@ -174,6 +180,7 @@ void Rtc::write_data(uint8_t value) {
       return;  // the clock follows the machine's time of day; C and D are read-only
     case kRegA:
       cmos_[kRegA] = value & 0x7F;  // bit 7, update in progress, is read-only
+      set_periodic_clock();
       arm();
       return;
     case kRegB:

@@ -38,6 +38,7 @@ class Rtc {
   void write_data(uint8_t value);
   uint8_t read_time(uint8_t index) const;
   uint8_t read_status_c();
+  void set_periodic_clock();
   // Periodic and update-ended flags for the events since register C was last read.
   uint8_t flags_since_read() const;
   // Raises IRQ 8 when an enabled flag is set and the line is not already up.
@@ -48,11 +49,15 @@ class Rtc {
 
   Machine& m_;
   Event event_;
+  RateClock periodic_;  // the periodic rate's edges, kept with register A's rate bits
   RateClock updates_;  // one update cycle per second, at the time of day's second boundaries
   uint8_t index_ = 0;
   bool nmi_masked_ = false;
   bool irq_line_ = false;  // IRQ 8 raised and register C not read since
   Time c_read_at_ = 0;     // register C last read (power-on counts as a read)
+  // Each clock's count at that read: a flag is up once the next edge's moment has come.
+  uint64_t periodic_read_count_ = 0;
+  uint64_t update_read_count_ = 0;
   uint8_t cmos_[128] = {};
 };
 

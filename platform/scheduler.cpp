@@ -5,11 +5,11 @@
 namespace plovika {
 
 Event::~Event() {
-  if (scheduler_) scheduler_->cancel(*this);
+  if (scheduler_) scheduler_->forget(*this);
 }
 
 Scheduler::~Scheduler() {
-  for (Event* e : armed_) {
+  for (Event* e : known_) {
     e->when_ = kNever;
     e->scheduler_ = nullptr;
   }
@@ -17,40 +17,51 @@ Scheduler::~Scheduler() {
 
 void Scheduler::arm(Event& e, Time at) {
   if (e.scheduler_ != this) {
-    if (e.scheduler_) e.scheduler_->cancel(e);
-    armed_.push_back(&e);
+    if (e.scheduler_) e.scheduler_->forget(e);
+    known_.push_back(&e);
     e.scheduler_ = this;
   }
   e.when_ = std::max(at, now_);
   e.order_ = order_++;
+  // Armed last, it wins no tie: it comes first only when strictly earlier.
+  if (stale_) return;
+  if (first_ == &e) {
+    stale_ = true;
+  } else if (!first_ || e.when_ < first_->when_) {
+    first_ = &e;
+  }
 }
 
 void Scheduler::cancel(Event& e) {
   if (e.scheduler_ != this) return;
-  e.when_ = kNever;
+  e.when_ = kNever;  // idle, but still known: arming it again costs no search
+  if (first_ == &e) stale_ = true;
+}
+
+void Scheduler::forget(Event& e) {
+  if (e.scheduler_ != this) return;
+  cancel(e);
   e.scheduler_ = nullptr;
-  armed_.erase(std::find(armed_.begin(), armed_.end(), &e));
+  known_.erase(std::find(known_.begin(), known_.end(), &e));
 }
 
-Time Scheduler::next() const {
-  Time t = kNever;
-  for (const Event* e : armed_) t = std::min(t, e->when_);
-  return t;
-}
-
-bool Scheduler::fire_next_due(Time t) {
-  Event* first = nullptr;
-  for (Event* e : armed_) {
-    if (!first || e->when_ < first->when_ ||
-        (e->when_ == first->when_ && e->order_ < first->order_)) {
-      first = e;
+void Scheduler::find_first() const {
+  first_ = nullptr;
+  stale_ = false;
+  for (Event* e : known_) {
+    if (e->when_ == kNever) continue;  // idle
+    if (!first_ || e->when_ < first_->when_ ||
+        (e->when_ == first_->when_ && e->order_ < first_->order_)) {
+      first_ = e;
     }
   }
-  if (!first || first->when_ > t) return false;
-  now_ = std::max(now_, first->when_);
-  cancel(*first);
-  first->fire_();
-  return true;
+}
+
+void Scheduler::fire(Event& e) {
+  now_ = std::max(now_, e.when_);
+  e.when_ = kNever;
+  stale_ = true;  // it was the first
+  e.fire_();
 }
 
 }  // namespace plovika

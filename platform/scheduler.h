@@ -28,7 +28,7 @@ class Event {
  private:
   friend class Scheduler;
   std::function<void()> fire_;
-  Scheduler* scheduler_ = nullptr;  // the one it is armed in, while armed
+  Scheduler* scheduler_ = nullptr;  // the one it was last armed in, until it goes
   Time when_ = kNever;
   uint64_t order_ = 0;  // ties at one moment fire in the order they were armed
 };
@@ -45,17 +45,43 @@ class Scheduler {
   void arm(Event& e, Time at);
   void cancel(Event& e);
   // The moment of the earliest armed event, or kNever.
-  Time next() const;
+  Time next() const {
+    const Event* e = first();
+    return e ? e->when_ : kNever;
+  }
   // Moves the clock to `t` (never backwards) without firing anything.
   void set_now(Time t) {
     if (t > now_) now_ = t;
   }
   // Fires the earliest event if it is due at or before `t`, moving the clock to its moment.
   // Returns false when nothing was due.
-  bool fire_next_due(Time t);
+  bool fire_next_due(Time t) {
+    Event* e = first();
+    if (!e || e->when_ > t) return false;  // the usual answer, asked at every access
+    fire(*e);
+    return true;
+  }
 
  private:
-  std::vector<Event*> armed_;
+  friend class Event;  // which the scheduler forgets when it goes
+  Event* first() const {
+    if (stale_) find_first();
+    return first_;
+  }
+  void fire(Event& e);
+  // Finds the event that fires first again, after the one that did was re-armed or went.
+  void find_first() const;
+
+  // Takes `e` off the scheduler's list for good: it is going, or moving to another one.
+  void forget(Event& e);
+
+  // Every event armed here that still exists, armed or idle: events fire and arm themselves
+  // again all the time, and keeping them listed saves taking them off and putting them back.
+  std::vector<Event*> known_;
+  // The earliest, ties broken by the order of arming. When it goes or moves, it is looked for
+  // again only when asked: an event that fires usually arms itself again straight away.
+  mutable Event* first_ = nullptr;
+  mutable bool stale_ = false;
   Time now_ = 0;
   uint64_t order_ = 0;
 };

@@ -43,10 +43,10 @@ int16_t scale(uint8_t byte, int32_t gain) {
 // compiler do many at once.
 template <size_t kStride>
 void scale_frames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
-                  int32_t gain_r, int32_t gain_l) {
+                 const int16_t* level_r, const int16_t* level_l) {
   for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = scale(left[i * kStride], gain_l);
-    out[2 * i + 1] = scale(right[i * kStride], gain_r);
+    out[2 * i] = level_l[left[i * kStride]];
+    out[2 * i + 1] = level_r[right[i * kStride]];
   }
 }
 
@@ -301,7 +301,7 @@ void SoundBlaster::set_rate(uint8_t time_constant) {
 }
 
 void SoundBlaster::render_to(Time t) {
-  uint64_t due = dac_.clock.count_through(t);
+  uint64_t due = dac_.clock.count_through_from(dac_.ticks_done, t);
   while (dac_.ticks_done < due) {
     // A run of DAC ticks in which nothing but the DMA controller changes: it ends where the
     // block does, so the block's interrupt comes on its exact byte.
@@ -376,15 +376,14 @@ void SoundBlaster::end_block() {
 
 void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride,
                         size_t frames) {
-  const int32_t gain_r = dsp_.speaker ? gain_right_ : 0;
-  const int32_t gain_l = dsp_.speaker ? gain_left_ : 0;
+  set_levels(dsp_.speaker ? gain_right_ : 0, dsp_.speaker ? gain_left_ : 0);
   while (frames > 0) {
     size_t n = std::min(frames, static_cast<size_t>(kAudioFrames - audio_frames_));
     int16_t* out = &audio_[2 * audio_frames_];
     if (stride == 1) {
-      scale_frames<1>(right, left, out, n, gain_r, gain_l);
+      scale_frames<1>(right, left, out, n, level_right_.sample, level_left_.sample);
     } else {
-      scale_frames<2>(right, left, out, n, gain_r, gain_l);
+      scale_frames<2>(right, left, out, n, level_right_.sample, level_left_.sample);
     }
     audio_frames_ += static_cast<int>(n);
     right += n * stride;
@@ -394,10 +393,22 @@ void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride
   }
 }
 
+void SoundBlaster::set_levels(int32_t gain_right, int32_t gain_left) {
+  level_right_.set(gain_right);
+  level_left_.set(gain_left);
+}
+
+void SoundBlaster::Level::set(int32_t g) {
+  if (g == gain) return;
+  gain = g;
+  for (int b = 0; b < 256; ++b) sample[b] = scale(static_cast<uint8_t>(b), g);
+}
+
 void SoundBlaster::flush_audio() {
   if (audio_frames_ == 0) return;
   if (HostSink* host = m_.host()) {
-    host->audio(audio_, static_cast<size_t>(audio_frames_), audio_rate_);
+    host->card_audio(AudioSource::kSoundBlaster, audio_, static_cast<size_t>(audio_frames_),
+                    audio_rate_);
   }
   audio_frames_ = 0;
 }

@@ -56,7 +56,10 @@ class SoundBlaster {
 
  private:
   static constexpr int kQueueSize = 16;
-  static constexpr uint64_t kChunkBytes = 64;  // DAC ticks between the card's own events
+  // DAC ticks between the card's own events. The program never sees it (ports and the DMA
+  // controller catch up first), but the host does: its audio ends at the last event before
+  // the machine stops, so this stays as it is.
+  static constexpr uint64_t kChunkBytes = 64;
   static constexpr int kAudioFrames = 512;
   static constexpr size_t kRunBytes = 256;  // DAC ticks rendered at a time
 
@@ -119,6 +122,8 @@ class SoundBlaster {
   void end_block();
   // Frames to the host's buffer: right and left bytes `stride` apart (the same in mono).
   void emit(const uint8_t* right, const uint8_t* left, size_t stride, size_t frames);
+  // The levels of the two sides, where they changed since the last run of frames.
+  void set_levels(int32_t gain_right, int32_t gain_left);
   void flush_audio();
   void rate_changed();
   void on_event();
@@ -136,6 +141,16 @@ class SoundBlaster {
   MixerChip mixer_;
   int32_t gain_left_ = 32768;  // Q15: master x voice, 0 dB = 32768
   int32_t gain_right_ = 32768;
+
+  // Every DAC byte as a sample at one side's gain: a look-up per sample in place of the
+  // arithmetic, worked out again only when the gain changes.
+  struct Level {
+    int32_t gain = -1;
+    int16_t sample[256] = {};
+    void set(int32_t g);
+  };
+  Level level_right_;
+  Level level_left_;
 
   int16_t audio_[kAudioFrames * 2] = {};
   int audio_frames_ = 0;

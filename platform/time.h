@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 namespace plovika {
 
@@ -21,42 +22,126 @@ inline constexpr Time kMillisecond = 1000 * kMicrosecond;
 inline constexpr Time kSecond = 1000 * kMillisecond;
 inline constexpr Time kNever = std::numeric_limits<Time>::max();
 
-// n / d, through the processor's own 64-bit division when both fit in 64 bits, as they do for
-// the slower clocks over hours of virtual time; the full 128-bit division otherwise.
+// n / d, through the processor's own 64-bit division when both fit in 64 bits; the full
+// 128-bit division otherwise.
 constexpr Wide quotient(Wide n, Wide d) {
   if ((n | d) >> 64 == 0) return static_cast<uint64_t>(n) / static_cast<uint64_t>(d);
   return n / d;
 }
 
 // A rate of num/den events per second, stepped by an integer event count.
+//
+// The period is the fraction D/N picoseconds in lowest terms. Where D x N fits 64 bits (every
+// rate this machine's devices run at), both directions take a few 64-bit operations: a count
+// or a span is split at whole multiples of the fraction, so no product can overflow. Anything
+// larger falls back to 128-bit arithmetic; both give the same exact answer.
 class RateClock {
  public:
   constexpr RateClock() = default;
   // `hz_num / hz_den` events per second, the first one (count 0) at `origin`.
   constexpr RateClock(uint64_t hz_num, uint64_t hz_den, Time origin = 0)
-      : num_(hz_num), den_(hz_den), origin_(origin) {}
+      : num_(hz_num), den_(hz_den), origin_(origin) {
+    const uint64_t g1 = std::gcd(hz_num, static_cast<uint64_t>(kSecond));
+    const uint64_t g2 = std::gcd(hz_num / g1, hz_den);
+    n_ = hz_num / g1 / g2;
+    uint64_t product = 0;
+    fast_ = !__builtin_mul_overflow(hz_den / g2, static_cast<uint64_t>(kSecond) / g1, &d_) &&
+            !__builtin_mul_overflow(d_, n_, &product);
+  }
 
   // The moment of event number `k`.
   constexpr Time at(uint64_t k) const {
+    uint64_t whole = 0;
+    if (n_ == 1 && !__builtin_mul_overflow(k, d_, &whole)) {
+      return origin_ + static_cast<Time>(whole);  // a whole period: no division at all
+    }
+    if (fast_ && !__builtin_mul_overflow(k / n_, d_, &whole)) {
+      return origin_ + static_cast<Time>(whole + k % n_ * d_ / n_);
+    }
     return origin_ + static_cast<Time>(quotient(static_cast<Wide>(k) * den_ *
                                                     static_cast<Wide>(kSecond), num_));
   }
   // The number of events that happened at or before `t` (events at k with at(k) <= t).
   constexpr uint64_t count_through(Time t) const {
     if (t < origin_) return 0;
-    auto span = static_cast<Wide>(t - origin_);
-    // Largest k with k * den * kSecond / num <= span, i.e. k * den * kSecond < (span + 1) * num.
-    auto k = quotient((span + 1) * num_ - 1, static_cast<Wide>(den_) * kSecond);
+    // Largest k with k * D / N <= span, i.e. k * D < (span + 1) * N.
+    const auto x = static_cast<uint64_t>(t - origin_) + 1;
+    uint64_t whole = 0;
+    if (fast_ && !__builtin_mul_overflow(x / d_, n_, &whole)) {
+      const uint64_t rest = x % d_;
+      return rest == 0 ? whole : whole + (rest * n_ - 1) / d_ + 1;
+    }
+    auto k = quotient(static_cast<Wide>(x) * num_ - 1, static_cast<Wide>(den_) * kSecond);
     return static_cast<uint64_t>(k) + 1;
+  }
+  // count_through(t) from a count already known to be reached by `t` (one taken at an earlier
+  // moment): a clock read again and again is usually an event or two on, which needs no
+  // division.
+  constexpr uint64_t count_through_from(uint64_t known, Time t) const {
+    for (int i = 0; i < 2; ++i, ++known) {
+      if (at(known) > t) return known;
+    }
+    return count_through(t);
   }
   constexpr Time origin() const { return origin_; }
   constexpr uint64_t hz_num() const { return num_; }
   constexpr uint64_t hz_den() const { return den_; }
 
  private:
+  friend class RateCursor;
   uint64_t num_ = 1;
   uint64_t den_ = 1;
   Time origin_ = 0;
+  uint64_t n_ = 1;  // the period, D/N picoseconds in lowest terms
+  uint64_t d_ = static_cast<uint64_t>(kSecond);
+  bool fast_ = true;  // D x N fits 64 bits
+};
+
+// Follows a RateClock forward through moments that mostly grow by an event or two, as a
+// counter read again and again is: the count moves on by additions alone, each event's
+// moment carried exactly as whole periods and a remainder. A jump or a step back is worked
+// out afresh.
+class RateCursor {
+ public:
+  explicit RateCursor(const RateClock& clock)
+      : clock_(clock), q_(clock.d_ / clock.n_), r_(clock.d_ % clock.n_) {
+    seek(0);
+  }
+  // The same as the clock's count_through(t).
+  uint64_t count_through(Time t) {
+    if (!clock_.fast_) return clock_.count_through(t);
+    if (t < prev_) {
+      seek(clock_.count_through(t));
+      return count_;
+    }
+    for (int i = 0; i < 4 && t >= next_; ++i) step();
+    if (t >= next_) seek(clock_.count_through(t));
+    return count_;
+  }
+
+ private:
+  void seek(uint64_t k) {
+    count_ = k;
+    next_ = clock_.at(k);
+    prev_ = k ? clock_.at(k - 1) : std::numeric_limits<Time>::min();
+    acc_ = static_cast<uint64_t>(static_cast<Wide>(k % clock_.n_) * r_ % clock_.n_);
+  }
+  void step() {
+    prev_ = next_;
+    ++count_;
+    acc_ += r_;
+    // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
+    const uint64_t carry = acc_ >= clock_.n_;
+    acc_ -= clock_.n_ & (0 - carry);
+    next_ += static_cast<Time>(q_ + carry);
+  }
+
+  RateClock clock_;
+  uint64_t q_, r_;     // the period: q_ + r_ / N picoseconds
+  uint64_t count_ = 0;  // events at or before the moments between prev_ and next_
+  Time prev_ = 0;       // the moment of event count_ - 1
+  Time next_ = 0;       // the moment of event count_
+  uint64_t acc_ = 0;    // count_ x r_ mod N: how far the remainders have got
 };
 
 }  // namespace plovika

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints a checksum for each output that a change must keep byte for byte: headless runs of the
-# intro (frames and audio, on each emulated card) and module player renders (several cards,
-# rates and volumes, WAV and trace; the hardware-voice card's at the end) over the project's
-# song and the real modules installed for the tests. Run it before and after a change on the same machine and diff the two lists.
+# intro (frames and audio: the default machine with both cards, and each card alone) and module
+# player renders (several cards, rates and volumes, WAV and trace; the hardware-voice card's at
+# the end) over the project's song and the real modules installed for the tests. Run it before
+# and after a change on the same machine and diff the two lists.
 # Usage: scripts/golden.sh [BUILD_DIR]   (default: build; the intro and plovika-play must be built)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,6 +37,7 @@ trace() {
 }
 
 intro default
+intro sbpro PLOVIKA_CARD=sbpro
 intro sb PLOVIKA_CARD=sb
 intro none PLOVIKA_CARD=none
 
@@ -50,6 +52,16 @@ for mod in "${mods[@]}"; do
   trace "$n-sbpro" "$mod" --card sbpro --rate 22000 --seconds 40
 done
 render plovika-sbpro-27903 "$song" --card sbpro --rate 27903 --seconds 30
+# The song on both cards over the range of rates and volumes: every rate has its own time
+# constant, ring and lead, and every volume its own table row.
+for card in sb sbpro; do
+  for rate in 4000 8000 16000 21000; do
+    for volume in 16 200 255; do
+      render "plovika-$card-$rate-v$volume" "$song" --card $card --rate $rate --volume $volume \
+        --seconds 20
+    done
+  done
+done
 render plovika-none "$song" --card none --seconds 10
 
 # The hardware-voice card: the intro on the GF1 alone, and a few modules at two volumes.

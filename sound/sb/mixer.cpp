@@ -43,6 +43,50 @@ struct Pass {
   uint16_t flip;  // 0x8080 on the last channel in mono: turns the sum into unsigned bytes
 };
 
+// Where a channel reads its sample: the position in 8.8 fixed point, as the player keeps it in
+// `position` and `fraction`, and where the current pass ends.
+struct Cursor {
+  uint32_t at;  // position << 8 | fraction
+  uint16_t end;
+  uint16_t position() const { return static_cast<uint16_t>(at >> 8); }
+};
+
+// Whole steps from here whose two bytes all lie before the end: a byte moves the position on
+// by at most the whole step plus one.
+int steps_before_end(const Cursor& cur, uint8_t step_whole) {
+  const uint16_t position = cur.position();
+  if (position >= cur.end) return 0;
+  return static_cast<int>(((cur.end - 1u - position) / (step_whole + 1u) + 1) / 2);
+}
+
+// `n` steps that need no look at the end of the pass: the common case, kept to the bare
+// reads, look-ups and stores, with the choice of storing or adding made once per run.
+template <bool kStore, int kStride>
+uint32_t render_run_as(uint32_t at, const uint8_t* sample, const int8_t* row, uint16_t step,
+                     uint16_t flip, uint8_t* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint8_t b0 = sample[at >> 8];
+    at += step;
+    const uint8_t b1 = sample[at >> 8];
+    at += step;
+    auto word = static_cast<uint16_t>(static_cast<uint8_t>(row[b0]) |
+                                      static_cast<uint8_t>(row[b1]) << 8);
+    mix_word(out + i * kStride, word, kStore, flip);
+  }
+  return at;
+}
+
+void render_run(Cursor& cur, const uint8_t* sample, const int8_t* row, uint16_t step,
+               const Pass& p, uint8_t* out, int n) {
+  using Run = uint32_t (*)(uint32_t, const uint8_t*, const int8_t*, uint16_t, uint16_t,
+                           uint8_t*, int);
+  // Mono steps are two bytes apart, stereo ones four.
+  static constexpr Run kRuns[2][2] = {{render_run_as<false, 2>, render_run_as<false, 4>},
+                                      {render_run_as<true, 2>, render_run_as<true, 4>}};
+  const uint32_t at = kRuns[p.store][p.stride == 4](cur.at, sample, row, step, p.flip, out, n);
+  cur.at = at & 0xFFFFFF;  // the 16-bit position wraps, as the player's register would
+}
+
 void render_channel(ChannelState& c, const uint8_t* ram, const int8_t* row, const Pass& p) {
   if (c.sample == 0) {
     render_silence(p.out, 0, p.steps, p.stride, p.store, p.flip);
@@ -56,23 +100,30 @@ void render_channel(ChannelState& c, const uint8_t* ram, const int8_t* row, cons
   // A step that starts again at the loop needs room for its first byte's advance. Where the
   // whole step is as long as the loop that never comes, so such wraps keep the byte taken.
   const bool restarts = loops && step_whole < c.loop_end - c.loop_start;
-  uint16_t position = c.position;
-  uint8_t fraction = c.fraction;
-  uint16_t end = c.end;
+  // The 64 KiB window of the sample as one run of memory when it does not reach the end of
+  // the address space, where the address wraps.
+  const bool flat = base + 0x10000 <= Memory::kSize;
+  Cursor cur{static_cast<uint32_t>(c.position) << 8 | c.fraction, c.end};
   int i = 0;
   bool finished = false;
-  for (; i < p.steps && !finished; ++i) {
+  while (i < p.steps && !finished) {
+    const int run = flat ? std::min(steps_before_end(cur, step_whole), p.steps - i) : 0;
+    render_run(cur, ram + base, row, c.step, p, p.out + i * p.stride, run);
+    i += run;
+    if (i == p.steps) break;
+    uint16_t position = cur.position();
+    auto fraction = static_cast<uint8_t>(cur.at);
     uint8_t bytes[2];
     int k = 0;
     while (k < 2) {
-      if (position >= end) {
+      if (position >= cur.end) {
         if (!loops) {
           finished = true;  // the step in which the sample ends is silent as a whole
           break;
         }
         // Wrap: the overshoot is dropped, the fraction kept, and the step begins again, so
         // both of its bytes come from the loop.
-        end = c.loop_end;
+        cur.end = c.loop_end;
         position = c.loop_start;
         if (restarts) k = 0;
         continue;
@@ -82,18 +133,20 @@ void render_channel(ChannelState& c, const uint8_t* ram, const int8_t* row, cons
       fraction = static_cast<uint8_t>(f);
       position = static_cast<uint16_t>(position + step_whole + (f >> 8));
     }
+    cur.at = static_cast<uint32_t>(position) << 8 | fraction;
     if (finished) break;
     auto word = static_cast<uint16_t>(static_cast<uint8_t>(row[bytes[0]]) |
                                       static_cast<uint8_t>(row[bytes[1]]) << 8);
     mix_word(p.out + i * p.stride, word, p.store, p.flip);
+    ++i;
   }
   if (finished) {
     c.sample = 0;
     render_silence(p.out, i, p.steps, p.stride, p.store, p.flip);
   }
-  c.position = position;
-  c.fraction = fraction;
-  c.end = end;
+  c.position = cur.position();
+  c.fraction = static_cast<uint8_t>(cur.at);
+  c.end = cur.end;
 }
 
 int channel_count(const SbEngine& e) { return e.song.channel_count == 8 ? 8 : 4; }
@@ -133,13 +186,14 @@ void render_stereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* tab
     render_channel(c, ram, table + 256 * row, p);
   }
   // Unsigned bytes, and the blocks [a0 a1 b0 b1] become the frames (a0 b0) (a1 b1).
+  // Done a block at a time, as a word: a0 a1 b0 b1 swaps its middle bytes, the same in
+  // either byte order.
   for (int i = 0; i < steps; ++i) {
-    uint8_t* b = out + 4 * i;
-    uint8_t a1 = b[1];
-    b[0] ^= 0x80;
-    b[1] = b[2] ^ 0x80;
-    b[2] = a1 ^ 0x80;
-    b[3] ^= 0x80;
+    uint32_t w;
+    std::memcpy(&w, out + 4 * i, 4);
+    w = (w & 0xFF0000FFu) | (w & 0x0000FF00u) << 8 | (w & 0x00FF0000u) >> 8;
+    w ^= 0x80808080u;
+    std::memcpy(out + 4 * i, &w, 4);
   }
 }
 

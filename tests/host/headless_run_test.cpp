@@ -143,7 +143,9 @@ TEST(HeadlessRun, AudioTakesTheRateOfTheFirstSoundAndConvertsTheRest) {
       HeadlessHost host(m, s);
       std::string error;
       ASSERT_TRUE(host.start(error)) << error;
-      for (const Piece& p : c.pieces) host.audio(p.frames->data(), p.count, p.rate);
+      for (const Piece& p : c.pieces) {
+        host.card_audio(AudioSource::kSoundBlaster, p.frames->data(), p.count, p.rate);
+      }
       ASSERT_TRUE(host.finish(error)) << error;
     }
     auto wav = read_file(out + "/audio.wav");
@@ -183,6 +185,96 @@ TEST(HeadlessRun, TheFileHoldsEveryFrameUpToTheRunsEnd) {
     EXPECT_EQ(static_cast<uint32_t>(wav[24] | wav[25] << 8 | wav[26] << 16), c.rate) << c.name;
     EXPECT_EQ((wav.size() - 44) / 4, c.frames) << c.name;
   }
+}
+
+// One card's piece of audio: a tone, or the silence of an idle card.
+struct CardPiece {
+  AudioSource source;
+  uint32_t rate;
+  size_t frames;
+  bool tone;
+};
+
+// The file a machine with the pieces' cards fitted writes from them.
+std::vector<uint8_t> headless_wav(const std::string& name, const std::vector<CardPiece>& pieces) {
+  std::string out = fresh_dir(name);
+  HostSettings s;
+  s.out_dir = out;
+  MachineConfig cards;
+  for (const CardPiece& p : pieces) {
+    if (p.source == AudioSource::kSoundBlaster) cards.sound_blaster = kCardSbPro;
+    if (p.source == AudioSource::kGf1) cards.gus = true;
+  }
+  Machine m(cards);
+  {
+    HeadlessHost host(m, s);
+    std::string error;
+    EXPECT_TRUE(host.start(error)) << error;
+    for (const CardPiece& p : pieces) {
+      std::vector<int16_t> frames(2 * p.frames, 0);
+      for (size_t i = 0; p.tone && i < frames.size(); ++i) {
+        frames[i] = static_cast<int16_t>(i / 2 % 50 * 200 - 5000);
+      }
+      host.card_audio(p.source, frames.data(), p.frames, p.rate);
+    }
+    EXPECT_TRUE(host.finish(error)) << error;
+  }
+  return read_file(out + "/audio.wav");
+}
+
+uint32_t wav_file_rate(const std::vector<uint8_t>& wav) {
+  return wav.size() < 44 ? 0 : wav[24] | wav[25] << 8 | wav[26] << 16;
+}
+
+constexpr auto kSb = AudioSource::kSoundBlaster;
+constexpr auto kGus = AudioSource::kGf1;
+
+TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
+  struct Case {
+    const char* name;
+    std::vector<CardPiece> both;
+    uint32_t rate;
+    std::vector<CardPiece> alone;  // what the same file holds from one card; empty: no such card
+  } cases[] = {
+      {"the Sound Blaster plays beside an idle GF1",
+       {{kSb, 11025, 200, false}, {kGus, 44100, 3000, false}, {kSb, 22050, 1000, true},
+        {kGus, 44100, 3000, false}},
+       22050,
+       {{kSb, 11025, 200, false}, {kSb, 22050, 1000, true}}},
+      {"the GF1 plays beside an idle Sound Blaster",
+       {{kSb, 22050, 1000, false}, {kGus, 44100, 2000, true}, {kSb, 22050, 1000, false},
+        {kGus, 44100, 2000, true}},
+       44100,
+       {{kGus, 44100, 4000, true}}},
+      {"both play: the first to sound gives the rate",
+       {{kGus, 44100, 100, false}, {kSb, 22050, 2000, true}, {kGus, 44100, 4000, true}},
+       22050,
+       {}},
+      {"neither plays", {{kSb, 22050, 2000, false}, {kGus, 32000, 3000, false}}, 32000, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "two-" + std::to_string(n++);
+    const std::vector<uint8_t> wav = headless_wav(id, c.both);
+    EXPECT_EQ(wav_file_rate(wav), c.rate);
+    if (!c.alone.empty()) {
+      EXPECT_EQ(wav, headless_wav(id + "-alone", c.alone));
+    }
+  }
+}
+
+TEST(HeadlessRun, TwoPlayingCardsAreAddedForTheLongerOnesLength) {
+  // A steady level from each card: the file holds their sum while both play.
+  const std::vector<uint8_t> wav =
+      headless_wav("two-sum", {{kSb, 44100, 4410, true}, {kGus, 44100, 2205, true}});
+  ASSERT_EQ(wav.size(), 44u + 4u * 4410);
+  auto sample = [&](size_t frame) {
+    return static_cast<int16_t>(wav[44 + 4 * frame] | wav[45 + 4 * frame] << 8);
+  };
+  const int16_t one = static_cast<int16_t>(7 * 200 - 5000);  // the tone at frame 7
+  EXPECT_EQ(sample(7), 2 * one);
+  EXPECT_EQ(sample(2252), static_cast<int16_t>(2 * 200 - 5000));  // the first card alone
 }
 
 // --- the demo as its own process, configured only through the environment ---

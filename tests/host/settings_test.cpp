@@ -29,25 +29,37 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
     SoundCard card;
     bool gus = false;
   } cases[] = {
-      {{}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"},
-       kCardSbPro},
+      // Both cards, as a well-equipped PC of the time had them.
+      {{},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4",
+        "ULTRASND=240,5,5,11,7"},
+       kCardSbPro, true},
+      {{{"PLOVIKA_CARD", "gus+sbpro"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4",
+        "ULTRASND=240,5,5,11,7"},
+       kCardSbPro, true},
+      {{{"PLOVIKA_CARD", "sbpro"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T4"}, kCardSbPro},
       {{{"PLOVIKA_CARD", "sb"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I7 D1 T1"},
        kCardSb},
       {{{"PLOVIKA_CARD", "none"}}, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"},
        kCardNone},
-      {{{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_SB_IRQ", "5"}, {"PLOVIKA_SB_DMA", "3"}},
-       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A240 I5 D3 T4"},
-       kCardSbPro},
+      {{{"PLOVIKA_SB_PORT", "260"}, {"PLOVIKA_SB_IRQ", "5"}, {"PLOVIKA_SB_DMA", "3"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A260 I5 D3 T4",
+        "ULTRASND=240,5,5,11,7"},
+       kCardSbPro, true},
+      {{{"PLOVIKA_CARD", "sbpro"}, {"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_SB_DMA", "3"}},
+       {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A240 I7 D3 T4"}, kCardSbPro},
       // The host's own values go through unchanged, and then no default is made up.
       {{{"BLASTER", "A220 I5 D1 T3"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I5 D1 T3"},
-       kCardSbPro},
+       kCardSbPro, true},
       {{{"ULTRASND", "240,3,3,11,5"}, {"PLOVIKA_CARD", "none"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,3,3,11,5"},
        kCardNone},
       {{{"ULTRASND", "240,3,3,11,5"}, {"BLASTER", "A220"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220", "ULTRASND=240,3,3,11,5"},
-       kCardSbPro},
+       kCardSbPro, true},
       // The hardware-voice card alone, with ULTRASND for wherever it was put.
       {{{"PLOVIKA_CARD", "gus"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,5,5,11,7"},
@@ -81,7 +93,7 @@ TEST(Settings, HostValues) {
                  {"PLOVIKA_CPU", "8086"},
                  {"PLOVIKA_TIME", "23:59:58"},
                  {"PLOVIKA_KEYS", "1:esc"},
-                 {"PLOVIKA_SB_PORT", "240"}},
+                 {"PLOVIKA_SB_PORT", "260"}},
                 error, {"-s", "x y"});
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->kind, HostKind::kHeadless);
@@ -91,7 +103,7 @@ TEST(Settings, HostValues) {
   EXPECT_TRUE(s->config.cpu_8086);
   EXPECT_EQ(s->time_of_day, (23 * 3600 + 59 * 60 + 58) * kSecond);
   EXPECT_EQ(s->host.keys.size(), 2u);
-  EXPECT_EQ(s->config.sb_port, 0x240);
+  EXPECT_EQ(s->config.sb_port, 0x260);
   EXPECT_EQ(s->config.command_line, "-s x y");
 
   auto plain = read({}, error);
@@ -128,6 +140,10 @@ TEST(Settings, BadValuesAreRefusedByName) {
       {{{"PLOVIKA_TIME", "24:00:00"}}, "PLOVIKA_TIME"},
       {{{"PLOVIKA_TIME", "1:2:3"}}, "PLOVIKA_TIME"},
       {{{"PLOVIKA_SCALE", "big"}}, "PLOVIKA_SCALE"},
+      // The two cards of one machine each need their own DMA channel.
+      {{{"PLOVIKA_GUS_DMA", "1"}}, "cannot share DMA channel 1"},
+      {{{"PLOVIKA_SB_DMA", "3"}, {"PLOVIKA_GUS_DMA", "3"}, {"PLOVIKA_CARD", "gus+sbpro"}},
+       "cannot share DMA channel 3"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -150,6 +166,9 @@ TEST(Settings, RefusalsStateTheRule) {
       // Ports another device has: the VGA's, the GF1's when both cards are fitted.
       {{{"PLOVIKA_SB_PORT", "3C0"}}, "\"VGA\" has it"},
       {{{"PLOVIKA_SB_PORT", "3D0"}}, "\"VGA\" has it"},
+      {{{"PLOVIKA_SB_PORT", "240"}}, "\"Sound Blaster\" has it"},
+      {{{"PLOVIKA_SB_PORT", "340"}}, "\"Sound Blaster\" has it"},  // the GF1's 342h to 347h
+      {{{"PLOVIKA_GUS_PORT", "220"}}, "PLOVIKA_GUS_PORT=\"220\""},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -157,7 +176,8 @@ TEST(Settings, RefusalsStateTheRule) {
     EXPECT_NE(error.find(c.rule), std::string::npos) << error;
   }
   std::string error;
-  EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "240"}}, error)) << error;
+  EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "260"}}, error)) << error;
+  EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_CARD", "sbpro"}}, error)) << error;
   EXPECT_TRUE(read({{"PLOVIKA_TIMEOUT", "999999.5"}}, error)) << error;
 }
 

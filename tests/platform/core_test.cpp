@@ -30,6 +30,63 @@ TEST(RateClock, NoDriftOverAnHour) {
   }
 }
 
+// The 64-bit shortcut must give exactly what the plain 128-bit formulas give, for the rates
+// the devices use and for awkward ones, near the origin, at a whole period and far out.
+TEST(RateClock, AgreesWithWideArithmetic) {
+  struct Case {
+    uint64_t num, den;
+  } cases[] = {{1024, 1},         {1193182, 1},   {25175000, 800 * 449}, {1000000, 45},
+               {650000, 2 * 7},  {617400, 14},   {617400, 32},          {1, 1},
+               {3, 7},           {999999937, 3}, {1, 1u << 31},        {123456789, 98765}};
+  auto wide_at = [](uint64_t num, uint64_t den, uint64_t k) {
+    return static_cast<Time>(static_cast<Wide>(k) * den * static_cast<Wide>(kSecond) / num);
+  };
+  auto wide_count = [](uint64_t num, uint64_t den, Time t) {
+    auto x = static_cast<Wide>(t) + 1;
+    return static_cast<uint64_t>((x * num - 1) / (static_cast<Wide>(den) * kSecond)) + 1;
+  };
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return seed >> 11;
+  };
+  for (const Case& c : cases) {
+    RateClock clock(c.num, c.den);
+    for (int i = 0; i < 2000; ++i) {
+      uint64_t k = i < 50 ? static_cast<uint64_t>(i) : next() % (i % 2 ? 1000000 : 1u << 30);
+      ASSERT_EQ(clock.at(k), wide_at(c.num, c.den, k)) << c.num << "/" << c.den << " k " << k;
+      Time t = clock.at(k) + static_cast<Time>(next() % 3) - 1;
+      if (i % 3 == 0) t = static_cast<Time>(next() % (1000 * 3600 * kSecond));
+      if (t < 0) continue;
+      ASSERT_EQ(clock.count_through(t), wide_count(c.num, c.den, t))
+          << c.num << "/" << c.den << " t " << t;
+    }
+  }
+}
+
+// A cursor read at moments that creep on, jump far ahead and step back answers as the clock.
+TEST(RateCursor, FollowsTheClockThroughCreepsJumpsAndStepsBack) {
+  const RateClock clocks[] = {RateClock(1193182, 1), RateClock(1000000, 45, 7 * kMicrosecond),
+                              RateClock(3, 7), RateClock(1, 1u << 31)};
+  for (const RateClock& clock : clocks) {
+    RateCursor cursor(clock);
+    Time t = 0;
+    uint64_t seed = 99;
+    for (int i = 0; i < 20000; ++i) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      const uint64_t r = seed >> 33;
+      if (i % 1000 == 999) {
+        t += static_cast<Time>(r % 100) * kSecond;  // far ahead
+      } else if (i % 700 == 699) {
+        t = std::max<Time>(0, t - static_cast<Time>(r % 1000) * kMicrosecond);  // back
+      } else {
+        t += static_cast<Time>(r % (3 * kMicrosecond));  // a port access or so
+      }
+      ASSERT_EQ(cursor.count_through(t), clock.count_through(t)) << clock.hz_num() << " t " << t;
+    }
+  }
+}
+
 TEST(PortBus, UnmappedPortsReadFFAndWordsSplit) {
   PortBus bus;
   EXPECT_EQ(bus.in8(0x300), 0xFF);

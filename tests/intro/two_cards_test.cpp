@@ -1,0 +1,90 @@
+// PLOVIKA.EXE on the default machine, which has both cards: the intro takes the hardware-voice
+// card, and whichever card plays, the one idling beside it changes no byte of the sound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/support/process.h"
+
+namespace plovika::intro {
+namespace {
+
+namespace fs = std::filesystem;
+using plovika::test_support::Outcome;
+using plovika::test_support::run_process;
+using plovika::test_support::slurp;
+using Env = std::map<std::string, std::string>;
+
+const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
+
+class TwoCards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
+    dir_ = fs::temp_directory_path() /
+           ("plovika-cards-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A short run: the title, the logo and a few seconds of the fire, then Esc and its fade.
+  Outcome run(const std::string& name, Env env) {
+    const fs::path out = dir_ / name;
+    fs::create_directories(out);
+    env.emplace("PLOVIKA_HOST", "headless");
+    env.emplace("PLOVIKA_KEYS", "3:space 12:esc");
+    env.emplace("PLOVIKA_OUT", out.string());
+    return run_process(kExe, {}, env, PLOVIKA_BINARY_DIR, out.string());
+  }
+  std::string wav_of(const std::string& name) const {
+    return slurp((dir_ / name / "audio.wav").string());
+  }
+
+  fs::path dir_;
+};
+
+bool has_sound(const std::string& wav) {
+  return wav.size() > 44 && std::any_of(wav.begin() + 44, wav.end(), [](char c) { return c; });
+}
+
+TEST_F(TwoCards, TheDefaultMachineHasBothAndTheIntroTakesTheGf1) {
+  Outcome o = run("default", {});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("\u2261 Gravis Ultrasound Detected!"), std::string::npos) << o.out;
+  EXPECT_TRUE(has_sound(wav_of("default")));
+  Outcome sb = run("sbpro", {{"PLOVIKA_CARD", "sbpro"}});
+  EXPECT_EQ(sb.status, 0) << sb.err;
+  EXPECT_NE(sb.out.find("\u2261 Sound Blaster PRO/16 Deteted!"), std::string::npos) << sb.out;
+  EXPECT_TRUE(has_sound(wav_of("sbpro")));
+}
+
+TEST_F(TwoCards, AnIdleCardBesideThePlayingOneChangesNoByte) {
+  struct Case {
+    const char* name;
+    Env both, alone;
+  } cases[] = {
+      {"sb",
+       {{"BLASTER", "A220 I7 D1 T4"}, {"PLOVIKA_CARD", "gus+sbpro"}},
+       {{"BLASTER", "A220 I7 D1 T4"}, {"PLOVIKA_CARD", "sbpro"}}},
+      {"gus",
+       {{"ULTRASND", "240,5,5,11,7"}, {"PLOVIKA_CARD", "gus+sbpro"}},
+       {{"ULTRASND", "240,5,5,11,7"}, {"PLOVIKA_CARD", "gus"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string both = std::string(c.name) + "-both", alone = std::string(c.name) + "-alone";
+    Outcome a = run(both, c.both), b = run(alone, c.alone);
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    const std::string wav = wav_of(both);
+    ASSERT_TRUE(has_sound(wav));
+    EXPECT_TRUE(wav == wav_of(alone)) << "the files differ";
+  }
+}
+
+}  // namespace
+}  // namespace plovika::intro
