@@ -17,7 +17,9 @@ constexpr Time kHour = 3600 * kSecond;
 
 void report(benchmark::State& state, const test::LongRun& run, const test::LongRun& again) {
   int64_t worst = 0;
-  for (const test::AudioStretch& s : run.audio) worst = std::max(worst, std::abs(test::frames_missing(s)));
+  for (const test::AudioStretch& s : run.audio) {
+    worst = std::max(worst, std::abs(test::frames_missing(s)));
+  }
   state.counters["frames_missed_worst"] = static_cast<double>(worst);
   state.counters["music_rate_hz"] = run.audio.back().rate;
   state.counters["music_frames"] = static_cast<double>(run.audio.back().frames);

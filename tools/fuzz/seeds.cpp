@@ -32,7 +32,8 @@ ModuleWriter samples(ModuleWriter w) {
 
 void write_seed(const std::filesystem::path& dir, const std::string& name,
                 const std::vector<uint8_t>& bytes) {
-  write_seed(dir, name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  write_seed(dir, name,
+             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void write_seed(const std::filesystem::path& dir, const std::string& name, std::string_view text) {

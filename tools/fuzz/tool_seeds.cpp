@@ -62,7 +62,9 @@ std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
 void write_picture(const std::filesystem::path& dir, const std::string& name, char slot,
                    formats::PictureSize size, int colours) {
   tools::IndexedPicture p{size.width, size.height, {}, {}};
-  for (int i = 0; i < size.width * size.height; ++i) p.pixels.push_back(static_cast<uint8_t>(i % colours));
+  for (int i = 0; i < size.width * size.height; ++i) {
+    p.pixels.push_back(static_cast<uint8_t>(i % colours));
+  }
   for (int i = 0; i < 3 * colours; ++i) p.palette.push_back(static_cast<uint8_t>(i * 4));
   const std::filesystem::path png = dir / (name + ".png");
   std::filesystem::create_directories(dir);

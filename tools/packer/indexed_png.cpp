@@ -118,7 +118,8 @@ void write_indexed_png(const std::string& path, const IndexedPicture& pic) {
     plte[i] = {pic.palette[3 * i], pic.palette[3 * i + 1], pic.palette[3 * i + 2]};
   }
   PngWrite w;
-  if (!w.info || !write_picture(w.png, w.info, f.get(), pic, plte.data(), static_cast<int>(plte.size()))) {
+  const auto entries = static_cast<int>(plte.size());
+  if (!w.info || !write_picture(w.png, w.info, f.get(), pic, plte.data(), entries)) {
     fail(path, "cannot write PNG");
   }
 }
