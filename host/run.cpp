@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/headless_host.h"
+#include "host/program_run.h"
 #include "host/stop_signals.h"
 #include "host/text_screen.h"
 #include "host/window_host.h"
@@ -16,8 +17,6 @@ namespace plovika::host {
 
 namespace {
 
-// The host could not be set up (no display, an output folder that cannot be written).
-constexpr int kExitHostFailed = 1;
 constexpr int kExitInternalError = 70;
 
 std::unique_ptr<Host> make_host(Machine& m, HostKind kind, const HostSettings& settings,
@@ -26,24 +25,6 @@ std::unique_ptr<Host> make_host(Machine& m, HostKind kind, const HostSettings& s
   auto headless = std::make_unique<HeadlessHost>(m, settings);
   if (!headless->start(error)) return nullptr;
   return headless;
-}
-
-// Runs the program; returns its exit status and whether it ended by itself.
-int run_program(Machine& m, const std::function<void(Machine&)>& program, bool& ended) {
-  ended = false;
-  try {
-    program(m);
-    ended = true;
-    return 0;
-  } catch (const ProgramExit& e) {
-    ended = true;
-    return e.status;
-  } catch (const MachineStopped& s) {
-    if (s.why == MachineStopped::Why::kClosed) return 0;
-    std::fprintf(stderr, "plovika: stopped after %.1f virtual seconds (PLOVIKA_TIMEOUT)\n",
-                 static_cast<double>(m.now()) / kSecond);
-    return kExitTimeout;
-  }
 }
 
 }  // namespace
@@ -63,23 +44,8 @@ int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
   } else if (settings.timeout) {
     m.set_deadline(*settings.timeout);
   }
-  m.attach_host(host.get());
   bool ended = false;
-  int status = 0;
-  try {
-    status = run_program(m, program, ended);
-    // The audio up to the run's last moment, so an hour holds an hour's samples to the one.
-    m.render_sound_to_now();
-  } catch (...) {
-    m.attach_host(nullptr);
-    throw;  // the host's destructor closes the window on the way out
-  }
-  m.attach_host(nullptr);
-  if (!host->finish(error)) {
-    // Output that could not be written matters more to a script than how the program ended.
-    std::fprintf(stderr, "plovika: %s\n", error.c_str());
-    status = kExitHostFailed;
-  }
+  int status = run_attached(m, *host, program, ended);
   host.reset();
   if (stop_signal() != 0) return signal_exit_status(stop_signal());
   if (ended && status == 0 && options.print_text_screen_at_exit) print_text_screen(m.vga());

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "host/program_run.h"
 #include "host/settings.h"
 #include "platform/machine.h"
 
@@ -26,8 +27,5 @@ int run(int argc, char** argv, const std::function<void(Machine&)>& program,
 // For tools that build their own configuration and choose the host themselves.
 int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
              const std::function<void(Machine&)>& program, RunOptions options = {});
-
-inline constexpr int kExitTimeout = 124;
-inline constexpr int kExitBadSetting = 2;
 
 }  // namespace plovika::host

@@ -174,7 +174,7 @@ bool WindowHost::open(std::string& error) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
-  keys_.play(settings_.keys);
+  keys_.feeder().play(settings_.keys);
   open_audio();
   last_poll_ = Clock::now();
   return true;
@@ -276,16 +276,6 @@ void WindowHost::toggle_fullscreen() {
 
 // --- keyboard ---
 
-void WindowHost::send_key(int code, bool extended, bool press) {
-  int slot = code | (extended ? 0x80 : 0);
-  if (!press && !pressed_[slot]) return;
-  pressed_[slot] = press;
-  std::vector<uint8_t> bytes;
-  if (extended) bytes.push_back(0xE0);
-  bytes.push_back(static_cast<uint8_t>(press ? code : code | 0x80));
-  keys_.send(m_.now(), bytes);
-}
-
 void WindowHost::on_key(const SDL_KeyboardEvent& e) {
   const bool press = e.type == SDL_KEYDOWN;
   if (e.keysym.scancode == SDL_SCANCODE_RETURN && (press || swallow_enter_up_)) {
@@ -301,13 +291,7 @@ void WindowHost::on_key(const SDL_KeyboardEvent& e) {
   }
   const Set1* k = find_set1(e.keysym.scancode);
   // Held keys repeat as make codes, as a keyboard's typematic repeat does.
-  if (k) send_key(k->code, k->extended, press);
-}
-
-void WindowHost::release_all_keys() {
-  for (int slot = 0; slot < 256; ++slot) {
-    if (pressed_[slot]) send_key(slot & 0x7F, slot & 0x80, false);
-  }
+  if (k) keys_.send(k->code, k->extended, press);
 }
 
 void WindowHost::poll_events() {
@@ -323,7 +307,7 @@ void WindowHost::poll_events() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           present();

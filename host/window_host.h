@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/key_feeder.h"
+#include "host/key_board.h"
 #include "host/line_mixer.h"
 #include "host/settings.h"
 #include "host/x11_window_watch.h"
@@ -56,8 +56,6 @@ class WindowHost : public Host {
   void open_audio();
   void poll_events();
   void on_key(const SDL_KeyboardEvent& e);
-  void send_key(int code, bool extended, bool press);
-  void release_all_keys();
   void toggle_fullscreen();
   // Sleeps until real time has caught up with `now`, when it is more than `slack` behind.
   void hold_to_real_time(Time now, std::chrono::nanoseconds slack = {});
@@ -68,7 +66,7 @@ class WindowHost : public Host {
 
   Machine& m_;
   const HostSettings& settings_;
-  KeyFeeder keys_;
+  KeyBoard keys_;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -79,7 +77,6 @@ class WindowHost : public Host {
   bool closed_ = false;
   std::unique_ptr<X11WindowWatch> x11_watch_;  // a window destroyed from outside counts as closed
   bool swallow_enter_up_ = false;  // the Enter of Alt+Enter is the host's, not the machine's
-  bool pressed_[256] = {};         // code | 80h for extended keys
 
   uint32_t audio_device_ = 0;
   uint32_t device_rate_ = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs on a Debian machine the packages that each named purpose needs, or says what to
 # install. Purposes: run (build and play the intro), test (the test suite), bench (the
-# benchmarks), fuzz (the fuzzers). Usage: scripts/deps.sh PURPOSE...
+# benchmarks), fuzz (the fuzzers), web (the browser build and its tests). Usage: scripts/deps.sh PURPOSE...
 set -euo pipefail
 
 # Building and playing the intro: compiler and build tools, the window and its sound (SDL2,
@@ -14,11 +14,14 @@ run=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-d
 test=(libgtest-dev libgmock-dev tecnoballz-data ffmpeg xvfb)
 # The benchmarks: Google Benchmark, and the two module players the player is measured against.
 bench=(libbenchmark-dev xmp openmpt123)
+# The browser build and its tests: Debian's emscripten with the JavaScript parser it needs,
+# and a headless browser.
+web=(emscripten node-acorn chromium)
 # The fuzzers: clang with its sanitizer and libFuzzer runtime (the package that follows the
 # release's own clang version).
 fuzz=(clang libclang-rt-dev)
 
-[ $# -gt 0 ] || { echo "usage: $0 run|test|bench|fuzz..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 run|test|bench|fuzz|web..." >&2; exit 2; }
 packages=()
 for purpose in "$@"; do
   case $purpose in
@@ -26,7 +29,8 @@ for purpose in "$@"; do
     test) packages+=("${test[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
-    *) echo "$0: no such purpose \"$purpose\" (run, test, bench or fuzz)" >&2; exit 2 ;;
+    web) packages+=("${web[@]}") ;;
+    *) echo "$0: no such purpose \"$purpose\" (run, test, bench, fuzz or web)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,0 +1,26 @@
+// The page's side of the web host: functions the page's script library provides (browser.js).
+// Only the web host calls them; nothing here knows the machine.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Shows a picture of `width` x `height` RGB triplets in the canvas.
+void plovika_web_draw(const uint8_t* rgb, int width, int height);
+// The audio context's rate, or 0 when the page has none.
+int plovika_web_audio_rate();
+// Queues interleaved stereo frames at the context's rate; dropped while the browser does not
+// let the context play.
+void plovika_web_audio(const int16_t* frames, int count);
+// Frames queued and not yet played.
+int plovika_web_audio_queued();
+// Takes the oldest key event: writes its key code name (as the browser names key positions,
+// "KeyA", "Escape") into `name` and returns 1 for a press, 2 for a release, 0 when none waits.
+int plovika_web_next_key(char* name, int size);
+// Whether the page has asked for a run (a click, a key, or its address); asking clears it.
+int plovika_web_start_asked();
+// The page's address holds a malformed setting, said in `message`; nothing will run.
+void plovika_web_refused(const char* message);
+// The program has ended with `status`; the page shows its end and a "run again" control.
+void plovika_web_ended(int status);
+}
