@@ -33,6 +33,8 @@ int run_attached(Machine& m, Host& host, const std::function<void(Machine&)>& pr
   int status = 0;
   try {
     status = run_program(m, program, ended);
+    // The audio up to the run's last moment, so an hour holds an hour's samples to the one.
+    m.render_sound_to_now();
   } catch (...) {
     m.attach_host(nullptr);
     throw;  // the host's destructor closes the window on the way out

@@ -159,7 +159,11 @@ std::string read_gus_dma(std::string_view v, Settings& s) {
 
 std::string read_time(std::string_view v, Settings& s) {
   int h = 0, m = 0, sec = 0;
-  if (v.size() != 8 || v[2] != ':' || v[5] != ':' || !parse_number(v.substr(0, 2), h) ||
+  // Digits only: the number reader takes a sign, and "-3" hours is no time of day.
+  const bool digits = std::all_of(v.begin(), v.end(), [](char c) {
+    return c == ':' || (c >= '0' && c <= '9');
+  });
+  if (!digits || v.size() != 8 || v[2] != ':' || v[5] != ':' || !parse_number(v.substr(0, 2), h) ||
       !parse_number(v.substr(3, 2), m) || !parse_number(v.substr(6, 2), sec) || h > 23 || m > 59 ||
       sec > 59) {
     return "want HH:MM:SS";

@@ -167,14 +167,18 @@ DosResult Dos::read(uint16_t handle, uint8_t* dst, uint32_t count) {
 DosResult Dos::seek(uint16_t handle, int32_t offset, SeekFrom from) {
   std::FILE* f = lookup(files_, handle);
   if (!f) return {kDosInvalidHandle, 0};
-  long base = 0;
-  if (from == SeekFrom::kCurrent) base = std::ftell(f);
+  const long here = std::ftell(f);
+  long base = from == SeekFrom::kCurrent ? here : 0;
   if (from == SeekFrom::kEnd) {
     std::fseek(f, 0, SEEK_END);
     base = std::ftell(f);
   }
   long target = base + offset;
-  if (target < 0) return {kDosSeekError, 0};
+  if (target < 0) {
+    // Finding the end moved the file; a refused seek must leave it where it stood.
+    std::fseek(f, here, SEEK_SET);
+    return {kDosSeekError, 0};
+  }
   std::fseek(f, target, SEEK_SET);
   return {kDosOk, static_cast<uint32_t>(target)};
 }

@@ -55,6 +55,11 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) 
 
 Machine::~Machine() = default;
 
+void Machine::render_sound_to_now() {
+  if (sound_blaster_) sound_blaster_->render_to_now();
+  if (gf1_) gf1_->render_to_now();
+}
+
 void Machine::check_deadline() const {
   if (now() > deadline_) throw MachineStopped{MachineStopped::Why::kTimeout};
 }

@@ -123,6 +123,9 @@ class Machine {
   Dos& dos() { return *dos_; }
   SoundBlaster* sound_blaster() { return sound_blaster_.get(); }
   Gf1* gf1() { return gf1_.get(); }
+  // Renders every sound card's output up to now and hands it to the host: at the end of a run,
+  // what the cards made since their last hand-over would otherwise never reach it.
+  void render_sound_to_now();
 
   // --- host ---
   void attach_host(HostSink* host) { host_ = host; }

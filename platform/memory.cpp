@@ -4,13 +4,21 @@
 
 namespace plovika {
 
+namespace {
+template <typename Block>
+uint32_t held(const Block& b) {
+  return std::max<uint32_t>(b.paragraphs, 1);
+}
+}  // namespace
+
 Memory::Memory() : bytes_(kSize, 0) {}
 
 Memory::Result Memory::reserve(uint16_t paragraphs) {
   uint32_t largest = 0;
   for (size_t i = 0; i <= blocks_.size(); ++i) {
     // The free gap in front of block i, or in front of the arena's end after the last block.
-    uint32_t start = i == 0 ? kArenaFirst : blocks_[i - 1].segment + blocks_[i - 1].paragraphs;
+    // A block shrunk to no paragraphs still holds its segment, as its header would in DOS.
+    uint32_t start = i == 0 ? kArenaFirst : blocks_[i - 1].segment + held(blocks_[i - 1]);
     uint32_t end = i < blocks_.size() ? blocks_[i].segment : kArenaEnd;
     uint32_t gap = end - start;
     if (paragraphs > 0 && gap >= paragraphs) {

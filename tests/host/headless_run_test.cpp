@@ -155,6 +155,38 @@ TEST(HeadlessRun, AudioTakesTheRateOfTheFirstSoundAndConvertsTheRest) {
   }
 }
 
+// A run that ends on its time limit hands over the cards' audio up to its last moment: the
+// file holds each card's rate times the run's length, with the frame at the start.
+TEST(HeadlessRun, TheFileHoldsEveryFrameUpToTheRunsEnd) {
+  struct Case {
+    const char* name;
+    bool gus;
+    uint32_t rate;
+    size_t frames;
+  } cases[] = {
+      {"GF1, 14 voices", true, 44100, 110251},
+      {"Sound Blaster, power-on rate", false, 22222, 55556},
+  };
+  for (const Case& c : cases) {
+    MachineConfig config;
+    config.gus = c.gus;
+    config.sound_blaster = c.gus ? kCardNone : kCardSb;
+    std::string out = fresh_dir("whole-run");
+    HostSettings s;
+    s.out_dir = out;
+    s.timeout = 2500 * kMillisecond;
+    // Microsecond steps, so that the run stops a microsecond past its limit.
+    auto idle = [](Machine& m) {
+      for (;;) m.advance(kMicrosecond);
+    };
+    ASSERT_EQ(run_with(config, HostKind::kHeadless, s, idle), kExitTimeout) << c.name;
+    auto wav = read_file(out + "/audio.wav");
+    ASSERT_GE(wav.size(), 44u) << c.name;
+    EXPECT_EQ(static_cast<uint32_t>(wav[24] | wav[25] << 8 | wav[26] << 16), c.rate) << c.name;
+    EXPECT_EQ((wav.size() - 44) / 4, c.frames) << c.name;
+  }
+}
+
 // One card's piece of audio: a tone, or the silence of an idle card.
 struct CardPiece {
   AudioSource source;

@@ -139,6 +139,8 @@ TEST(Settings, BadValuesAreRefusedByName) {
       {{{"PLOVIKA_SB_DMA", "5"}}, "PLOVIKA_SB_DMA"},
       {{{"PLOVIKA_TIME", "24:00:00"}}, "PLOVIKA_TIME"},
       {{{"PLOVIKA_TIME", "1:2:3"}}, "PLOVIKA_TIME"},
+      // A sign would make the clock read before midnight of its first day.
+      {{{"PLOVIKA_TIME", "-3:59:59"}}, "PLOVIKA_TIME"},
       {{{"PLOVIKA_SCALE", "big"}}, "PLOVIKA_SCALE"},
       // The two cards of one machine each need their own DMA channel.
       {{{"PLOVIKA_GUS_DMA", "1"}}, "cannot share DMA channel 1"},

@@ -402,5 +402,22 @@ TEST(Memory, ReserveResizeReleaseInParagraphs) {
   EXPECT_EQ(huge.largest, Memory::kArenaEnd - (c.segment + 0x80));
 }
 
+// A block shrunk to nothing is still a block: a new one placed on its segment would make two
+// blocks of one segment, and a release of either could free the other.
+TEST(Memory, BlockShrunkToNothingKeepsItsSegment) {
+  Memory mem;
+  auto a = mem.reserve(0x40);
+  auto b = mem.reserve(0x40);
+  ASSERT_EQ(mem.resize(a.segment, 0).error, kDosOk);
+  auto c = mem.reserve(0x10);
+  ASSERT_EQ(c.error, kDosOk);
+  EXPECT_NE(c.segment, a.segment);
+  EXPECT_EQ(mem.block_size(c.segment), 0x10);
+  EXPECT_EQ(mem.release(a.segment), kDosOk);
+  EXPECT_EQ(mem.block_size(c.segment), 0x10) << "the release freed the other block";
+  EXPECT_EQ(mem.block_size(b.segment), 0x40);
+  EXPECT_EQ(mem.blocks_in_use(), 2u);
+}
+
 }  // namespace
 }  // namespace plovika

@@ -195,6 +195,20 @@ TEST_F(DosFiles, SeekReadAndCloseFollowDos) {
   EXPECT_EQ(m.dos().read(0, buf, 1).error, kDosInvalidHandle);
 }
 
+// A refused seek leaves the handle where it stood: a read after it goes on from there.
+TEST_F(DosFiles, RefusedSeekLeavesThePositionAlone) {
+  Machine m(config());
+  auto h = static_cast<uint16_t>(m.dos().open("PLOVIKA.EXE").value);
+  uint8_t b = 0;
+  for (SeekFrom from : {SeekFrom::kEnd, SeekFrom::kCurrent, SeekFrom::kStart}) {
+    ASSERT_TRUE(m.dos().seek(h, 3, SeekFrom::kStart).ok());
+    EXPECT_EQ(m.dos().seek(h, -11, from).error, kDosSeekError) << static_cast<int>(from);
+    ASSERT_EQ(m.dos().read(h, &b, 1).value, 1u);
+    EXPECT_EQ(b, '3') << static_cast<int>(from);
+  }
+  m.dos().close(h);
+}
+
 TEST_F(DosFiles, HandlesRunOutAtFifteenOpenFiles) {
   Machine m(config());
   std::vector<uint16_t> handles;

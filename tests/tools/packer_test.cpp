@@ -1,6 +1,9 @@
 // The data tail packer: the table's offsets, and refusals of what does not fit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "formats/module_layout.h"
@@ -94,6 +97,82 @@ TEST(IndexedPng, DacComponentsSurviveTheRoundTrip) {
   for (int v = 0; v < 64; ++v) EXPECT_EQ(dac8_to_6(dac6_to_8(static_cast<uint8_t>(v))), v);
   EXPECT_EQ(dac6_to_8(63), 255);
   EXPECT_EQ(dac6_to_8(0), 0);
+}
+
+// A small indexed picture written to a folder of the test's own, and its file's bytes.
+class PngFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/plovika-png-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    path_ = dir_ + "/picture.png";
+    IndexedPicture p{40, 30, std::vector<uint8_t>(40 * 30), {}};
+    for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<uint8_t>(i * 37 % 7);
+    for (int i = 0; i < 3 * 7; ++i) p.palette.push_back(static_cast<uint8_t>(i * 11));
+    write_indexed_png(path_, p);
+    std::ifstream in(path_, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void rewrite(const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string read_error() {
+    try {
+      read_indexed_png(path_);
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  std::string dir_, path_;
+  std::vector<uint8_t> bytes_;
+};
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320 & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// A file cut inside its pixel data, or with its data corrupt, is refused by name, and the
+// reader's buffers are freed on the way out (the sanitizer build sees any left behind).
+TEST_F(PngFile, CutOrCorruptPixelDataIsRefused) {
+  IndexedPicture whole = read_indexed_png(path_);
+  EXPECT_EQ(whole.width, 40);
+  EXPECT_EQ(whole.palette.size(), 21u);
+  const size_t idat = std::string(bytes_.begin(), bytes_.end()).find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  rewrite(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<long>(idat) + 10));
+  EXPECT_EQ(read_error(), path_ + ": not a readable PNG");
+  std::vector<uint8_t> corrupt = bytes_;
+  corrupt[idat + 4] ^= 0xFF;  // the compressed stream's header
+  rewrite(corrupt);
+  EXPECT_EQ(read_error(), path_ + ": not a readable PNG");
+}
+
+// A header may claim any size up to a million pixels square; the reader refuses one larger
+// than it takes before making room for it.
+TEST_F(PngFile, PictureLargerThanTheLimitIsRefusedBeforeItsPixelsAreRead) {
+  std::vector<uint8_t> big = bytes_;
+  constexpr size_t kIhdrData = 16;  // the signature, the chunk's length and its type
+  put32(big, kIhdrData, 100000);
+  put32(big, kIhdrData + 4, 100000);
+  put32(big, kIhdrData + 13, crc32(&big[kIhdrData - 4], 17));
+  rewrite(big);
+  EXPECT_EQ(read_error(), path_ + ": 100000 x 100000 is larger than any picture this reads (" +
+                              std::to_string(kMaxPixels) + " pixels at most)");
 }
 
 }  // namespace

@@ -1,22 +1,23 @@
-// Writes the fuzzer's seed corpus into the folder given: small modules built with the tests'
-// module writer, one for each kind of cell the engine treats specially.
+// Writes the fuzzers' seed corpus into the folder given, a folder for each target; here the
+// modules, built with the tests' module writer, one for each kind of cell the engine treats
+// specially.
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fixtures/module_writer.h"
+#include "tools/fuzz/seed_file.h"
+
+namespace plovika::fuzz {
 
 namespace {
 
 using plovika::test::Cell;
 using plovika::test::ModuleWriter;
 
-void write(const std::string& dir, const std::string& name, const ModuleWriter& w) {
-  std::vector<uint8_t> bytes = w.bytes();
-  std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-  if (!f) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+void write(const std::filesystem::path& dir, const std::string& name, const ModuleWriter& w) {
+  write_seed(dir, name, w.bytes());
 }
 
 ModuleWriter samples(ModuleWriter w) {
@@ -29,12 +30,19 @@ ModuleWriter samples(ModuleWriter w) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
-    return 2;
-  }
-  std::string dir = argv[1];
+void write_seed(const std::filesystem::path& dir, const std::string& name,
+                const std::vector<uint8_t>& bytes) {
+  write_seed(dir, name,
+             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void write_seed(const std::filesystem::path& dir, const std::string& name, std::string_view text) {
+  std::filesystem::create_directories(dir);
+  std::ofstream out(dir / name, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void write_module_seeds(const std::filesystem::path& dir) {
   // Every effect and extended effect on a row of its own, with notes and both samples.
   ModuleWriter all = samples(ModuleWriter());
   all.song_length = 2;
@@ -68,5 +76,18 @@ int main(int argc, char** argv) {
   ModuleWriter empty;
   empty.song_length = 0;
   write(dir, "empty.mod", empty);
+}
+
+}  // namespace plovika::fuzz
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  plovika::fuzz::write_module_seeds(root / "modules");
+  plovika::fuzz::write_host_seeds(root);
+  plovika::fuzz::write_tool_seeds(root);
   return 0;
 }

@@ -14,8 +14,12 @@ struct IndexedPicture {
   std::vector<uint8_t> palette;  // PLTE as stored: 3 bytes (8-bit RGB) per entry
 };
 
+// The most pixels a picture read may have: 16 times the largest the tail holds.
+inline constexpr int64_t kMaxPixels = 16 * 320 * 192;
+
 // Reads an indexed PNG with 8 bits per pixel (or fewer, widened). Throws std::runtime_error
-// naming the file when it is missing or not an indexed picture.
+// naming the file when it is missing, not an indexed picture, cut short or corrupt, or
+// larger than kMaxPixels.
 IndexedPicture read_indexed_png(const std::string& path);
 void write_indexed_png(const std::string& path, const IndexedPicture& picture);
 

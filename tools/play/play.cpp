@@ -10,8 +10,6 @@
 #include <thread>
 
 #include "host/stop_signals.h"
-#include "platform/gf1.h"
-#include "platform/sound_blaster.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
 #include "sound/trace.h"
@@ -156,12 +154,6 @@ void run_until(Machine& m, Watcher& w, Time start, Time limit, TerminalKeys* key
   }
 }
 
-// Every card fitted hands the host what it has played up to now.
-void render_cards_to_now(Machine& m) {
-  if (SoundBlaster* sb = m.sound_blaster()) sb->render_to_now();
-  if (Gf1* gf1 = m.gf1()) gf1->render_to_now();
-}
-
 Time play_limit(const Options& o, Time start) {
   if (o.seconds) return start + static_cast<Time>(*o.seconds * kSecond);
   return start + (o.loop ? kLoopLimit : kDefaultLimit);
@@ -215,7 +207,7 @@ PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, Wav
     // A card that plays at once what it is told already sounds this tick: the first pass
     // ends here.
     if (was_playing && watcher.ended() && wav && song->queued() == 0) {
-      render_cards_to_now(m);
+      m.render_sound_to_now();
       wav->set_recording(false);
     }
   });
@@ -227,7 +219,7 @@ PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, Wav
   run_until(m, watcher, start, limit, terminal.keys);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended() && !watcher.stopped()) m.advance(std::min(song->queued(), limit - m.now()));
-  render_cards_to_now(m);
+  m.render_sound_to_now();
   if (wav) wav->set_recording(false);
   watcher.show(m.now() - start, true);
   music.MusicStop(card);
