@@ -253,8 +253,9 @@ std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<st
     return std::nullopt;
   }
   if (std::string clash = card_clash(s.config); !clash.empty()) {
-    error = clash + ": set PLOVIKA_SB_DMA or PLOVIKA_GUS_DMA apart, or fit one card with "
-            "PLOVIKA_CARD";
+    // Every refusal starts with the settings it names, so a user knows where to look.
+    error = "PLOVIKA_SB_DMA and PLOVIKA_GUS_DMA: " + clash +
+            "; set them apart, or fit one card with PLOVIKA_CARD";
     return std::nullopt;
   }
   if (!check_ports(env, s.config, error)) return std::nullopt;

@@ -151,6 +151,7 @@ TEST(Settings, BadValuesAreRefusedByName) {
     std::string error;
     EXPECT_FALSE(read(c.env, error)) << c.named;
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("PLOVIKA_", 0), 0u) << "a refusal starts with what it names: " << error;
   }
 }
 
