@@ -1,6 +1,7 @@
 // The window closed by its user while the program shows graphics, on a virtual X server: the
 // program ends with status 0 and prints nothing more than its console said before.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,10 +40,21 @@ class VirtualDisplay {
       _exit(98);
     }
     close(fds[1]);
-    char buf[16] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the number, once the server is up
+    // The server writes its number and the newline in two writes, once it is up. Closing the
+    // pipe between them kills it with SIGPIPE, so the whole line is read before the close.
+    std::string line;
+    for (auto until = Clock::now() + std::chrono::seconds(20);
+         line.find('\n') == std::string::npos && Clock::now() < until;) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      line.append(buf, static_cast<size_t>(n));
+    }
     close(fds[0]);
-    if (n > 0) name_ = ":" + std::string(buf, std::strcspn(buf, "\n"));
+    size_t end = line.find('\n');
+    if (end != std::string::npos && end > 0) name_ = ":" + line.substr(0, end);
   }
   ~VirtualDisplay() {
     if (pid_ <= 0) return;
