@@ -5,13 +5,14 @@
 # installed land in a folder beside the root. Needs root and debootstrap on a Debian host;
 # never part of ./test or .ci/run (it installs a whole system and takes half an hour or more).
 #
-# Usage: scripts/fresh-check.sh [--root DIR] [--repo PATH] [--branch NAME] [--steps LIST]
+# Usage: scripts/fresh-check.sh [--root DIR] [--repo PATH] [--branch NAME] [--steps LIST] ...
 #   --root    where the fresh system goes, outside every repo (default /work/fresh-root); an
 #             existing one is reused, so give a new folder for a truly fresh machine
 #   --repo    the repository to clone (default: the one this script is in)
 #   --branch  the branch to clone (default: the repository's current branch)
 #   --steps   comma-separated, in order: run, test, ci (default run,test,ci)
 #   --mirror  the Debian mirror (default http://deb.debian.org/debian)
+#   --cores   the two cores .ci/run is held to (default 0,1; another pair lets two checks run)
 set -euo pipefail
 
 root=/work/fresh-root
@@ -19,6 +20,7 @@ repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 branch=
 steps=run,test,ci
 mirror=http://deb.debian.org/debian
+cores=0,1
 while [ $# -gt 0 ]; do
   case $1 in
     --root) root=$2; shift 2 ;;
@@ -26,7 +28,8 @@ while [ $# -gt 0 ]; do
     --branch) branch=$2; shift 2 ;;
     --steps) steps=$2; shift 2 ;;
     --mirror) mirror=$2; shift 2 ;;
-    *) echo "usage: $0 [--root DIR] [--repo PATH] [--branch NAME] [--steps run,test,ci] [--mirror URL]" >&2
+    --cores) cores=$2; shift 2 ;;
+    *) echo "usage: $0 [--root DIR] [--repo PATH] [--branch NAME] [--steps run,test,ci] [--mirror URL] [--cores 0,1]" >&2
       exit 2 ;;
   esac
 done
@@ -89,8 +92,13 @@ fi
 if [ ! -d "$root/root/plovika" ]; then
   echo "== git clone $repo ($branch)"
   in_root "git clone -q --branch '$branch' /src /root/plovika"
+else
+  # A reused root: the clone follows the branch as it is now.
+  in_root "cd /root/plovika && git fetch -q origin '$branch' && git reset -q --hard FETCH_HEAD"
 fi
-echo "commit $(in_root 'git -C /root/plovika log -1 --format="%h %s"')" | tee "$logs/commit.txt"
+echo "$(date -u +%FT%TZ) commit $(in_root 'git -C /root/plovika log -1 --format="%h %s"')" |
+  tee "$logs/commit.txt" >>"$logs/summary.txt"
+cat "$logs/commit.txt"
 
 # One step: its command in the clone, its log, its time, its result and what it installed.
 step() {
@@ -118,14 +126,15 @@ for s in ${steps//,/ }; do
       out="$root/root/plovika/build/out"
       echo "  frames: $(find "$out" -name '*.png' 2>/dev/null | wc -l)," \
         "audio.wav: $(stat -c %s "$out/audio.wav" 2>/dev/null || echo missing) bytes," \
-        "last line: $(tail -n 1 "$logs/run.log")" | tee -a "$logs/summary.txt" ;;
+        "closing line: $(grep -a '^plovika: wrote' "$logs/run.log" || echo none)" |
+        tee -a "$logs/summary.txt" ;;
     test)
       step test ./test || result=1
       grep -E 'tests passed|tests failed' "$logs/test.log" | sed 's/^/  /' |
         tee -a "$logs/summary.txt" || true ;;
     ci)
       # CI's machine has two cores: nproc, and with it every -j, follows the affinity.
-      step ci "taskset -c 0,1 .ci/run" || result=1
+      step ci "taskset -c $cores .ci/run" || result=1
       grep -E 'tests passed|tests failed' "$logs/ci.log" | sed 's/^/  /' |
         tee -a "$logs/summary.txt" || true ;;
     *) echo "$0: no such step \"$s\" (run, test, ci)" >&2; exit 2 ;;
