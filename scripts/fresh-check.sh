@@ -77,9 +77,9 @@ mkdir -p "$root/src"
 mount --bind "$repo" "$root/src"
 mount -o remount,bind,ro "$root/src"
 
-# A clean login environment: no display, no caller's variables.
+# A bare environment, as a CI job's: no display, terminal or locale, nothing of the caller's.
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+  chroot "$root" /usr/bin/env -i HOME=/root \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "$1"
 }
 packages() { in_root "dpkg-query -W -f '\${Package}\n' | sort"; }
