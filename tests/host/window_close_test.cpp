@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Xvfb on a display number it picks itself; gone with the object.
+// Xvfb on a display number it picks itself; gone with the object, or with this process however
+// it ends. A server left behind would hold the test's output open and ctest would wait on it.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
@@ -33,7 +35,8 @@ class VirtualDisplay {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      if (!freopen("/dev/null", "w", stderr)) _exit(99);
+      if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) _exit(99);
+      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(99);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
              "1024x768x24", static_cast<char*>(nullptr));
@@ -87,6 +90,17 @@ Window find_window(Display* d, const char* title) {
   return found;
 }
 
+// Xlib's own handler ends the whole process on any error, and one is expected: SDL may replace
+// its window (for the renderer) between our finding it and our message to it.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Whether the process is still running, leaving its status to be collected.
+bool running(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 // What a window manager sends when the user presses the window's close button.
 void ask_to_close(Display* d, Window w) {
   XEvent e{};
@@ -117,6 +131,7 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
        {"SDL_AUDIODRIVER", "dummy"},
        {"ASAN_OPTIONS", "detect_leaks=0"}},
       dir.string(), dir.string());
+  XSetErrorHandler(ignore_x_error);
   Display* d = XOpenDisplay(server.name().c_str());
   EXPECT_NE(d, nullptr);
   Window w = 0;
@@ -125,9 +140,13 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
     w = find_window(d, "PLOVIKA");
   }
   EXPECT_NE(w, 0u) << "no window";
-  if (w) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
-    ask_to_close(d, w);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
+  // Asked again, of the window found anew, while the demo runs: the one asked may have been
+  // replaced before the message reached it.
+  for (auto until = Clock::now() + std::chrono::seconds(20);
+       w && running(demo.pid) && Clock::now() < until;) {
+    if (Window now = find_window(d, "PLOVIKA")) ask_to_close(d, now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   // Without a window to close, the demo is killed here rather than left running.
   test_support::Outcome o = test_support::finish_process(demo, std::chrono::seconds(20));
