@@ -14,7 +14,8 @@
 #   --mirror  the Debian mirror (default http://deb.debian.org/debian)
 #   --cores   the two cores .ci/run is held to (default 0,1; another pair lets two checks run)
 set -euo pipefail
-
+# Read whole before it runs: the check takes long, and the file may change under it meanwhile.
+{
 root=/work/fresh-root
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 branch=
@@ -141,3 +142,4 @@ for s in ${steps//,/ }; do
   esac
 done
 exit "$result"
+}
