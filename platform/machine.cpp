@@ -92,9 +92,8 @@ void Machine::sti() {
 
 void Machine::take_interrupts() {
   while (if_) {
-    auto v = pic_.pending_vector();
+    auto v = pic_.acknowledge();
     if (!v) return;
-    pic_.acknowledge();
     IsrVector h = vectors_[*v];
     if_ = false;  // the processor clears IF on entry ...
     if (h.fn) h.fn(h.ctx);
