@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,10 +29,12 @@ inline std::filesystem::path build_dir() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
 }
 
-// What commands cost: CPU time (user and system) and instructions.
+// What commands cost: CPU time (user and system), instructions, and the largest peak of
+// resident memory among them.
 struct Cost {
   double cpu_s = 0;
   double instructions = 0;  // 0 where the processor does not count them for us
+  double peak_kib = 0;
 };
 
 // Counts the instructions of this process's children from now on; -1 where not available.
@@ -72,7 +75,10 @@ inline bool spawn(const std::vector<std::string>& args, Cost* cost = nullptr) {
     close(counter);
   }
   if (rc != 0) return false;
-  if (cost) cost->cpu_s += seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  if (cost) {
+    cost->cpu_s += seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    cost->peak_kib = std::max(cost->peak_kib, static_cast<double>(usage.ru_maxrss));
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -121,7 +127,8 @@ inline void render_costed(benchmark::State& state,
       benchmark::Counter(seconds * n, benchmark::Counter::kIsRate);
   state.counters["cpu_s"] = cost.cpu_s / n;
   if (cost.instructions > 0) state.counters["instructions"] = cost.instructions / n;
-  if (per_iteration) *per_iteration = {cost.cpu_s / n, cost.instructions / n};
+  state.counters["peak_rss_kib"] = cost.peak_kib;
+  if (per_iteration) *per_iteration = {cost.cpu_s / n, cost.instructions / n, cost.peak_kib};
   std::remove(wav.c_str());
 }
 
