@@ -45,6 +45,7 @@ void peak_of(benchmark::State& state, const std::string& name, const Commands& c
   }
   peaks[name] = cost.peak_kib;
   state.counters["peak_rss_kib"] = cost.peak_kib;
+  state.counters["own_peak_kib"] = plovika::bench::own_peak_kib();
   auto p = peaks.find(peer);
   if (!peer.empty() && p != peaks.end() && p->second > 0) {
     state.counters[ratio_name] = cost.peak_kib / p->second;
