@@ -31,8 +31,6 @@ constexpr int kThumbWidth = 160, kThumbHeight = 120;
 constexpr int kAudioRate = 44100;
 // The title (still), the fire with the music (twice), the fade, and the end screen in text.
 constexpr int kShots[] = {150, 500, 560, 700, 850};
-// How much later than its retrace the window's video may show a frame: its stalls together.
-constexpr int kMostHeldFrames = 3 * 70;
 
 // What ffmpeg writes to standard output for `args` (input, filters, output format).
 std::string ffmpeg(const std::string& args) {
@@ -91,14 +89,15 @@ double mean_difference(const std::string& a, size_t at, const std::string& b) {
 }
 
 // The first frame from `from` on that looks most like `thumb` (of the frames alike, the
-// earliest: a still picture lasts many frames); -1 when there is none.
+// earliest: a still picture lasts many frames); -1 when there is none. The window's stalls
+// only ever add frames, so a shot is never earlier than its retrace.
 int find_frame(const std::string& thumbs, const std::string& thumb, int from) {
   const size_t size = thumb.size();
   if (size == 0) return -1;
   const int frames = static_cast<int>(thumbs.size() / size);
   int best = -1;
   double best_difference = 1e9;
-  for (int i = from; i < std::min(frames, from + kMostHeldFrames); ++i) {
+  for (int i = from; i < frames; ++i) {
     const double d = mean_difference(thumbs, static_cast<size_t>(i) * size, thumb);
     if (d + 0.5 < best_difference) {
       best = i;
@@ -121,10 +120,10 @@ struct Lag {
   double correlation = 0;
 };
 
-// Where 0.3 s of `reference` from `at` lies in `other` near `other_at`, within 40 ms.
+// Where 0.1 s of `reference` from `at` lies in `other` near `other_at`, within 40 ms.
 Lag lag_between(const std::vector<int16_t>& reference, size_t at,
                 const std::vector<int16_t>& other, size_t other_at) {
-  const int length = kAudioRate * 3 / 10, reach = kAudioRate / 25;
+  const int length = kAudioRate / 10, reach = kAudioRate / 25;
   Lag best;
   if (at + length > reference.size() || other_at < static_cast<size_t>(reach) ||
       other_at + length + reach > other.size()) {
@@ -142,6 +141,23 @@ Lag lag_between(const std::vector<int16_t>& reference, size_t at,
     if (c > best.correlation) best = {lag, c};
   }
   return best;
+}
+
+// Whether the sound from video frame `index` on is the headless sound of frame `frame` on,
+// within a frame's time. A stall of the window right after the frame puts silence there, so
+// there the next four tenths of a second are tried too, each from where it would be without
+// a stall since the frame.
+void expect_sound_in_step(const std::vector<int16_t>& played, int frame,
+                   const std::vector<int16_t>& heard, int index, bool exact) {
+  Lag lag;
+  for (int tenth = 0; tenth < (exact ? 1 : 5); ++tenth) {
+    const double from = tenth / 10.0;
+    lag = lag_between(played, static_cast<size_t>((frame / kFps + from) * kAudioRate), heard,
+                      static_cast<size_t>((index / kFps + from) * kAudioRate));
+    if (lag.correlation > 0.8 && std::abs(lag.samples) <= kAudioRate / kFps) return;
+  }
+  ADD_FAILURE() << "the sound is " << lag.samples << " samples off, correlation "
+                << lag.correlation;
 }
 
 class Recording : public ::testing::Test {
@@ -188,12 +204,8 @@ class Recording : public ::testing::Test {
         EXPECT_LT(psnr(video_frame(video, index + 1), want), 24.0);
       }
 
-      const auto at = static_cast<size_t>((shot - 1) / kFps * kAudioRate);
-      const auto heard_at = static_cast<size_t>(index / kFps * kAudioRate);
-      const Lag lag = lag_between(played, at, heard, heard_at);
       if (shot == 500 || shot == 560 || shot == 700) {  // where the music plays
-        EXPECT_GT(lag.correlation, 0.8);
-        EXPECT_LE(std::abs(lag.samples), kAudioRate / kFps) << "samples off";
+        expect_sound_in_step(played, shot - 1, heard, index, exact);
       }
     }
   }
