@@ -207,19 +207,45 @@ void VideoPipe::frame(const Picture& picture) {
   }
 }
 
-void VideoPipe::hold(const Picture& shown, Time gap, uint32_t audio_rate) {
+void VideoPipe::hold(const Picture& shown, Time at, Time gap, uint32_t audio_rate) {
   held_ += gap;
   const RateClock clock(kVideoRateNum, kVideoRateDen);
   const uint64_t frames = clock.count_through(held_) - 1;
   const Time span = clock.at(frames);
   held_ -= span;
   for (uint64_t i = 0; i < frames; ++i) frame(shown);
-  const std::vector<int16_t> silence(
-      2 * static_cast<size_t>(quotient(static_cast<Wide>(span) * audio_rate, kSecond)));
-  wav_.write(silence.data(), silence.size() / 2);
+  // The sound of the moments before `at` may still be on its way through the mix: the silence
+  // goes in where the sound reaches `at`, so that what comes after stays in step with the
+  // picture.
+  const auto frames_at = [&](Time t) {
+    return static_cast<uint64_t>(quotient(static_cast<Wide>(t) * audio_rate, kSecond));
+  };
+  silences_.push_back({frames_at(at), frames_at(span)});
 }
 
-void VideoPipe::audio(const int16_t* frames, size_t count) { wav_.write(frames, count); }
+void VideoPipe::write_silence(uint64_t frames) {
+  const std::vector<int16_t> silence(2 * 4096);
+  for (uint64_t left = frames; left > 0;) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(left, 4096));
+    wav_.write(silence.data(), n);
+    left -= n;
+  }
+}
+
+void VideoPipe::audio(const int16_t* frames, size_t count) {
+  while (!silences_.empty() && silences_.front().at < audio_frames_ + count) {
+    const auto before = static_cast<size_t>(
+        silences_.front().at > audio_frames_ ? silences_.front().at - audio_frames_ : 0);
+    wav_.write(frames, before);
+    write_silence(silences_.front().frames);
+    silences_.pop_front();
+    frames += 2 * before;
+    count -= before;
+    audio_frames_ += before;
+  }
+  wav_.write(frames, count);
+  audio_frames_ += count;
+}
 
 double VideoPipe::seconds() const {
   return static_cast<double>(frames_) * kVideoRateDen / kVideoRateNum;
@@ -233,6 +259,7 @@ bool VideoPipe::finish(uint32_t rate, std::string& error) {
   std::string why = "ffmpeg stopped taking frames before the end";
   bool ok = wait(child_, why) && sent;
   child_ = -1;
+  for (; !silences_.empty(); silences_.pop_front()) write_silence(silences_.front().frames);
   const bool has_audio = wav_.frames() > 0;
   std::string wav_error;
   const bool audio_whole = wav_.close(rate, wav_error);

@@ -6,6 +6,7 @@
 // into the video when the recording ends.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -36,10 +37,10 @@ class VideoPipe {
 
   // The next frame, shown for one retrace.
   void frame(const Picture& picture);
-  // The screen stood still on `shown` for `gap` more than its frames say, and nothing was
-  // heard meanwhile: the video holds the picture, and the sound, at `audio_rate`, is silent
-  // as long.
-  void hold(const Picture& shown, Time gap, uint32_t audio_rate);
+  // The screen stood still on `shown` for `gap` more than its frames say at the machine's
+  // moment `at`, and nothing was heard meanwhile: the video holds the picture, and the sound,
+  // at `audio_rate` from power-on, is silent as long from `at`.
+  void hold(const Picture& shown, Time at, Time gap, uint32_t audio_rate);
   void audio(const int16_t* frames, size_t count);
   // Ends the recording; the audio was at `rate`. False with a message when ffmpeg failed.
   bool finish(uint32_t rate, std::string& error);
@@ -51,6 +52,7 @@ class VideoPipe {
             ProgressLine& progress);
   bool launch(std::string& message);
   bool deliver(bool with_audio, std::string& why);
+  void write_silence(uint64_t frames);
   double seconds() const;
 
   std::string path_, video_part_, audio_part_;
@@ -61,6 +63,11 @@ class VideoPipe {
   WavWriter wav_;
   uint64_t frames_ = 0;
   Time held_ = 0;  // of hold()'s gaps, what is still shorter than a frame
+  struct Silence {
+    uint64_t at, frames;  // in audio frames
+  };
+  std::deque<Silence> silences_;  // still to go into the sound, in time order
+  uint64_t audio_frames_ = 0;     // of sound given, without the silences
 };
 
 }  // namespace plovika::host

@@ -435,7 +435,7 @@ void WindowHost::hold_to_real_time(Time now, std::chrono::nanoseconds slack) {
     std::this_thread::sleep_for(ahead);
   } else if (-ahead > kMaxLag) {
     // The window stood still that long, and the sound ran dry: the recording holds the picture.
-    if (video_) video_->hold(picture_, -ahead.count() * kNanosecond, device_rate_);
+    if (video_) video_->hold(picture_, now, -ahead.count() * kNanosecond, device_rate_);
     real_origin_ = real;
     virtual_origin_ = now;
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -143,17 +144,19 @@ Lag lag_between(const std::vector<int16_t>& reference, size_t at,
   return best;
 }
 
-// Whether the sound from video frame `index` on is the headless sound of frame `frame` on,
-// within a frame's time. A stall of the window right after the frame puts silence there, so
-// there the next four tenths of a second are tried too, each from where it would be without
-// a stall since the frame.
+// Whether the sound from the video's frame that shows retrace `frame` + 1 on is the headless
+// sound from `frame` on, within a frame's time; `where` finds that frame in the video. A stall
+// of the window within the tenth of a second compared puts silence there, so the next four
+// tenths are tried too, each from the frame that shows it.
 void expect_sound_in_step(const std::vector<int16_t>& played, int frame,
-                   const std::vector<int16_t>& heard, int index, bool exact) {
+                          const std::vector<int16_t>& heard,
+                          const std::function<int(int)>& where, int tries) {
   Lag lag;
-  for (int tenth = 0; tenth < (exact ? 1 : 5); ++tenth) {
-    const double from = tenth / 10.0;
-    lag = lag_between(played, static_cast<size_t>((frame / kFps + from) * kAudioRate), heard,
-                      static_cast<size_t>((index / kFps + from) * kAudioRate));
+  for (int tenth = 0; tenth < tries; ++tenth) {
+    const int f = frame + static_cast<int>(tenth * kFps / 10);
+    const int index = where(f);
+    lag = lag_between(played, static_cast<size_t>(f / kFps * kAudioRate), heard,
+                      static_cast<size_t>(index / kFps * kAudioRate));
     if (lag.correlation > 0.8 && std::abs(lag.samples) <= kAudioRate / kFps) return;
   }
   ADD_FAILURE() << "the sound is " << lag.samples << " samples off, correlation "
@@ -176,15 +179,18 @@ class Recording : public ::testing::Test {
     std::string shots;
     for (int s : kShots) shots += (shots.empty() ? "" : ",") + std::to_string(s);
     return {{"PLOVIKA_HOST", host},           {"PLOVIKA_KEYS", "3:space 8:esc"},
-            {"PLOVIKA_TIME", "12:00:00"},     {"PLOVIKA_VIDEO", video.empty() ? "" : (dir_ / video).string()},
+            {"PLOVIKA_TIME", "12:00:00"},     {"PLOVIKA_VIDEO", (dir_ / video).string()},
             {"PLOVIKA_OUT", out().string()},  {"PLOVIKA_SHOTS", shots},
             {"PLOVIKA_TIMEOUT", "60"}};
   }
   fs::path out() const { return dir_ / "out"; }
 
-  // Checks every shot in `video`; `exact`: each at its own retrace, or else found later.
+  // Checks every shot in `video`; `exact`: each at its own retrace, or else found later, the
+  // frames between shots found by the headless video's.
   void expect_shots(const std::string& video, bool exact) {
     const std::string thumbs = exact ? "" : thumbnails(video);
+    const std::string headless_thumbs = exact ? "" : thumbnails((dir_ / "headless.mp4").string());
+    const size_t thumb_size = size_t{kThumbWidth} * kThumbHeight;
     const std::vector<int16_t> heard = mono_audio(video);
     const std::vector<int16_t> played = mono_audio((out() / "audio.wav").string());
     int from = 0;
@@ -205,7 +211,12 @@ class Recording : public ::testing::Test {
       }
 
       if (shot == 500 || shot == 560 || shot == 700) {  // where the music plays
-        expect_sound_in_step(played, shot - 1, heard, index, exact);
+        const int shown = index;
+        const auto where = [&](int f) {
+          if (exact || f == shot - 1) return exact ? f : shown;
+          return find_frame(thumbs, headless_thumbs.substr(f * thumb_size, thumb_size), shown);
+        };
+        expect_sound_in_step(played, shot - 1, heard, where, exact ? 1 : 5);
       }
     }
   }
@@ -226,8 +237,9 @@ TEST_F(Recording, HeadlessVideoShowsTheSavedFramesWithTheirSound) {
 
 TEST_F(Recording, WindowVideoShowsWhatHeadlessSavedWithItsSound) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";
-  // The frames the window recording must show: the headless host's, of the same run.
-  Outcome headless = test_support::run_process(kExe, {}, env("headless", ""),
+  // The frames the window recording must show: the headless host's, of the same run, and
+  // its video to find the frames between them.
+  Outcome headless = test_support::run_process(kExe, {}, env("headless", "headless.mp4"),
                                                PLOVIKA_BINARY_DIR, dir_.string());
   ASSERT_EQ(headless.status, 0) << headless.err;
 
