@@ -213,7 +213,8 @@ class Recording : public ::testing::Test {
       if (shot == 500 || shot == 560 || shot == 700) {  // where the music plays
         const int shown = index;
         const auto where = [&](int f) {
-          if (exact || f == shot - 1) return exact ? f : shown;
+          if (exact) return f;
+          if (f == shot - 1) return shown;
           return find_frame(thumbs, headless_thumbs.substr(f * thumb_size, thumb_size), shown);
         };
         expect_sound_in_step(played, shot - 1, heard, where, exact ? 1 : 5);
