@@ -8,7 +8,8 @@
 //
 // Skips what it cannot measure: everything without Xvfb, the peer without dosbox or without
 // the fire program (assembled with nasm at build time). PLOVIKA_BENCH_WINDOW_SECONDS sets the
-// measured stretch (20 s by default), after 8 s of settling.
+// measured stretch (20 s by default), after 8 s of settling; PLOVIKA_BENCH_WINDOW_SCREEN the
+// virtual screen.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,8 +37,12 @@ using Clock = std::chrono::steady_clock;
 using plovika::bench::build_dir;
 using plovika::fixtures::VirtualDisplay;
 
-// A 960 x 720 window for the intro (three times its 320 x 240 box unit) on this screen.
-constexpr const char* kScreen = "1280x1024x24";
+// A 960 x 720 window for the intro (three times its 320 x 240 box unit) on this screen, unless
+// PLOVIKA_BENCH_WINDOW_SCREEN names another (800x600x24 gives it 640 x 480).
+std::string screen() {
+  const char* env = std::getenv("PLOVIKA_BENCH_WINDOW_SCREEN");
+  return env && *env ? env : "1280x1024x24";
+}
 constexpr auto kSettle = std::chrono::seconds(8);
 constexpr auto kStopLimit = std::chrono::seconds(10);
 
@@ -125,7 +130,7 @@ struct Shown {
 };
 
 Share measure(const Shown& shown) {
-  VirtualDisplay display(kScreen);
+  VirtualDisplay display(screen());
   if (display.name().empty()) return {};
   std::map<std::string, std::string> env = shown.env;
   env["DISPLAY"] = display.name();
