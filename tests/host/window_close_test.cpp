@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,31 +13,12 @@
 #include "fixtures/virtual_display.h"
 #include "tests/support/process.h"
 
-// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x11_windows.h"  // last: it brings Xlib's macros
 
 namespace plovika::host {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// The top-level window with this title, or 0.
-Window find_window(Display* d, const char* title) {
-  Window root, parent, *children = nullptr, found = 0;
-  unsigned count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, title) == 0) {
-      found = children[i];
-    }
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
 
 // What a window manager sends when the user presses the window's close button.
 void ask_to_close(Display* d, Window w) {
@@ -72,11 +52,7 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
       dir.string(), dir.string());
   Display* d = XOpenDisplay(server.name().c_str());
   EXPECT_NE(d, nullptr);
-  Window w = 0;
-  for (auto until = Clock::now() + std::chrono::seconds(20); d && !w && Clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    w = find_window(d, "PLOVIKA");
-  }
+  Window w = test_support::wait_for_window(d, "PLOVIKA");
   EXPECT_NE(w, 0u) << "no window";
   if (w) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
