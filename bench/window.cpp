@@ -72,12 +72,12 @@ double cpu_seconds(pid_t pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A program started in the background with its own environment, its output to /dev/null, in
+// A program started in the background with its own environment, its output to `log`, in
 // `dir`; stopped (TERM, then KILL after kStopLimit) and waited for with the object.
 class Background {
  public:
   Background(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-             const std::string& dir) {
+             const std::string& dir, const std::string& log) {
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
@@ -88,8 +88,8 @@ class Background {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -117,11 +117,22 @@ class Background {
   pid_t pid_ = -1;
 };
 
-// A program's and its X server's shares of one core while it shows its picture.
+// A program's and its X server's shares of one core while it shows its picture; when it could
+// not be measured, the last line the program printed.
 struct Share {
   double program = 0, server = 0;
   bool ok = false;
+  std::string why;
 };
+
+std::string last_line(const fs::path& log) {
+  std::ifstream f(log);
+  std::string line, last;
+  while (std::getline(f, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
 
 struct Shown {
   std::vector<std::string> args;
@@ -129,23 +140,32 @@ struct Shown {
   std::string dir;
 };
 
-Share measure(const Shown& shown) {
-  VirtualDisplay display(screen());
-  if (display.name().empty()) return {};
+Share measure_on(const VirtualDisplay& display, const Shown& shown, const fs::path& log) {
   std::map<std::string, std::string> env = shown.env;
-  env["DISPLAY"] = display.name();
+  // Screen 0 named outright: the emulator's SDL 1.2 cannot open display 0 written as ":0".
+  env["DISPLAY"] = display.name() + ".0";
   if (const char* path = std::getenv("PATH")) env["PATH"] = path;
   if (const char* home = std::getenv("HOME")) env["HOME"] = home;
-  Background program(shown.args, env, shown.dir);
+  Background program(shown.args, env, shown.dir, log.string());
   std::this_thread::sleep_for(kSettle);
-  if (!program.running()) return {};
+  if (!program.running()) return {0, 0, false, "ended early on " + display.name() + ": " + last_line(log)};
   const double cpu0 = cpu_seconds(program.pid()), server0 = cpu_seconds(display.pid());
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(measured_stretch());
   const double cpu1 = cpu_seconds(program.pid()), server1 = cpu_seconds(display.pid());
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  if (!program.running()) return {};
-  return {(cpu1 - cpu0) / wall, (server1 - server0) / wall, true};
+  if (!program.running()) return {0, 0, false, "ended early on " + display.name() + ": " + last_line(log)};
+  return {(cpu1 - cpu0) / wall, (server1 - server0) / wall, true, ""};
+}
+
+Share measure(const Shown& shown) {
+  VirtualDisplay display(screen());
+  if (display.name().empty()) return {0, 0, false, "Xvfb did not start"};
+  const fs::path log =
+      fs::temp_directory_path() / ("plovika-bench-window-" + std::to_string(getpid()) + ".log");
+  const Share share = measure_on(display, shown, log);
+  fs::remove(log);
+  return share;
 }
 
 double peer_share = 0;  // the emulator's, from this run; 0 until measured
@@ -167,7 +187,7 @@ void intro_window(benchmark::State& state, const std::string& renderer) {
   for (auto _ : state) {
     const Share s = measure(shown);
     if (!s.ok) {
-      state.SkipWithError("the intro did not keep its window open");
+      state.SkipWithError(("the intro: " + s.why).c_str());
       return;
     }
     report(state, s);
@@ -212,7 +232,7 @@ void peer_window(benchmark::State& state, const fs::path& fire) {
   for (auto _ : state) {
     const Share s = measure(shown);
     if (!s.ok) {
-      state.SkipWithError("dosbox did not keep its window open");
+      state.SkipWithError(("dosbox: " + s.why).c_str());
       break;
     }
     report(state, s);
