@@ -158,12 +158,17 @@ Share measure_on(const VirtualDisplay& display, const Shown& shown, const fs::pa
   return {(cpu1 - cpu0) / wall, (server1 - server0) / wall, true, ""};
 }
 
+// A second try on a new server when the program ended early: on a shared machine another
+// server may hold the same display number in the abstract socket space, and a program that
+// reaches that one instead of ours finds no screen or closes.
 Share measure(const Shown& shown) {
-  VirtualDisplay display(screen());
-  if (display.name().empty()) return {0, 0, false, "Xvfb did not start"};
   const fs::path log =
       fs::temp_directory_path() / ("plovika-bench-window-" + std::to_string(getpid()) + ".log");
-  const Share share = measure_on(display, shown, log);
+  Share share{0, 0, false, "Xvfb did not start"};
+  for (int attempt = 0; attempt < 2 && !share.ok; ++attempt) {
+    VirtualDisplay display(screen());
+    if (!display.name().empty()) share = measure_on(display, shown, log);
+  }
   fs::remove(log);
   return share;
 }
