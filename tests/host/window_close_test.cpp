@@ -1,8 +1,6 @@
 // The window closed by its user while the program shows graphics, on a virtual X server: the
 // program ends with status 0 and prints nothing more than its console said before.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
