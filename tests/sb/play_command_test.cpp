@@ -208,6 +208,50 @@ TEST(PlayCommand, ASongThatLoopsForEverEndsAfterOneRound) {
   EXPECT_EQ(test_support::wav_problem(wav), "");
 }
 
+// A first pass of five and a half hours: 128 positions of a pattern at the slowest speed and
+// tempo (rows of 31 ticks of 78 ms), whose state first comes back at its end, long after any
+// cap. Two hours of music stop it, with a warning; --seconds sets another limit, below or
+// above, and needs none. The WAV of the whole play is whole, its music to the last frame.
+TEST(PlayCommand, APassLongerThanTheTwoHourLimitStopsThereWithAWarning) {
+  test::ModuleWriter w;
+  w.song_length = formats::kOrderEntries;  // every position plays pattern 0
+  w.sample(1) = test::square_sample();
+  w.cell(0, 0, 0) = {428, 1};
+  w.cell(0, 0, 1) = {0, 0, 0xF, 0x1F};
+  w.cell(0, 0, 2) = {0, 0, 0xF, 0x20};
+  test::TempModule file(w);
+  const std::string wav = file.dir() + "/long.wav";
+  constexpr uint32_t kRate = 4000;  // the lowest: what the card plays too
+  struct Case {
+    const char* seconds;
+    uint32_t played;
+    bool warned;
+  } cases[] = {{"", 7200, true}, {"--seconds 90", 90, false}, {"--seconds 7300", 7300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --card sbpro --rate " +
+                                         std::to_string(kRate) + " " + c.seconds + " --wav " + wav);
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (c.warned) {
+      EXPECT_EQ(line_count(o.err), 1) << o.err;
+      EXPECT_NE(o.err.find("warning: the first pass did not end within 2 hours"),
+                std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("--seconds"), std::string::npos) << o.err;
+    } else {
+      EXPECT_EQ(o.err, "");
+    }
+    ASSERT_EQ(test_support::wav_problem(wav), "");
+    EXPECT_TRUE(test_support::leftovers(file.dir()).empty());
+    const test_support::WavEnd end = test_support::read_wav_end(wav, kRate);
+    EXPECT_EQ(end.rate, kRate);
+    EXPECT_EQ(end.data_bytes, c.played * kRate * 4) << "exactly the limit, in 16-bit stereo";
+    size_t loud = 0;  // the tone on the left goes on to the end
+    for (size_t i = 0; i < end.last.size(); i += 2) loud += end.last[i] != 0;
+    EXPECT_GT(loud, kRate * 9 / 10);
+    EXPECT_TRUE(test_support::decodes_to_its_end(wav));
+  }
+}
+
 // The player's input is never its output, and only a regular file is a module: a named pipe
 // would keep it waiting for ever.
 TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
