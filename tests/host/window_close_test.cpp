@@ -87,6 +87,13 @@ Window find_window(Display* d, const char* title) {
   return found;
 }
 
+// Whether the child has ended, leaving it to be waited for.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 // What a window manager sends when the user presses the window's close button.
 void ask_to_close(Display* d, Window w) {
   XEvent e{};
@@ -119,16 +126,23 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
       dir.string(), dir.string());
   Display* d = XOpenDisplay(server.name().c_str());
   EXPECT_NE(d, nullptr);
-  Window w = 0;
-  for (auto until = Clock::now() + std::chrono::seconds(20); d && !w && Clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    w = find_window(d, "PLOVIKA");
+  // A window listed can be gone when its name is asked for (SDL makes and drops windows as it
+  // starts); Xlib's own handler would end this process on that error and leave the server and
+  // the demo running. Such a window is simply not the one looked for.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  // Half a second after the window shows, the boxes are up. A request that reaches a window
+  // SDL then drops and makes again is lost, so it is sent again each half second until the
+  // demo ends.
+  bool asked = false;
+  for (auto until = Clock::now() + std::chrono::seconds(20);
+       d && !has_ended(demo.pid) && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (Window w = find_window(d, "PLOVIKA")) {
+      ask_to_close(d, w);
+      asked = true;
+    }
   }
-  EXPECT_NE(w, 0u) << "no window";
-  if (w) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
-    ask_to_close(d, w);
-  }
+  EXPECT_TRUE(asked) << "no window";
   // Without a window to close, the demo is killed here rather than left running.
   test_support::Outcome o = test_support::finish_process(demo, std::chrono::seconds(20));
   if (d) XCloseDisplay(d);
