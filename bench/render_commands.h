@@ -11,11 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,10 +29,12 @@ inline std::filesystem::path build_dir() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
 }
 
-// What commands cost: CPU time (user and system) and instructions.
+// What commands cost: CPU time (user and system), instructions, and the largest peak of
+// resident memory among them.
 struct Cost {
   double cpu_s = 0;
   double instructions = 0;  // 0 where the processor does not count them for us
+  double peak_kib = 0;
 };
 
 // Counts the instructions of this process's children from now on; -1 where not available.
@@ -44,6 +46,14 @@ inline int open_instruction_counter() {
   a.inherit = 1;
   a.exclude_kernel = 1;
   return static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+}
+
+// This process's own peak resident size. A child's peak as the kernel reports it is never
+// below what its parent had reached when it started it, so this is the floor of the figures.
+inline double own_peak_kib() {
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  return static_cast<double>(self.ru_maxrss);
 }
 
 inline double seconds_of(const timeval& t) {
@@ -73,23 +83,29 @@ inline bool spawn(const std::vector<std::string>& args, Cost* cost = nullptr) {
     close(counter);
   }
   if (rc != 0) return false;
-  if (cost) cost->cpu_s += seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  if (cost) {
+    cost->cpu_s += seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    cost->peak_kib = std::max(cost->peak_kib, static_cast<double>(usage.ru_maxrss));
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Seconds of audio in a WAV file: the size of its data chunk over the byte rate of its format.
+// Only the chunk headers are read: a whole file in memory would raise this process's peak
+// resident size, which the kernel hands on to every child it starts afterwards.
 inline double wav_seconds(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
-  auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-                                 static_cast<uint32_t>(b[at + 3]) << 24);
+  auto u32 = [](const unsigned char* b) {
+    return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
   };
   double byte_rate = 0;
-  for (size_t at = 12; at + 8 <= b.size();) {
-    uint32_t size = u32(at + 4);
-    if (std::memcmp(&b[at], "fmt ", 4) == 0 && at + 20 <= b.size()) byte_rate = u32(at + 16);
-    if (std::memcmp(&b[at], "data", 4) == 0) return byte_rate > 0 ? size / byte_rate : 0;
+  unsigned char chunk[8], format[16];
+  for (std::streamoff at = 12; f.seekg(at) && f.read(reinterpret_cast<char*>(chunk), 8);) {
+    const uint32_t size = u32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && f.read(reinterpret_cast<char*>(format), 16)) {
+      byte_rate = u32(format + 8);
+    }
+    if (std::memcmp(chunk, "data", 4) == 0) return byte_rate > 0 ? size / byte_rate : 0;
     at += 8 + size + (size & 1);
   }
   return 0;
@@ -122,7 +138,9 @@ inline void render_costed(benchmark::State& state,
       benchmark::Counter(seconds * n, benchmark::Counter::kIsRate);
   state.counters["cpu_s"] = cost.cpu_s / n;
   if (cost.instructions > 0) state.counters["instructions"] = cost.instructions / n;
-  if (per_iteration) *per_iteration = {cost.cpu_s / n, cost.instructions / n};
+  state.counters["peak_rss_kib"] = cost.peak_kib;
+  state.counters["own_peak_kib"] = own_peak_kib();
+  if (per_iteration) *per_iteration = {cost.cpu_s / n, cost.instructions / n, cost.peak_kib};
   std::remove(wav.c_str());
 }
 

@@ -53,7 +53,7 @@ void LineMixer::finish(std::vector<int16_t>& out) {
   drop_passed();  // now every line starts where the mix is, or has nothing left to give
   for (Line& line : lines_) {
     if (!line.joined) continue;
-    line.pending.resize(line.head + 2 * (through - mixed_), 0);
+    line.pending.resize(line.head + 2 * static_cast<size_t>(through - mixed_), 0);
     line.start = mixed_;
   }
   mix_out(through, out);

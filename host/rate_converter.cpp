@@ -61,7 +61,7 @@ float RateConverter::tap(double zero_crossings) const {
 int16_t RateConverter::held(uint64_t frame, int channel) const {
   if (frame < held_from_) return 0;
   const uint64_t slot = 2 * (frame - held_from_) + static_cast<uint64_t>(channel);
-  return slot < held_.size() ? held_[slot] : int16_t{0};
+  return slot < held_.size() ? held_[static_cast<size_t>(slot)] : int16_t{0};
 }
 
 void RateConverter::produce(std::vector<int16_t>& out, bool to_end) {

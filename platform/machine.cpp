@@ -64,21 +64,27 @@ void Machine::check_deadline() const {
   if (now() > deadline_) throw MachineStopped{MachineStopped::Why::kTimeout};
 }
 
-void Machine::run_to(Time target) {
+void Machine::fire_due_events(Time target) {
   while (scheduler_.fire_next_due(target)) {
     check_deadline();
     deliver_interrupts();
   }
+}
+
+void Machine::pace_host() {
+  last_pace_ = now();
+  host_->pace(now());
+}
+
+// Most calls come from a port access with no event due and nothing to deliver: that path
+// calls nothing.
+void Machine::run_to(Time target) {
+  if (scheduler_.next() <= target) fire_due_events(target);
   scheduler_.set_now(target);
   check_deadline();
   deliver_interrupts();
-  if (host_ && now() - last_pace_ >= kMillisecond) {
-    last_pace_ = now();
-    host_->pace(now());
-  }
+  if (host_ && now() - last_pace_ >= kMillisecond) pace_host();
 }
-
-void Machine::advance(Time span) { run_to(now() + std::max<Time>(span, 0)); }
 
 void Machine::idle() {
   Time next = scheduler_.next();
@@ -92,9 +98,8 @@ void Machine::sti() {
 
 void Machine::take_interrupts() {
   while (if_) {
-    auto v = pic_.pending_vector();
+    auto v = pic_.acknowledge();
     if (!v) return;
-    pic_.acknowledge();
     IsrVector h = vectors_[*v];
     if_ = false;  // the processor clears IF on entry ...
     if (h.fn) h.fn(h.ctx);

@@ -86,7 +86,7 @@ class Machine {
   Time now() const { return scheduler_.now(); }
   Scheduler& scheduler() { return scheduler_; }
   // Lets `span` of virtual time pass: events fire in order and interrupts are taken.
-  void advance(Time span);
+  void advance(Time span) { run_to(now() + (span > 0 ? span : 0)); }
   // Lets time run to the next event (at least a microsecond): the body of every idle wait.
   void idle();
   // After `t` the machine stops with MachineStopped{kTimeout}.
@@ -133,6 +133,9 @@ class Machine {
 
  private:
   void run_to(Time target);
+  // Out of line, the rarer parts of run_to: events due by `target`, and the host's pacing.
+  [[gnu::noinline]] void fire_due_events(Time target);
+  [[gnu::noinline]] void pace_host();
   void take_interrupts();
   void check_deadline() const;
 

@@ -28,26 +28,18 @@ int Pic::grantable(int c) const {
   const Chip& chip = chip_[c];
   uint8_t req = static_cast<uint8_t>(chip.irr & ~chip.imr);
   if (c == 0 && !(chip.imr & 0x04) && grantable(1) >= 0) req |= 0x04;
-  for (int line = 0; line < 8; ++line) {
-    if (chip.isr & (1 << line)) return -1;  // equal or higher priority in service
-    if (req & (1 << line)) return line;
-  }
-  return -1;
+  // Line 0 comes first: the lowest line that is requested or in service decides, and one in
+  // service blocks itself and every line below it in priority.
+  const unsigned either = static_cast<unsigned>(req | chip.isr);
+  if (either == 0) return -1;
+  const int line = __builtin_ctz(either);
+  return chip.isr >> line & 1 ? -1 : line;
 }
 
-std::optional<uint8_t> Pic::pending_vector() const {
+std::optional<uint8_t> Pic::acknowledge() {
   if (!requested()) return std::nullopt;
   int line = grantable(0);
   if (line < 0) return std::nullopt;
-  if (line == 2 && !(chip_[0].irr & 0x04)) {
-    return static_cast<uint8_t>(chip_[1].base + grantable(1));
-  }
-  return static_cast<uint8_t>(chip_[0].base + line);
-}
-
-uint8_t Pic::acknowledge() {
-  int line = grantable(0);
-  if (line < 0) return 0;
   auto bit = static_cast<uint8_t>(1 << line);
   chip_[0].isr |= bit;
   if (line == 2 && !(chip_[0].irr & 0x04)) {
@@ -73,13 +65,8 @@ void Pic::write(uint16_t port, uint8_t value) {
     chip.imr = value;
     return;
   }
-  if (value == 0x20) {  // non-specific EOI: the highest-priority line in service ends
-    for (int line = 0; line < 8; ++line) {
-      if (chip.isr & (1 << line)) {
-        chip.isr &= static_cast<uint8_t>(~(1 << line));
-        break;
-      }
-    }
+  if (value == 0x20) {  // non-specific EOI: the highest-priority (lowest) line in service ends
+    chip.isr &= static_cast<uint8_t>(chip.isr - 1);
   } else if ((value & 0xF8) == 0x60) {  // specific EOI
     chip.isr &= static_cast<uint8_t>(~(1 << (value & 7)));
   } else if (value == 0x0A || value == 0x0B) {  // OCW3: choose IRR or ISR for reads

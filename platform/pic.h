@@ -25,10 +25,9 @@ class Pic {
   bool requested() const {
     return ((chip_[0].irr & ~chip_[0].imr) | (chip_[1].irr & ~chip_[1].imr)) != 0;
   }
-  // The vector of the request that the processor would take now, if any.
-  std::optional<uint8_t> pending_vector() const;
-  // The processor takes the pending request: its lines go in service. Returns the vector.
-  uint8_t acknowledge();
+  // The processor takes the request it would take now, if any: its lines go in service.
+  // Returns its vector, or nothing when no request can be taken.
+  std::optional<uint8_t> acknowledge();
 
   uint8_t master_mask() const { return chip_[0].imr; }
   uint8_t slave_mask() const { return chip_[1].imr; }

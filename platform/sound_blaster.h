@@ -57,9 +57,9 @@ class SoundBlaster {
  private:
   static constexpr int kQueueSize = 16;
   // DAC ticks between the card's own events. The program never sees it (ports and the DMA
-  // controller catch up first), but the host does: its audio ends at the last event before
-  // the machine stops, so this stays as it is.
-  static constexpr uint64_t kChunkBytes = 64;
+  // controller catch up first); the host gets its audio in pieces this long, and the rest up
+  // to the last moment when a run ends. Fewer events leave more time for the program.
+  static constexpr uint64_t kChunkBytes = 256;
   static constexpr int kAudioFrames = 512;
   static constexpr size_t kRunBytes = 256;  // DAC ticks rendered at a time
 

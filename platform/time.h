@@ -109,17 +109,22 @@ class RateCursor {
   }
   // The same as the clock's count_through(t).
   uint64_t count_through(Time t) {
-    if (!clock_.fast_) return clock_.count_through(t);
-    if (t < prev_) {
-      seek(clock_.count_through(t));
-      return count_;
+    if (clock_.fast_ && t >= prev_) {
+      for (int i = 0; i < 4 && t >= next_; ++i) step();
+      if (t < next_) return count_;
     }
-    for (int i = 0; i < 4 && t >= next_; ++i) step();
-    if (t >= next_) seek(clock_.count_through(t));
-    return count_;
+    return count_through_afresh(t);
   }
 
  private:
+  // Out of line: the division it may take would otherwise cost every call above the saving
+  // and restoring of the registers it needs.
+  [[gnu::noinline]] uint64_t count_through_afresh(Time t) {
+    if (!clock_.fast_) return clock_.count_through(t);
+    seek(clock_.count_through(t));
+    return count_;
+  }
+
   void seek(uint64_t k) {
     count_ = k;
     next_ = clock_.at(k);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the intro's web page into OUT (index.html, plovika.js, plovika.wasm with the data tail
-# inside) and prints the download sizes. The font tables and the tail come from NATIVE, a
+# inside) and the module player's (play.html, plovika-play.js, plovika-play.wasm), and prints
+# the download sizes. The font tables and the tail come from NATIVE, a
 # native build folder (made in OUT/.native when not given), since their tools run natively.
 # Usage: scripts/web_build.sh OUT [NATIVE]
 set -euo pipefail
@@ -22,10 +23,18 @@ emcmake cmake -S "$here" -B "$out/.wasm" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DPLOVIKA_NATIVE_BUILD="$(cd "$native" && pwd)" -DPLOVIKA_WEB_OUT="$out" \
   >"$out/.configure.log" 2>&1 || { cat "$out/.configure.log" >&2; exit 1; }
 cmake --build "$out/.wasm" -j"$(nproc)" >/dev/null
-total=0
-for f in plovika.wasm plovika.js index.html page.js audio_worklet.js; do
-  size=$(gzip -9c "$out/$f" | wc -c)
-  total=$((total + size))
-  printf '%-17s %8d bytes, %7d with gzip -9\n' "$f" "$(stat -c %s "$out/$f")" "$size"
-done
-printf '%-17s %8s        %7d with gzip -9 (the data tail is inside plovika.wasm)\n' download "" "$total"
+# Each page's download, file by file: the intro's, then the module player's.
+download() {
+  local page=$1 total=0 size f
+  shift
+  for f in "$@"; do
+    size=$(gzip -9c "$out/$f" | wc -c)
+    total=$((total + size))
+    printf '%-18s %8d bytes, %7d with gzip -9\n' "$f" "$(stat -c %s "$out/$f")" "$size"
+  done
+  printf '%-18s %8s        %7d with gzip -9\n' "$page" "" "$total"
+}
+download "intro download" plovika.wasm plovika.js index.html page.js sound.js audio_worklet.js
+echo "(the intro's data tail is inside plovika.wasm)"
+download "player download" plovika-play.wasm plovika-play.js play.html play.js sound.js \
+  audio_worklet.js

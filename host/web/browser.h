@@ -23,4 +23,20 @@ int plovika_web_start_asked();
 void plovika_web_refused(const char* message);
 // The program has ended with `status`; the page shows its end and a "run again" control.
 void plovika_web_ended(int status);
+// Whether the page asks the run to stop (to play another module); asking clears it.
+int plovika_web_stop_asked();
+
+// The module player's page.
+// Takes the page's request: the module file, which the page has put into the program's file
+// system, goes into `path` and the card's name into `card`. Returns 1 to play it, 2 to save it
+// as a WAV file, 0 when no request waits.
+int plovika_web_module_request(char* path, int path_size, char* card, int card_size);
+// The module checked and taken: its title, and what is wrong with it that still lets it play
+// (empty when nothing is).
+void plovika_web_module_loaded(const char* title, const char* warning);
+// Where the song is: position `order` (from 0) of `length`, `row`, and the seconds played.
+void plovika_web_song(int order, int length, int row, double seconds);
+// The request is done: `error` says why it failed (empty when it did not); `wav` names the
+// WAV file made for a save, which the page hands to the browser as a download.
+void plovika_web_module_done(const char* error, const char* wav);
 }

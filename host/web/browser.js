@@ -29,4 +29,39 @@ mergeInto(LibraryManager.library, {
   plovika_web_ended: function (status) {
     Module.page.ended(status);
   },
+  plovika_web_stop_asked: function () {
+    return Module.page.takeStop() ? 1 : 0;
+  },
+  // The module's bytes go into the file system here, where the program's files are.
+  plovika_web_module_request__deps: ['$FS'],
+  plovika_web_module_request: function (path, pathSize, card, cardSize) {
+    var request = Module.page.takeModule();
+    if (!request) return 0;
+    var folder = '/modules';
+    if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
+    FS.readdir(folder).forEach(function (name) {
+      if (name !== '.' && name !== '..') FS.unlink(folder + '/' + name);
+    });
+    var file = folder + '/' + request.name;
+    FS.writeFile(file, request.bytes);
+    stringToUTF8(file, path, pathSize);
+    stringToUTF8(request.card, card, cardSize);
+    return request.save ? 2 : 1;
+  },
+  plovika_web_module_loaded: function (title, warning) {
+    Module.page.loaded(UTF8ToString(title), UTF8ToString(warning));
+  },
+  plovika_web_song: function (order, length, row, seconds) {
+    Module.page.song(order, length, row, seconds);
+  },
+  plovika_web_module_done__deps: ['$FS'],
+  plovika_web_module_done: function (error, wav) {
+    var path = UTF8ToString(wav);
+    var bytes = null;
+    if (path) {
+      bytes = FS.readFile(path);
+      FS.unlink(path);
+    }
+    Module.page.done(UTF8ToString(error), bytes);
+  },
 });

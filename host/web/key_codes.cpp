@@ -45,6 +45,8 @@ constexpr Set1Key kKeys[] = {
 
 }  // namespace
 
+std::span<const Set1Key> set1_keys() { return kKeys; }
+
 const Set1Key* find_set1_key(std::string_view code) {
   for (const Set1Key& k : kKeys) {
     if (k.code == code) return &k;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace plovika::host::web {
@@ -15,5 +16,8 @@ struct Set1Key {
 
 // The key at `code`, or null for a key the PC's keyboard does not have.
 const Set1Key* find_set1_key(std::string_view code);
+
+// Every key of the table.
+std::span<const Set1Key> set1_keys();
 
 }  // namespace plovika::host::web

@@ -1,5 +1,6 @@
-# The browser build (emcmake): the intro as plovika.js and plovika.wasm beside the page, with
-# the data tail inside the download. The font tables and the tail come from a native build
+# The browser build (emcmake): the intro as plovika.js and plovika.wasm beside its page, with
+# the data tail inside the download, and the module player as plovika-play.js and .wasm beside
+# its page. The font tables and the tail come from a native build
 # (PLOVIKA_NATIVE_BUILD), whose tools cannot run here. No SDL, no libpng, no tests.
 set(PLOVIKA_NATIVE_BUILD "" CACHE PATH "Native build folder holding the font tables and the tail")
 set(PLOVIKA_WEB_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Folder the page is written to")
@@ -18,33 +19,54 @@ endforeach()
 # The machine stops through exceptions (the program's exit, a closed page), so they are caught.
 add_compile_options(-fexceptions)
 
-set(web_sources ${native_font} ${native_art} ${CMAKE_SOURCE_DIR}/app/web/main.cpp)
-foreach(dir platform sound sound/sb sound/gus sound/system intro host/web)
+# What both programs in the page run on: the machine, the sound system, the web host, and of
+# the hosts' shared parts those that need neither SDL nor a terminal.
+set(web_sources ${native_font})
+foreach(dir platform sound sound/sb sound/gus sound/system host/web)
   file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND web_sources ${dir_sources})
 endforeach()
-# Of the hosts' shared parts, those that need neither SDL nor files nor a terminal.
 foreach(file host.cpp key_board.cpp key_feeder.cpp key_script.cpp line_mixer.cpp
              program_run.cpp rate_converter.cpp settings.cpp stop_signals.cpp)
   list(APPEND web_sources ${CMAKE_SOURCE_DIR}/host/${file})
 endforeach()
-list(FILTER web_sources EXCLUDE REGEX "/(platform|sound|intro)/.*main[^/]*\\.cpp$")
+list(FILTER web_sources EXCLUDE REGEX "/(platform|sound)/.*main[^/]*\\.cpp$")
+file(GLOB intro_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/intro/*.cpp)
+list(FILTER intro_sources EXCLUDE REGEX "main[^/]*\\.cpp$")
+# The module player's rendering path, with the WAV files it writes into the page's memory.
+file(GLOB player_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/play/*.cpp)
+list(FILTER player_sources EXCLUDE REGEX "/main\\.cpp$")
+foreach(file wav_writer.cpp output_file.cpp audio_stream.cpp)
+  list(APPEND player_sources ${CMAKE_SOURCE_DIR}/host/${file})
+endforeach()
 
-add_executable(plovika_web ${web_sources})
-target_compile_definitions(plovika_web PRIVATE PLOVIKA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set(web_dir ${CMAKE_SOURCE_DIR}/host/web)
-target_link_options(plovika_web PRIVATE
-  -fexceptions
-  # The machine yields to the browser where it would sleep: its stack unwinds and comes back.
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
-  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-  -sEXIT_RUNTIME=0 -sINVOKE_RUN=1
-  --js-library ${web_dir}/browser.js
-  --embed-file ${native_tail}@/PLOVIKA.EXE)
-set_target_properties(plovika_web PROPERTIES OUTPUT_NAME plovika SUFFIX .js
-                      RUNTIME_OUTPUT_DIRECTORY ${PLOVIKA_WEB_OUT}
-                      LINK_DEPENDS "${web_dir}/browser.js;${native_tail}")
+# A program of the page, written as NAME.js and NAME.wasm beside it.
+function(plovika_web_program target name)
+  add_executable(${target} ${ARGN})
+  target_compile_definitions(${target} PRIVATE PLOVIKA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_options(${target} PRIVATE
+    -fexceptions
+    # The machine yields to the browser where it would sleep: its stack unwinds and comes back.
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+    -sEXIT_RUNTIME=0 -sINVOKE_RUN=1
+    --js-library ${web_dir}/browser.js)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .js
+                        RUNTIME_OUTPUT_DIRECTORY ${PLOVIKA_WEB_OUT}
+                        LINK_DEPENDS ${web_dir}/browser.js)
+endfunction()
 
-foreach(file index.html page.js audio_worklet.js)
+# Compiled once for both programs.
+add_library(plovika_web_common OBJECT ${web_sources})
+set(common $<TARGET_OBJECTS:plovika_web_common>)
+plovika_web_program(plovika_web plovika ${common} ${native_art} ${intro_sources}
+                    ${CMAKE_SOURCE_DIR}/app/web/main.cpp)
+target_link_options(plovika_web PRIVATE --embed-file ${native_tail}@/PLOVIKA.EXE)
+set_property(TARGET plovika_web APPEND PROPERTY LINK_DEPENDS ${native_tail})
+plovika_web_program(plovika_play_web plovika-play ${common} ${player_sources}
+                    ${CMAKE_SOURCE_DIR}/tools/play/web/main.cpp)
+
+foreach(file index.html page.js play.html play.js sound.js audio_worklet.js)
   configure_file(${web_dir}/page/${file} ${PLOVIKA_WEB_OUT}/${file} COPYONLY)
 endforeach()

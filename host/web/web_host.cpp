@@ -31,7 +31,8 @@ double virtual_ms(Time t) { return static_cast<double>(t) / kMillisecond; }
 
 }  // namespace
 
-WebHost::WebHost(Machine& m, const HostSettings& settings) : m_(m), keys_(m) {
+WebHost::WebHost(Machine& m, const HostSettings& settings)
+    : m_(m), keys_(m), audio_only_(settings.audio_only) {
   keys_.feeder().play(settings.keys);
   // The context exists from the gesture that started the run, even while the browser does not
   // let it play yet; the mix keeps in step all the same, and the page drops what it cannot play.
@@ -44,7 +45,7 @@ WebHost::WebHost(Machine& m, const HostSettings& settings) : m_(m), keys_(m) {
 
 bool WebHost::wants_picture(uint64_t retrace) {
   (void)retrace;
-  return true;
+  return !audio_only_;
 }
 
 void WebHost::frame(const Frame& f) {
@@ -113,11 +114,13 @@ void WebHost::read_keys() {
 
 void WebHost::pace(Time now) {
   hold_to_real_time(now);
+  if (plovika_web_stop_asked()) throw MachineStopped{MachineStopped::Why::kClosed};
   read_keys();
 }
 
 bool WebHost::finish(std::string& error) {
   (void)error;
+  if (audio_only_) return true;
   m_.vga().render_current(picture_);
   if (picture_.width > 0) plovika_web_draw(picture_.rgb.data(), picture_.width, picture_.height);
   return true;

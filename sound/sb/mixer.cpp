@@ -1,6 +1,7 @@
 #include "sound/sb/mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -24,8 +25,12 @@ bool second_byte_of_frame(int channel) {
 inline void mix_word(uint8_t* out, uint16_t word, bool store, uint16_t flip) {
   uint16_t w = store ? word : static_cast<uint16_t>((out[0] | out[1] << 8) + word);
   w ^= flip;
-  out[0] = static_cast<uint8_t>(w);
-  out[1] = static_cast<uint8_t>(w >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &w, 2);  // the two bytes in one store, in the order they go
+  } else {
+    out[0] = static_cast<uint8_t>(w);
+    out[1] = static_cast<uint8_t>(w >> 8);
+  }
 }
 
 // A silent channel from step `from` on: a storing channel writes zeros, an adding one adds

@@ -158,6 +158,25 @@ TEST(PlayCommand, RendersTheFirstPassToWav) {
   }
 }
 
+// The window's libraries (SDL and the fifty-odd it brings) cost every run milliseconds and
+// megabytes: renders and traces never load them, real-time play does. The loader says what it
+// loads when LD_DEBUG asks it to.
+TEST(PlayCommand, OnlyRealTimePlayLoadsTheWindowLibraries) {
+  test::TempModule file(quick_song());
+  const std::string song = file.dir() + "/" + file.name();
+  const std::string log = file.dir() + "/loader.txt";
+  auto loads_sdl = [&](const std::string& args) {
+    const std::string cmd = "env -u PLOVIKA_HOST SDL_AUDIODRIVER=dummy LD_DEBUG=libs " +
+                            kPlayCommand + " " + song + " --card sbpro --seconds 0.1 " + args +
+                            " >/dev/null 2>" + log;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << args << "\n" << slurp(log);
+    return slurp(log).find("libSDL2") != std::string::npos;
+  };
+  EXPECT_FALSE(loads_sdl("--wav " + file.dir() + "/out.wav"));
+  EXPECT_FALSE(loads_sdl("--trace --wav /dev/null"));
+  EXPECT_TRUE(loads_sdl(""));  // played to the (dummy) sound device
+}
+
 TEST(PlayCommand, SecondsAndTrace) {
   test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();

@@ -4,7 +4,10 @@ renders (the title, the fire under the scroller, the set-up form), the audio wor
 sound that is not silent while the music runs, and Esc leads to the end screen with its "run
 again" control. Exits 77 (skipped) when chromium or the web build is missing.
 
-Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE intro|setup|refused|cards
+The module player's page is checked by the cases of player_check.py.
+
+Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE
+       intro|setup|refused|cards|player-cards|player-wav|player-bad
        [--shots DIR]   (saves screenshots of the page there)"""
 import argparse
 import functools
@@ -19,6 +22,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, find_chromium  # noqa: E402
+from player_check import run_player_case  # noqa: E402
 
 SKIP = 77
 FIXED_TIME = "12:00:00"  # the headless host's time of day, so the fire repeats
@@ -30,6 +34,7 @@ CASES = {
     "refused": ("1:esc", [], []),
     "cards": ("2:space 7:esc", [], []),  # each card alone plays through the page  # with a card no PC has: the page says so and runs nothing
 }
+PLAYER_CASES = ("player-cards", "player-wav", "player-bad")  # the module player's page
 
 MATCH_SCRIPT = r"""
 window.plovikaTest = {
@@ -221,7 +226,7 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--native", required=True)
     parser.add_argument("--shots")
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("case", choices=sorted(CASES) + list(PLAYER_CASES))
     args = parser.parse_args()
     args.native = os.path.abspath(args.native)
     chromium = find_chromium()
@@ -231,15 +236,18 @@ def main():
     if not os.path.exists(os.path.join(args.page, "plovika.wasm")):
         print("SKIPPED: no web build in %s (./web --build-only makes one)" % args.page)
         return SKIP
-    keys, tail, frames = CASES[args.case]
+    keys, tail, frames = CASES.get(args.case, ("", [], []))
     with tempfile.TemporaryDirectory(prefix="plovika-refs-") as refs_dir:
         refs = headless_frames(args.native, keys, tail, frames, refs_dir)
         server = serve(os.path.abspath(args.page), refs_dir)
         browser = Browser(chromium)
         check = Check()
+        base = "http://127.0.0.1:%d" % server.server_address[1]
         try:
-            run_case(browser, "http://127.0.0.1:%d" % server.server_address[1], args.case,
-                     refs, args.shots, check)
+            if args.case in PLAYER_CASES:
+                run_player_case(browser, base, args.case, refs_dir, args.native, check)
+            else:
+                run_case(browser, base, args.case, refs, args.shots, check)
         finally:
             browser.close()
             server.shutdown()

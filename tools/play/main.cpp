@@ -20,9 +20,9 @@
 #include "tools/play/module_check.h"
 #include "tools/play/options.h"
 #include "tools/play/play.h"
+#include "tools/play/render.h"
 #include "tools/play/stereo_width.h"
 #include "tools/play/terminal_keys.h"
-#include "tools/play/wav_sink.h"
 
 namespace plovika::play {
 namespace {
@@ -66,13 +66,6 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// The machine's host between the cards and `inner`: --stereo's narrowing, when asked for.
-HostSink* sound_path(const Options& o, HostSink* inner, std::unique_ptr<StereoWidth>& width) {
-  if (!o.stereo || !inner) return inner;
-  width = std::make_unique<StereoWidth>(inner, *o.stereo);
-  return width.get();
-}
-
 // On a terminal, real-time play's status line shows the first pass's length, found by
 // rendering the pass first (a render would take as long again for it, so it shows none).
 PlayTerminal terminal_for(const Options& o, const ModuleFile& mod, TerminalKeys* keys) {
@@ -84,26 +77,10 @@ PlayTerminal terminal_for(const Options& o, const ModuleFile& mod, TerminalKeys*
 
 // Renders as fast as the machine runs, headless: into the WAV file, or for the trace alone.
 int render(const Options& o, const ModuleFile& mod, const std::string& wav_path) {
-  std::string error;
-  WavSink wav;
-  const bool to_wav = !wav_path.empty();
-  if (to_wav && !wav.open(wav_path, error)) return fail(error);
-  Machine m(player_config(o, mod));
-  std::unique_ptr<StereoWidth> width;
-  m.attach_host(sound_path(o, to_wav ? &wav : nullptr, width));
-  PlayEnd end = PlayEnd::kPassEnded;
-  try {
-    end = play_song(m, o, mod, to_wav ? &wav : nullptr).end;
-  } catch (const std::runtime_error& e) {
-    m.attach_host(nullptr);
-    wav.discard();
-    return fail(o.file, e.what());
-  }
-  m.attach_host(nullptr);
-  if (!to_wav) return ended(o, end);
-  if (!wav.close(error)) return fail(error);
-  if (wav.full()) fail(o.wav, "warning: holds only the first 4 GiB of the music, as a WAV file can");
-  return ended(o, end);
+  const RenderResult r = render_module(o, mod, wav_path);
+  if (!r.error.empty()) return fail(r.error);
+  if (r.full) fail(o.wav, "warning: holds only the first 4 GiB of the music, as a WAV file can");
+  return ended(o, r.end);
 }
 
 // Copies the file to standard output. A reader that stops early is a failed write, not a

@@ -36,7 +36,8 @@ class Watcher {
  public:
   Watcher(const Options& o, const ModuleFile& mod, SongWatch& song, const PlayTerminal& t)
       : song_(song), status_(mod.title.empty() ? mod.name : mod.title), quiet_(t.quiet),
-        loop_(o.loop), first_order_(o.start.value_or(1) - 1), seeking_(o.start.has_value()) {
+        loop_(o.loop), first_order_(o.start.value_or(1) - 1), seeking_(o.start.has_value()),
+        on_place_(t.on_place) {
     if (o.trace && !quiet_) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
       trace_->header();
@@ -60,8 +61,9 @@ class Watcher {
   }
   void show(Time elapsed, bool force = false) {
     if (quiet_) return;
-    status_.show(order_, song_.song_length(), row_, static_cast<double>(elapsed) / kSecond,
-                 force);
+    const double seconds = static_cast<double>(elapsed) / kSecond;
+    status_.show(order_, song_.song_length(), row_, seconds, force);
+    if (on_place_) on_place_({order_, song_.song_length(), row_, seconds});
   }
   // Goes a position back (-1) or on (+1) from the one playing; a new pass starts there.
   void seek(int by) {
@@ -102,6 +104,7 @@ class Watcher {
   bool loop_;
   int first_order_;       // the position the pass began at
   bool seeking_;          // a jump to first_order_ is asked for and not yet taken
+  std::function<void(const SongPlace&)> on_place_;
   bool looping_ = false;  // the first pass is over and --loop plays on
   bool ended_ = false;
   std::optional<PlayEnd> stopped_;  // the listener's key that ended the play

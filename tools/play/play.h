@@ -2,6 +2,8 @@
 // virtual time let run until the first pass of the song or the time limit is over.
 #pragma once
 
+#include <functional>
+
 #include "platform/machine.h"
 #include "tools/play/module_check.h"
 #include "tools/play/options.h"
@@ -35,11 +37,21 @@ struct PlayResult {
   Time length = 0;  // of the music played
 };
 
+// Where the song is: its position, of how many, the row, and the seconds played.
+struct SongPlace {
+  int order = 0;
+  int song_length = 0;
+  int row = 0;
+  double seconds = 0;
+};
+
 // How the play is shown and steered: the status line with the first pass's length, the keys.
 struct PlayTerminal {
   bool quiet = false;            // no status line and no trace: a play only to measure
   TerminalKeys* keys = nullptr;  // real-time play on a terminal
   Time total = 0;                // the first pass's length for the status line; 0: not shown
+  // Told the place whenever the status line would be drawn, for a caller that shows it itself.
+  std::function<void(const SongPlace&)> on_place;
 };
 
 // Plays the song on `m`. With `wav` the music's PCM is recorded there from its start to its

@@ -1,7 +1,7 @@
 // Plays the machine's sound on the audio thread: interleaved 16-bit stereo blocks, queued as
 // they come, started once enough is queued (and again after the queue ran dry), so a late
-// block makes a gap rather than a crackle. Reports what it played and how much of it was not
-// silent, which the page shows to its tests.
+// block makes a gap rather than a crackle; 'flush' drops what is queued. Reports what it
+// played and how much of it was not silent, which the page shows to its tests.
 const kStartFrames = 0.06;  // seconds queued before playing starts
 const kReportEvery = 8;     // render quanta between two reports
 const kSilence = 8;         // a sample this close to zero counts as silence
@@ -17,6 +17,13 @@ class PlovikaOutput extends AudioWorkletProcessor {
     this.loud = 0;
     this.quanta = 0;
     this.port.onmessage = (e) => {
+      if (e.data === 'flush') {
+        this.blocks = [];
+        this.offset = 0;
+        this.queued = 0;
+        this.playing = false;
+        return;
+      }
       this.blocks.push(e.data);
       this.queued += e.data.length / 2;
     };

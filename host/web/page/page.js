@@ -1,6 +1,7 @@
 // The page around the emulated PC: starts the run on a gesture (or at once from the address),
 // draws its frames at 4:3 with whole-number scaling, passes the keys, plays its sound through
-// an audio worklet, and keeps a few figures (window.plovika.stats) that the browser tests read.
+// an audio worklet (sound.js), and keeps a few figures (window.plovika.stats) that the browser
+// tests read.
 (function () {
   'use strict';
   const kBoxW = 320, kBoxH = 240;  // the 4:3 box is a whole multiple of this where it fits
@@ -20,7 +21,7 @@
                  running: false, ended: false, status: null, refused: null};
   const keys = [];
   let startAsked = false;
-  let audio = null;  // {ctx, node, posted}
+  const sound = window.plovikaSound(stats);
 
   // --- picture ---
 
@@ -80,45 +81,10 @@
     ++stats.frames;
   }
 
-  // --- sound ---
-
-  async function openAudio() {
-    if (audio) return audio.ctx.resume();
-    const ctx = new AudioContext();
-    audio = {ctx: ctx, node: null, posted: 0};
-    try {
-      await ctx.audioWorklet.addModule('audio_worklet.js');
-      const node = new AudioWorkletNode(ctx, 'plovika-output', {outputChannelCount: [2]});
-      node.port.onmessage = (e) => {
-        stats.played = e.data.played;
-        stats.loud = e.data.loud;
-      };
-      node.connect(ctx.destination);
-      audio.node = node;
-    } catch (e) {
-      console.warn('plovika: no sound: ' + e);
-    }
-    return ctx.resume();
-  }
-
-  function audioRate() {
-    return audio ? audio.ctx.sampleRate : 0;
-  }
-
-  function queueAudio(frames) {
-    if (!audio.node || audio.ctx.state !== 'running') return;
-    audio.node.port.postMessage(Int16Array.from(frames));
-    audio.posted += frames.length / 2;
-  }
-
-  function audioQueued() {
-    return audio && audio.node ? audio.posted - stats.played : 0;
-  }
-
   // --- keys and the run ---
 
   function start() {
-    openAudio();
+    sound.open();
     if (stats.running) return;
     stats.running = true;
     stats.ended = false;
@@ -161,13 +127,6 @@
     status.textContent = 'The address holds a setting the intro cannot take: ' + message;
   }
 
-  // Started from the address, the page may not play sound until the first gesture.
-  function allowSound() {
-    if (audio && audio.ctx.state === 'suspended') audio.ctx.resume();
-  }
-
-  window.addEventListener('pointerdown', allowSound);
-  window.addEventListener('keydown', allowSound);
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
   window.addEventListener('blur', () => {
@@ -194,11 +153,12 @@
   window.Module = {
     page: {
       draw: draw,
-      audioRate: audioRate,
-      audio: queueAudio,
-      audioQueued: audioQueued,
+      audioRate: sound.rate,
+      audio: sound.queue,
+      audioQueued: sound.queued,
       nextKey: () => keys.shift(),
       takeStart: () => { const asked = startAsked; startAsked = false; return asked; },
+      takeStop: () => false,  // the intro ends only by its own Esc
       ended: ended,
       refused: refused,
     },

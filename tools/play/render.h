@@ -1,0 +1,35 @@
+// Rendering a module as fast as the machine runs, headless: its first pass (or --seconds)
+// into a WAV file, or for the trace alone. The command renders through it, and so can a
+// program that must hand control back to its caller now and then while the music renders.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/host_sink.h"
+#include "tools/play/module_check.h"
+#include "tools/play/options.h"
+#include "tools/play/play.h"
+#include "tools/play/stereo_width.h"
+
+namespace plovika::play {
+
+struct RenderResult {
+  PlayEnd end = PlayEnd::kPassEnded;
+  std::string error;  // what went wrong, ready to print; empty when nothing did
+  bool full = false;  // the WAV file holds only its first 4 GiB
+};
+
+// Called as virtual time goes by while the machine renders.
+using PaceHook = std::function<void(Time now)>;
+
+// The machine's host between the cards and `inner`: --stereo's narrowing, when asked for.
+HostSink* sound_path(const Options& o, HostSink* inner, std::unique_ptr<StereoWidth>& width);
+
+// Renders `mod` into the WAV file at `wav_path`, or only for the trace when it is empty. On
+// failure no file is left behind. `pace`, when given, is called on the way to the WAV file.
+RenderResult render_module(const Options& o, const ModuleFile& mod, const std::string& wav_path,
+                           const PaceHook& pace = {});
+
+}  // namespace plovika::play
