@@ -29,7 +29,7 @@ bool HeadlessHost::start(std::string& error) {
   }
   if (!settings_.video_file.empty()) {
     std::string message;
-    video_ = VideoPipe::start(settings_.video_file, message);
+    video_ = VideoPipe::start(settings_.video_file, progress_, message);
     if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
   }
   return true;
@@ -84,15 +84,19 @@ void HeadlessHost::failed(const std::string& why) {
 }
 
 // What the closing line names: only what was written.
-std::string HeadlessHost::written(bool wav_whole, uint32_t rate) const {
+std::string HeadlessHost::written(bool wav_whole, uint32_t rate, const std::string& video) const {
   std::string what;
-  if (wav_whole) {
-    char wav[48];
-    std::snprintf(wav, sizeof wav, "audio.wav (%.1f s) and ",
-                  static_cast<double>(wav_.frames()) / rate);
-    what = wav;
+  if (!settings_.out_dir.empty() && (wav_whole || frames_saved_ > 0)) {
+    if (wav_whole) {
+      char wav[48];
+      std::snprintf(wav, sizeof wav, "audio.wav (%.1f s) and ",
+                    static_cast<double>(wav_.frames()) / rate);
+      what = wav;
+    }
+    what += std::to_string(frames_saved_) + " frame(s) to " + settings_.out_dir;
   }
-  return what + std::to_string(frames_saved_) + " frame(s)";
+  if (!video.empty()) what += (what.empty() ? "" : ", and ") + video;
+  return what;
 }
 
 bool HeadlessHost::finish(std::string& error) {
@@ -103,15 +107,18 @@ bool HeadlessHost::finish(std::string& error) {
     wav_whole = wav_.close(rate, why);
     if (!wav_whole) failed(why);
   }
+  std::string video;
   if (video_) {
     std::string why;
-    if (!video_->finish(rate, why)) failed(why);
+    if (video_->finish(rate, why)) {
+      video = video_->summary();
+    } else {
+      failed(why);
+    }
     video_.reset();
   }
-  if (!settings_.out_dir.empty() && (wav_whole || frames_saved_ > 0)) {
-    std::fprintf(stderr, "plovika: wrote %s to %s\n", written(wav_whole, rate).c_str(),
-                 settings_.out_dir.c_str());
-  }
+  const std::string what = written(wav_whole, rate, video);
+  if (!what.empty()) std::fprintf(stderr, "plovika: wrote %s\n", what.c_str());
   if (wav_.full()) {
     std::fprintf(stderr, "plovika: audio.wav holds only its first 4 GiB, as a WAV file can\n");
   }

@@ -47,7 +47,7 @@ class HeadlessHost : public Host {
   std::string shot_path(uint64_t retrace) const;
   void write_audio(const int16_t* frames, size_t count);
   void failed(const std::string& why);
-  std::string written(bool wav_whole, uint32_t rate) const;
+  std::string written(bool wav_whole, uint32_t rate, const std::string& video) const;
 
   const HostSettings& settings_;
   KeyFeeder keys_;

@@ -17,6 +17,7 @@ std::vector<AudioSource> fitted_cards(Machine& m) {
 }
 
 void Host::console(std::string_view utf8) {
+  progress_.clear();
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
 }

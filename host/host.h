@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/progress_line.h"
 #include "platform/host_sink.h"
 
 namespace plovika {
@@ -28,10 +29,14 @@ class Host : public HostSink {
     (void)error;
     return true;
   }
+  // Takes the progress line off the terminal before a message of the run's own.
+  void clear_progress() { progress_.clear(); }
 
  protected:
   // Stops the machine (as closing the window does) once a stop signal came.
   static void stop_if_signalled();
+
+  ProgressLine progress_;  // a long recording's, on a terminal
 };
 
 }  // namespace plovika::host

@@ -25,14 +25,13 @@ std::string temporary_pattern(const std::string& path) {
   return path.substr(0, name) + "." + path.substr(name) + ".XXXXXX";
 }
 
-// What fopen would have given a new file: everyone's read and write less the umask.
+}  // namespace
+
 mode_t creation_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
 }
-
-}  // namespace
 
 bool OutputFile::open(const std::string& path, std::string& error) {
   discard();

@@ -4,10 +4,16 @@
 // /dev/null, a named pipe) is written in place, as there is nothing to rename over it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
 namespace plovika::host {
+
+// What fopen would have given a new file: everyone's read and write less the umask. A file
+// made by mkstemp is private until given this.
+mode_t creation_mode();
 
 class OutputFile {
  public:

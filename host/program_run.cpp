@@ -8,7 +8,8 @@ namespace plovika::host {
 namespace {
 
 // Runs the program; returns its exit status and whether it ended by itself.
-int run_program(Machine& m, const std::function<void(Machine&)>& program, bool& ended) {
+int run_program(Machine& m, Host& host, const std::function<void(Machine&)>& program,
+                bool& ended) {
   ended = false;
   try {
     program(m);
@@ -19,6 +20,7 @@ int run_program(Machine& m, const std::function<void(Machine&)>& program, bool& 
     return e.status;
   } catch (const MachineStopped& s) {
     if (s.why == MachineStopped::Why::kClosed) return 0;
+    host.clear_progress();
     std::fprintf(stderr, "plovika: stopped after %.1f virtual seconds (PLOVIKA_TIMEOUT)\n",
                  static_cast<double>(m.now()) / kSecond);
     return kExitTimeout;
@@ -32,7 +34,7 @@ int run_attached(Machine& m, Host& host, const std::function<void(Machine&)>& pr
   m.attach_host(&host);
   int status = 0;
   try {
-    status = run_program(m, program, ended);
+    status = run_program(m, host, program, ended);
     // The audio up to the run's last moment, so an hour holds an hour's samples to the one.
     m.render_sound_to_now();
   } catch (...) {

@@ -1,6 +1,8 @@
+// Recording through ffmpeg: the encoder fed frame by frame, then the sound put beside the picture.
 #include "host/video_pipe.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,15 +11,25 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
-#include "host/picture_scale.h"
+#include "host/output_file.h"
 
 namespace plovika::host {
 
 namespace {
 
 constexpr const char* kFfmpeg = "ffmpeg";
+// x264's speed and quality: the picture is large flat areas and sharp pixel edges, which a fast
+// preset keeps well at a constant quality a little above x264's default.
+constexpr const char* kPreset = "ultrafast";
+constexpr const char* kQuality = "23";
+// ultrafast leaves out the arithmetic coder and B-frames, which halve the file for little time.
+constexpr const char* kEncoderOptions = "cabac=1:bframes=3";
+// Frames not yet taken by ffmpeg: a second and more of the graphics mode, so that a moment
+// the encoder spends on one frame does not hold up the run.
+constexpr size_t kMaxHeld = 32u << 20;
 
 bool on_path(const char* program) {
   const char* path = std::getenv("PATH");
@@ -74,8 +86,46 @@ std::string temporary_video(const std::string& path) {
   std::string temporary = path.substr(0, name) + "." + path.substr(name) + ".XXXXXX" + extension;
   const int fd = mkstemps(temporary.data(), static_cast<int>(extension.size()));
   if (fd < 0) return {};
+  fchmod(fd, creation_mode());  // an ordinary file under its own name at the end
   close(fd);
   return temporary;
+}
+
+void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The picture as a 24-bit BMP file, rows top first (a negative height), each padded to four
+// bytes. BMP rather than PPM: its header starts with the file's size, so ffmpeg finds where
+// each image ends without parsing a text header that a read may cut in two.
+void bmp_image(const Picture& picture, std::vector<uint8_t>& out) {
+  constexpr uint32_t kHeaders = 14 + 40;
+  const auto row = static_cast<uint32_t>((picture.width * 3 + 3) & ~3);
+  const uint32_t pixels = row * static_cast<uint32_t>(picture.height);
+  out.clear();
+  out.push_back('B');
+  out.push_back('M');
+  put_le(out, kHeaders + pixels, 4);
+  put_le(out, 0, 4);
+  put_le(out, kHeaders, 4);
+  put_le(out, 40, 4);
+  put_le(out, static_cast<uint32_t>(picture.width), 4);
+  put_le(out, static_cast<uint32_t>(-picture.height), 4);
+  put_le(out, 1, 2);   // planes
+  put_le(out, 24, 2);  // bits per pixel
+  put_le(out, 0, 4);   // no compression
+  put_le(out, pixels, 4);
+  for (int i = 0; i < 4; ++i) put_le(out, 0, 4);  // resolution and palette: none
+  out.resize(kHeaders + pixels);
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* src = &picture.rgb[static_cast<size_t>(y) * picture.width * 3];
+    uint8_t* dst = &out[kHeaders + y * row];
+    for (int x = 0; x < picture.width; ++x, src += 3, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+  }
 }
 
 // "out.mp4" -> "out.video.mp4": the parts keep the container's extension.
@@ -90,20 +140,22 @@ std::string part_name(const std::string& path, const char* part) {
 
 }  // namespace
 
-std::unique_ptr<VideoPipe> VideoPipe::start(const std::string& path, std::string& message) {
+std::unique_ptr<VideoPipe> VideoPipe::start(const std::string& path, ProgressLine& progress,
+                                            std::string& message) {
   if (!on_path(kFfmpeg)) {
     message = "no ffmpeg program found, so no video is recorded";
     return nullptr;
   }
   std::unique_ptr<VideoPipe> pipe(
-      new VideoPipe(path, part_name(path, "video"), path + ".audio.wav"));
+      new VideoPipe(path, part_name(path, "video"), path + ".audio.wav", progress));
   if (!pipe->launch(message)) return nullptr;
   return pipe;
 }
 
-VideoPipe::VideoPipe(std::string path, std::string video_part, std::string audio_part)
+VideoPipe::VideoPipe(std::string path, std::string video_part, std::string audio_part,
+                     ProgressLine& progress)
     : path_(std::move(path)), video_part_(std::move(video_part)),
-      audio_part_(std::move(audio_part)) {}
+      audio_part_(std::move(audio_part)), progress_(progress) {}
 
 bool VideoPipe::launch(std::string& message) {
   // A socket rather than a pipe: a send to an ffmpeg that died fails instead of raising
@@ -113,10 +165,13 @@ bool VideoPipe::launch(std::string& message) {
     message = "cannot start ffmpeg, so no video is recorded";
     return false;
   }
-  const std::string size = std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight);
-  child_ = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
-                  "-pix_fmt", "rgb24", "-video_size", size, "-framerate", "70086/1000", "-i",
-                  "pipe:0", "-pix_fmt", "yuv420p", video_part_},
+  const std::string scale = "scale=" + std::to_string(kVideoWidth) + ":" +
+                            std::to_string(kVideoHeight) + ":flags=neighbor,format=yuv420p";
+  const std::string rate = std::to_string(kVideoRateNum) + "/" + std::to_string(kVideoRateDen);
+  child_ = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "image2pipe",
+                  "-framerate", rate, "-c:v", "bmp", "-i", "pipe:0", "-vf", scale, "-c:v",
+                  "libx264", "-preset", kPreset, "-crf", kQuality, "-x264-params", kEncoderOptions,
+                  video_part_},
                  fds[1], fds[0]);
   close(fds[1]);
   if (child_ < 0) {
@@ -125,50 +180,107 @@ bool VideoPipe::launch(std::string& message) {
     return false;
   }
   socket_ = fds[0];
+  sender_ = std::make_unique<SocketSender>(socket_, kMaxHeld);
   std::string why;
   wav_.open(audio_part_, 2, why);  // without it the video is written without sound
   return true;
 }
 
 VideoPipe::~VideoPipe() {
+  sender_.reset();
   if (socket_ >= 0) close(socket_);
   std::string why;
   if (child_ > 0) wait(child_, why);
   std::remove(video_part_.c_str());
+  progress_.clear();
 }
 
 void VideoPipe::frame(const Picture& picture) {
-  if (broken_) return;
-  scale_area(picture, kVideoWidth, kVideoHeight, scaled_);
-  const uint8_t* p = scaled_.rgb.data();
-  size_t left = scaled_.rgb.size();
-  while (left > 0) {
-    ssize_t n = send(socket_, p, left, MSG_NOSIGNAL);
-    if (n <= 0) {
-      broken_ = true;
-      return;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  std::vector<uint8_t> image = sender_->buffer();
+  bmp_image(picture, image);
+  sender_->put(std::move(image));
+  ++frames_;
+  if (progress_.due()) {
+    char text[32];
+    std::snprintf(text, sizeof text, ": %.1f s", seconds());
+    progress_.show("plovika: recording " + path_ + text);
   }
 }
 
-void VideoPipe::audio(const int16_t* frames, size_t count) { wav_.write(frames, count); }
+void VideoPipe::hold(const Picture& shown, Time at, Time gap, uint32_t audio_rate) {
+  held_ += gap;
+  const RateClock clock(kVideoRateNum, kVideoRateDen);
+  const uint64_t frames = clock.count_through(held_) - 1;
+  const Time span = clock.at(frames);
+  held_ -= span;
+  for (uint64_t i = 0; i < frames; ++i) frame(shown);
+  // The sound of the moments before `at` may still be on its way through the mix: the silence
+  // goes in where the sound reaches `at`, so that what comes after stays in step with the
+  // picture.
+  const auto frames_at = [&](Time t) {
+    return static_cast<uint64_t>(quotient(static_cast<Wide>(t) * audio_rate, kSecond));
+  };
+  silences_.push_back({frames_at(at), frames_at(span)});
+}
+
+void VideoPipe::write_silence(uint64_t frames) {
+  const std::vector<int16_t> silence(2 * 4096);
+  for (uint64_t left = frames; left > 0;) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(left, 4096));
+    wav_.write(silence.data(), n);
+    left -= n;
+  }
+}
+
+void VideoPipe::audio(const int16_t* frames, size_t count) {
+  while (!silences_.empty() && silences_.front().at < audio_frames_ + count) {
+    const auto before = static_cast<size_t>(
+        silences_.front().at > audio_frames_ ? silences_.front().at - audio_frames_ : 0);
+    wav_.write(frames, before);
+    write_silence(silences_.front().frames);
+    silences_.pop_front();
+    frames += 2 * before;
+    count -= before;
+    audio_frames_ += before;
+  }
+  wav_.write(frames, count);
+  audio_frames_ += count;
+}
+
+double VideoPipe::seconds() const {
+  return static_cast<double>(frames_) * kVideoRateDen / kVideoRateNum;
+}
 
 bool VideoPipe::finish(uint32_t rate, std::string& error) {
+  progress_.show("plovika: recording " + path_ + ": finishing the picture");
+  const bool sent = sender_->close();
   close(socket_);
   socket_ = -1;
   std::string why = "ffmpeg stopped taking frames before the end";
-  bool ok = wait(child_, why) && !broken_;
+  bool ok = wait(child_, why) && sent;
   child_ = -1;
+  for (; !silences_.empty(); silences_.pop_front()) write_silence(silences_.front().frames);
   const bool has_audio = wav_.frames() > 0;
   std::string wav_error;
   const bool audio_whole = wav_.close(rate, wav_error);
+  if (ok && has_audio && audio_whole) {
+    progress_.show("plovika: recording " + path_ + ": adding the sound");
+  }
   if (ok) ok = deliver(has_audio && audio_whole, why);
   std::remove(video_part_.c_str());
   std::remove(audio_part_.c_str());
+  progress_.clear();
   if (!ok) error = "no video written to " + path_ + ": " + why;
   return ok;
+}
+
+std::string VideoPipe::summary() const {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(path_, ec);
+  char text[64];
+  std::snprintf(text, sizeof text, " (%.1f s, %.1f MB)", seconds(),
+                ec ? 0.0 : static_cast<double>(bytes) / 1e6);
+  return "the video " + path_ + text;
 }
 
 // Puts the recorded picture (and sound) under the video's own name, by way of a temporary one.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "host/picture_box.h"
+#include "host/video_pipe.h"
 #include "platform/machine.h"
 
 namespace plovika::host {
@@ -231,8 +232,19 @@ bool WindowHost::open(std::string& error) {
   SDL_RenderPresent(renderer_);
   keys_.feeder().play(settings_.keys);
   open_audio();
+  start_video();
   last_poll_ = Clock::now();
   return true;
+}
+
+void WindowHost::start_video() {
+  if (settings_.video_file.empty()) return;
+  std::string message;
+  video_ = VideoPipe::start(settings_.video_file, progress_, message);
+  if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
+  if (video_ && !audio_device_) {
+    std::fprintf(stderr, "plovika: the video is recorded without sound, as none is played\n");
+  }
 }
 
 void WindowHost::open_audio() {
@@ -274,12 +286,12 @@ void WindowHost::frame(const Frame& f) {
   hold_to_real_time(f.at);
   if (!f.picture) return;
   // A picture like the one shown needs no new upload, draw or present.
-  if (f.picture->width == picture_.width && f.picture->height == picture_.height &&
-      f.picture->rgb == picture_.rgb) {
-    return;
+  if (f.picture->width != picture_.width || f.picture->height != picture_.height ||
+      f.picture->rgb != picture_.rgb) {
+    picture_ = *f.picture;  // kept to draw again when the window is resized or uncovered
+    present();
   }
-  picture_ = *f.picture;  // kept to draw again when the window is resized or uncovered
-  present();
+  if (video_) video_->frame(picture_);  // the window shows it until the next retrace
 }
 
 bool WindowHost::prepare_texture(int box_w, int box_h) {
@@ -375,6 +387,7 @@ void WindowHost::card_audio(AudioSource source, const int16_t* frames, size_t co
   converted_.clear();
   mixer_->add(source, frames, count, rate, converted_);
   if (converted_.empty()) return;
+  if (video_) video_->audio(converted_.data(), converted_.size() / 2);
   SDL_QueueAudio(audio_device_, converted_.data(),
                  static_cast<uint32_t>(converted_.size() * sizeof(int16_t)));
   const uint32_t queued_ms = SDL_GetQueuedAudioSize(audio_device_) * 1000 / (device_rate_ * 4);
@@ -421,10 +434,20 @@ void WindowHost::hold_to_real_time(Time now, std::chrono::nanoseconds slack) {
   if (ahead > slack) {
     std::this_thread::sleep_for(ahead);
   } else if (-ahead > kMaxLag) {
+    // The window stood still that long, and the sound ran dry: the recording holds the picture.
+    if (video_) video_->hold(picture_, now, -ahead.count() * kNanosecond, device_rate_);
     real_origin_ = real;
     virtual_origin_ = now;
   }
   hold_audio_lead();
+}
+
+bool WindowHost::finish(std::string& error) {
+  if (!video_) return true;
+  const bool ok = video_->finish(device_rate_, error);
+  if (ok) std::fprintf(stderr, "plovika: wrote %s\n", video_->summary().c_str());
+  video_.reset();
+  return ok;
 }
 
 void WindowHost::pace(Time now) {

@@ -1,6 +1,7 @@
 // The window host (SDL2): the picture at 4:3 in a window that may go full screen (Alt+Enter),
 // the keyboard as set-1 scan codes, the cards' audio mixed into one stream to the sound
-// device, and virtual time held to real time at the waits.
+// device, and virtual time held to real time at the waits. With a video file named, what the
+// window showed and the device was given is recorded too.
 #pragma once
 
 #include <chrono>
@@ -33,6 +34,8 @@ bool window_available();
 // Empty when SDL can open a sound device; otherwise SDL's reason, in one line.
 std::string sound_device_problem();
 
+class VideoPipe;
+
 class WindowHost : public Host {
  public:
   // Opens the window, and the sound device when there is one; null with a message in `error`
@@ -49,6 +52,8 @@ class WindowHost : public Host {
   // Sleeps until real time has caught up with `now`, reads the window's events, and stops the
   // machine (MachineStopped{kClosed}) once the window was closed.
   void pace(Time now) override;
+  // Ends the recording, if there is one, and names the video written.
+  bool finish(std::string& error) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -56,6 +61,7 @@ class WindowHost : public Host {
   WindowHost(Machine& m, const HostSettings& settings);
   bool open(std::string& error);
   void open_audio();
+  void start_video();
   void poll_events();
   void on_key(const SDL_KeyboardEvent& e);
   void toggle_fullscreen();
@@ -85,6 +91,8 @@ class WindowHost : public Host {
   std::unique_ptr<LineMixer> mixer_;
   std::vector<int16_t> converted_;
   bool audio_playing_ = false;
+
+  std::unique_ptr<VideoPipe> video_;  // what was shown and heard, as it was
 
   bool clock_started_ = false;
   Clock::time_point real_origin_;

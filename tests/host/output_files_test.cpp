@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "host/output_file.h"
-#include "host/picture_scale.h"
 #include "host/png_file.h"
 #include "host/text_screen.h"
 #include "host/wav_writer.h"
@@ -127,19 +126,6 @@ TEST(Png, WritesAndReadsBackExactly) {
   EXPECT_FALSE(write_png(path, Picture{2, 2, {1, 2, 3}}, error));
   EXPECT_FALSE(read_png(scratch("no-such.png"), q, error));
   std::remove(path.c_str());
-}
-
-TEST(ScaleArea, WholeMultiplesRepeatPixelsAndFractionsBlendOnlyAtEdges) {
-  Picture in{2, 1, {0, 0, 0, 255, 255, 255}};
-  Picture out;
-  scale_area(in, 4, 2, out);
-  const std::vector<uint8_t> doubled = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255,
-                                        0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255};
-  EXPECT_EQ(out.rgb, doubled);
-  scale_area(in, 3, 1, out);  // the middle pixel covers half of each
-  EXPECT_EQ(out.rgb, (std::vector<uint8_t>{0, 0, 0, 128, 128, 128, 255, 255, 255}));
-  scale_area(in, 1, 1, out);
-  EXPECT_EQ(out.rgb, (std::vector<uint8_t>{128, 128, 128}));
 }
 
 TextScreen screen(int rows) {

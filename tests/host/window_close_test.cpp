@@ -1,9 +1,6 @@
 // The window closed by its user while the program shows graphics, on a virtual X server: the
 // program ends with status 0 and prints nothing more than its console said before.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/process.h"
+#include "tests/support/virtual_display.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -23,53 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Xvfb on a display number it picks itself; gone with the object.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      if (!freopen("/dev/null", "w", stderr)) _exit(99);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "1024x768x24", static_cast<char*>(nullptr));
-      _exit(98);
-    }
-    close(fds[1]);
-    // The server writes its number and the newline in two writes, once it is up. Closing the
-    // pipe between them kills it with SIGPIPE, so the whole line is read before the close.
-    std::string line;
-    for (auto until = Clock::now() + std::chrono::seconds(20);
-         line.find('\n') == std::string::npos && Clock::now() < until;) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[16];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    size_t end = line.find('\n');
-    if (end != std::string::npos && end > 0) name_ = ":" + line.substr(0, end);
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  const std::string& name() const { return name_; }  // empty when there is no server
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 // The top-level window with this title, or 0.
 Window find_window(Display* d, const char* title) {
@@ -109,7 +60,7 @@ void ask_to_close(Display* d, Window w) {
 
 TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
   if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";
-  VirtualDisplay server;
+  test_support::VirtualDisplay server;
   ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
   fs::path dir = fs::path(testing::TempDir()) / ("plovika-close-" + std::to_string(getpid()));
   fs::create_directories(dir);
