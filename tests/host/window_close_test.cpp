@@ -1,6 +1,7 @@
 // The window closed by its user while the program shows graphics, on a virtual X server: the
 // program ends with status 0 and prints nothing more than its console said before.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,13 @@ namespace plovika::host {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether the child has ended, leaving it to be waited for.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
 
 // What a window manager sends when the user presses the window's close button.
 void ask_to_close(Display* d, Window w) {
@@ -50,12 +58,19 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
       dir.string(), dir.string());
   Display* d = XOpenDisplay(server.name().c_str());
   EXPECT_NE(d, nullptr);
-  Window w = test_support::wait_for_window(d, "PLOVIKA");
-  EXPECT_NE(w, 0u) << "no window";
-  if (w) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
-    ask_to_close(d, w);
+  // Half a second after the window shows, the boxes are up. A request that reaches a window
+  // SDL then drops and makes again is lost, so it is sent again each half second until the
+  // demo ends.
+  bool asked = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       d && !has_ended(demo.pid) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (Window w = test_support::find_window(d, "PLOVIKA")) {
+      ask_to_close(d, w);
+      asked = true;
+    }
   }
+  EXPECT_TRUE(asked) << "no window";
   // Without a window to close, the demo is killed here rather than left running.
   test_support::Outcome o = test_support::finish_process(demo, std::chrono::seconds(20));
   if (d) XCloseDisplay(d);

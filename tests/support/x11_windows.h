@@ -11,19 +11,26 @@
 
 namespace plovika::test_support {
 
-// The top-level window with this title, or 0.
+// The top-level window with this title, or 0. A window listed can be gone when its name is
+// asked for (SDL makes and drops windows as it starts); Xlib's own handler would end the test
+// on that error and leave the server and the program running, so such errors are ignored while
+// looking: that window is simply not the one looked for.
 inline Window find_window(Display* d, const char* title) {
+  XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Window root, parent, *children = nullptr, found = 0;
   unsigned count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, title) == 0) {
-      found = children[i];
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) && name && std::strcmp(name, title) == 0) {
+        found = children[i];
+      }
+      if (name) XFree(name);
     }
-    if (name) XFree(name);
   }
   if (children) XFree(children);
+  XSync(d, False);  // every error of the look arrives while it is still ignored
+  XSetErrorHandler(before);
   return found;
 }
 
