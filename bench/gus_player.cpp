@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using plovika::bench::build_dir;
-using plovika::bench::render;
+using plovika::bench::register_peers;
 
 bool taken_by_the_voice_card(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -66,14 +66,7 @@ int main(int argc, char** argv) {
     ours.push_back({play, m, "--card", "gus", "--wav", out});
     xmp.push_back({"xmp", "-q", "--nocmd", "-f", "44100", "-i", "linear", "-o", out, m});
   }
-  benchmark::RegisterBenchmark("plovika-play --card gus", render, ours, out)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-  benchmark::RegisterBenchmark("xmp -i linear", render, xmp, out)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
+  register_peers({{"plovika-play --card gus", ours}, {"xmp -i linear", xmp}}, out);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(tmp);

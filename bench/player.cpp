@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using plovika::bench::build_dir;
 using plovika::bench::Cost;
-using plovika::bench::render_costed;
+using plovika::bench::register_peers;
 
 constexpr const char* kRate = "22050";
 
@@ -49,18 +49,8 @@ int main(int argc, char** argv) {
     openmpt.push_back({"openmpt123", "-q", "--batch", "--samplerate", kRate, "--channels", "1",
                        "--filter", "1", "--no-float", "--force", "-o", out, m});
   }
-  struct Peer {
-    const char* name;
-    const std::vector<std::vector<std::string>>& commands;
-  };
-  const Peer peers[] = {{"plovika-play", ours}, {"xmp", xmp}, {"openmpt123", openmpt}};
   std::map<std::string, Cost> costs;  // one iteration's, for the ratios at the end
-  for (const Peer& p : peers) {
-    benchmark::RegisterBenchmark(p.name, render_costed, p.commands, out, &costs[p.name])
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-  }
+  register_peers({{"plovika-play", ours}, {"xmp", xmp}, {"openmpt123", openmpt}}, out, &costs);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(tmp);

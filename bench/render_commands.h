@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,9 +144,23 @@ inline void render_costed(benchmark::State& state,
   std::remove(wav.c_str());
 }
 
-inline void render(benchmark::State& state, std::vector<std::vector<std::string>> commands,
-                   std::string wav) {
-  render_costed(state, std::move(commands), std::move(wav), nullptr);
+// A player compared: its name in the report and its command for each module.
+struct Peer {
+  const char* name;
+  const std::vector<std::vector<std::string>>& commands;
+};
+
+// Registers a benchmark per peer, in order, each rendering its commands into `wav` three times
+// in wall time; with `costs`, each one's cost per iteration is left there under its name.
+inline void register_peers(const std::vector<Peer>& peers, const std::string& wav,
+                           std::map<std::string, Cost>* costs = nullptr) {
+  for (const Peer& p : peers) {
+    benchmark::RegisterBenchmark(p.name, render_costed, p.commands, wav,
+                                 costs ? &(*costs)[p.name] : nullptr)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+  }
 }
 
 }  // namespace plovika::bench

@@ -220,6 +220,14 @@ bool WindowHost::open(std::string& error) {
   // put a second, accelerated renderer under it, which without a graphics card is Mesa's
   // software rasteriser copying every frame once more. A setting in the environment wins.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // With OpenGL the picture is one texture drawn as one rectangle. SDL's own shader for that
+  // costs Mesa's software rasteriser about twice what the fixed pipeline's texture stage does,
+  // for the same pixels; a graphics card does either for nothing.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
+  // That rasteriser splits each frame over a thread per core, and on an otherwise idle machine
+  // the threads cost more in waking each other than the drawing saves: one thread draws the
+  // rectangle for about two thirds of the CPU time. A setting in the environment wins.
+  setenv("LP_NUM_THREADS", "1", 0);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     error = std::string("cannot open a window: ") + SDL_GetError();

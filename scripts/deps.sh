@@ -12,8 +12,9 @@ run=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-d
 # The tests: GoogleTest with its mock library, real "M.K." modules for the sound tests, ffmpeg
 # for the recording test, and a virtual X server for the window's tests.
 test=(libgtest-dev libgmock-dev tecnoballz-data ffmpeg xvfb)
-# The benchmarks: Google Benchmark, and the two module players the player is measured against.
-bench=(libbenchmark-dev xmp openmpt123)
+# The benchmarks: Google Benchmark, the two module players the player is measured against, and
+# the DOS emulator the window is measured against, with the assembler for its fire program.
+bench=(libbenchmark-dev xmp openmpt123 dosbox nasm)
 # The browser build and its tests: Debian's emscripten with the JavaScript parser it needs,
 # and a headless browser.
 web=(emscripten node-acorn chromium)

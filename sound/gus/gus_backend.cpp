@@ -47,7 +47,9 @@ ChannelView GusBackend::channel(int k) const {
                 .volume = static_cast<uint8_t>(c.volume),
                 .sample = static_cast<uint8_t>(c.sample),
                 .tick_in_row = static_cast<uint8_t>(c.ticks_in_row),
-                .loop = std::nullopt};  // no pattern loops here, so no song loops for ever
+                // This player has no pattern loop: every channel's loop state is always
+                // the empty one, so its whole song state is position, row, speed and tempo.
+                .loop = PatternLoop{}};
   if (const Gf1* gf1 = chip()) {
     const Gf1Voice& voice = gf1->voice(k);
     v.playing = Gf1::runs(voice);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/dma_ports.h"
 #include "platform/machine.h"
 
 namespace plovika {
@@ -48,13 +49,7 @@ constexpr uint32_t kBankBits = 0xC0000;  // address bits 18 and 19
 
 const GusDmaChannel* gus_dma_channel_of(uint16_t channel) {
   static constexpr GusDmaChannel kChannels[] = {
-      {1, 0x02, 0x03, 0x83, 0x08, 0x02, 0x0A, 0x0B, 0x0C, 0x0D, 1},
-      {2, 0x04, 0x05, 0x81, 0x08, 0x04, 0x0A, 0x0B, 0x0C, 0x0D, 0},
-      {3, 0x06, 0x07, 0x82, 0x08, 0x08, 0x0A, 0x0B, 0x0C, 0x0D, 2},
-      {4, 0xC0, 0xC2, 0x8F, 0xD0, 0x01, 0xD4, 0xD6, 0xD8, 0xDA, 0},
-      {5, 0xC4, 0xC6, 0x8B, 0xD0, 0x02, 0xD4, 0xD6, 0xD8, 0xDA, 3},
-      {6, 0xC8, 0xCA, 0x89, 0xD0, 0x04, 0xD4, 0xD6, 0xD8, 0xDA, 4},
-      {7, 0xCC, 0xCE, 0x8A, 0xD0, 0x08, 0xD4, 0xD6, 0xD8, 0xDA, 5},
+      {1, 1}, {2, 0}, {3, 2}, {4, 0}, {5, 3}, {6, 4}, {7, 5},
   };
   if (channel < 1 || channel > 7) return nullptr;
   return &kChannels[channel - 1];
@@ -219,7 +214,7 @@ uint32_t GusCard::upload_by_dma(uint32_t source, uint32_t words, uint32_t addres
 void GusCard::end_dma(const GusDmaChannel& c) {
   read8(gus_reg::kDmaControl);
   in(kIrqStatus);
-  m_.out8(c.master_clear, 0);
+  m_.out8(dma_ports(c.number).master_clear, 0);
 }
 
 void GusCard::program_controller(const GusDmaChannel& c, uint32_t source, uint32_t bytes) {
@@ -227,16 +222,8 @@ void GusCard::program_controller(const GusDmaChannel& c, uint32_t source, uint32
   const bool wide = c.number >= 4;
   const auto address = static_cast<uint16_t>(wide ? source >> 1 : source);
   const auto count = static_cast<uint16_t>(wide ? bytes / 2 - 1 : bytes - 1);
-  const auto n = static_cast<uint8_t>(c.number & 3);
-  m_.out8(c.single_mask, 4 | n);
-  m_.out8(c.mode, kDmaReadFromMemory | n);
-  m_.out8(c.clear_flip_flop, 0);
-  m_.out8(c.address, static_cast<uint8_t>(address));
-  m_.out8(c.address, static_cast<uint8_t>(address >> 8));
-  m_.out8(c.count, static_cast<uint8_t>(count));
-  m_.out8(c.count, static_cast<uint8_t>(count >> 8));
-  m_.out8(c.page, static_cast<uint8_t>(source >> 16));
-  m_.out8(c.single_mask, n);
+  program_dma(m_, c.number, kDmaReadFromMemory, static_cast<uint8_t>(source >> 16), address,
+              count);
 }
 
 void GusCard::GusDmaBlock(uint32_t source, uint32_t bytes, uint32_t address) {
@@ -261,8 +248,9 @@ uint16_t gus_dma_card_address(uint32_t address, bool wide) {
 
 bool GusCard::wait_for_transfer(const GusDmaChannel& c) {
   // A transfer that never completes ends the wait when the count runs out; the upload goes on.
+  const DmaPorts ports = dma_ports(c.number);
   for (uint32_t pass = 0; pass < kPollPasses; pass += kPollStride) {
-    if (m_.in8(c.status) & c.terminal_count) return true;
+    if (m_.in8(ports.status) & ports.terminal_count) return true;
     m_.advance(kPollStrideTime);
   }
   return false;

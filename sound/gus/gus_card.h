@@ -48,11 +48,9 @@ inline constexpr uint8_t kGusVoiceLoop = 8;
 // The 14 voices the player runs (written to the active-voice register as CDh).
 inline constexpr int kGusActiveVoices = 14;
 
-// A DMA channel's controller ports and the card's DMA latch value for it.
+// A DMA channel and the card's DMA latch value for it.
 struct GusDmaChannel {
   uint8_t number;
-  uint8_t address, count, page, status, terminal_count, single_mask, mode, clear_flip_flop,
-      master_clear;
   uint8_t card_latch;  // 0: the card cannot use the channel
 };
 // Channels 1 to 7; nullptr for 0 (no DMA) and anything else.

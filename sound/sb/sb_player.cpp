@@ -1,5 +1,6 @@
 #include "sound/sb/sb_player.h"
 
+#include "platform/dma_ports.h"
 #include "sound/clock_ports.h"
 
 namespace plovika {
@@ -10,8 +11,7 @@ constexpr uint16_t kDspBusyReads = 4096;
 constexpr uint16_t kTimerCountsPerInterval = 1193;  // about a millisecond of timer 0
 constexpr int kTimerReadsPerInterval = 500000;
 
-// Page registers of the 8-bit DMA channels 0 to 3.
-constexpr uint16_t kDmaPagePort[4] = {0x87, 0x83, 0x81, 0x82};
+constexpr uint8_t kAutoInitialisedRead = 0x58;  // single, auto-initialise, read, increment
 
 uint16_t read_timer(Machine& m) {
   uint8_t lo = m.in8(0x40);
@@ -117,26 +117,15 @@ bool SbPlayer::ResetCard() {
 }
 
 void SbPlayer::ProgramDma(uint32_t address, uint16_t length) {
-  const uint8_t ch = card_.dma;
   dma_page_ = static_cast<uint8_t>(address >> 16);
   dma_address_ = static_cast<uint16_t>(address);
-  auto count = static_cast<uint16_t>(length - 1);
-  m_.out8(0x0A, static_cast<uint8_t>(ch | 4));     // mask the channel
-  m_.out8(0x0B, static_cast<uint8_t>(0x58 | ch));  // single, auto-initialise, read, increment
-  m_.out8(0x0C, 0);                                // clear the byte flip-flop
-  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address_));
-  m_.out8(static_cast<uint16_t>(2 * ch), static_cast<uint8_t>(dma_address_ >> 8));
-  m_.out8(static_cast<uint16_t>(2 * ch + 1), static_cast<uint8_t>(count));
-  m_.out8(static_cast<uint16_t>(2 * ch + 1), static_cast<uint8_t>(count >> 8));
-  m_.out8(kDmaPagePort[ch], dma_page_);
-  m_.out8(0x0A, ch);  // unmask
+  const auto count = static_cast<uint16_t>(length - 1);
+  program_dma(m_, card_.dma, kAutoInitialisedRead, dma_page_, dma_address_, count);
 }
 
 uint16_t SbPlayer::ReadPlayPosition() {
-  m_.out8(0x0C, 0);
-  uint8_t lo = m_.in8(static_cast<uint16_t>(2 * card_.dma));
-  uint8_t hi = m_.in8(static_cast<uint16_t>(2 * card_.dma));
-  auto current = static_cast<uint16_t>(lo | hi << 8);
+  const DmaPorts ports = dma_ports(card_.dma);
+  const uint16_t current = read_dma_word(m_, ports.address, ports.clear_flip_flop);
   return static_cast<uint16_t>((current - dma_address_) & 0xFFFE);
 }
 

@@ -1,6 +1,7 @@
 // The hardware-voice back-end end to end: a module built in the test played through the sound
 // system on the emulated GF1 and measured in the PCM the host receives (pitch, row timing, note
-// starts), and the song as a watcher sees it after every update phase.
+// starts), and the song as a watcher sees it after every update phase, down to what the check for
+// songs that loop for ever reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "sound/gus/gus_pitch.h"
+#include "sound/song_repeat.h"
+#include "sound/trace.h"
 #include "tests/gus/backend_rig.h"
 
 namespace plovika::test {
@@ -163,6 +166,69 @@ TEST(GusBackend, ASongOfLengthZeroEndsAtItsFirstTick) {
   GusRig rig(w);
   std::vector<Seen> seen = watch_ticks(rig, 1);
   EXPECT_TRUE(seen[0].at.song_ended);
+}
+
+// The row reads, counted from 0, at which the whole song state first came back and at which
+// the first pass ended.
+struct Fired {
+  int repeat = -1;
+  int pass_end = -1;
+  bool endless = false;
+};
+
+Fired first_repeat(const ModuleWriter& w) {
+  GusRig rig(w);
+  SongWatch& song = rig.song();
+  SongRepeat repeat;
+  FirstPass pass;
+  Fired f;
+  int rows = -1;
+  song.set_after_tick([&] {
+    if (song.position().row_read) ++rows;
+    if (f.repeat < 0 && repeat.repeats(song)) f.repeat = rows;
+    if (f.pass_end < 0 && pass.ended(song)) {
+      f.pass_end = rows;
+      f.endless = pass.endless();
+    }
+  });
+  rig.start();
+  for (int step = 0; step < 100 && f.repeat < 0; ++step) rig.m.advance(kSecond / 10);
+  song.set_after_tick({});
+  return f;
+}
+
+// With no pattern loop in this player, its song state is position, row, speed and tempo, and
+// the watcher is told all of it: a state comes back only where play comes back to a row in
+// the same speed and tempo. Positions 0 and 1 cycle: row 2 of position 0 breaks to position 1,
+// whose row 0 jumps back.
+TEST(GusBackend, TheWholeSongStateComesBackOnlyWithItsSpeedAndTempo) {
+  struct Placed {
+    int pattern, row;
+    Cell cell;
+  };
+  const Cell tempo{0, 0, 0xF, 0x40}, speed{0, 0, 0xF, 0x03};
+  struct Case {
+    const char* name;
+    std::vector<Placed> cells;  // on channel 1
+    int repeat;
+  } cases[] = {
+      {"the cycle alone", {}, 4},  // rows 0 1 2 of position 0, row 0 of 1, then row 0 again
+      {"a tempo set on row 1 of position 0", {{0, 1, tempo}}, 5},
+      // Position 0 comes back at speed 3: only position 1's row 0 is read as before.
+      {"and a speed set at position 1", {{0, 1, tempo}, {1, 0, speed}}, 7},
+  };
+  for (const Case& c : cases) {
+    ModuleWriter w;
+    w.song_length = 2;
+    w.orders[1] = 1;
+    w.cell(0, 2, 0) = {0, 0, 0xD, 0x00};
+    w.cell(1, 0, 0) = {0, 0, 0xB, 0x00};
+    for (const Placed& p : c.cells) w.cell(p.pattern, p.row, 1) = p.cell;
+    const Fired f = first_repeat(w);
+    EXPECT_EQ(f.repeat, c.repeat) << c.name;
+    EXPECT_EQ(f.pass_end, 4) << c.name << ": the pass ends where play comes back to a row";
+    EXPECT_FALSE(f.endless) << c.name;
+  }
 }
 
 }  // namespace

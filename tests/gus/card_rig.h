@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dma_ports.h"
 #include "platform/dos.h"
 #include "platform/gf1.h"
 #include "platform/machine.h"
@@ -84,7 +85,7 @@ struct CardRig {
 
   // The counts programmed into DMA channel `channel`'s count register, in order.
   std::vector<uint16_t> dma_counts(uint16_t channel) const {
-    const uint16_t port = gus_dma_channel_of(channel)->count;
+    const uint16_t port = dma_ports(channel).count;
     std::vector<uint16_t> bytes, counts;
     for (const PortAccess& a : log) {
       if (a.write && a.port == port) bytes.push_back(a.value);

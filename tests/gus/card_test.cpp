@@ -142,7 +142,7 @@ TEST(GusDmaBlock, ProgramsTheControllerWithByteOrWordAddressAndCount) {
     const uint32_t page_start = rig.put(source);
     rig.log.clear();
     rig.card.GusDmaBlock(page_start + c.offset, c.bytes, 0x100);
-    const GusDmaChannel& ch = *gus_dma_channel_of(c.dma);
+    const DmaPorts ch = dma_ports(c.dma);
     const bool wide = c.dma >= 4;
     const auto page = static_cast<uint8_t>(page_start >> 16);
     const uint16_t base = wide ? static_cast<uint16_t>(page_start >> 1) : 0;

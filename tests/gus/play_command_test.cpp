@@ -1,10 +1,12 @@
 // plovika-play on the hardware-voice card, as a user runs it: 4-, 6- and 8-channel modules built
 // in the test rendered at the card's own rate up to the end of their first pass, the trace of
-// what the voices were told, and the Sound Blaster's refusal of six channels.
+// what the voices were told, songs that play for ever ended after one pass as on the Sound
+// Blaster, and the Sound Blaster's refusal of six channels.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/module_writer.h"
@@ -87,6 +89,83 @@ TEST(GusPlayCommand, TraceHasALinePerChannelAfterEachUpdatePhase) {
       EXPECT_EQ(playing, 0) << line;
     }
     if (channel == 5) ++row;
+  }
+}
+
+// The rows a trace shows read, in order: the lines of channel 0 at the first tick of a row.
+std::vector<std::pair<int, int>> rows_read(const std::string& trace) {
+  std::vector<std::pair<int, int>> rows;
+  std::istringstream in(trace);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    int tick, order, row, tick_in_row, channel;
+    f >> tick >> order >> row >> tick_in_row >> channel;
+    if (channel == 0 && tick_in_row == 0) rows.emplace_back(order, row);
+  }
+  return rows;
+}
+
+struct Placed {
+  int pattern, row, channel;
+  Cell cell;
+};
+
+// Songs whose play never ends, at speed 1 with a tone: order jumps that cycle end after one
+// pass on both cards without a word; two pattern loop ends that share a channel's counter loop
+// for ever on the Sound Blaster, which says so, while the hardware-voice player has no pattern
+// loop and plays the pattern once.
+TEST(GusPlayCommand, SongsThatNeverEndStopAfterOnePassOnBothCards) {
+  const Cell b00{0, 0, 0xB, 0x00}, b01{0, 0, 0xB, 0x01}, d32{0, 0, 0xD, 0x32};
+  const Cell loop_start{0, 0, 0xE, 0x60}, loop_end{0, 0, 0xE, 0x61};
+  const std::string loops_for_ever = "the song loops for ever";
+  struct Pass {
+    size_t rows;               // read in the pass
+    std::pair<int, int> last;  // the last row read: position and row
+    std::string line;          // what stderr holds; empty for nothing
+  };
+  struct Case {
+    const char* name;
+    int positions;
+    std::vector<Placed> cells;
+    Pass sb, gus;
+  } cases[] = {
+      {"B00 on row 10", 1, {{0, 10, 1, b00}}, {11, {0, 10}, ""}, {11, {0, 10}, ""}},
+      {"B01 at position 2", 3, {{2, 0, 1, b01}}, {129, {2, 0}, ""}, {129, {2, 0}, ""}},
+      {"D32 into a B00", 2, {{0, 5, 1, d32}, {1, 40, 1, b00}}, {15, {1, 40}, ""},
+       {15, {1, 40}, ""}},
+      {"E61 on rows 1 and 3", 1, {{0, 1, 1, loop_end}, {0, 3, 1, loop_end}},
+       {6, {0, 3}, loops_for_ever}, {64, {0, 63}, ""}},
+      // Rows 0 to 4, 2 to 4 again, 5 and 6 where there are pattern loops.
+      {"E60 and E61 with B00", 1, {{0, 2, 1, loop_start}, {0, 4, 1, loop_end}, {0, 6, 1, b00}},
+       {10, {0, 6}, ""}, {7, {0, 6}, ""}},
+  };
+  for (const Case& c : cases) {
+    ModuleWriter w;
+    w.song_length = static_cast<uint8_t>(c.positions);
+    for (int p = 0; p < c.positions; ++p) w.orders[p] = static_cast<uint8_t>(p);
+    w.sample(1) = square_sample();
+    w.cell(0, 0, 0) = {428, 1};
+    w.cell(0, 0, 3) = {0, 0, 0xF, 0x01};
+    for (const Placed& p : c.cells) w.cell(p.pattern, p.row, p.channel) = p.cell;
+    TempModule file(w);
+    for (const auto& [card, pass] : {std::pair{"sbpro", c.sb}, std::pair{"gus", c.gus}}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + card);
+      Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --card " + card +
+                                           " --trace --wav /dev/null");
+      EXPECT_EQ(o.status, 0) << o.err;
+      const std::vector<std::pair<int, int>> rows = rows_read(o.out);
+      ASSERT_FALSE(rows.empty()) << o.err;
+      EXPECT_EQ(rows.size(), pass.rows);
+      EXPECT_EQ(rows.back(), pass.last);
+      if (pass.line.empty()) {
+        EXPECT_EQ(o.err, "");
+      } else {
+        EXPECT_EQ(line_count(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find(pass.line), std::string::npos) << o.err;
+      }
+    }
   }
 }
 

@@ -1,54 +1,29 @@
 // The window closed by its user while the program shows graphics, on a virtual X server: the
 // program ends with status 0 and prints nothing more than its console said before.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "fixtures/virtual_display.h"
 #include "tests/support/process.h"
-#include "tests/support/virtual_display.h"
 
-// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x11_windows.h"  // last: it brings Xlib's macros
 
 namespace plovika::host {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-// The top-level window with this title, or 0.
-Window find_window(Display* d, const char* title) {
-  Window root, parent, *children = nullptr, found = 0;
-  unsigned count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name && std::strcmp(name, title) == 0) {
-      found = children[i];
-    }
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-// Xlib's own handler ends the whole process on any error, and one is expected: SDL may replace
-// its window (for the renderer) between our finding it and our message to it.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// Whether the process is still running, leaving its status to be collected.
-bool running(pid_t pid) {
+// Whether the child has ended, leaving it to be waited for.
+bool has_ended(pid_t pid) {
   siginfo_t info{};
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == 0;
+         info.si_pid == pid;
 }
 
 // What a window manager sends when the user presses the window's close button.
@@ -65,8 +40,8 @@ void ask_to_close(Display* d, Window w) {
 }
 
 TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
-  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";
-  test_support::VirtualDisplay server;
+  if (!fixtures::virtual_display_installed()) GTEST_SKIP() << "no Xvfb here";
+  fixtures::VirtualDisplay server;
   ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
   fs::path dir = fs::path(testing::TempDir()) / ("plovika-close-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -81,23 +56,21 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
        {"SDL_AUDIODRIVER", "dummy"},
        {"ASAN_OPTIONS", "detect_leaks=0"}},
       dir.string(), dir.string());
-  XSetErrorHandler(ignore_x_error);
   Display* d = XOpenDisplay(server.name().c_str());
   EXPECT_NE(d, nullptr);
-  Window w = 0;
-  for (auto until = Clock::now() + std::chrono::seconds(20); d && !w && Clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    w = find_window(d, "PLOVIKA");
-  }
-  EXPECT_NE(w, 0u) << "no window";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the boxes are up by now
-  // Asked again, of the window found anew, while the demo runs: the one asked may have been
-  // replaced before the message reached it.
-  for (auto until = Clock::now() + std::chrono::seconds(20);
-       w && running(demo.pid) && Clock::now() < until;) {
-    if (Window now = find_window(d, "PLOVIKA")) ask_to_close(d, now);
+  // Half a second after the window shows, the boxes are up. A request that reaches a window
+  // SDL then drops and makes again is lost, so it is sent again each half second until the
+  // demo ends.
+  bool asked = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       d && !has_ended(demo.pid) && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (Window w = test_support::find_window(d, "PLOVIKA")) {
+      ask_to_close(d, w);
+      asked = true;
+    }
   }
+  EXPECT_TRUE(asked) << "no window";
   // Without a window to close, the demo is killed here rather than left running.
   test_support::Outcome o = test_support::finish_process(demo, std::chrono::seconds(20));
   if (d) XCloseDisplay(d);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/virtual_display.h"
 #include "tests/support/process.h"
-#include "tests/support/virtual_display.h"
 
 namespace plovika {
 namespace {
@@ -237,14 +237,14 @@ TEST_F(Recording, HeadlessVideoShowsTheSavedFramesWithTheirSound) {
 }
 
 TEST_F(Recording, WindowVideoShowsWhatHeadlessSavedWithItsSound) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb here";
+  if (!fixtures::virtual_display_installed()) GTEST_SKIP() << "no Xvfb here";
   // The frames the window recording must show: the headless host's, of the same run, and
   // its video to find the frames between them.
   Outcome headless = test_support::run_process(kExe, {}, env("headless", "headless.mp4"),
                                                PLOVIKA_BINARY_DIR, dir_.string());
   ASSERT_EQ(headless.status, 0) << headless.err;
 
-  test_support::VirtualDisplay server;
+  fixtures::VirtualDisplay server;
   ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
   auto window_env = env("window", "window.mp4");
   window_env["DISPLAY"] = server.name();

@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "platform/dma.h"
+#include "platform/dma_ports.h"
 #include "platform/machine.h"
-#include "tests/platform/dma_ports.h"
 
 namespace plovika {
 namespace {
-
-using dmatest::Ports;
-using dmatest::program;
-using dmatest::ports_of;
-using dmatest::read_word;
 
 constexpr uint8_t kSingleRead = 0x48, kAutoInitRead = 0x58, kSingleWrite = 0x44;
 constexpr uint8_t kDecrement = 0x20;
@@ -23,7 +18,7 @@ constexpr uint8_t kDecrement = 0x20;
 TEST(Dma, AutoInitialiseWrapsAndShowsItsPlaceMidTransfer) {
   Machine m;
   for (uint8_t i = 0; i < 10; ++i) m.memory().write8(0x21000 + i, i);
-  program(m, 1, kAutoInitRead, 0x02, 0x1000, 9);
+  program_dma(m, 1, kAutoInitRead, 0x02, 0x1000, 9);
   std::vector<int> values, terminal_at;
   for (int i = 0; i < 25; ++i) {
     auto unit = m.dma().read_unit(1);
@@ -31,8 +26,8 @@ TEST(Dma, AutoInitialiseWrapsAndShowsItsPlaceMidTransfer) {
     values.push_back(unit->value);
     if (unit->terminal_count) terminal_at.push_back(i);
     if (i == 12) {
-      EXPECT_EQ(read_word(m, 0x02, 0x0C), 0x1003) << "13 units: one wrap and three more";
-      EXPECT_EQ(read_word(m, 0x03, 0x0C), 6);
+      EXPECT_EQ(read_dma_word(m, 0x02, 0x0C), 0x1003) << "13 units: one wrap and three more";
+      EXPECT_EQ(read_dma_word(m, 0x03, 0x0C), 6);
     }
   }
   EXPECT_EQ(values[9], 9);
@@ -46,7 +41,7 @@ TEST(Dma, AutoInitialiseWrapsAndShowsItsPlaceMidTransfer) {
 TEST(Dma, SingleTransferMasksItselfAtTerminalCount) {
   Machine m;
   m.memory().write8(0x5000, 0xAB);
-  program(m, 3, kSingleRead, 0x00, 0x5000, 3);
+  program_dma(m, 3, kSingleRead, 0x00, 0x5000, 3);
   for (int i = 0; i < 4; ++i) {
     auto unit = m.dma().read_unit(3);
     ASSERT_TRUE(unit);
@@ -55,8 +50,8 @@ TEST(Dma, SingleTransferMasksItselfAtTerminalCount) {
   EXPECT_FALSE(m.dma().read_unit(3));
   EXPECT_TRUE(m.dma().masked(3));
   EXPECT_EQ(m.in8(0x08) & 0x0F, 0x08);
-  EXPECT_EQ(read_word(m, 0x07, 0x0C), 0xFFFF) << "the count ran out past 0";
-  EXPECT_EQ(read_word(m, 0x06, 0x0C), 0x5004);
+  EXPECT_EQ(read_dma_word(m, 0x07, 0x0C), 0xFFFF) << "the count ran out past 0";
+  EXPECT_EQ(read_dma_word(m, 0x06, 0x0C), 0x5004);
 }
 
 TEST(Dma, AddressesWrapInsideTheirPage) {
@@ -74,7 +69,7 @@ TEST(Dma, AddressesWrapInsideTheirPage) {
   };
   for (const Case& c : cases) {
     Machine m;
-    program(m, c.channel, c.mode, c.page, c.address, 10);
+    program_dma(m, c.channel, c.mode, c.page, c.address, 10);
     bool words = c.channel >= 4;
     for (uint32_t at : {c.first, c.second}) {
       EXPECT_EQ(m.dma().physical_address(c.channel), at) << "channel " << c.channel;
@@ -113,23 +108,23 @@ TEST(Dma, FlipFlopOrdersTheBytesOfEveryRegister) {
 TEST(Dma, DirectionDecidesWhetherMemoryIsTouched) {
   Machine m;
   m.memory().write8(0x7000, 0x55);
-  program(m, 0, kSingleWrite, 0x00, 0x7000, 1);
+  program_dma(m, 0, kSingleWrite, 0x00, 0x7000, 1);
   EXPECT_EQ(m.dma().read_unit(0)->value, 0xFF) << "a write cycle puts no memory on the bus";
   EXPECT_TRUE(m.dma().write_unit(0, 0x66));
   EXPECT_EQ(m.memory().read8(0x7000), 0x55);
   EXPECT_EQ(m.memory().read8(0x7001), 0x66);
   EXPECT_FALSE(m.dma().write_unit(0, 0x77)) << "masked after terminal count";
-  program(m, 0, kSingleRead, 0x00, 0x7000, 0);
+  program_dma(m, 0, kSingleRead, 0x00, 0x7000, 0);
   EXPECT_TRUE(m.dma().write_unit(0, 0x77));
   EXPECT_EQ(m.memory().read8(0x7000), 0x55) << "a read cycle does not write memory";
-  program(m, 0, kSingleRead, 0x20, 0x0000, 0);
+  program_dma(m, 0, kSingleRead, 0x20, 0x0000, 0);
   EXPECT_EQ(m.dma().read_unit(0)->value, 0xFF) << "nothing answers above 1 MiB";
 }
 
 TEST(Dma, LazyDeviceCatchesUpBeforeTheProgramLooks) {
   // A device that pulls one byte per 10 us of virtual time, but only when asked to catch up.
   Machine m;
-  program(m, 1, kAutoInitRead, 0x01, 0x0000, 999);
+  program_dma(m, 1, kAutoInitRead, 0x01, 0x0000, 999);
   Time pulled_to = m.now();
   m.dma().set_catch_up(1, [&] {
     for (; pulled_to + 10 * kMicrosecond <= m.now(); pulled_to += 10 * kMicrosecond) {
@@ -137,7 +132,7 @@ TEST(Dma, LazyDeviceCatchesUpBeforeTheProgramLooks) {
     }
   });
   m.advance(5 * kMillisecond);
-  EXPECT_EQ(read_word(m, 0x02, 0x0C), 500);
+  EXPECT_EQ(read_dma_word(m, 0x02, 0x0C), 500);
   m.advance(5 * kMillisecond);
   EXPECT_EQ(m.in8(0x08) & 0x02, 0x02) << "the 1,000th unit came before the status read";
   m.dma().set_catch_up(1, {});
@@ -175,11 +170,11 @@ TEST(Dma, BlockReadsMatchUnitReads) {
       for (uint32_t a = 0; a < Memory::kSize; ++a) {
         m->memory().write8(a, static_cast<uint8_t>((a * 2654435761u) >> 24));  // no period
       }
-      program(*m, c.channel, c.mode, c.page, c.address, c.count);
+      program_dma(*m, c.channel, c.mode, c.page, c.address, c.count);
       m->out8(c.channel < 4 ? 0x08 : 0xD0, c.command);
     }
     const size_t unit_bytes = c.channel < 4 ? 1 : 2;
-    const Ports p = ports_of(c.channel);
+    const DmaPorts p = dma_ports(c.channel);
     for (int round = 0; round < 3; ++round) {
       for (size_t want : sizes) {
         std::vector<uint8_t> expected;

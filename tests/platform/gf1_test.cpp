@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dma_ports.h"
 #include "platform/gf1.h"
 #include "platform/machine.h"
-#include "tests/platform/dma_ports.h"
 #include "tests/sb/sb_support.h"
 
 namespace plovika {
@@ -396,8 +396,8 @@ class Gf1DmaTest : public Gf1Test {
     const bool wide = channel >= 4;
     const uint32_t count = wide ? bytes / 2 - 1 : bytes - 1;
     const uint32_t at = wide ? source >> 1 : source;
-    dmatest::program(*m, channel, 0x48, static_cast<uint8_t>(source >> 16),
-                     static_cast<uint16_t>(at), static_cast<uint16_t>(count));
+    program_dma(*m, channel, 0x48, static_cast<uint8_t>(source >> 16), static_cast<uint16_t>(at),
+                static_cast<uint16_t>(count));
     uint32_t v = address >> 4;
     if (wide) v = (v & 0xC000) | ((v & 0x3FFF) >> 1);
     reg16(0x42, static_cast<uint16_t>(v));
@@ -405,7 +405,8 @@ class Gf1DmaTest : public Gf1Test {
     started = m->now();
   }
   bool terminal_count(int channel) {
-    return m->in8(dmatest::ports_of(channel).status) & (1 << (channel & 3));
+    const DmaPorts p = dma_ports(channel);
+    return m->in8(p.status) & p.terminal_count;
   }
   static void count_irq(void* self) {
     auto& t = *static_cast<Gf1DmaTest*>(self);

@@ -227,6 +227,65 @@ TEST(PlayCommand, ASongThatLoopsForEverEndsAfterOneRound) {
   EXPECT_EQ(test_support::wav_problem(wav), "");
 }
 
+// A first pass of five and a half hours: 128 positions at the slowest speed and tempo (rows of
+// 31 ticks of 78 ms, 155 s a position), whose state first comes back at their end, long after
+// any limit. Position 46 on play a tone, from 1 h 59 min: mixing hours of it would be slow
+// under the sanitizers.
+test::ModuleWriter five_hour_song() {
+  test::ModuleWriter w;
+  w.song_length = formats::kOrderEntries;
+  for (int p = 46; p < formats::kOrderEntries; ++p) w.orders[p] = 1;
+  w.sample(1) = test::square_sample();
+  w.cell(1, 0, 0) = {428, 1};
+  for (int pattern : {0, 1}) {
+    w.cell(pattern, 0, 1) = {0, 0, 0xF, 0x1F};
+    w.cell(pattern, 0, 2) = {0, 0, 0xF, 0x20};
+  }
+  return w;
+}
+
+// Two hours of music stop a pass that has not ended, with a warning; --seconds sets another
+// limit, below or above, and needs none. The WAV of the whole play is whole, and on the card the
+// song was still playing in its last second. Without a card the song runs alone on the clock,
+// under the same limits, and hours past two cost little there.
+TEST(PlayCommand, APassLongerThanTheTwoHourLimitStopsThereWithAWarning) {
+  const test::TempModule file(five_hour_song());
+  const std::string song = file.dir() + "/" + file.name(), wav = file.dir() + "/long.wav";
+  constexpr uint32_t kRate = 4000;  // the lowest: what the card plays too
+  struct Case {
+    const char* card;
+    const char* seconds;
+    uint32_t played;
+    bool warned, tone;  // the tone in the last second
+  } cases[] = {{"sbpro", "", 7200, true, true},
+               {"sbpro", "--seconds 90", 90, false, false},
+               {"none", "", 7200, true, false},
+               {"none", "--seconds 7300", 7300, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.card) + " " + c.seconds);
+    Outcome o = run_play(file.dir(), song + " --card " + c.card + " --rate " +
+                                         std::to_string(kRate) + " " + c.seconds + " --wav " + wav);
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (c.warned) {
+      EXPECT_EQ(line_count(o.err), 1) << o.err;
+      EXPECT_NE(o.err.find("warning: the first pass did not end within 2 hours"),
+                std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("--seconds"), std::string::npos) << o.err;
+    } else {
+      EXPECT_EQ(o.err, "");
+    }
+    ASSERT_EQ(test_support::wav_problem(wav), "");
+    EXPECT_TRUE(test_support::leftovers(file.dir()).empty());
+    const test_support::WavEnd end = test_support::read_wav_end(wav, kRate);
+    EXPECT_EQ(end.rate, kRate);
+    EXPECT_EQ(end.data_bytes, c.played * kRate * 4) << "exactly the limit, in 16-bit stereo";
+    size_t loud = 0;  // the tone is on the left
+    for (size_t i = 0; i < end.last.size(); i += 2) loud += end.last[i] != 0;
+    EXPECT_EQ(loud > kRate * 9 / 10, c.tone) << loud;
+    EXPECT_TRUE(test_support::decodes_to_its_end(wav));
+  }
+}
+
 // The player's input is never its output, and only a regular file is a module: a named pipe
 // would keep it waiting for ever.
 TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
@@ -315,9 +374,12 @@ TEST(PlayCommand, StopSignalsEndRealTimePlay) {
     auto started = test_support::start_process(
         kPlayCommand, {file.dir() + "/" + file.name()}, {{"SDL_AUDIODRIVER", "dummy"}},
         file.dir(), file.dir());
+    // Its handlers first (a loaded machine may take longer than the wait below to start it),
+    // then a moment for the song to be playing.
     const auto playing = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     ASSERT_TRUE(test_support::wait_until(started, [&] {
-      return std::chrono::steady_clock::now() > playing;
+      return test_support::catches_signal(started.pid, signal.number) &&
+             std::chrono::steady_clock::now() > playing;
     })) << slurp(started.err_path);
     kill(started.pid, signal.number);
     test_support::Outcome o = test_support::finish_process(started);

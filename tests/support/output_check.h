@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,23 @@ namespace plovika::test_support {
 
 // Empty when `path` is a whole 16-bit stereo PCM WAV file: its RIFF and data sizes agree with
 // the file's size. Otherwise what is wrong.
+// Reads only the header, so that hours of music are checked as fast as a second.
 inline std::string wav_problem(const std::string& path) {
-  const std::string b = slurp(path);
-  if (b.size() < 44) return path + " is " + std::to_string(b.size()) + " bytes long";
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size < 44) return path + " is " + std::to_string(ec ? 0 : size) + " bytes long";
+  std::ifstream in(path, std::ios::binary);
+  std::string b(44, '\0');
+  if (!in.read(b.data(), 44)) return path + ": its header cannot be read";
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
     for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(b[at + k]);
     return v;
   };
   if (b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0) return path + ": no WAV";
-  if (u32(4) != b.size() - 8 || u32(40) != b.size() - 44) {
+  if (u32(4) != size - 8 || u32(40) != size - 44) {
     return path + ": header says " + std::to_string(u32(40)) + " bytes of data, the file holds " +
-           std::to_string(b.size() - 44);
+           std::to_string(size - 44);
   }
   return {};
 }

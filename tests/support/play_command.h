@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,28 @@ inline Wav read_wav(const std::string& path) {
   uint32_t bytes = u32(40);
   w.samples.resize(bytes / 2);
   std::memcpy(w.samples.data(), b.data() + 44, std::min<size_t>(bytes, b.size() - 44));
+  return w;
+}
+
+// A WAV file too long to read whole: its header's rate and data size, and its last frames.
+struct WavEnd {
+  uint32_t rate = 0;
+  uint32_t data_bytes = 0;
+  std::vector<int16_t> last;  // the last `frames` frames asked for, both sides
+};
+
+inline WavEnd read_wav_end(const std::string& path, size_t frames) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[44] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(h[at] | h[at + 1] << 8 | h[at + 2] << 16 |
+                                 static_cast<uint32_t>(h[at + 3]) << 24);
+  };
+  WavEnd w{u32(24), u32(40), std::vector<int16_t>(2 * frames)};
+  const auto bytes = static_cast<std::streamoff>(w.last.size() * sizeof(int16_t));
+  in.seekg(-bytes, std::ios::end);
+  if (!in.read(reinterpret_cast<char*>(w.last.data()), bytes)) w.last.clear();
   return w;
 }
 

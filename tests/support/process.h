@@ -117,6 +117,20 @@ inline bool wait_until(const Started& started, const std::function<bool()>& read
   return true;
 }
 
+// Whether the process has its own handler for `signal` (the SigCgt mask in /proc): a signal
+// sent before that would end it the default way, as a signal sent to any program that has not
+// yet started would. (Right after the fork it shows this process's handlers, which catch none
+// of the stop signals.)
+inline bool catches_signal(pid_t pid, int signal) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
 // The signals that stop a run, and the exit status a shell then reports.
 struct StopSignalCase {
   int number;
