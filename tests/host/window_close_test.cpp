@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether the child has ended, leaving it to be waited for.
-bool has_ended(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
 // What a window manager sends when the user presses the window's close button.
 void ask_to_close(Display* d, Window w) {
   XEvent e{};
@@ -63,7 +56,7 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
   // demo ends.
   bool asked = false;
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-       d && !has_ended(demo.pid) && std::chrono::steady_clock::now() < until;) {
+       d && !test_support::has_ended(demo.pid) && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (Window w = test_support::find_window(d, "PLOVIKA")) {
       ask_to_close(d, w);

@@ -106,11 +106,19 @@ inline Outcome finish_process(const Started& started,
   return o;
 }
 
+// Whether the child has ended, leaving it to be waited for (so that its status is still there
+// for finish_process).
+inline bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 // Waits (a minute at most) until `ready`; false if the process ended first.
 inline bool wait_until(const Started& started, const std::function<bool()>& ready) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!ready()) {
-    if (waitpid(started.pid, nullptr, WNOHANG) != 0) return false;
+    if (has_ended(started.pid)) return false;
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
