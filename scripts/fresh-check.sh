@@ -10,7 +10,8 @@
 #             existing one is reused, so give a new folder for a truly fresh machine
 #   --repo    the repository to clone (default: the one this script is in)
 #   --branch  the branch to clone (default: the repository's current branch)
-#   --steps   comma-separated, in order: run, test, ci (default run,test,ci)
+#   --steps   comma-separated, in order: run, test, ci, web (./web: built, served, fetched)
+#             (default run,test,ci)
 #   --mirror  the Debian mirror (default http://deb.debian.org/debian)
 #   --cores   the two cores .ci/run is held to (default 0,1; another pair lets two checks run)
 set -euo pipefail
@@ -30,7 +31,7 @@ while [ $# -gt 0 ]; do
     --steps) steps=$2; shift 2 ;;
     --mirror) mirror=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
-    *) echo "usage: $0 [--root DIR] [--repo PATH] [--branch NAME] [--steps run,test,ci] [--mirror URL] [--cores 0,1]" >&2
+    *) echo "usage: $0 [--root DIR] [--repo PATH] [--branch NAME] [--steps run,test,ci,web] [--mirror URL] [--cores 0,1]" >&2
       exit 2 ;;
   esac
 done
@@ -138,7 +139,19 @@ for s in ${steps//,/ }; do
       step ci "taskset -c $cores .ci/run" || result=1
       grep -E 'tests passed|tests failed' "$logs/ci.log" | sed 's/^/  /' |
         tee -a "$logs/summary.txt" || true ;;
-    *) echo "$0: no such step \"$s\" (run, test, ci)" >&2; exit 2 ;;
+    web)
+      # ./web ends only when stopped: it is started in the background, and once it says it
+      # serves, the page's files are fetched from the address it printed.
+      step web "(./web >/tmp/web.log 2>&1 &); for i in \$(seq 1800); do
+          grep -q '^Serving' /tmp/web.log && break; sleep 1; done; cat /tmp/web.log
+        python3 -c 'import gzip, sys, urllib.request as u
+for name in (\"index.html\", \"plovika.js\", \"plovika.wasm\", \"play.html\", \"plovika-play.wasm\"):
+    body = u.urlopen(\"http://127.0.0.1:8070/\" + name).read()
+    print(\"served\", name, len(body), \"bytes,\", len(gzip.compress(body, 9)), \"gzip -9\")'" ||
+        result=1
+      grep -E '^(Serving|served)' "$logs/web.log" | sed 's/^/  /' | tee -a "$logs/summary.txt" ||
+        true ;;
+    *) echo "$0: no such step \"$s\" (run, test, ci, web)" >&2; exit 2 ;;
   esac
 done
 exit "$result"
