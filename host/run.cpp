@@ -62,8 +62,9 @@ int run(int argc, char** argv, const std::function<void(Machine&)>& program,
     std::fprintf(stderr, "plovika: %s\n", error.c_str());
     return kExitBadSetting;
   }
-  HostKind kind = settings->kind.value_or(window_available() ? HostKind::kWindow
-                                                            : HostKind::kHeadless);
+  // Only a run that was not told its host looks for a display.
+  HostKind kind = settings->kind ? *settings->kind
+                                 : window_available() ? HostKind::kWindow : HostKind::kHeadless;
   if (!settings->kind && kind == HostKind::kHeadless && display_named()) {
     std::fprintf(stderr, "plovika: the display cannot be opened, so this runs headless\n");
   }

@@ -180,7 +180,10 @@ bool window_available() {
   if (!display_named()) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool shows = video_shows();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A display that shows keeps this connection until the window opens on it: an X server
+  // whose last client leaves starts over, and a window asked for meanwhile finds no display
+  // (a bare virtual server has no other client). SDL_Quit at the host's end closes it.
+  if (!shows) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return shows;
 }
 
