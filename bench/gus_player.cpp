@@ -57,10 +57,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "bench_gus_player: %zu modules\n", modules.size());
-  const fs::path tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
-  fs::create_directories(tmp);
-  const std::string play = (build_dir() / "tools" / "play" / "plovika-play").string();
-  const std::string out = (tmp / "out.wav").string();
+  const std::string tmp = plovika::bench::make_scratch_dir();
+  const std::string play = plovika::bench::play_program();
+  const std::string out = tmp + "/out.wav";
   std::vector<std::vector<std::string>> ours, xmp;
   for (const std::string& m : modules) {
     ours.push_back({play, m, "--card", "gus", "--wav", out});

@@ -32,9 +32,8 @@ constexpr const char* kRate = "22050";
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::string tmp = fs::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
-  fs::create_directories(tmp);
-  const std::string play = (build_dir() / "tools" / "play" / "plovika-play").string();
+  const std::string tmp = plovika::bench::make_scratch_dir();
+  const std::string play = plovika::bench::play_program();
   const std::string out = tmp + "/out.wav";
   const std::vector<std::string> modules = plovika::bench::module_set(play, out);
   if (modules.empty()) {

@@ -29,6 +29,17 @@ inline std::filesystem::path build_dir() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
 }
 
+// The plovika-play of this build.
+inline std::string play_program() { return (build_dir() / "tools" / "play" / "plovika-play").string(); }
+
+// A scratch folder of this run's own, made here; the caller removes it at the end.
+inline std::string make_scratch_dir() {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
 // What commands cost: CPU time (user and system), instructions, and the largest peak of
 // resident memory among them.
 struct Cost {

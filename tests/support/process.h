@@ -152,17 +152,28 @@ inline Outcome run_process(const std::string& program, const std::vector<std::st
   return finish_process(start_process(program, args, env, cwd, scratch));
 }
 
-// Runs the command with its standard input and output on a terminal of its own (lines go out
-// as written, without the terminal's CR), its standard error to a file in `scratch`.
-inline Outcome run_on_terminal(const Command& c, const std::string& scratch) {
-  const std::string err_path = scratch + "/stderr";
-  int terminal = -1;
+// Forks a child on a terminal of its own whose output goes out as written (without the
+// terminal's CR); with `line_mode` it also echoes and reads whole lines, as a shell leaves it.
+// Returns as fork does; `terminal` is this side of it.
+inline pid_t fork_on_terminal(int& terminal, bool line_mode) {
   pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) {
     termios t{};
     tcgetattr(STDOUT_FILENO, &t);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (line_mode) t.c_lflag |= ICANON | ECHO | ISIG;
     tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+  }
+  return pid;
+}
+
+// Runs the command with its standard input and output on a terminal of its own (lines go out
+// as written, without the terminal's CR), its standard error to a file in `scratch`.
+inline Outcome run_on_terminal(const Command& c, const std::string& scratch) {
+  const std::string err_path = scratch + "/stderr";
+  int terminal = -1;
+  pid_t pid = fork_on_terminal(terminal, false);
+  if (pid == 0) {
     if (!freopen(err_path.c_str(), "w", stderr)) _exit(99);
     exec_command(c);
   }
@@ -197,15 +208,8 @@ inline TerminalOutcome type_on_terminal(const Command& c, const std::vector<Type
                                         std::chrono::milliseconds limit) {
   TerminalOutcome o;
   int terminal = -1;
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    termios t{};
-    tcgetattr(STDOUT_FILENO, &t);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    tcsetattr(STDOUT_FILENO, TCSANOW, &t);
-    exec_command(c);
-  }
+  pid_t pid = fork_on_terminal(terminal, true);
+  if (pid == 0) exec_command(c);
   if (pid < 0) return o;
   const auto give_up = std::chrono::steady_clock::now() + limit;
   size_t step = 0, searched = 0;
