@@ -231,6 +231,10 @@ bool WindowHost::open(std::string& error) {
   // the threads cost more in waking each other than the drawing saves: one thread draws the
   // rectangle for about two thirds of the CPU time. A setting in the environment wins.
   setenv("LP_NUM_THREADS", "1", 0);
+  // SDL draws the picture as one rectangle and never tests depth. A window without a depth
+  // buffer lets Mesa's software rasteriser draw rectangles on its fast path, the same pixels
+  // for about a third of the CPU time. A graphics card does not care.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     error = std::string("cannot open a window: ") + SDL_GetError();

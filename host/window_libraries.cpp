@@ -68,6 +68,7 @@ PLOVIKA_FORWARD(sdl, const char*, SDL_GetCurrentVideoDriver, (void), (), nullptr
 PLOVIKA_FORWARD(sdl, SDL_bool, SDL_SetHintWithPriority,
                 (const char* name, const char* value, SDL_HintPriority priority),
                 (name, value, priority), SDL_FALSE)
+PLOVIKA_FORWARD(sdl, int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value), -1)
 PLOVIKA_FORWARD(sdl, int, SDL_GetDisplayUsableBounds, (int display, SDL_Rect* rect),
                 (display, rect), -1)
 
