@@ -68,7 +68,6 @@ PLOVIKA_FORWARD(sdl, const char*, SDL_GetCurrentVideoDriver, (void), (), nullptr
 PLOVIKA_FORWARD(sdl, SDL_bool, SDL_SetHintWithPriority,
                 (const char* name, const char* value, SDL_HintPriority priority),
                 (name, value, priority), SDL_FALSE)
-PLOVIKA_FORWARD(sdl, int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value), -1)
 PLOVIKA_FORWARD(sdl, int, SDL_GetDisplayUsableBounds, (int display, SDL_Rect* rect),
                 (display, rect), -1)
 
@@ -97,6 +96,9 @@ PLOVIKA_FORWARD(sdl, int, SDL_PollEvent, (SDL_Event * event), (event), 0)
 
 PLOVIKA_FORWARD(sdl, SDL_Renderer*, SDL_CreateRenderer,
                 (SDL_Window * window, int index, Uint32 flags), (window, index, flags), nullptr)
+PLOVIKA_FORWARD(sdl, int, SDL_GetRendererInfo, (SDL_Renderer * renderer, SDL_RendererInfo* info),
+                (renderer, info), -1)
+PLOVIKA_FORWARD(sdl, void*, SDL_GL_GetProcAddress, (const char* proc), (proc), nullptr)
 PLOVIKA_FORWARD(sdl, void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer), void())
 PLOVIKA_FORWARD(sdl, int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
                 (renderer, w, h), -1)
