@@ -70,18 +70,32 @@ long differing_pixels(XImage* image, const Picture& p) {
   return differing;
 }
 
-// Differing pixels once the window shows the picture, or those of the last look after 20 s:
-// a resized window is drawn again some time after the server resized it.
-long window_difference(Display* d, Window w, const Picture& p) {
+// Differing pixels once the window shows the picture at 1600 x 1200, or those of the last look
+// after 20 s: a resized window is drawn again some time after the server resized it. The window
+// is looked up at every look, as SDL may replace the one it made first (an OpenGL renderer
+// wants a window of its own kind); a window that is gone meanwhile gives an X error, which is
+// ignored, and no image.
+long window_difference(Display* d, const Picture& p) {
   long differing = -1;
+  XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   for (auto until = Clock::now() + std::chrono::seconds(20); Clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Window w = test_support::find_window(d, "PLOVIKA");
+    XWindowAttributes shape;
+    if (!w || !XGetWindowAttributes(d, w, &shape)) continue;
+    if (shape.width != kWindowW || shape.height != kWindowH) {
+      XMoveResizeWindow(d, w, 0, 0, kWindowW, kWindowH);
+      XSync(d, False);
+      continue;
+    }
     XImage* image = XGetImage(d, w, 0, 0, kWindowW, kWindowH, AllPlanes, ZPixmap);
     if (!image) continue;
     differing = differing_pixels(image, p);
     XDestroyImage(image);
     if (differing == 0) break;
   }
+  XSync(d, False);  // every error of the looks arrives while it is still ignored
+  XSetErrorHandler(before);
   return differing;
 }
 
@@ -111,12 +125,7 @@ TEST_P(WindowPicture, AtAWholeMultipleIsTheHeadlessPictureEnlarged) {
   Display* d = XOpenDisplay(server.name().c_str());
   ASSERT_NE(d, nullptr);
   const Window w = test_support::wait_for_window(d, "PLOVIKA");
-  long differing = -1;
-  if (w) {
-    XMoveResizeWindow(d, w, 0, 0, kWindowW, kWindowH);
-    XSync(d, False);
-    differing = window_difference(d, w, want);
-  }
+  const long differing = w ? window_difference(d, want) : -1;
   kill(demo.pid, SIGTERM);
   test_support::Outcome o = test_support::finish_process(demo, std::chrono::seconds(20));
   XCloseDisplay(d);
