@@ -76,9 +76,7 @@ void Machine::pace_host() {
   host_->pace(now());
 }
 
-// Most calls come from a port access with no event due and nothing to deliver: that path
-// calls nothing.
-void Machine::run_to(Time target) {
+void Machine::run_to_attending(Time target) {
   if (scheduler_.next() <= target) fire_due_events(target);
   scheduler_.set_now(target);
   check_deadline();

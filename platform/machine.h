@@ -132,7 +132,18 @@ class Machine {
   HostSink* host() const { return host_; }
 
  private:
-  void run_to(Time target);
+  // Most calls come from a port access with no event due, no deadline or pacing near and
+  // nothing to deliver: that path only moves the clock, without a call.
+  void run_to(Time target) {
+    if (scheduler_.due_by() > target && target <= deadline_ && !(if_ && pic_.requested()) &&
+        !(host_ && target - last_pace_ >= kMillisecond)) {
+      scheduler_.set_now(target);
+      return;
+    }
+    run_to_attending(target);
+  }
+  // run_to when something may need doing on the way: events, the deadline, interrupts, pacing.
+  [[gnu::noinline]] void run_to_attending(Time target);
   // Out of line, the rarer parts of run_to: events due by `target`, and the host's pacing.
   [[gnu::noinline]] void fire_due_events(Time target);
   [[gnu::noinline]] void pace_host();

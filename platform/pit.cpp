@@ -71,10 +71,21 @@ int64_t Pit::elapsed() {
   return pulses(m_.now()) - load_pulse_ - 1;
 }
 
-uint16_t Pit::counter0() {
-  int64_t e = elapsed();
+uint16_t Pit::count_at(int64_t p) const {
+  const int64_t e = p - load_pulse_ - 1;
   if (!counting_ || e < 0) return held_;
   return count_after(mode_, reload_, e);
+}
+
+uint16_t Pit::counter0() {
+  uint64_t p = 0;
+  if (pending_ || !input_now_.count_near(m_.now(), &p)) return counter0_afresh();
+  return count_at(static_cast<int64_t>(p));
+}
+
+uint16_t Pit::counter0_afresh() {
+  settle();
+  return count_at(pulses(m_.now()));
 }
 
 int64_t Pit::next_edge() {

@@ -30,11 +30,16 @@ class Pit {
 
   explicit Pit(Machine& m);
 
-  // Counter 0's value now, as a latch command would capture it.
+  // Counter 0's value now, as a latch command would capture it. The program reads it in
+  // tight loops: the usual case, a count running with no reload waiting and the clock an input
+  // pulse or two on, is worked out without a call.
   uint16_t counter0();
   uint8_t mode() const { return mode_; }
 
  private:
+  [[gnu::noinline]] uint16_t counter0_afresh();
+  // What the counter shows after `p` input pulses since power-on, no reload waiting.
+  uint16_t count_at(int64_t p) const;
   // Input clock pulses that have happened through `t`.
   int64_t pulses(Time t) const;
   // Moves a reload that waited for the end of a period into place once that moment has come.

@@ -33,19 +33,6 @@ std::string_view PortBus::owner(uint16_t port) const {
   return s ? std::string_view(devices_[s - 1].name) : std::string_view();
 }
 
-uint8_t PortBus::in8(uint16_t port) const {
-  const PortHandler* h = find(port);
-  uint8_t value = h && h->in ? h->in(port) : 0xFF;
-  if (watch_) watch_({port, value, false, false});
-  return value;
-}
-
-void PortBus::out8(uint16_t port, uint8_t value) const {
-  const PortHandler* h = find(port);
-  if (h && h->out) h->out(port, value);
-  if (watch_) watch_({port, value, false, true});
-}
-
 uint16_t PortBus::in16(uint16_t port) const {
   uint8_t lo = in8(port);
   uint8_t hi = in8(static_cast<uint16_t>(port + 1));
@@ -56,7 +43,7 @@ void PortBus::out16(uint16_t port, uint16_t value) const {
   const PortHandler* h = find(port);
   if (h && h->out16) {
     h->out16(port, value);
-    if (watch_) watch_({port, value, true, true});
+    if (watch_) tell_watcher({port, value, true, true});
     return;
   }
   out8(port, static_cast<uint8_t>(value));

@@ -46,8 +46,19 @@ class PortBus {
   // other ports.
   void take_over(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
 
-  uint8_t in8(uint16_t port) const;
-  void out8(uint16_t port, uint8_t value) const;
+  // In the header: a polling loop reads a port hundreds of thousands of times a run, and a
+  // call through one more frame costs about as much as the device's own work.
+  uint8_t in8(uint16_t port) const {
+    const PortHandler* h = find(port);
+    const uint8_t value = h && h->in ? h->in(port) : 0xFF;
+    if (watch_) tell_watcher({port, value, false, false});
+    return value;
+  }
+  void out8(uint16_t port, uint8_t value) const {
+    const PortHandler* h = find(port);
+    if (h && h->out) h->out(port, value);
+    if (watch_) tell_watcher({port, value, false, true});
+  }
   uint16_t in16(uint16_t port) const;
   void out16(uint16_t port, uint16_t value) const;
   // kNever-free hint: the device's own stable_until, or `fallback` when it gives none.
@@ -61,6 +72,7 @@ class PortBus {
     std::string name;
     PortHandler handler;
   };
+  [[gnu::noinline]] void tell_watcher(const PortAccess& a) const { watch_(a); }
   void claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
   // The name of the device at `port`, or empty when nobody has it.
   std::string_view owner(uint16_t port) const;

@@ -109,11 +109,16 @@ class RateCursor {
   }
   // The same as the clock's count_through(t).
   uint64_t count_through(Time t) {
-    if (clock_.fast_ && t >= prev_) {
-      for (int i = 0; i < 4 && t >= next_; ++i) step();
-      if (t < next_) return count_;
-    }
-    return count_through_afresh(t);
+    uint64_t count = 0;
+    return count_near(t, &count) ? count : count_through_afresh(t);
+  }
+  // count_through(t) by additions alone, when `t` is at most a few events on from the moment
+  // asked before; false otherwise. Calls nothing, so a caller's fast path can stay a leaf.
+  bool count_near(Time t, uint64_t* count) {
+    if (!clock_.fast_ || t < prev_) return false;
+    for (int i = 0; i < 4 && t >= next_; ++i) step();
+    *count = count_;
+    return t < next_;
   }
 
  private:
