@@ -40,6 +40,8 @@ class Pit {
   [[gnu::noinline]] uint16_t counter0_afresh();
   // What the counter shows after `p` input pulses since power-on, no reload waiting.
   uint16_t count_at(int64_t p) const;
+  // Works out shape_ again for a new mode or reload.
+  void shape_count();
   // Input clock pulses that have happened through `t`.
   int64_t pulses(Time t) const;
   // Moves a reload that waited for the end of a period into place once that moment has come.
@@ -68,6 +70,13 @@ class Pit {
   bool pending_ = false;      // a new reload waits for the end of the running period
   int64_t pending_pulse_ = 0;
   uint32_t pending_reload_ = 0;
+  // The count as reload - (decrements & mask) << shift, where the mode and reload allow it.
+  struct CountShape {
+    bool plain = false;
+    int64_t mask = 0;
+    int shift = 0;
+  };
+  CountShape shape_;
   bool latched_ = false;
   uint16_t latch_ = 0;
   bool read_high_ = false;    // the read flip-flop: the next read gives the high byte

@@ -116,7 +116,7 @@ class RateCursor {
   // asked before; false otherwise. Calls nothing, so a caller's fast path can stay a leaf.
   bool count_near(Time t, uint64_t* count) {
     if (!clock_.fast_ || t < prev_) return false;
-    for (int i = 0; i < 4 && t >= next_; ++i) step();
+    if (t >= next_) step_towards(t);
     *count = count_;
     return t < next_;
   }
@@ -136,14 +136,24 @@ class RateCursor {
     prev_ = k ? clock_.at(k - 1) : std::numeric_limits<Time>::min();
     acc_ = static_cast<uint64_t>(static_cast<Wide>(k % clock_.n_) * r_ % clock_.n_);
   }
-  void step() {
-    prev_ = next_;
-    ++count_;
-    acc_ += r_;
-    // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
-    const uint64_t carry = acc_ >= clock_.n_;
-    acc_ -= clock_.n_ & (0 - carry);
-    next_ += static_cast<Time>(q_ + carry);
+  // Up to four events on, while `t` has reached the next one, in registers.
+  void step_towards(Time t) {
+    const uint64_t n = clock_.n_;
+    Time prev = prev_, next = next_;
+    uint64_t count = count_, acc = acc_;
+    for (int i = 0; i < 4 && t >= next; ++i) {
+      prev = next;
+      ++count;
+      acc += r_;
+      // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
+      const uint64_t carry = acc >= n;
+      acc -= n & (0 - carry);
+      next += static_cast<Time>(q_ + carry);
+    }
+    prev_ = prev;
+    next_ = next;
+    count_ = count;
+    acc_ = acc;
   }
 
   RateClock clock_;

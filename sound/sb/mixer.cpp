@@ -192,14 +192,20 @@ void render_stereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* tab
   }
   // Unsigned bytes, and the blocks [a0 a1 b0 b1] become the frames (a0 b0) (a1 b1).
   // Done a block at a time, as a word: a0 a1 b0 b1 swaps its middle bytes, the same in
-  // either byte order.
-  for (int i = 0; i < steps; ++i) {
+  // either byte order. In groups of a fixed size, which the compiler does in vector registers.
+  auto frames = [out](int i) {
     uint32_t w;
     std::memcpy(&w, out + 4 * i, 4);
     w = (w & 0xFF0000FFu) | (w & 0x0000FF00u) << 8 | (w & 0x00FF0000u) >> 8;
     w ^= 0x80808080u;
     std::memcpy(out + 4 * i, &w, 4);
+  };
+  constexpr int kGroup = 8;
+  int i = 0;
+  for (; i + kGroup <= steps; i += kGroup) {
+    for (int j = 0; j < kGroup; ++j) frames(i + j);
   }
+  for (; i < steps; ++i) frames(i);
 }
 
 // The bytes written behind the ring go to its start (step 5 of a tick's mix).
