@@ -24,6 +24,8 @@ void PortBus::take_over(std::string_view name, uint16_t first, uint16_t last, Po
 void PortBus::claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
   if (devices_.size() >= 255) throw std::length_error("port bus: too many devices");
   devices_.push_back({std::string(name), std::move(h)});
+  // The vector may have moved its devices.
+  for (size_t i = 0; i < devices_.size(); ++i) handlers_[i + 1] = &devices_[i].handler;
   auto id = static_cast<uint8_t>(devices_.size());
   for (uint32_t p = first; p <= last; ++p) slot_[p] = id;
 }
