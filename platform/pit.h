@@ -51,7 +51,8 @@ class Pit {
   // The pulse (counted from power-on) of the next IRQ 0 edge after now, or -1 when none comes.
   int64_t next_edge();
   void arm();
-  uint8_t read_counter0();
+  // Flattened: the counter is read in tight loops, and its fast path calls nothing.
+  [[gnu::flatten]] uint8_t read_counter0();
   void write_counter0(uint8_t value);
   void write_control(uint8_t value);
   void load(uint32_t reload);

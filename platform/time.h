@@ -136,20 +136,26 @@ class RateCursor {
     prev_ = k ? clock_.at(k - 1) : std::numeric_limits<Time>::min();
     acc_ = static_cast<uint64_t>(static_cast<Wide>(k % clock_.n_) * r_ % clock_.n_);
   }
-  // Up to four events on, while `t` has reached the next one, in registers.
+  // Up to four events on, while `t` has reached the next one, in registers. A counter read
+  // every microsecond or so moves one event or two in an irregular pattern, so the second
+  // step is taken without a branch, which would be mispredicted a fifth of the time.
   void step_towards(Time t) {
     const uint64_t n = clock_.n_;
     Time prev = prev_, next = next_;
     uint64_t count = count_, acc = acc_;
-    for (int i = 0; i < 4 && t >= next; ++i) {
-      prev = next;
-      ++count;
-      acc += r_;
+    auto step = [&](bool take) {
+      uint64_t a = acc + r_;
       // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
-      const uint64_t carry = acc >= n;
-      acc -= n & (0 - carry);
-      next += static_cast<Time>(q_ + carry);
-    }
+      const uint64_t carry = a >= n;
+      a -= n & (0 - carry);
+      const Time after = next + static_cast<Time>(q_ + carry);
+      prev = take ? next : prev;
+      next = take ? after : next;
+      acc = take ? a : acc;
+      count += take;
+    };
+    for (int i = 0; i < 2; ++i) step(t >= next);
+    for (int i = 0; i < 2 && t >= next; ++i) step(true);
     prev_ = prev;
     next_ = next;
     count_ = count;
