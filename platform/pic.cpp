@@ -22,6 +22,7 @@ void Pic::raise(int irq) {
   } else {
     chip_[1].irr |= static_cast<uint8_t>(1 << (irq - 8));
   }
+  update_requested();
 }
 
 int Pic::grantable(int c) const {
@@ -47,9 +48,11 @@ std::optional<uint8_t> Pic::acknowledge() {
     auto sbit = static_cast<uint8_t>(1 << sl);
     chip_[1].irr &= static_cast<uint8_t>(~sbit);
     chip_[1].isr |= sbit;
+    update_requested();
     return static_cast<uint8_t>(chip_[1].base + sl);
   }
   chip_[0].irr &= static_cast<uint8_t>(~bit);
+  update_requested();
   return static_cast<uint8_t>(chip_[0].base + line);
 }
 
@@ -63,6 +66,7 @@ void Pic::write(uint16_t port, uint8_t value) {
   Chip& chip = chip_[port >= 0xA0];
   if (port & 1) {
     chip.imr = value;
+    update_requested();
     return;
   }
   if (value == 0x20) {  // non-specific EOI: the highest-priority (lowest) line in service ends
