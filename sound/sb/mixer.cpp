@@ -47,16 +47,19 @@ void xor_bytes(uint8_t* out, size_t n, uint8_t x) {
 }
 
 // Zeros in the first two bytes of each of `n` blocks of four at `out`, the other two kept:
-// a block at a time as a word, but the last, whose word would reach past the pass.
+// two blocks at a time as one 8-byte word, while that word ends inside the pass (it reaches
+// two bytes into the block after the pair, which may be the pass's last).
 void zero_first_halves(uint8_t* out, int n) {
-  const uint32_t keep = std::endian::native == std::endian::little ? 0xFFFF0000u : 0x0000FFFFu;
-  for (int i = 0; i + 1 < n; ++i) {
-    uint32_t w;
-    std::memcpy(&w, out + 4 * i, 4);
+  const uint64_t keep = std::endian::native == std::endian::little ? 0xFFFF0000FFFF0000u
+                                                                   : 0x0000FFFF0000FFFFu;
+  int i = 0;
+  for (; i + 2 < n; i += 2) {
+    uint64_t w;
+    std::memcpy(&w, out + 4 * i, 8);
     w &= keep;
-    std::memcpy(out + 4 * i, &w, 4);
+    std::memcpy(out + 4 * i, &w, 8);
   }
-  if (n > 0) mix_word(out + 4 * (n - 1), 0, true, 0);
+  for (; i < n; ++i) mix_word(out + 4 * i, 0, true, 0);
 }
 
 // A silent channel from step `from` on: a storing channel writes zeros, an adding one adds
