@@ -53,16 +53,19 @@ void Scheduler::forget(Event& e) {
 }
 
 void Scheduler::find_first() const {
-  first_ = nullptr;
-  stale_ = false;
+  // Idle events stand at kNever, which no armed one reaches: they never win.
+  Event* first = nullptr;
+  Time first_when = kNever;
   for (Event* e : known_) {
-    if (e->when_ == kNever) continue;  // idle
-    if (!first_ || e->when_ < first_->when_ ||
-        (e->when_ == first_->when_ && e->order_ < first_->order_)) {
-      first_ = e;
+    const Time when = e->when_;
+    if (when < first_when || (when == first_when && first && e->order_ < first->order_)) {
+      first = e;
+      first_when = when;
     }
   }
-  due_by_ = first_ ? first_->when_ : kNever;
+  first_ = first;
+  stale_ = false;
+  due_by_ = first_when;
 }
 
 void Scheduler::fire(Event& e) {
