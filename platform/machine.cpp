@@ -73,6 +73,7 @@ void Machine::fire_due_events(Time target) {
 
 void Machine::pace_host() {
   last_pace_ = now();
+  set_quiet_until();
   host_->pace(now());
 }
 
