@@ -40,9 +40,9 @@ class Pic {
     uint8_t base = 0;
     bool read_isr = false;
   };
-  // Highest-priority line of `c` that would be granted now, or -1. `cascade` says whether line
-  // 2 of this chip carries the slave.
-  int grantable(int chip) const;
+  // Highest-priority line of `chip` that would be granted now, or -1; `cascade` (04h or 0) is
+  // the master's line 2 when the slave has a line to grant.
+  static int grantable(const Chip& chip, uint8_t cascade);
   uint8_t read(uint16_t port) const;
   void write(uint16_t port, uint8_t value);
   void update_requested() {

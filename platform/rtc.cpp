@@ -41,6 +41,13 @@ Time edge_after(const RateClock& clock, uint64_t known, Time known_at, Time t) {
   return known_at > t ? known_at : clock.at(clock.count_through_from(known, t));
 }
 
+// Moves an edge count and its moment on to the first edge after `t`, once `t` has reached it.
+void pass_edges(const RateClock& clock, uint64_t& count, Time& at, Time t) {
+  if (at > t) return;
+  count = clock.count_through_from(count + 1, t);
+  at = clock.at(count);
+}
+
 }  // namespace
 
 Rtc::Rtc(Machine& m)
@@ -130,10 +137,9 @@ uint8_t Rtc::read_status_c() {
   uint8_t flags = flags_since_read();
   if (irq_line_ || (flags & cmos_[kRegB] & (kPeriodicFlag | kUpdateFlag))) flags |= kIrqFlag;
   c_read_at_ = m_.now();
-  periodic_read_count_ = periodic_.count_through_from(periodic_read_count_, c_read_at_);
-  update_read_count_ = updates_.count_through_from(update_read_count_, c_read_at_);
-  if (periodic_hz_) periodic_flag_at_ = periodic_.at(periodic_read_count_);
-  update_flag_at_ = updates_.at(update_read_count_);
+  // With no periodic rate its flag moment stays kNever, and its count waits for a new rate.
+  pass_edges(periodic_, periodic_read_count_, periodic_flag_at_, c_read_at_);
+  pass_edges(updates_, update_read_count_, update_flag_at_, c_read_at_);
   irq_line_ = false;
   arm();
   return flags;
