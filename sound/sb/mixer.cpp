@@ -114,6 +114,7 @@ template <bool kStore, int kStride, bool kFlip>
 uint32_t render_run_as(uint32_t at, const uint8_t* sample, const int8_t* row, uint16_t step,
                      uint8_t* out, int n) {
   constexpr uint16_t flip = kFlip ? kUnsignedFlip : 0;
+#pragma GCC unroll 2
   for (int i = 0; i < n; ++i) {
     const uint8_t b0 = sample[at >> 8];
     at += step;
