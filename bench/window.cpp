@@ -1,6 +1,6 @@
 // What the window costs: the intro's fire on the screen in a window on a virtual X server, with
-// SDL's software renderer and with OpenGL (Mesa's software rasteriser where there is no
-// graphics card), against a DOS emulator showing a 70 Hz mode 13h fire of our own (fire.asm)
+// SDL's software renderer, with OpenGL (Mesa's software rasteriser where there is no graphics
+// card) and with the window host's own choice, against a DOS emulator showing a 70 Hz mode 13h fire of our own (fire.asm)
 // in a 640 x 400 window on a server of the same size, all in one run. Each program's share of
 // one core is its CPU time (user and system, all its threads, from /proc) over a stretch of
 // real time after it has settled, with the X server's share beside it; ours end with the
@@ -267,9 +267,11 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
   }
-  for (const char* renderer : {"software", "opengl"}) {
+  // "default" leaves the choice of renderer to the window host.
+  for (const char* renderer : {"software", "opengl", "default"}) {
+    const std::string driver = std::string(renderer) == "default" ? "" : renderer;
     benchmark::RegisterBenchmark((std::string("window/") + renderer).c_str(), intro_window,
-                                 std::string(renderer))
+                                 driver)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace plovika::host {
 
@@ -21,11 +22,50 @@ RateConverter::RateConverter(uint32_t out_rate) : out_rate_(out_rate) {
 void RateConverter::start(uint32_t rate) {
   in_rate_ = rate;
   in_frames_ = 0;
+  sound_through_ = 0;
   out_frames_ = 0;
   held_from_ = 0;
   held_.clear();
   cutoff_ = kPassBand * std::min(1.0, static_cast<double>(out_rate_) / rate);
   reach_ = static_cast<int>(std::ceil(kZeroCrossings / cutoff_));
+  cache_weights();
+}
+
+// Output frame k falls at input frame k * in / out: its remainder, and with it every tap's
+// weight, repeats after out / gcd(in, out) frames. For the usual pairs of rates that is a few
+// hundred phases, so each phase's taps are worked out once instead of for every frame.
+void RateConverter::cache_weights() {
+  phase_step_ = std::gcd(in_rate_, out_rate_);
+  const uint32_t phases = out_rate_ / phase_step_;
+  const size_t taps = 2 * static_cast<size_t>(reach_);
+  weights_.clear();
+  weight_sums_.clear();
+  one_frame_weights_.resize(taps);
+  if (phases * taps > kMaxCachedWeights) return;
+  weights_.resize(phases * taps);
+  weight_sums_.resize(phases);
+  for (uint32_t p = 0; p < phases; ++p) {
+    work_weights(p * phase_step_, &weights_[p * taps], weight_sums_[p]);
+  }
+}
+
+void RateConverter::work_weights(uint64_t remainder, float* weights, double& sum) const {
+  const double frac = static_cast<double>(remainder) / out_rate_;
+  sum = 0;
+  for (int t = 0; t < 2 * reach_; ++t) {
+    weights[t] = tap((static_cast<double>(reach_ - 1 - t) + frac) * cutoff_);
+    sum += weights[t];
+  }
+}
+
+const float* RateConverter::frame_weights(uint64_t remainder, double& sum) {
+  if (weights_.empty()) {
+    work_weights(remainder, one_frame_weights_.data(), sum);
+    return one_frame_weights_.data();
+  }
+  const size_t phase = static_cast<size_t>(remainder / phase_step_);
+  sum = weight_sums_[phase];
+  return &weights_[phase * 2 * static_cast<size_t>(reach_)];
 }
 
 void RateConverter::convert(const int16_t* frames, size_t count, uint32_t rate,
@@ -40,6 +80,12 @@ void RateConverter::convert(const int16_t* frames, size_t count, uint32_t rate,
     return;
   }
   held_.insert(held_.end(), frames, frames + 2 * count);
+  for (size_t i = 2 * count; i > 0; --i) {
+    if (frames[i - 1] != 0) {
+      sound_through_ = in_frames_ + (i - 1) / 2 + 1;
+      break;
+    }
+  }
   in_frames_ += count;
   produce(out, false);
 }
@@ -69,16 +115,35 @@ void RateConverter::produce(std::vector<int16_t>& out, bool to_end) {
   for (; out_frames_ < end; ++out_frames_) {
     const uint64_t at = out_frames_ * in_rate_;  // in input frames, times out_rate_
     const int64_t whole = static_cast<int64_t>(at / out_rate_);
-    const double frac = static_cast<double>(at % out_rate_) / out_rate_;
+    const uint64_t remainder = at % out_rate_;
     if (!to_end && whole + reach_ >= static_cast<int64_t>(in_frames_)) break;
-    double sum[2] = {0, 0};
+    // Tap t weighs input frame whole - reach_ + 1 + t.
+    const int64_t first = whole - reach_ + 1;
+    if (first >= static_cast<int64_t>(sound_through_)) {
+      // Nothing but silence under the filter (a card that stands idle): the same zeros as
+      // working it out would give, without the work.
+      out.insert(out.end(), 2, int16_t{0});
+      continue;
+    }
     double weight = 0;
-    for (int64_t j = whole - reach_ + 1; j <= whole + reach_; ++j) {
-      const float w = tap((static_cast<double>(whole - j) + frac) * cutoff_);
-      weight += w;
-      if (j < 0) continue;
-      sum[0] += w * held(static_cast<uint64_t>(j), 0);
-      sum[1] += w * held(static_cast<uint64_t>(j), 1);
+    const float* w = frame_weights(remainder, weight);
+    double sum[2] = {0, 0};
+    if (first >= static_cast<int64_t>(held_from_) &&
+        whole + reach_ < static_cast<int64_t>(held_from_ + held_.size() / 2)) {
+      // Every tap's input is held: read it straight from the buffer.
+      const auto offset = static_cast<size_t>(first - static_cast<int64_t>(held_from_));
+      const int16_t* in = &held_[2 * offset];
+      for (int t = 0; t < 2 * reach_; ++t, in += 2) {
+        sum[0] += w[t] * in[0];
+        sum[1] += w[t] * in[1];
+      }
+    } else {
+      for (int t = 0; t < 2 * reach_; ++t) {
+        const int64_t j = first + t;
+        if (j < 0) continue;
+        sum[0] += w[t] * held(static_cast<uint64_t>(j), 0);
+        sum[1] += w[t] * held(static_cast<uint64_t>(j), 1);
+      }
     }
     for (double s : sum) {
       const double v = std::round(s / weight);

@@ -33,8 +33,15 @@ class RateConverter {
   static constexpr int kTableSteps = 256;   // table entries per zero crossing
   // Of the lower rate's half, the part the filter keeps; the rest is its slope.
   static constexpr double kPassBand = 0.9;
+  // Rates whose phases would need more weights than this work each frame's taps out anew.
+  static constexpr size_t kMaxCachedWeights = 1 << 16;
 
   void start(uint32_t rate);
+  void cache_weights();
+  // The taps' weights for an output frame whose position has `remainder` (in input frames
+  // times the output rate) past its whole input frame, and their sum.
+  void work_weights(uint64_t remainder, float* weights, double& sum) const;
+  const float* frame_weights(uint64_t remainder, double& sum);
   // Makes the output frames whose input is all there; with `to_end`, up to the input's exact
   // length, reading silence past its end.
   void produce(std::vector<int16_t>& out, bool to_end);
@@ -46,9 +53,14 @@ class RateConverter {
   double cutoff_ = 1;        // in zero crossings per input frame
   int reach_ = 0;            // input frames used on each side of an output frame
   uint64_t in_frames_ = 0;   // taken since the rate was set
+  uint64_t sound_through_ = 0;  // the input frame after the last one that was not silent
   uint64_t out_frames_ = 0;  // given since then
   uint64_t held_from_ = 0;   // input frame number of held_[0]
   std::vector<int16_t> held_;
+  uint32_t phase_step_ = 1;          // gcd of the two rates
+  std::vector<float> weights_;       // per phase, its 2 x reach_ taps; empty: not cached
+  std::vector<double> weight_sums_;  // per phase, the taps' sum
+  std::vector<float> one_frame_weights_;  // one frame's, when the phases are not cached
   std::array<float, kZeroCrossings * kTableSteps + 2> table_{};
 };
 

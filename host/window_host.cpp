@@ -1,6 +1,7 @@
 #include "host/window_host.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "host/picture_box.h"
@@ -174,6 +176,39 @@ bool video_shows() {
   return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
+// True when the renderer draws with OpenGL on a rasteriser that runs on the processor, as
+// Mesa's llvmpipe and softpipe do on a machine or a virtual X server without a graphics card.
+bool draws_on_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const GLubyte* name = get_string ? get_string(GL_RENDERER) : nullptr;
+  if (!name) return false;
+  const std::string rasteriser(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (rasteriser.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// SDL's first choice, unless that is OpenGL drawn by the processor: there SDL's own software
+// renderer shows the same picture for about a third of the CPU time (the intro's fire in a
+// 960 x 720 window under Xvfb: some 17% of a core against 45 to 50%). A renderer named in the
+// environment (SDL_RENDER_DRIVER) is always the one used.
+SDL_Renderer* create_renderer(SDL_Window* window) {
+  SDL_Renderer* first = SDL_CreateRenderer(window, -1, 0);
+  const char* named = std::getenv("SDL_RENDER_DRIVER");
+  if (!first || (named && *named) || !draws_on_processor(first)) return first;
+  SDL_DestroyRenderer(first);
+  if (SDL_Renderer* software = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
+    return software;
+  }
+  return SDL_CreateRenderer(window, -1, 0);
+}
+
 }  // namespace
 
 bool window_available() {
@@ -223,15 +258,11 @@ bool WindowHost::open(std::string& error) {
   // put a second, accelerated renderer under it, which without a graphics card is Mesa's
   // software rasteriser copying every frame once more. A setting in the environment wins.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  // With OpenGL the picture is one texture drawn as one rectangle. SDL's own shader for that
-  // costs Mesa's software rasteriser about twice what the fixed pipeline's texture stage does,
-  // for the same pixels; a graphics card does either for nothing.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
-  // That rasteriser splits each frame over a thread per core, and on an otherwise idle machine
-  // the threads cost more in waking each other than the drawing saves: one thread draws the
-  // rectangle for about two thirds of the CPU time. A setting in the environment wins.
+  // Mesa's software rasteriser splits each frame over a thread per core, and on an otherwise
+  // idle machine the threads cost more in waking each other than the drawing saves: one thread
+  // draws the picture for about two thirds of the CPU time. A setting in the environment wins.
   setenv("LP_NUM_THREADS", "1", 0);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (window_) renderer_ = create_renderer(window_);
   if (!renderer_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;

@@ -96,6 +96,9 @@ PLOVIKA_FORWARD(sdl, int, SDL_PollEvent, (SDL_Event * event), (event), 0)
 
 PLOVIKA_FORWARD(sdl, SDL_Renderer*, SDL_CreateRenderer,
                 (SDL_Window * window, int index, Uint32 flags), (window, index, flags), nullptr)
+PLOVIKA_FORWARD(sdl, int, SDL_GetRendererInfo, (SDL_Renderer * renderer, SDL_RendererInfo* info),
+                (renderer, info), -1)
+PLOVIKA_FORWARD(sdl, void*, SDL_GL_GetProcAddress, (const char* proc), (proc), nullptr)
 PLOVIKA_FORWARD(sdl, void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer), void())
 PLOVIKA_FORWARD(sdl, int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
                 (renderer, w, h), -1)

@@ -63,11 +63,12 @@ void Vga::render_graphics(const Shown& s, Picture& out) const {
   Rgb colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = dac_rgb(static_cast<uint8_t>(i));
   const uint8_t* fb = m_.memory().at(kFrameBuffer);
-  for (int y = 0; y < kGraphicsHeight; ++y) {
-    for (int x = 0; x < kGraphicsWidth; ++x) {
-      uint32_t offset = (s.start + static_cast<uint32_t>(y * kGraphicsWidth + x)) & 0xFFFF;
-      write_pixel(out, static_cast<size_t>(y) * kGraphicsWidth + x, colours[fb[offset]]);
-    }
+  uint8_t* rgb = out.rgb.data();  // a window shows this 70 times a second: no per-pixel indexing
+  for (uint32_t i = 0; i < kGraphicsWidth * kGraphicsHeight; ++i, rgb += 3) {
+    const Rgb c = colours[fb[(s.start + i) & 0xFFFF]];
+    rgb[0] = c.r;
+    rgb[1] = c.g;
+    rgb[2] = c.b;
   }
 }
 

@@ -1,6 +1,7 @@
 // The window shows the picture the headless host saves, with each renderer: at a whole multiple
 // of the 320 x 200 picture (a 1600 x 1200 window: five times across, six times down) every
-// window pixel is the emulated pixel under it, nothing smoothed, nothing lost.
+// window pixel is the emulated pixel under it, nothing smoothed, nothing lost. The picture
+// compared is the one after a text screen, so the window has changed picture sizes twice.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,17 +35,21 @@ fs::path fresh_dir(const std::string& name) {
   return dir;
 }
 
-// The demo's boxes as the headless host saves them, once they have settled.
+// Boxes for a second, Esc, the text screen for a second, then the boxes again in other colours.
+constexpr const char* kAgain = "again";
+constexpr const char* kFirstEsc = "1:esc";
+
+// The demo's boxes as the headless host saves them once they are back after the text screen.
 Picture headless_picture(const fs::path& dir) {
   test_support::Outcome o = test_support::run_process(
-      kDemo, {},
+      kDemo, {kAgain},
       {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_OUT", dir.string()},
-       {"PLOVIKA_SHOTS", "100"}, {"PLOVIKA_KEYS", "2:esc"}},
+       {"PLOVIKA_SHOTS", "210"}, {"PLOVIKA_KEYS", std::string(kFirstEsc) + " 4:esc"}},
       dir.string(), dir.string());
   Picture p;
   std::string why;
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_TRUE(read_png((dir / "frame-000100.png").string(), p, why)) << why;
+  EXPECT_TRUE(read_png((dir / "frame-000210.png").string(), p, why)) << why;
   fs::remove_all(dir);
   return p;
 }
@@ -95,9 +100,10 @@ TEST_P(WindowPicture, AtAWholeMultipleIsTheHeadlessPictureEnlarged) {
   // The sanitizer build's leak check is off for the same reason as in the close test: the X
   // libraries SDL loads leave allocations without a name at exit.
   test_support::Started demo = test_support::start_process(
-      kDemo, {},
+      kDemo, {kAgain},
       {{"DISPLAY", server.name()},
        {"PLOVIKA_HOST", "window"},
+       {"PLOVIKA_KEYS", kFirstEsc},
        {"SDL_AUDIODRIVER", "dummy"},
        {"SDL_RENDER_DRIVER", renderer},
        {"ASAN_OPTIONS", "detect_leaks=0"}},
@@ -120,7 +126,8 @@ TEST_P(WindowPicture, AtAWholeMultipleIsTheHeadlessPictureEnlarged) {
   EXPECT_EQ(differing, 0) << "of " << kWindowW * kWindowH << " pixels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, WindowPicture, testing::Values("software", "opengl"));
+// "" leaves the choice to the window host.
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowPicture, testing::Values("software", "opengl", ""));
 
 }  // namespace
 }  // namespace plovika::host
