@@ -1,5 +1,5 @@
-// The timer's counter 0: its count as a function of time in each mode, read by read, the latch and byte
-// flip-flop, reprogramming, IRQ 0, and the BIOS tick count that IRQ 0 keeps.
+// The timer's counter 0: its count as a function of time in each mode, read by read, the latch
+// and byte flip-flop, reprogramming, IRQ 0, and the BIOS tick count that IRQ 0 keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
