@@ -73,12 +73,11 @@ void Machine::fire_due_events(Time target) {
 
 void Machine::pace_host() {
   last_pace_ = now();
+  set_quiet_until();
   host_->pace(now());
 }
 
-// Most calls come from a port access with no event due and nothing to deliver: that path
-// calls nothing.
-void Machine::run_to(Time target) {
+void Machine::run_to_attending(Time target) {
   if (scheduler_.next() <= target) fire_due_events(target);
   scheduler_.set_now(target);
   check_deadline();

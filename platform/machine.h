@@ -9,6 +9,7 @@
 // enables interrupts and touches ports may be entered again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,7 +91,10 @@ class Machine {
   // Lets time run to the next event (at least a microsecond): the body of every idle wait.
   void idle();
   // After `t` the machine stops with MachineStopped{kTimeout}.
-  void set_deadline(Time t) { deadline_ = t; }
+  void set_deadline(Time t) {
+    deadline_ = t;
+    set_quiet_until();
+  }
 
   // --- ports (each access takes kPortAccess) ---
   static constexpr Time kPortAccess = kMicrosecond;
@@ -128,11 +132,24 @@ class Machine {
   void render_sound_to_now();
 
   // --- host ---
-  void attach_host(HostSink* host) { host_ = host; }
+  void attach_host(HostSink* host) {
+    host_ = host;
+    set_quiet_until();
+  }
   HostSink* host() const { return host_; }
 
  private:
-  void run_to(Time target);
+  // Most calls come from a port access with no event due, no deadline or pacing near and
+  // nothing to deliver: that path only moves the clock, without a call.
+  void run_to(Time target) {
+    if (scheduler_.due_by() > target && target <= quiet_until_ && !(if_ && pic_.requested())) {
+      scheduler_.set_now(target);
+      return;
+    }
+    run_to_attending(target);
+  }
+  // run_to when something may need doing on the way: events, the deadline, interrupts, pacing.
+  [[gnu::noinline]] void run_to_attending(Time target);
   // Out of line, the rarer parts of run_to: events due by `target`, and the host's pacing.
   [[gnu::noinline]] void fire_due_events(Time target);
   [[gnu::noinline]] void pace_host();
@@ -146,9 +163,15 @@ class Machine {
   Pic pic_;
   IsrVector vectors_[256] = {};
   bool if_ = true;
+  // The last moment by which neither the deadline nor the host's pacing asks for anything.
+  void set_quiet_until() {
+    quiet_until_ = host_ ? std::min(deadline_, last_pace_ + kMillisecond - 1) : deadline_;
+  }
+
   Time deadline_ = kNever;
   HostSink* host_ = nullptr;
   Time last_pace_ = 0;
+  Time quiet_until_ = kNever;
   // Idle-loop detection: the same port read with the same answer again and again, each read
   // starting the moment the one before it ended.
   uint16_t poll_port_ = 0;

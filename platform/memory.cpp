@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <new>
 
 namespace plovika {
 
@@ -11,7 +12,9 @@ uint32_t held(const Block& b) {
 }
 }  // namespace
 
-Memory::Memory() : bytes_(kSize, 0) {}
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
 
 Memory::Result Memory::reserve(uint16_t paragraphs) {
   uint32_t largest = 0;

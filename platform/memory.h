@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -73,7 +75,12 @@ class Memory {
     uint16_t segment;
     uint16_t paragraphs;
   };
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  // From calloc: the system hands a megabyte over as zero pages it maps only when first
+  // written, where a zero-filled vector would write (and make resident) all of it at start-up.
+  std::unique_ptr<uint8_t[], Free> bytes_;
   std::vector<Block> blocks_;  // sorted by segment
 };
 

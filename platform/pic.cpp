@@ -22,15 +22,13 @@ void Pic::raise(int irq) {
   } else {
     chip_[1].irr |= static_cast<uint8_t>(1 << (irq - 8));
   }
+  update_requested();
 }
 
-int Pic::grantable(int c) const {
-  const Chip& chip = chip_[c];
-  uint8_t req = static_cast<uint8_t>(chip.irr & ~chip.imr);
-  if (c == 0 && !(chip.imr & 0x04) && grantable(1) >= 0) req |= 0x04;
+int Pic::grantable(const Chip& chip, uint8_t cascade) {
   // Line 0 comes first: the lowest line that is requested or in service decides, and one in
   // service blocks itself and every line below it in priority.
-  const unsigned either = static_cast<unsigned>(req | chip.isr);
+  const unsigned either = static_cast<unsigned>((chip.irr & ~chip.imr) | cascade | chip.isr);
   if (either == 0) return -1;
   const int line = __builtin_ctz(either);
   return chip.isr >> line & 1 ? -1 : line;
@@ -38,18 +36,23 @@ int Pic::grantable(int c) const {
 
 std::optional<uint8_t> Pic::acknowledge() {
   if (!requested()) return std::nullopt;
-  int line = grantable(0);
+  // The slave's line, worked out once: it decides whether the master sees its cascade line 2
+  // requested, and is the one taken when that line is granted.
+  const int sl = grantable(chip_[1], 0);
+  const auto cascade = static_cast<uint8_t>(!(chip_[0].imr & 0x04) && sl >= 0 ? 0x04 : 0);
+  const int line = grantable(chip_[0], cascade);
   if (line < 0) return std::nullopt;
   auto bit = static_cast<uint8_t>(1 << line);
   chip_[0].isr |= bit;
   if (line == 2 && !(chip_[0].irr & 0x04)) {
-    int sl = grantable(1);
     auto sbit = static_cast<uint8_t>(1 << sl);
     chip_[1].irr &= static_cast<uint8_t>(~sbit);
     chip_[1].isr |= sbit;
+    update_requested();
     return static_cast<uint8_t>(chip_[1].base + sl);
   }
   chip_[0].irr &= static_cast<uint8_t>(~bit);
+  update_requested();
   return static_cast<uint8_t>(chip_[0].base + line);
 }
 
@@ -63,6 +66,7 @@ void Pic::write(uint16_t port, uint8_t value) {
   Chip& chip = chip_[port >= 0xA0];
   if (port & 1) {
     chip.imr = value;
+    update_requested();
     return;
   }
   if (value == 0x20) {  // non-specific EOI: the highest-priority (lowest) line in service ends

@@ -21,10 +21,9 @@ class Pic {
 
   void raise(int irq);
   // Whether any unmasked line has a request latched: asked after every access, it is almost
-  // always no, which settles it without working out priorities.
-  bool requested() const {
-    return ((chip_[0].irr & ~chip_[0].imr) | (chip_[1].irr & ~chip_[1].imr)) != 0;
-  }
+  // always no, which settles it without working out priorities. Kept up to date wherever a
+  // request or a mask changes, so that the question is one load.
+  bool requested() const { return requested_; }
   // The processor takes the request it would take now, if any: its lines go in service.
   // Returns its vector, or nothing when no request can be taken.
   std::optional<uint8_t> acknowledge();
@@ -41,13 +40,17 @@ class Pic {
     uint8_t base = 0;
     bool read_isr = false;
   };
-  // Highest-priority line of `c` that would be granted now, or -1. `cascade` says whether line
-  // 2 of this chip carries the slave.
-  int grantable(int chip) const;
+  // Highest-priority line of `chip` that would be granted now, or -1; `cascade` (04h or 0) is
+  // the master's line 2 when the slave has a line to grant.
+  static int grantable(const Chip& chip, uint8_t cascade);
   uint8_t read(uint16_t port) const;
   void write(uint16_t port, uint8_t value);
+  void update_requested() {
+    requested_ = ((chip_[0].irr & ~chip_[0].imr) | (chip_[1].irr & ~chip_[1].imr)) != 0;
+  }
 
   Chip chip_[2];
+  bool requested_ = false;
 };
 
 }  // namespace plovika

@@ -36,6 +36,7 @@ Pit::Pit(Machine& m)
         m_.pic().raise(0);
         arm();
       }) {
+  shape_count();
   PortHandler h;
   h.in = [this](uint16_t port) -> uint8_t {
     return port == kCounter0Port ? read_counter0() : 0xFF;  // the control port is write-only
@@ -63,6 +64,7 @@ void Pit::settle() {
   if (!pending_ || pulses(m_.now()) <= pending_pulse_) return;
   pending_ = false;
   reload_ = pending_reload_;
+  shape_count();
   load_pulse_ = pending_pulse_;
 }
 
@@ -71,10 +73,37 @@ int64_t Pit::elapsed() {
   return pulses(m_.now()) - load_pulse_ - 1;
 }
 
-uint16_t Pit::counter0() {
-  int64_t e = elapsed();
+uint16_t Pit::count_at(int64_t p) const {
+  const int64_t e = p - load_pulse_ - 1;
   if (!counting_ || e < 0) return held_;
+  if (shape_.plain) return static_cast<uint16_t>(reload_ - ((e & shape_.mask) << shape_.shift));
   return count_after(mode_, reload_, e);
+}
+
+// count_after without a division: a one-pass count (which the 16 bits of the counter wrap
+// anyway), a rate generator of a power of two, a square wave of twice one.
+void Pit::shape_count() {
+  const int64_t n = reload_;
+  const auto power_of_two = [](int64_t v) { return (v & (v - 1)) == 0; };
+  shape_ = {};
+  if (mode_ == 0 || mode_ == 4) {
+    shape_ = {true, 0xFFFF, 0};
+  } else if (mode_ == 2 && power_of_two(n)) {
+    shape_ = {true, n - 1, 0};
+  } else if (mode_ == 3 && n % 2 == 0 && power_of_two(n / 2)) {
+    shape_ = {true, n / 2 - 1, 1};
+  }
+}
+
+uint16_t Pit::counter0() {
+  uint64_t p = 0;
+  if (pending_ || !input_now_.count_near(m_.now(), &p)) return counter0_afresh();
+  return count_at(static_cast<int64_t>(p));
+}
+
+uint16_t Pit::counter0_afresh() {
+  settle();
+  return count_at(pulses(m_.now()));
 }
 
 int64_t Pit::next_edge() {
@@ -127,6 +156,7 @@ void Pit::load(uint32_t value) {
   }
   held_ = counter0();
   reload_ = n;
+  shape_count();
   load_pulse_ = pulses(m_.now());
   pending_ = false;
   counting_ = mode_ != 1 && mode_ != 5;  // those wait for a gate edge counter 0 never sees
@@ -143,6 +173,7 @@ void Pit::write_control(uint8_t value) {
   held_ = counter0();
   mode_ = (value >> 1) & 7;
   if (mode_ >= 6) mode_ -= 4;  // 6 and 7 are 2 and 3
+  shape_count();
   access_ = (value >> 4) & 3;
   counting_ = false;
   pending_ = false;

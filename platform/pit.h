@@ -30,11 +30,18 @@ class Pit {
 
   explicit Pit(Machine& m);
 
-  // Counter 0's value now, as a latch command would capture it.
+  // Counter 0's value now, as a latch command would capture it. The program reads it in
+  // tight loops: the usual case, a count running with no reload waiting and the clock an input
+  // pulse or two on, is worked out without a call.
   uint16_t counter0();
   uint8_t mode() const { return mode_; }
 
  private:
+  [[gnu::noinline]] uint16_t counter0_afresh();
+  // What the counter shows after `p` input pulses since power-on, no reload waiting.
+  uint16_t count_at(int64_t p) const;
+  // Works out shape_ again for a new mode or reload.
+  void shape_count();
   // Input clock pulses that have happened through `t`.
   int64_t pulses(Time t) const;
   // Moves a reload that waited for the end of a period into place once that moment has come.
@@ -44,7 +51,8 @@ class Pit {
   // The pulse (counted from power-on) of the next IRQ 0 edge after now, or -1 when none comes.
   int64_t next_edge();
   void arm();
-  uint8_t read_counter0();
+  // Flattened: the counter is read in tight loops, and its fast path calls nothing.
+  [[gnu::flatten]] uint8_t read_counter0();
   void write_counter0(uint8_t value);
   void write_control(uint8_t value);
   void load(uint32_t reload);
@@ -63,6 +71,13 @@ class Pit {
   bool pending_ = false;      // a new reload waits for the end of the running period
   int64_t pending_pulse_ = 0;
   uint32_t pending_reload_ = 0;
+  // The count as reload - (decrements & mask) << shift, where the mode and reload allow it.
+  struct CountShape {
+    bool plain = false;
+    int64_t mask = 0;
+    int shift = 0;
+  };
+  CountShape shape_;
   bool latched_ = false;
   uint16_t latch_ = 0;
   bool read_high_ = false;    // the read flip-flop: the next read gives the high byte

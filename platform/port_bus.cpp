@@ -24,6 +24,8 @@ void PortBus::take_over(std::string_view name, uint16_t first, uint16_t last, Po
 void PortBus::claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
   if (devices_.size() >= 255) throw std::length_error("port bus: too many devices");
   devices_.push_back({std::string(name), std::move(h)});
+  // The vector may have moved its devices.
+  for (size_t i = 0; i < devices_.size(); ++i) handlers_[i + 1] = &devices_[i].handler;
   auto id = static_cast<uint8_t>(devices_.size());
   for (uint32_t p = first; p <= last; ++p) slot_[p] = id;
 }
@@ -31,19 +33,6 @@ void PortBus::claim(std::string_view name, uint16_t first, uint16_t last, PortHa
 std::string_view PortBus::owner(uint16_t port) const {
   uint8_t s = slot_[port];
   return s ? std::string_view(devices_[s - 1].name) : std::string_view();
-}
-
-uint8_t PortBus::in8(uint16_t port) const {
-  const PortHandler* h = find(port);
-  uint8_t value = h && h->in ? h->in(port) : 0xFF;
-  if (watch_) watch_({port, value, false, false});
-  return value;
-}
-
-void PortBus::out8(uint16_t port, uint8_t value) const {
-  const PortHandler* h = find(port);
-  if (h && h->out) h->out(port, value);
-  if (watch_) watch_({port, value, false, true});
 }
 
 uint16_t PortBus::in16(uint16_t port) const {
@@ -56,7 +45,7 @@ void PortBus::out16(uint16_t port, uint16_t value) const {
   const PortHandler* h = find(port);
   if (h && h->out16) {
     h->out16(port, value);
-    if (watch_) watch_({port, value, true, true});
+    if (watch_) tell_watcher({port, value, true, true});
     return;
   }
   out8(port, static_cast<uint8_t>(value));

@@ -38,6 +38,9 @@ struct PortAccess {
 class PortBus {
  public:
   PortBus() { slot_.fill(0); }
+  // The handlers are found through pointers into the bus's own list of devices.
+  PortBus(const PortBus&) = delete;
+  PortBus& operator=(const PortBus&) = delete;
   // Claims ports first..last (inclusive) for the device `name`. Throws std::invalid_argument,
   // naming both devices, when another device has one of the ports; then nothing is claimed.
   void map(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
@@ -46,8 +49,19 @@ class PortBus {
   // other ports.
   void take_over(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
 
-  uint8_t in8(uint16_t port) const;
-  void out8(uint16_t port, uint8_t value) const;
+  // In the header: a polling loop reads a port hundreds of thousands of times a run, and a
+  // call through one more frame costs about as much as the device's own work.
+  uint8_t in8(uint16_t port) const {
+    const PortHandler* h = find(port);
+    const uint8_t value = h && h->in ? h->in(port) : 0xFF;
+    if (watch_) tell_watcher({port, value, false, false});
+    return value;
+  }
+  void out8(uint16_t port, uint8_t value) const {
+    const PortHandler* h = find(port);
+    if (h && h->out) h->out(port, value);
+    if (watch_) tell_watcher({port, value, false, true});
+  }
   uint16_t in16(uint16_t port) const;
   void out16(uint16_t port, uint16_t value) const;
   // kNever-free hint: the device's own stable_until, or `fallback` when it gives none.
@@ -61,15 +75,16 @@ class PortBus {
     std::string name;
     PortHandler handler;
   };
+  [[gnu::noinline]] void tell_watcher(const PortAccess& a) const { watch_(a); }
   void claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
   // The name of the device at `port`, or empty when nobody has it.
   std::string_view owner(uint16_t port) const;
-  const PortHandler* find(uint16_t port) const {
-    uint8_t s = slot_[port];
-    return s ? &devices_[s - 1].handler : nullptr;
-  }
+  const PortHandler* find(uint16_t port) const { return handlers_[slot_[port]]; }
   std::array<uint8_t, 65536> slot_;  // 1 + index in devices_, or 0 for nobody
   std::vector<Device> devices_;
+  // Each slot's handler (nullptr for slot 0, nobody), kept beside the slots so that an access
+  // finds its device in two loads.
+  std::array<const PortHandler*, 256> handlers_{};
   std::function<void(const PortAccess&)> watch_;
 };
 

@@ -35,6 +35,19 @@ Date civil_from_days(int64_t z) {
 
 uint8_t to_bcd(int v) { return static_cast<uint8_t>(v / 10 << 4 | v % 10); }
 
+// The first edge of `clock` after `t`, given an edge count `known` reached by then and its
+// moment: asked at every interrupt, that moment itself is usually the answer.
+Time edge_after(const RateClock& clock, uint64_t known, Time known_at, Time t) {
+  return known_at > t ? known_at : clock.at(clock.count_through_from(known, t));
+}
+
+// Moves an edge count and its moment on to the first edge after `t`, once `t` has reached it.
+void pass_edges(const RateClock& clock, uint64_t& count, Time& at, Time t) {
+  if (at > t) return;
+  count = clock.count_through_from(count + 1, t);
+  at = clock.at(count);
+}
+
 }  // namespace
 
 Rtc::Rtc(Machine& m)
@@ -45,6 +58,7 @@ Rtc::Rtc(Machine& m)
   Time into_second = m.config().time_of_day % kSecond;
   updates_ = RateClock(1, 1, (kSecond - into_second) % kSecond);
   update_read_count_ = updates_.count_through(c_read_at_);
+  update_flag_at_ = updates_.at(update_read_count_);
   cmos_[kRegA] = 0x26;  // 32.768 kHz time base, 1,024 Hz periodic rate
   set_periodic_clock();
   cmos_[kRegB] = k24HourMode;
@@ -72,7 +86,7 @@ Rtc::Rtc(Machine& m)
   m.set_vector(kVector, {&bios_clock_isr, this});
 }
 
-uint32_t Rtc::periodic_hz() const {
+uint32_t Rtc::selected_hz() const {
   unsigned rs = cmos_[kRegA] & 0x0F;
   if (rs == 0) return 0;
   // With the 32.768 kHz time base the two lowest selections tap the divider chain further
@@ -82,15 +96,17 @@ uint32_t Rtc::periodic_hz() const {
 }
 
 void Rtc::set_periodic_clock() {
-  if (uint32_t hz = periodic_hz()) periodic_ = RateClock(hz, 1);
+  periodic_hz_ = selected_hz();
+  if (periodic_hz_) periodic_ = RateClock(periodic_hz_, 1);
   periodic_read_count_ = periodic_.count_through(c_read_at_);
+  periodic_flag_at_ = periodic_hz_ ? periodic_.at(periodic_read_count_) : kNever;
 }
 
 uint8_t Rtc::flags_since_read() const {
   Time now = m_.now();
   uint8_t flags = 0;
-  if (periodic_hz() && now >= periodic_.at(periodic_read_count_)) flags |= kPeriodicFlag;
-  if (now >= updates_.at(update_read_count_)) flags |= kUpdateFlag;
+  if (now >= periodic_flag_at_) flags |= kPeriodicFlag;
+  if (now >= update_flag_at_) flags |= kUpdateFlag;
   return flags;
 }
 
@@ -104,12 +120,11 @@ void Rtc::arm() {
   Time next = kNever;
   Time now = m_.now();
   uint8_t b = cmos_[kRegB];
-  uint32_t hz = periodic_hz();
-  if (!irq_line_ && (b & kPeriodicEnable) && hz) {
-    next = periodic_.at(periodic_.count_through_from(periodic_read_count_, now));
+  if (!irq_line_ && (b & kPeriodicEnable) && periodic_hz_) {
+    next = edge_after(periodic_, periodic_read_count_, periodic_flag_at_, now);
   }
   if (!irq_line_ && (b & kUpdateEnable)) {
-    next = std::min(next, updates_.at(updates_.count_through_from(update_read_count_, now)));
+    next = std::min(next, edge_after(updates_, update_read_count_, update_flag_at_, now));
   }
   if (next == kNever) {
     m_.scheduler().cancel(event_);
@@ -122,8 +137,9 @@ uint8_t Rtc::read_status_c() {
   uint8_t flags = flags_since_read();
   if (irq_line_ || (flags & cmos_[kRegB] & (kPeriodicFlag | kUpdateFlag))) flags |= kIrqFlag;
   c_read_at_ = m_.now();
-  periodic_read_count_ = periodic_.count_through_from(periodic_read_count_, c_read_at_);
-  update_read_count_ = updates_.count_through_from(update_read_count_, c_read_at_);
+  // With no periodic rate its flag moment stays kNever, and its count waits for a new rate.
+  pass_edges(periodic_, periodic_read_count_, periodic_flag_at_, c_read_at_);
+  pass_edges(updates_, update_read_count_, update_flag_at_, c_read_at_);
   irq_line_ = false;
   arm();
   return flags;
@@ -160,7 +176,7 @@ uint8_t Rtc::read_data() {
       return read_time(index_);
     case kRegA: {
       const Time now = m_.now();
-      Time to_update = updates_.at(updates_.count_through_from(update_read_count_, now)) - now;
+      Time to_update = edge_after(updates_, update_read_count_, update_flag_at_, now) - now;
       auto uip = static_cast<uint8_t>(to_update <= kUpdateInProgress ? 0x80 : 0);
       return static_cast<uint8_t>((cmos_[kRegA] & 0x7F) | uip);
     }

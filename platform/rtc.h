@@ -31,9 +31,11 @@ class Rtc {
   explicit Rtc(Machine& m);
 
   // The periodic interrupt rate that register A selects, in Hz; 0 when the rate bits are 0.
-  uint32_t periodic_hz() const;
+  uint32_t periodic_hz() const { return periodic_hz_; }
 
  private:
+  // What register A's rate bits select, worked out afresh.
+  uint32_t selected_hz() const;
   uint8_t read_data();
   void write_data(uint8_t value);
   uint8_t read_time(uint8_t index) const;
@@ -58,6 +60,11 @@ class Rtc {
   // Each clock's count at that read: a flag is up once the next edge's moment has come.
   uint64_t periodic_read_count_ = 0;
   uint64_t update_read_count_ = 0;
+  // The moments of those next edges (kNever while no periodic rate is selected), kept at hand:
+  // register C is read at every interrupt.
+  Time periodic_flag_at_ = kNever;
+  Time update_flag_at_ = 0;
+  uint32_t periodic_hz_ = 0;
   uint8_t cmos_[128] = {};
 };
 

@@ -1,6 +1,7 @@
 #include "platform/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace plovika {
 
@@ -26,16 +27,22 @@ void Scheduler::arm(Event& e, Time at) {
   // Armed last, it wins no tie: it comes first only when strictly earlier.
   if (stale_) return;
   if (first_ == &e) {
-    stale_ = true;
+    mark_stale();
   } else if (!first_ || e.when_ < first_->when_) {
     first_ = &e;
+    due_by_ = e.when_;
   }
+}
+
+void Scheduler::mark_stale() const {
+  stale_ = true;
+  due_by_ = std::numeric_limits<Time>::min();
 }
 
 void Scheduler::cancel(Event& e) {
   if (e.scheduler_ != this) return;
   e.when_ = kNever;  // idle, but still known: arming it again costs no search
-  if (first_ == &e) stale_ = true;
+  if (first_ == &e) mark_stale();
 }
 
 void Scheduler::forget(Event& e) {
@@ -46,21 +53,25 @@ void Scheduler::forget(Event& e) {
 }
 
 void Scheduler::find_first() const {
-  first_ = nullptr;
-  stale_ = false;
+  // Idle events stand at kNever, which no armed one reaches: they never win.
+  Event* first = nullptr;
+  Time first_when = kNever;
   for (Event* e : known_) {
-    if (e->when_ == kNever) continue;  // idle
-    if (!first_ || e->when_ < first_->when_ ||
-        (e->when_ == first_->when_ && e->order_ < first_->order_)) {
-      first_ = e;
+    const Time when = e->when_;
+    if (when < first_when || (when == first_when && first && e->order_ < first->order_)) {
+      first = e;
+      first_when = when;
     }
   }
+  first_ = first;
+  stale_ = false;
+  due_by_ = first_when;
 }
 
 void Scheduler::fire(Event& e) {
   now_ = std::max(now_, e.when_);
   e.when_ = kNever;
-  stale_ = true;  // it was the first
+  mark_stale();  // it was the first
   e.fire_();
 }
 

@@ -49,6 +49,10 @@ class Scheduler {
     const Event* e = first();
     return e ? e->when_ : kNever;
   }
+  // A moment at or before the earliest armed event: its very moment while that is known, and
+  // the beginning of time while it is to be looked for again. Asked at every port access, it
+  // answers "nothing due yet" with one comparison.
+  Time due_by() const { return due_by_; }
   // Moves the clock to `t` (never backwards) without firing anything.
   void set_now(Time t) {
     if (t > now_) now_ = t;
@@ -69,6 +73,7 @@ class Scheduler {
     return first_;
   }
   void fire(Event& e);
+  void mark_stale() const;
   // Finds the event that fires first again, after the one that did was re-armed or went.
   void find_first() const;
 
@@ -82,6 +87,7 @@ class Scheduler {
   // again only when asked: an event that fires usually arms itself again straight away.
   mutable Event* first_ = nullptr;
   mutable bool stale_ = false;
+  mutable Time due_by_ = kNever;
   Time now_ = 0;
   uint64_t order_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dac_frames.h"
 #include "platform/dma.h"
 #include "platform/machine.h"
 
@@ -31,22 +32,6 @@ int argument_count(uint8_t command) {
       return 2;
     default:
       return 0;
-  }
-}
-
-// A DAC byte as a 16-bit sample at a Q15 gain.
-int16_t scale(uint8_t byte, int32_t gain) {
-  return static_cast<int16_t>((static_cast<int32_t>(byte) - 128) * 256 * gain >> 15);
-}
-
-// `n` frames, left then right, from DAC bytes `kStride` apart: a fixed stride lets the
-// compiler do many at once.
-template <size_t kStride>
-void scale_frames(const uint8_t* right, const uint8_t* left, int16_t* out, size_t n,
-                 const int16_t* level_r, const int16_t* level_l) {
-  for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = level_l[left[i * kStride]];
-    out[2 * i + 1] = level_r[right[i * kStride]];
   }
 }
 
@@ -343,17 +328,18 @@ void SoundBlaster::render_to_now() {
 
 void SoundBlaster::play(const uint8_t* bytes, size_t n) {
   if (!stereo_output()) {
-    emit(bytes, bytes, 1, n);
+    emit(bytes, n, false);
     return;
   }
   size_t i = 0;
   if (dac_.half && n > 0) {
-    emit(&dac_.held, bytes, 1, 1);  // first byte of the pair on the right
+    const uint8_t pair[2] = {dac_.held, bytes[0]};  // first byte of the pair on the right
+    emit(pair, 1, true);
     dac_.half = false;
     i = 1;
   }
   size_t pairs = (n - i) / 2;
-  emit(bytes + i, bytes + i + 1, 2, pairs);
+  emit(bytes + i, pairs, true);
   i += 2 * pairs;
   if (i < n) {
     dac_.held = bytes[i];
@@ -374,34 +360,22 @@ void SoundBlaster::end_block() {
   }
 }
 
-void SoundBlaster::emit(const uint8_t* right, const uint8_t* left, size_t stride,
-                        size_t frames) {
-  set_levels(dsp_.speaker ? gain_right_ : 0, dsp_.speaker ? gain_left_ : 0);
+void SoundBlaster::emit(const uint8_t* bytes, size_t frames, bool stereo) {
+  const int32_t gain_left = dsp_.speaker ? gain_left_ : 0;
+  const int32_t gain_right = dsp_.speaker ? gain_right_ : 0;
   while (frames > 0) {
     size_t n = std::min(frames, static_cast<size_t>(kAudioFrames - audio_frames_));
     int16_t* out = &audio_[2 * audio_frames_];
-    if (stride == 1) {
-      scale_frames<1>(right, left, out, n, level_right_.sample, level_left_.sample);
+    if (stereo) {
+      dac_frames_stereo(bytes, n, gain_left, gain_right, out);
     } else {
-      scale_frames<2>(right, left, out, n, level_right_.sample, level_left_.sample);
+      dac_frames_mono(bytes, n, gain_left, gain_right, out);
     }
     audio_frames_ += static_cast<int>(n);
-    right += n * stride;
-    left += n * stride;
+    bytes += stereo ? 2 * n : n;
     frames -= n;
     if (audio_frames_ == kAudioFrames) flush_audio();
   }
-}
-
-void SoundBlaster::set_levels(int32_t gain_right, int32_t gain_left) {
-  level_right_.set(gain_right);
-  level_left_.set(gain_left);
-}
-
-void SoundBlaster::Level::set(int32_t g) {
-  if (g == gain) return;
-  gain = g;
-  for (int b = 0; b < 256; ++b) sample[b] = scale(static_cast<uint8_t>(b), g);
 }
 
 void SoundBlaster::flush_audio() {

@@ -120,10 +120,8 @@ class SoundBlaster {
   size_t fetch(uint8_t* bytes, size_t n);
   void play(const uint8_t* bytes, size_t n);
   void end_block();
-  // Frames to the host's buffer: right and left bytes `stride` apart (the same in mono).
-  void emit(const uint8_t* right, const uint8_t* left, size_t stride, size_t frames);
-  // The levels of the two sides, where they changed since the last run of frames.
-  void set_levels(int32_t gain_right, int32_t gain_left);
+  // Frames to the host's buffer: a byte each in mono, a pair each (right first) in stereo.
+  void emit(const uint8_t* bytes, size_t frames, bool stereo);
   void flush_audio();
   void rate_changed();
   void on_event();
@@ -141,16 +139,6 @@ class SoundBlaster {
   MixerChip mixer_;
   int32_t gain_left_ = 32768;  // Q15: master x voice, 0 dB = 32768
   int32_t gain_right_ = 32768;
-
-  // Every DAC byte as a sample at one side's gain: a look-up per sample in place of the
-  // arithmetic, worked out again only when the gain changes.
-  struct Level {
-    int32_t gain = -1;
-    int16_t sample[256] = {};
-    void set(int32_t g);
-  };
-  Level level_right_;
-  Level level_left_;
 
   int16_t audio_[kAudioFrames * 2] = {};
   int audio_frames_ = 0;

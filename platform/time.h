@@ -109,11 +109,16 @@ class RateCursor {
   }
   // The same as the clock's count_through(t).
   uint64_t count_through(Time t) {
-    if (clock_.fast_ && t >= prev_) {
-      for (int i = 0; i < 4 && t >= next_; ++i) step();
-      if (t < next_) return count_;
-    }
-    return count_through_afresh(t);
+    uint64_t count = 0;
+    return count_near(t, &count) ? count : count_through_afresh(t);
+  }
+  // count_through(t) by additions alone, when `t` is at most a few events on from the moment
+  // asked before; false otherwise. Calls nothing, so a caller's fast path can stay a leaf.
+  bool count_near(Time t, uint64_t* count) {
+    if (!clock_.fast_ || t < prev_) return false;
+    if (t >= next_) step_towards(t);
+    *count = count_;
+    return t < next_;
   }
 
  private:
@@ -131,14 +136,30 @@ class RateCursor {
     prev_ = k ? clock_.at(k - 1) : std::numeric_limits<Time>::min();
     acc_ = static_cast<uint64_t>(static_cast<Wide>(k % clock_.n_) * r_ % clock_.n_);
   }
-  void step() {
-    prev_ = next_;
-    ++count_;
-    acc_ += r_;
-    // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
-    const uint64_t carry = acc_ >= clock_.n_;
-    acc_ -= clock_.n_ & (0 - carry);
-    next_ += static_cast<Time>(q_ + carry);
+  // Up to four events on, while `t` has reached the next one, in registers. A counter read
+  // every microsecond or so moves one event or two in an irregular pattern, so the second
+  // step is taken without a branch, which would be mispredicted a fifth of the time.
+  void step_towards(Time t) {
+    const uint64_t n = clock_.n_;
+    Time prev = prev_, next = next_;
+    uint64_t count = count_, acc = acc_;
+    auto step = [&](bool take) {
+      uint64_t a = acc + r_;
+      // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
+      const uint64_t carry = a >= n;
+      a -= n & (0 - carry);
+      const Time after = next + static_cast<Time>(q_ + carry);
+      prev = take ? next : prev;
+      next = take ? after : next;
+      acc = take ? a : acc;
+      count += take;
+    };
+    for (int i = 0; i < 2; ++i) step(t >= next);
+    for (int i = 0; i < 2 && t >= next; ++i) step(true);
+    prev_ = prev;
+    next_ = next;
+    count_ = count;
+    acc_ = acc;
   }
 
   RateClock clock_;

@@ -33,11 +33,51 @@ inline void mix_word(uint8_t* out, uint16_t word, bool store, uint16_t flip) {
   }
 }
 
+// `n` bytes at `out` exclusive-ored with `x`, eight at a time.
+void xor_bytes(uint8_t* out, size_t n, uint8_t x) {
+  const uint64_t wide = 0x0101010101010101u * x;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, out + i, 8);
+    w ^= wide;
+    std::memcpy(out + i, &w, 8);
+  }
+  for (; i < n; ++i) out[i] ^= x;
+}
+
+// Zeros in the first two bytes of each of `n` blocks of four at `out`, the other two kept:
+// two blocks at a time as one 8-byte word, while that word ends inside the pass (it reaches
+// two bytes into the block after the pair, which may be the pass's last).
+void zero_first_halves(uint8_t* out, int n) {
+  const uint64_t keep = std::endian::native == std::endian::little ? 0xFFFF0000FFFF0000u
+                                                                   : 0x0000FFFF0000FFFFu;
+  int i = 0;
+  for (; i + 2 < n; i += 2) {
+    uint64_t w;
+    std::memcpy(&w, out + 4 * i, 8);
+    w &= keep;
+    std::memcpy(out + 4 * i, &w, 8);
+  }
+  for (; i < n; ++i) mix_word(out + 4 * i, 0, true, 0);
+}
+
 // A silent channel from step `from` on: a storing channel writes zeros, an adding one adds
-// nothing. `flip` is the last mono channel's conversion to unsigned, which still applies.
+// nothing. `flip` is the last mono channel's conversion to unsigned, which still applies:
+// 0 or 8080h, a word of two equal bytes, so in mono the steps make one run of bytes.
 void render_silence(uint8_t* out, int from, int steps, int stride, bool store, uint16_t flip) {
-  if (!store && flip == 0) return;
-  for (int i = from; i < steps; ++i) mix_word(out + i * stride, 0, store, flip);
+  if (from >= steps || (!store && flip == 0)) return;
+  const auto bytes = static_cast<size_t>(2 * (steps - from));
+  const auto flip_byte = static_cast<uint8_t>(flip);
+  if (stride == 2 && store) {
+    std::memset(out + 2 * from, flip_byte, bytes);
+  } else if (stride == 2) {
+    xor_bytes(out + 2 * from, bytes, flip_byte);
+  } else if (store && flip == 0) {
+    zero_first_halves(out + 4 * from, steps - from);
+  } else {
+    for (int i = from; i < steps; ++i) mix_word(out + i * stride, 0, store, flip);
+  }
 }
 
 struct Pass {
@@ -64,11 +104,17 @@ int steps_before_end(const Cursor& cur, uint8_t step_whole) {
   return static_cast<int>(((cur.end - 1u - position) / (step_whole + 1u) + 1) / 2);
 }
 
+// The only conversion a pass makes: the last mono channel's, to unsigned bytes.
+constexpr uint16_t kUnsignedFlip = 0x8080;
+
 // `n` steps that need no look at the end of the pass: the common case, kept to the bare
-// reads, look-ups and stores, with the choice of storing or adding made once per run.
-template <bool kStore, int kStride>
+// reads, look-ups and stores, with the choices of storing or adding and of flipping to
+// unsigned made once per run.
+template <bool kStore, int kStride, bool kFlip>
 uint32_t render_run_as(uint32_t at, const uint8_t* sample, const int8_t* row, uint16_t step,
-                     uint16_t flip, uint8_t* out, int n) {
+                     uint8_t* out, int n) {
+  constexpr uint16_t flip = kFlip ? kUnsignedFlip : 0;
+#pragma GCC unroll 2
   for (int i = 0; i < n; ++i) {
     const uint8_t b0 = sample[at >> 8];
     at += step;
@@ -83,12 +129,14 @@ uint32_t render_run_as(uint32_t at, const uint8_t* sample, const int8_t* row, ui
 
 void render_run(Cursor& cur, const uint8_t* sample, const int8_t* row, uint16_t step,
                const Pass& p, uint8_t* out, int n) {
-  using Run = uint32_t (*)(uint32_t, const uint8_t*, const int8_t*, uint16_t, uint16_t,
-                           uint8_t*, int);
-  // Mono steps are two bytes apart, stereo ones four.
-  static constexpr Run kRuns[2][2] = {{render_run_as<false, 2>, render_run_as<false, 4>},
-                                      {render_run_as<true, 2>, render_run_as<true, 4>}};
-  const uint32_t at = kRuns[p.store][p.stride == 4](cur.at, sample, row, step, p.flip, out, n);
+  using Run = uint32_t (*)(uint32_t, const uint8_t*, const int8_t*, uint16_t, uint8_t*, int);
+  // Mono steps are two bytes apart, stereo ones four; only the last mono channel flips.
+  static constexpr Run kRuns[2][2][2] = {
+      {{render_run_as<false, 2, false>, render_run_as<false, 2, true>},
+       {render_run_as<false, 4, false>, render_run_as<false, 4, true>}},
+      {{render_run_as<true, 2, false>, render_run_as<true, 2, true>},
+       {render_run_as<true, 4, false>, render_run_as<true, 4, true>}}};
+  const uint32_t at = kRuns[p.store][p.stride == 4][p.flip != 0](cur.at, sample, row, step, out, n);
   cur.at = at & 0xFFFFFF;  // the 16-bit position wraps, as the player's register would
 }
 
@@ -176,7 +224,7 @@ void render_mono(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table
   for (int ch = 0; ch < channels; ++ch) {
     ChannelState& c = e.channel[ch];
     int row = std::min((c.output_volume * mx.master_volume) >> 8, 63);
-    Pass p{out, steps, 2, ch == 0, static_cast<uint16_t>(ch == channels - 1 ? 0x8080 : 0)};
+    Pass p{out, steps, 2, ch == 0, ch == channels - 1 ? kUnsignedFlip : uint16_t{0}};
     render_channel(c, ram, table + 256 * row, p);
   }
 }
@@ -192,14 +240,20 @@ void render_stereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* tab
   }
   // Unsigned bytes, and the blocks [a0 a1 b0 b1] become the frames (a0 b0) (a1 b1).
   // Done a block at a time, as a word: a0 a1 b0 b1 swaps its middle bytes, the same in
-  // either byte order.
-  for (int i = 0; i < steps; ++i) {
+  // either byte order. In groups of a fixed size, which the compiler does in vector registers.
+  auto frames = [out](int i) {
     uint32_t w;
     std::memcpy(&w, out + 4 * i, 4);
     w = (w & 0xFF0000FFu) | (w & 0x0000FF00u) << 8 | (w & 0x00FF0000u) >> 8;
     w ^= 0x80808080u;
     std::memcpy(out + 4 * i, &w, 4);
+  };
+  constexpr int kGroup = 8;
+  int i = 0;
+  for (; i + kGroup <= steps; i += kGroup) {
+    for (int j = 0; j < kGroup; ++j) frames(i + j);
   }
+  for (; i < steps; ++i) frames(i);
 }
 
 // The bytes written behind the ring go to its start (step 5 of a tick's mix).

@@ -1,5 +1,5 @@
-// The timer's counter 0: its count as a function of time in modes 2 and 3, the latch and byte
-// flip-flop, reprogramming, IRQ 0, and the BIOS tick count that IRQ 0 keeps.
+// The timer's counter 0: its count as a function of time in each mode, read by read, the latch
+// and byte flip-flop, reprogramming, IRQ 0, and the BIOS tick count that IRQ 0 keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,6 +168,49 @@ TEST(Pit, PollingTheSameByteSeesEveryChangeInTime) {
   // Four steps of 256 counts, two counts per input pulse.
   double elapsed_us = static_cast<double>(m.now() - start) / kMicrosecond;
   EXPECT_NEAR(elapsed_us, 4 * 128 * 1e6 / Pit::kInputHz, 2);
+}
+
+// Input pulses through `t`, worked out here from the rate alone: the pulse k comes at
+// k x 10^12 / 1,193,182 ps, the first (k = 0) at power-on.
+int64_t pulses_through(Time t) {
+  return static_cast<int64_t>(static_cast<Wide>(t) * Pit::kInputHz / kSecond) + 1;
+}
+
+TEST(Pit, EveryReadMovesTheCountByThePulsesSinceTheLast) {
+  // Periods that are powers of two and periods that are not, each mode's way of counting;
+  // reads a fraction of a pulse to several pulses apart.
+  struct Case {
+    uint8_t mode;
+    uint32_t period;  // what the counter counts through (0 written counts 65,536)
+    int per_pulse;    // decrements a pulse: two in a square wave
+    uint16_t lowest;  // the smallest count shown, the period being the largest
+  } cases[] = {{2, 4096, 1, 1},   {2, 4095, 1, 1},   {2, 65536, 1, 0},
+               {3, 2048, 2, 2},   {3, 1536, 2, 2},   {3, 65536, 2, 0},
+               {0, 300, 1, 0},    {4, 65536, 1, 0}};
+  for (const Case& c : cases) {
+    Machine m;
+    program(m, c.mode, static_cast<uint16_t>(c.period));
+    m.advance(50 * kMicrosecond);  // past the load
+    const std::string name = "mode " + std::to_string(c.mode) + " period " +
+                             std::to_string(c.period);
+    Time before = m.now();
+    uint16_t prev = m.pit().counter0();
+    for (int i = 0; i < 3000; ++i) {
+      m.advance(Time{137} * kNanosecond * (1 + i % 41));  // 0.14 to 5.6 us
+      const uint16_t now = m.pit().counter0();
+      const int64_t passed = pulses_through(m.now()) - pulses_through(before);
+      // One-pass modes count on through 0 in 16 bits; the periodic ones within the period.
+      const int64_t wrap = c.mode == 0 || c.mode == 4 ? 65536 : c.period;
+      const int64_t moved = ((int64_t{prev} - now) % wrap + wrap) % wrap;
+      ASSERT_EQ(moved, passed * c.per_pulse % wrap) << name << " read " << i;
+      if (c.mode != 0 && c.mode != 4 && c.period < 65536) {
+        ASSERT_GE(now, c.lowest) << name;
+        ASSERT_LE(now, c.period) << name;
+      }
+      prev = now;
+      before = m.now();
+    }
+  }
 }
 
 }  // namespace
