@@ -1,7 +1,8 @@
 // What the window costs: the intro's fire on the screen in a window on a virtual X server, with
 // SDL's software renderer, with OpenGL (Mesa's software rasteriser where there is no graphics
-// card) and with the window host's own choice, against a DOS emulator showing a 70 Hz mode 13h fire of our own (fire.asm)
-// in a 640 x 400 window on a server of the same size, all in one run. Each program's share of
+// card) and with the window host's own choice, against a DOS emulator showing a 70 Hz mode
+// 13h fire of our own (fire.asm) in a 640 x 400 window on a server of the same size, all in
+// one run. Each program's share of
 // one core is its CPU time (user and system, all its threads, from /proc) over a stretch of
 // real time after it has settled, with the X server's share beside it; ours end with the
 // ratio against the emulator's.
@@ -147,14 +148,17 @@ Share measure_on(const VirtualDisplay& display, const Shown& shown, const fs::pa
   if (const char* path = std::getenv("PATH")) env["PATH"] = path;
   if (const char* home = std::getenv("HOME")) env["HOME"] = home;
   Background program(shown.args, env, shown.dir, log.string());
+  const auto ended = [&] {
+    return Share{0, 0, false, "ended early on " + display.name() + ": " + last_line(log)};
+  };
   std::this_thread::sleep_for(kSettle);
-  if (!program.running()) return {0, 0, false, "ended early on " + display.name() + ": " + last_line(log)};
+  if (!program.running()) return ended();
   const double cpu0 = cpu_seconds(program.pid()), server0 = cpu_seconds(display.pid());
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(measured_stretch());
   const double cpu1 = cpu_seconds(program.pid()), server1 = cpu_seconds(display.pid());
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  if (!program.running()) return {0, 0, false, "ended early on " + display.name() + ": " + last_line(log)};
+  if (!program.running()) return ended();
   return {(cpu1 - cpu0) / wall, (server1 - server0) / wall, true, ""};
 }
 
@@ -181,6 +185,22 @@ void report(benchmark::State& state, const Share& s) {
   state.counters["server_percent"] = 100 * s.server;
 }
 
+// Measures `shown` once per iteration and reports it; its share of a core, or 0 (and the
+// benchmark skipped) when it could not be measured.
+double measure_and_report(benchmark::State& state, const Shown& shown, const std::string& who) {
+  double share = 0;
+  for (auto _ : state) {
+    const Share s = measure(shown);
+    if (!s.ok) {
+      state.SkipWithError((who + ": " + s.why).c_str());
+      return 0;
+    }
+    report(state, s);
+    share = s.program;
+  }
+  return share;
+}
+
 void intro_window(benchmark::State& state, const std::string& renderer) {
   const fs::path build = build_dir();
   const Shown shown{{(build / "PLOVIKA.EXE").string()},
@@ -189,15 +209,8 @@ void intro_window(benchmark::State& state, const std::string& renderer) {
                      {"SDL_AUDIODRIVER", "dummy"},
                      {"SDL_RENDER_DRIVER", renderer}},
                     build.string()};
-  for (auto _ : state) {
-    const Share s = measure(shown);
-    if (!s.ok) {
-      state.SkipWithError(("the intro: " + s.why).c_str());
-      return;
-    }
-    report(state, s);
-    if (peer_share > 0) state.counters["x_peer"] = s.program / peer_share;
-  }
+  const double share = measure_and_report(state, shown, "the intro");
+  if (share > 0 && peer_share > 0) state.counters["x_peer"] = share / peer_share;
 }
 
 // The emulator's settings: the fire at 70 Hz in a 640 x 400 window (mode 13h doubled), the
@@ -227,22 +240,15 @@ FIRE.COM
 )";
 
 void peer_window(benchmark::State& state, const fs::path& fire) {
-  const fs::path dir = fs::temp_directory_path() / ("plovika-bench-dos-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("plovika-bench-dos-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy_file(fire, dir / "FIRE.COM", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "dosbox.conf") << kDosboxConfig;
   const Shown shown{{"dosbox", "-conf", (dir / "dosbox.conf").string()},
                     {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
                     dir.string()};
-  for (auto _ : state) {
-    const Share s = measure(shown);
-    if (!s.ok) {
-      state.SkipWithError(("dosbox: " + s.why).c_str());
-      break;
-    }
-    report(state, s);
-    peer_share = s.program;
-  }
+  peer_share = measure_and_report(state, shown, "dosbox");
   fs::remove_all(dir);
 }
 

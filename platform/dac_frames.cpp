@@ -34,6 +34,13 @@ __m128i lane_gains(int32_t gain_left, int32_t gain_right) {
 __m128i centred(__m128i bytes) {
   return _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_xor_si128(bytes, _mm_set1_epi8(-128)));
 }
+
+// Eight frames at `out` from sixteen bytes already in the frames' sample order.
+void store_eight_frames(int16_t* out, __m128i bytes, __m128i gains) {
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, scale_lanes(centred(bytes), gains));
+  _mm_storeu_si128(o + 1, scale_lanes(centred(_mm_srli_si128(bytes, 8)), gains));
+}
 #endif
 
 }  // namespace
@@ -45,10 +52,7 @@ void dac_frames_mono(const uint8_t* bytes, size_t n, int32_t gain_left, int32_t 
   const __m128i gains = lane_gains(gain_left, gain_right);
   for (; i + 8 <= n; i += 8) {
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i twice = _mm_unpacklo_epi8(b, b);  // each byte for both sides
-    auto* o = reinterpret_cast<__m128i*>(out + 2 * i);
-    _mm_storeu_si128(o, scale_lanes(centred(twice), gains));
-    _mm_storeu_si128(o + 1, scale_lanes(centred(_mm_srli_si128(twice, 8)), gains));
+    store_eight_frames(out + 2 * i, _mm_unpacklo_epi8(b, b), gains);  // each byte for both sides
   }
 #endif
   for (; i < n; ++i) {
@@ -65,9 +69,7 @@ void dac_frames_stereo(const uint8_t* bytes, size_t n, int32_t gain_left, int32_
   for (; i + 8 <= n; i += 8) {
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
     b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));  // left byte first
-    auto* o = reinterpret_cast<__m128i*>(out + 2 * i);
-    _mm_storeu_si128(o, scale_lanes(centred(b), gains));
-    _mm_storeu_si128(o + 1, scale_lanes(centred(_mm_srli_si128(b, 8)), gains));
+    store_eight_frames(out + 2 * i, b, gains);
   }
 #endif
   for (; i < n; ++i) {
