@@ -14,6 +14,7 @@
 
 #include "host/picture_box.h"
 #include "host/video_pipe.h"
+#include "host/window_picture.h"
 #include "platform/machine.h"
 
 namespace plovika::host {
@@ -195,8 +196,8 @@ bool draws_on_processor(SDL_Renderer* renderer) {
 }
 
 // SDL's first choice, unless that is OpenGL drawn by the processor: there SDL's own software
-// renderer shows the same picture for about a third of the CPU time (the intro's fire in a
-// 960 x 720 window under Xvfb: some 17% of a core against 45 to 50%). A renderer named in the
+// renderer shows the same picture for three quarters of the CPU time (the intro's fire in a
+// 960 x 720 window under Xvfb: some 18% of a core against 24%). A renderer named in the
 // environment (SDL_RENDER_DRIVER) is always the one used.
 SDL_Renderer* create_renderer(SDL_Window* window) {
   SDL_Renderer* first = SDL_CreateRenderer(window, -1, 0);
@@ -251,6 +252,9 @@ bool WindowHost::open(std::string& error) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     while (scale > 1 && (scale * kBoxUnitW > usable.w || scale * kBoxUnitH > usable.h)) --scale;
   }
+  // SDL's renderers draw no depth, and Mesa's software rasteriser takes its fast path for
+  // rectangles only without a depth buffer (SDL asks for one by default).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   window_ = SDL_CreateWindow("PLOVIKA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              scale * kBoxUnitW, scale * kBoxUnitH,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -267,6 +271,7 @@ bool WindowHost::open(std::string& error) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  shown_ = std::make_unique<WindowPicture>(renderer_);
   x11_watch_ = std::make_unique<X11WindowWatch>(window_);
   SDL_StopTextInput();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -307,9 +312,10 @@ WindowHost::~WindowHost() {
     // The X window is no more, and SDL's teardown would wait for X to confirm it was hidden,
     // which never comes. The process is about to end; X frees the rest with the connection.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    (void)shown_.release();  // its texture too, with the renderer it belongs to
     return;
   }
-  if (source_) SDL_DestroyTexture(source_);
+  shown_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   x11_watch_.reset();  // before SDL lets go of its display
@@ -336,36 +342,17 @@ void WindowHost::frame(const Frame& f) {
   if (video_) video_->frame(picture_);  // the window shows it until the next retrace
 }
 
-bool WindowHost::prepare_texture(int box_w, int box_h) {
-  if (!source_ || source_w_ != picture_.width || source_h_ != picture_.height) {
-    if (source_) SDL_DestroyTexture(source_);
-    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                picture_.width, picture_.height);
-    if (!source_) return false;
-    source_w_ = picture_.width;
-    source_h_ = picture_.height;
-  }
-  // Whole multiples keep every pixel sharp; any other size is smoothed, so that rows and
-  // columns do not come out in two widths.
-  const bool whole = box_w % source_w_ == 0 && box_h % source_h_ == 0;
-  SDL_SetTextureScaleMode(source_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  return true;
-}
-
 void WindowHost::present() {
   if (!renderer_ || picture_.width <= 0 || picture_.height <= 0) return;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const ScreenRect place = picture_box(out_w, out_h, settings_.fit_scale);
-  const SDL_Rect box{place.x, place.y, place.w, place.h};
-  if (!prepare_texture(box.w, box.h)) return;
-  // Only the emulated picture goes up; the renderer scales it into the box as it draws.
-  SDL_UpdateTexture(source_, nullptr, picture_.rgb.data(), picture_.width * 3);
+  const ScreenRect box = picture_box(out_w, out_h, settings_.fit_scale);
   if (box.x > 0 || box.y > 0 || box.w < out_w || box.h < out_h) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);  // the borders around the box
   }
-  SDL_RenderCopy(renderer_, source_, nullptr, &box);
+  // Only the emulated picture goes up; the renderer scales it into the box as it draws.
+  shown_->draw(picture_, box);
   SDL_RenderPresent(renderer_);
 }
 

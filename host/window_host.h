@@ -18,7 +18,6 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
-struct SDL_Texture;
 struct SDL_KeyboardEvent;
 
 namespace plovika {
@@ -35,6 +34,7 @@ bool window_available();
 std::string sound_device_problem();
 
 class VideoPipe;
+class WindowPicture;
 
 class WindowHost : public Host {
  public:
@@ -69,8 +69,6 @@ class WindowHost : public Host {
   void hold_to_real_time(Time now, std::chrono::nanoseconds slack = {});
   void hold_audio_lead();
   void present();
-  // The streaming texture for the picture's size, with the scaling the box needs.
-  bool prepare_texture(int box_w, int box_h);
 
   Machine& m_;
   const HostSettings& settings_;
@@ -78,8 +76,7 @@ class WindowHost : public Host {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* source_ = nullptr;  // the picture as the VGA gives it
-  int source_w_ = 0, source_h_ = 0;
+  std::unique_ptr<WindowPicture> shown_;  // the picture on the renderer
   Picture picture_;
   bool fullscreen_ = false;
   bool closed_ = false;

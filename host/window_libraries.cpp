@@ -99,6 +99,10 @@ PLOVIKA_FORWARD(sdl, SDL_Renderer*, SDL_CreateRenderer,
 PLOVIKA_FORWARD(sdl, int, SDL_GetRendererInfo, (SDL_Renderer * renderer, SDL_RendererInfo* info),
                 (renderer, info), -1)
 PLOVIKA_FORWARD(sdl, void*, SDL_GL_GetProcAddress, (const char* proc), (proc), nullptr)
+PLOVIKA_FORWARD(sdl, int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value), -1)
+PLOVIKA_FORWARD(sdl, int, SDL_GL_BindTexture, (SDL_Texture * texture, float* texw, float* texh),
+                (texture, texw, texh), -1)
+PLOVIKA_FORWARD(sdl, int, SDL_GL_UnbindTexture, (SDL_Texture * texture), (texture), -1)
 PLOVIKA_FORWARD(sdl, void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer), void())
 PLOVIKA_FORWARD(sdl, int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
                 (renderer, w, h), -1)
@@ -110,6 +114,10 @@ PLOVIKA_FORWARD(sdl, int, SDL_RenderCopy,
                 (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* src,
                  const SDL_Rect* dst),
                 (renderer, texture, src, dst), -1)
+PLOVIKA_FORWARD(sdl, int, SDL_RenderGeometry,
+                (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Vertex* vertices,
+                 int num_vertices, const int* indices, int num_indices),
+                (renderer, texture, vertices, num_vertices, indices, num_indices), -1)
 PLOVIKA_FORWARD(sdl, void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer), void())
 
 PLOVIKA_FORWARD(sdl, SDL_Texture*, SDL_CreateTexture,
@@ -118,9 +126,10 @@ PLOVIKA_FORWARD(sdl, SDL_Texture*, SDL_CreateTexture,
 PLOVIKA_FORWARD(sdl, void, SDL_DestroyTexture, (SDL_Texture * texture), (texture), void())
 PLOVIKA_FORWARD(sdl, int, SDL_SetTextureScaleMode, (SDL_Texture * texture, SDL_ScaleMode mode),
                 (texture, mode), -1)
-PLOVIKA_FORWARD(sdl, int, SDL_UpdateTexture,
-                (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
+PLOVIKA_FORWARD(sdl, int, SDL_LockTexture,
+                (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
                 (texture, rect, pixels, pitch), -1)
+PLOVIKA_FORWARD(sdl, void, SDL_UnlockTexture, (SDL_Texture * texture), (texture), void())
 
 // Only ever called for a window SDL opened on X11, by which time SDL has Xlib loaded.
 PLOVIKA_FORWARD(xlib, XErrorHandler, XSetErrorHandler, (XErrorHandler handler), (handler),
