@@ -264,7 +264,7 @@ bool WindowHost::open(std::string& error) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // Mesa's software rasteriser splits each frame over a thread per core, and on an otherwise
   // idle machine the threads cost more in waking each other than the drawing saves: one thread
-  // draws the picture for about two thirds of the CPU time. A setting in the environment wins.
+  // draws the picture for about half the CPU time. A setting in the environment wins.
   setenv("LP_NUM_THREADS", "1", 0);
   if (window_) renderer_ = create_renderer(window_);
   if (!renderer_) {
