@@ -5,11 +5,10 @@
 // out first-fit from the conventional memory arena, as DOS does.
 #pragma once
 
-#include <array>
-#include <cstdlib>
-#include <memory>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace plovika {
