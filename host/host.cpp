@@ -2,8 +2,7 @@
 // signal ends the run.
 #include "host/host.h"
 
-#include <cstdio>
-
+#include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
 
@@ -18,8 +17,7 @@ std::vector<AudioSource> fitted_cards(Machine& m) {
 
 void Host::console(std::string_view utf8) {
   progress_.clear();
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
+  write_standard_output(utf8);
 }
 
 void Host::stop_if_signalled() {

@@ -8,6 +8,7 @@
 
 #include "host/headless_host.h"
 #include "host/program_run.h"
+#include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "host/text_screen.h"
 #include "host/window_host.h"
@@ -74,7 +75,9 @@ int run(int argc, char** argv, const std::function<void(Machine&)>& program,
     settings->config.time_of_day = local_time_of_day();
   }
   try {
-    return run_with(std::move(settings->config), kind, settings->host, program, options);
+    const int status = run_with(std::move(settings->config), kind, settings->host, program,
+                                options);
+    return finish_standard_output("plovika", status);
   } catch (const std::exception& e) {
     // The host is gone by now (window closed, files flushed); say what happened and end.
     std::fprintf(stderr, "plovika: stopped by an internal error: %s\n", e.what());

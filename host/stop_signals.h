@@ -6,8 +6,9 @@
 
 namespace plovika::host {
 
-// Catches the three signals while it lives (scopes may nest; the outermost one clears what
-// was caught before and puts the previous handlers back).
+// Catches the three signals while it lives, but for one that is ignored when it starts
+// (scopes may nest; the outermost one clears what was caught before and puts the previous
+// handlers back).
 class StopSignals {
  public:
   StopSignals();

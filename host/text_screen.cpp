@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/standard_streams.h"
 #include "platform/cp437.h"
 
 namespace plovika::host {
@@ -82,8 +83,7 @@ void print_text_screen(const Vga& vga) {
   if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
   const TextColours colours = text_colours_for(isatty(STDOUT_FILENO), std::getenv("NO_COLOR"));
   std::string text = format_text_screen(capture_text_screen(vga), vga.cursor(0).row, colours);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  write_standard_output(text);
 }
 
 }  // namespace plovika::host

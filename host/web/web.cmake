@@ -27,7 +27,8 @@ foreach(dir platform sound sound/sb sound/gus sound/system host/web)
   list(APPEND web_sources ${dir_sources})
 endforeach()
 foreach(file host.cpp key_board.cpp key_feeder.cpp key_script.cpp line_mixer.cpp
-             program_run.cpp progress_line.cpp rate_converter.cpp settings.cpp stop_signals.cpp)
+             program_run.cpp progress_line.cpp rate_converter.cpp settings.cpp
+             standard_streams.cpp stop_signals.cpp)
   list(APPEND web_sources ${CMAKE_SOURCE_DIR}/host/${file})
 endforeach()
 list(FILTER web_sources EXCLUDE REGEX "/(platform|sound)/.*main[^/]*\\.cpp$")

@@ -93,6 +93,50 @@ TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
   }
 }
 
+// Standard input, output or error closed, or standard output full: the files are whole and hold
+// nothing of the screen's text, and text that could not be written is said in one line with
+// status 1, as for any output.
+TEST_F(ExitFiles, ClosedOrFullStandardStreamsLeaveWholeFiles) {
+  auto env = Env("60");
+  env["PLOVIKA_KEYS"] = "3:space 6:esc";  // an end of its own, so the end screen is printed too
+  for (const auto& streams : test_support::kStandardStreams) {
+    fs::remove_all(out());
+    fs::create_directories(out());
+    Outcome o = test_support::run_process(kExe, {}, env, PLOVIKA_BINARY_DIR, dir_.string(),
+                                          streams.in_child());
+    EXPECT_EQ(o.status, streams.output_error ? 1 : 0) << streams.name << ": " << o.err;
+    if (streams.output_error && streams.error_open()) {
+      EXPECT_NE(o.err.find("plovika: cannot write to standard output: " +
+                           std::string(streams.output_error) + "\n"),
+                std::string::npos)
+          << streams.name << ": " << o.err;
+    }
+    const std::string wav = test_support::slurp(out() + "/audio.wav");
+    EXPECT_EQ(wav.find("Detected"), std::string::npos) << streams.name;
+    EXPECT_EQ(test_support::wav_problem(out() + "/audio.wav"), "") << streams.name;
+    ExpectWholeFiles(streams.name);
+  }
+}
+
+// A stop signal ignored when the run starts (nohup, a background job of a script) stays
+// ignored: the run goes on to its own end.
+TEST_F(ExitFiles, IgnoredStopSignalsStayIgnored) {
+  for (const auto& signal : test_support::kStopSignals) {
+    fs::remove_all(out());
+    fs::create_directories(out());
+    auto started = test_support::start_process(kExe, {}, Env("300"), PLOVIKA_BINARY_DIR,
+                                               dir_.string(),
+                                               test_support::ignoring(signal.number));
+    ASSERT_TRUE(test_support::wait_until(started, [&] { return temporary_audio_size(out()) > 0; }))
+        << signal.number;
+    kill(started.pid, signal.number);
+    Outcome o = test_support::finish_process(started);
+    EXPECT_EQ(o.status, 124) << signal.number << ": " << o.err;  // the time limit ended it
+    EXPECT_NE(o.err.find("wrote audio.wav (300.0 s)"), std::string::npos) << o.err;
+    ExpectWholeFiles("signal " + std::to_string(signal.number));
+  }
+}
+
 // The output folder on a small file system: full from the start, or filled by the audio after
 // the first frames were saved.
 TEST_F(ExitFiles, AFullDiskEndsWithOneLineAndNothingCutShort) {

@@ -316,13 +316,70 @@ TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
   EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{});
 }
 
-// A device that is always full: the one line names it and the reason, and the status is 1.
+// Standard input, output or error closed, or standard output full, for each way the player
+// writes: the WAV file is whole and holds no trace, the trace is whole where it can be written,
+// and standard output that cannot be is named in one line with status 1.
+TEST(PlayCommand, ClosedOrFullStandardStreamsLeaveWholeFiles) {
+  test::TempModule file(quick_song());
+  const std::vector<std::string> song = {file.dir() + "/" + file.name(), "--card", "sb",
+                                         "--rate", "8000"};
+  const std::string wav = file.dir() + "/out.wav";
+  struct Way {
+    std::vector<std::string> args;
+    const char* output_failure;  // the line's start when standard output cannot be written
+  } ways[] = {
+      {{"--wav", wav}, nullptr},
+      {{"--trace", "--wav", wav}, "cannot write to standard output: "},
+      {{"--trace"}, "cannot write to standard output: "},
+      {{"--wav", "-"}, "cannot write the WAV to standard output: "},
+  };
+  auto run = [&](const Way& way, const std::function<void()>& in_child) {
+    std::vector<std::string> args = song;
+    args.insert(args.end(), way.args.begin(), way.args.end());
+    std::filesystem::remove(wav);
+    return test_support::run_process(kPlayCommand, args, {}, file.dir(), file.dir(), in_child);
+  };
+  for (const Way& way : ways) {
+    const bool to_file = way.args.back() == wav;
+    const Outcome usual = run(way, {});
+    ASSERT_EQ(usual.status, 0) << usual.err;
+    const std::string usual_wav = to_file ? slurp(wav) : "";
+    for (const auto& streams : test_support::kStandardStreams) {
+      std::string what = streams.name;
+      for (const std::string& arg : way.args) what += " " + arg;
+      const Outcome o = run(way, streams.in_child());
+      const bool fails = way.output_failure && streams.output_error;
+      EXPECT_EQ(o.status, fails ? 1 : 0) << what << ": " << o.err;
+      if (streams.error_open()) {
+        const std::string line = fails ? "plovika-play: " + std::string(way.output_failure) +
+                                             streams.output_error + "\n"
+                                       : "";
+        EXPECT_EQ(o.err, line) << what;
+      }
+      if (!streams.output_error) {
+        EXPECT_EQ(o.out, usual.out) << what;
+      }
+      if (!to_file) continue;
+      EXPECT_EQ(test_support::wav_problem(wav), "") << what;
+      EXPECT_TRUE(slurp(wav) == usual_wav) << what;  // nothing but the music
+    }
+  }
+}
+
+// A device that is always full, as the WAV file or as the help's standard output: the one
+// line names it and the reason, and the status is 1.
 TEST(PlayCommand, AFullOutputIsNamedWithTheReason) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   test::TempModule file(quick_song());
   Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --wav /dev/full");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "plovika-play: cannot write /dev/full: No space left on device\n");
+  for (const char* text : {"--help", "--version"}) {
+    o = test_support::run_process(kPlayCommand, {text}, {}, file.dir(), file.dir(),
+                                  test_support::output_on_full_device);
+    EXPECT_EQ(o.status, 1) << text;
+    EXPECT_EQ(o.err, "plovika-play: cannot write to standard output: No space left on device\n");
+  }
 }
 
 // Ten positions of 64 rows at speed 31 and 32 beats a minute: nearly half an hour of music,
@@ -363,6 +420,30 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
       EXPECT_TRUE(test_support::decodes_to_its_end(wav)) << what;
       EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{}) << what;
     }
+  }
+}
+
+// A stop signal ignored when the player starts (nohup, a background job of a script) stays
+// ignored: the render goes on to its end and the WAV holds all of it.
+TEST(PlayCommand, IgnoredStopSignalsStayIgnored) {
+  test::TempModule file(long_song());
+  const std::string wav = file.dir() + "/out.wav";
+  for (const auto& signal : test_support::kStopSignals) {
+    std::filesystem::remove(wav);
+    auto started = test_support::start_process(
+        kPlayCommand,
+        {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--seconds", "600",
+         "--wav", wav},
+        {}, file.dir(), file.dir(), test_support::ignoring(signal.number));
+    ASSERT_TRUE(test_support::wait_until(started, [&] {
+      return test_support::temporary_size(file.dir(), "out.wav") > 0;
+    })) << signal.number;
+    kill(started.pid, signal.number);
+    test_support::Outcome o = test_support::finish_process(started);
+    EXPECT_EQ(o.status, 0) << signal.number << ": " << o.err;
+    EXPECT_EQ(test_support::wav_problem(wav), "") << signal.number;
+    const test_support::WavEnd end = test_support::read_wav_end(wav, 1);
+    EXPECT_NEAR(end.data_bytes / 4.0 / end.rate, 600, 0.1) << signal.number;
   }
 }
 

@@ -4,6 +4,7 @@
 // does something to it, or typed at on a terminal.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -69,10 +71,12 @@ struct Started {
   std::string out_path, err_path;
 };
 
-// `scratch` is a folder for the captured output.
+// `scratch` is a folder for the captured output. `in_child`, when given, runs in the child just
+// before the program starts, to hand it closed or other descriptors, or signals ignored.
 inline Started start_process(const std::string& program, const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& env,
-                             const std::string& cwd, const std::string& scratch) {
+                             const std::string& cwd, const std::string& scratch,
+                             const std::function<void()>& in_child = {}) {
   Started started{-1, scratch + "/stdout", scratch + "/stderr"};
   const Command command{program, args, env, cwd};
   started.pid = fork();
@@ -81,6 +85,7 @@ inline Started start_process(const std::string& program, const std::vector<std::
         !freopen(started.err_path.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) {
       _exit(99);
     }
+    if (in_child) in_child();
     exec_command(command);
   }
   return started;
@@ -146,10 +151,47 @@ struct StopSignalCase {
 };
 inline constexpr StopSignalCase kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
 
+// For a child: `signal` ignored, as nohup or a shell's background job hands it on.
+inline std::function<void()> ignoring(int signal) {
+  return [signal] { ::signal(signal, SIG_IGN); };
+}
+
+// In a child: standard output on a device that is always full.
+inline void output_on_full_device() { dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); }
+
+// Standard descriptors handed to a program some other way than a shell usually does: closed,
+// or standard output on a device that is always full.
+struct StandardStreams {
+  const char* name;
+  std::vector<int> closed;
+  bool full_output;
+  const char* output_error;  // why a write to standard output then fails, or null
+
+  bool error_open() const {
+    return std::find(closed.begin(), closed.end(), STDERR_FILENO) == closed.end();
+  }
+  // Done in the child, after its descriptors were set up as usual.
+  std::function<void()> in_child() const {
+    return [this] {
+      if (full_output) output_on_full_device();
+      for (int fd : closed) close(fd);
+    };
+  }
+};
+inline const StandardStreams kStandardStreams[] = {
+    {"standard input closed", {STDIN_FILENO}, false, nullptr},
+    {"standard output closed", {STDOUT_FILENO}, false, "Bad file descriptor"},
+    {"standard error closed", {STDERR_FILENO}, false, nullptr},
+    {"all three closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, false,
+     "Bad file descriptor"},
+    {"standard output full", {}, true, "No space left on device"},
+};
+
 inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env, const std::string& cwd,
-                           const std::string& scratch) {
-  return finish_process(start_process(program, args, env, cwd, scratch));
+                           const std::string& scratch,
+                           const std::function<void()>& in_child = {}) {
+  return finish_process(start_process(program, args, env, cwd, scratch, in_child));
 }
 
 // Forks a child on a terminal of its own whose output goes out as written (without the

@@ -14,6 +14,7 @@
 
 #include "host/run.h"
 #include "host/settings.h"
+#include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "host/window_host.h"
 #include "sound/system/music.h"
@@ -222,11 +223,11 @@ int play_main(int argc, char** argv) {
   auto options = parse_options(args, error);
   if (!options) return usage_error(error);
   if (options->help) {
-    std::fputs(usage_text(), stdout);
+    host::write_standard_output(usage_text());
     return 0;
   }
   if (options->version) {
-    std::printf("plovika-play %s\n", PLOVIKA_VERSION);
+    host::write_standard_output("plovika-play " PLOVIKA_VERSION "\n");
     return 0;
   }
   return play_list(*options);
@@ -236,9 +237,11 @@ int play_main(int argc, char** argv) {
 }  // namespace plovika::play
 
 int main(int argc, char** argv) {
+  plovika::host::fill_closed_standard_descriptors();
   // Caught here so that the stack unwinds and the terminal is given back on this exit too.
   try {
-    return plovika::play::play_main(argc, argv);
+    const int status = plovika::play::play_main(argc, argv);
+    return plovika::host::finish_standard_output("plovika-play", status);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "plovika-play: internal error: %s\n", e.what());
     return 70;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
@@ -55,7 +56,10 @@ class Watcher {
     // A song whose player stopped at its end starts again from the top.
     if (looping_ && song_.position().song_ended) song_.jump_to(0);
     const SongPosition at = song_.position();
-    if (trace_) trace_->tick(song_);
+    if (trace_) {
+      trace_->tick(song_);
+      host::note_standard_output();
+    }
     order_ = at.order;
     row_ = at.row;
   }
