@@ -20,7 +20,8 @@ struct RunOptions {
 // Returns ProgramExit's status (0 when the program returns), 124 when the time limit passed,
 // 0 when the window was closed, 2 for a malformed setting (with a message on stderr), 1 when
 // the host could not be set up or an output could not be written, 70 after an internal error
-// (the host is closed first), and 128 + the signal's number after SIGINT, SIGTERM or SIGHUP.
+// (the host is closed first), and 128 + the signal's number after SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE.
 int run(int argc, char** argv, const std::function<void(Machine&)>& program,
         RunOptions options = {});
 

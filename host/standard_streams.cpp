@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,7 +42,8 @@ void note_standard_output() {
 int finish_standard_output(const char* program, int status) {
   errno = 0;
   if (std::fflush(stdout) != 0) note_standard_output();
-  if (output_error.empty()) return status;
+  // A reader that went away ended the run; the shell's status for SIGPIPE says so.
+  if (output_error.empty() || stop_signal() == SIGPIPE) return status;
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
                output_error.c_str());
   return stop_signal() != 0 ? status : kExitHostFailed;

@@ -23,7 +23,8 @@ void note_standard_output();
 
 // At the program's end: flushes standard output, and when a write to it failed, says so in
 // one line on standard error starting with `program` and returns 1, or `status` unchanged
-// when a stop signal ended the run. Otherwise returns `status`.
+// when a stop signal ended the run (and without the line when the reader went away).
+// Otherwise returns `status`.
 int finish_standard_output(const char* program, int status);
 
 }  // namespace plovika::host

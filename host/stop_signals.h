@@ -1,12 +1,13 @@
 // SIGINT, SIGTERM and SIGHUP end a run as its own end would: the machine stops at its next
 // step of time, every output is completed or removed and the terminal left as it was, and the
-// program exits with the status a shell reports for the signal. A handler can only set a flag;
-// the run looks at it as time goes by.
+// program exits with the status a shell reports for the signal. So does SIGPIPE, when the
+// reader of standard output went away (`| head`). A handler can only set a flag; the run looks
+// at it as time goes by.
 #pragma once
 
 namespace plovika::host {
 
-// Catches the three signals while it lives, but for one that is ignored when it starts
+// Catches the four signals while it lives, but for one that is ignored when it starts
 // (scopes may nest; the outermost one clears what was caught before and puts the previous
 // handlers back).
 class StopSignals {
@@ -21,7 +22,7 @@ class StopSignals {
 int stop_signal();
 
 // What a shell reports for a program that `signal` ended: 128 + its number (130 for SIGINT,
-// 143 for SIGTERM, 129 for SIGHUP).
+// 143 for SIGTERM, 129 for SIGHUP, 141 for SIGPIPE).
 inline int signal_exit_status(int signal) { return 128 + signal; }
 
 }  // namespace plovika::host

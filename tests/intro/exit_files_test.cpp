@@ -118,6 +118,16 @@ TEST_F(ExitFiles, ClosedOrFullStandardStreamsLeaveWholeFiles) {
   }
 }
 
+// A reader of standard output that goes away (`| head`) ends the run as a stop signal does.
+TEST_F(ExitFiles, AReaderThatGoesAwayEndsTheRunWithWholeFiles) {
+  Outcome o = test_support::run_process(kExe, {}, Env("300"), PLOVIKA_BINARY_DIR, dir_.string(),
+                                        test_support::output_without_reader);
+  EXPECT_EQ(o.status, 141) << o.err;
+  EXPECT_EQ(o.err.find("cannot write"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::exists(out() + "/audio.wav"));
+  ExpectWholeFiles("no reader");
+}
+
 // A stop signal ignored when the run starts (nohup, a background job of a script) stays
 // ignored: the run goes on to its own end.
 TEST_F(ExitFiles, IgnoredStopSignalsStayIgnored) {

@@ -423,6 +423,20 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
   }
 }
 
+// A reader of the trace that goes away (`| head`) ends the play as a stop signal does: the WAV
+// holds what was played, whole, under its own name.
+TEST(PlayCommand, AReaderThatGoesAwayEndsThePlayWithAWholeWav) {
+  test::TempModule file(long_song());
+  const std::string wav = file.dir() + "/out.wav";
+  const Outcome o = test_support::run_process(
+      kPlayCommand, {file.dir() + "/" + file.name(), "--card", "sb", "--trace", "--wav", wav}, {},
+      file.dir(), file.dir(), test_support::output_without_reader);
+  EXPECT_EQ(o.status, 141) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(test_support::wav_problem(wav), "");
+  EXPECT_EQ(test_support::leftovers(file.dir()), std::vector<std::string>{});
+}
+
 // A stop signal ignored when the player starts (nohup, a background job of a script) stays
 // ignored: the render goes on to its end and the WAV holds all of it.
 TEST(PlayCommand, IgnoredStopSignalsStayIgnored) {

@@ -159,6 +159,15 @@ inline std::function<void()> ignoring(int signal) {
 // In a child: standard output on a device that is always full.
 inline void output_on_full_device() { dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); }
 
+// In a child: standard output on a pipe whose reader went away.
+inline void output_without_reader() {
+  int ends[2];
+  if (pipe(ends) != 0) _exit(99);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[0]);
+  close(ends[1]);
+}
+
 // Standard descriptors handed to a program some other way than a shell usually does: closed,
 // or standard output on a device that is always full.
 struct StandardStreams {

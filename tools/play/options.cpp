@@ -233,7 +233,8 @@ sound; other host settings are read as for the intro.
 exit status: 0 played; 1 a file is missing, unreadable, not a regular file or not a module
 it can load (the other files still play), there is no sound device, or the output could not
 be written (or is the module itself); 2 a mistake on the command line; 70 an internal error;
-130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (the WAV file holds what was played).
+130, 143, 129 or 141 after SIGINT, SIGTERM, SIGHUP or SIGPIPE (the WAV file holds what was
+played).
 )";
 }
 
