@@ -134,7 +134,7 @@ TEST(PlayCommand, AModuleCutInItsSampleDataPlaysWithAWarning) {
   EXPECT_EQ(quiet.err, "");
 }
 
-// At the default rate, the card's rate nearest to 22,000 Hz, which --help names.
+// At the default rate, the rate the card plays for 22,000 Hz, which --help names.
 TEST(PlayCommand, RendersTheFirstPassToWav) {
   test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
@@ -143,7 +143,7 @@ TEST(PlayCommand, RendersTheFirstPassToWav) {
     const char* card;
     uint32_t rate;
     const char* in_help;
-  } cases[] = {{"sbpro", 21739, "21,739 Hz (sbpro)"}, {"sb", 22222, "22,222 Hz (sb)"}};
+  } cases[] = {{"sbpro", 22727, "22,727 Hz (sbpro)"}, {"sb", 22222, "22,222 Hz (sb)"}};
   for (const Case& c : cases) {
     EXPECT_NE(help.find(c.in_help), std::string::npos) << help;
     std::string wav = file.dir() + "/out.wav";

@@ -181,7 +181,7 @@ TEST(PlayList, VersionAndTheRealRate) {
   EXPECT_EQ(line_count(version.out), 1);
   Outcome rounded = run_play(file.dir(), song + " --card sbpro --rate 22000 --wav /dev/null");
   EXPECT_EQ(rounded.status, 0);
-  EXPECT_NE(rounded.err.find("plays --rate 22000 as 21739 Hz"), std::string::npos) << rounded.err;
+  EXPECT_NE(rounded.err.find("plays --rate 22000 as 22727 Hz"), std::string::npos) << rounded.err;
   Outcome exact = run_play(file.dir(), song + " --card sb --rate 10000 --wav /dev/null");
   EXPECT_EQ(exact.err, "");
   // On a terminal the default is answered too, and the status line ends with the card's rate.

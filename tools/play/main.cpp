@@ -175,8 +175,8 @@ std::optional<host::HostSettings> live_settings(const Options& o, int& status) {
 // The card's rate, when it is not the one asked for.
 void say_card_rate(const Options& o) {
   if (o.rate == o.asked_rate || !(o.rate_given || isatty(STDERR_FILENO))) return;
-  std::fprintf(stderr, "plovika-play: the Sound Blaster plays --rate %u as %u Hz, the nearest "
-               "of its rates (1,000,000 / (256 - time constant))\n", o.asked_rate, o.rate);
+  std::fprintf(stderr, "plovika-play: the Sound Blaster plays --rate %u as %u Hz, one of "
+               "its rates (1,000,000 / (256 - time constant))\n", o.asked_rate, o.rate);
 }
 
 // One file of the playlist: checked, then played or rendered.

@@ -68,7 +68,7 @@ std::vector<uint16_t> card_rates(SoundCard card) {
 }
 
 // The rate the card plays nearest to `rate`.
-uint16_t nearest_card_rate(SoundCard card, uint16_t rate) {
+uint16_t nearest_card_rate(SoundCard card, int rate) {
   uint16_t nearest = 0;
   // A tie goes to the higher rate, as the card's own rounding does.
   for (uint16_t r : card_rates(card)) {
@@ -185,7 +185,15 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
     o.asked_rate = static_cast<uint16_t>(n);
   }
-  o.rate = is_sound_blaster(o.card) ? nearest_card_rate(o.card, o.asked_rate) : o.asked_rate;
+  // The rate the card plays when set to the rate asked for, so the player sounds at the rate
+  // the card always gave it; only a rate whose card rate is out of the mixer's reach moves
+  // to the nearest one in reach.
+  if (is_sound_blaster(o.card)) {
+    o.rate = nearest_card_rate(
+        o.card, static_cast<int>(sound_blaster_output_rate(o.card, o.asked_rate)));
+  } else {
+    o.rate = o.asked_rate;
+  }
   return o;
 }
 
@@ -222,9 +230,9 @@ options:
   --rate HZ             Sound Blaster rate, 4000 to 26265 Hz (sb) or 27903 Hz (sbpro).
                         The card plays 1,000,000 / (256 - time constant) bytes a second,
                         two a frame on sbpro, so it has only some rates: the player mixes
-                        at the one nearest to HZ, which keeps the notes in tune. Default
-                        22000: the card plays 22,222 Hz (sb) or 21,739 Hz (sbpro). Not for
-                        gus.
+                        at the one the card plays for HZ, which keeps the notes in tune.
+                        Default 22000: the card plays 22,222 Hz (sb) or 22,727 Hz (sbpro).
+                        Not for gus.
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing; - writes it to standard output. One file only.
