@@ -69,8 +69,8 @@ inline std::vector<std::string> module_set(const std::string& play, const std::s
 }
 
 // plovika-play rendering `m` the way the player benchmarks compare it with xmp: the Sound
-// Blaster Pro at 22,000 Hz (22,727 Hz stereo), and xmp at 22,050 Hz mono without
-// interpolation.
+// Blaster Pro at 22,000 Hz (which the card plays as 22,727 Hz stereo), and xmp at 22,050 Hz
+// mono without interpolation.
 inline std::vector<std::string> play_command(const std::string& play, const std::string& m,
                                              const std::string& wav) {
   return {play, m, "--card", "sbpro", "--rate", "22000", "--wav", wav};

@@ -1,9 +1,10 @@
 // plovika-play --wav against two module players, xmp and openmpt123, rendering the same
 // modules to WAV without interpolation, one tool after the other in one run: plovika-play on
-// the Sound Blaster Pro at 22,000 Hz (22,727 Hz stereo), xmp at 22,050 Hz mono, openmpt123 at
-// 22,050 Hz mono. Each iteration renders the whole set; each tool reports wall time, the CPU
-// time of the renders (user and system), instructions where the processor counts them for us,
-// and at the end the ratios of CPU time and instructions against xmp.
+// the Sound Blaster Pro at 22,000 Hz (which the card plays as 22,727 Hz stereo), xmp at
+// 22,050 Hz mono, openmpt123 at 22,050 Hz mono. Each iteration renders the whole set; each
+// tool reports wall time, the CPU time of the renders (user and system), instructions where
+// the processor counts them for us, and at the end the ratios of CPU time and instructions
+// against xmp.
 //
 // The set is the one bench/module_set.h finds. The ratios include the peak resident memory
 // of the largest render of each tool.

@@ -89,7 +89,7 @@ TEST(PlayCommand, CommandLineMistakesGetStatus2) {
 }
 
 // A refused value is answered with the rule it breaks, the card's real top rate included: the
-// time constant rounds, so the card may play faster than the rate asked for.
+// card plays only some rates, and the nearest to the highest rate asked for may lie below it.
 TEST(PlayCommand, RefusalsStateTheRule) {
   test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
@@ -97,10 +97,10 @@ TEST(PlayCommand, RefusalsStateTheRule) {
     std::string args;
     const char* rule;
   } cases[] = {
-      {song + " --card sbpro --rate 100000", "from 4000 to 27903 for this card (which then plays at most 29411"},
+      {song + " --card sbpro --rate 100000", "from 4000 to 27903 for this card (which then plays at most 27777"},
       {song + " --card sbpro --rate 27904", "27903"},
       {song + " --card sb --rate 27000", "from 4000 to 26265 for this card (which then plays "
-                                         "at most 26315"},
+                                         "at most 25641"},
       {song + " --card sbpro --rate 22000.5", "whole number"},
       {song + " --seconds 1e9", "at most 86400"},
   };
@@ -134,14 +134,18 @@ TEST(PlayCommand, AModuleCutInItsSampleDataPlaysWithAWarning) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// At the default rate, the rate the card plays for 22,000 Hz, which --help names.
 TEST(PlayCommand, RendersTheFirstPassToWav) {
   test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
+  const std::string help = run_play(file.dir(), "--help").out;
   struct Case {
     const char* card;
     uint32_t rate;
-  } cases[] = {{"sbpro", 22727}, {"sb", 22222}};
+    const char* in_help;
+  } cases[] = {{"sbpro", 22727, "22,727 Hz (sbpro)"}, {"sb", 22222, "22,222 Hz (sb)"}};
   for (const Case& c : cases) {
+    EXPECT_NE(help.find(c.in_help), std::string::npos) << help;
     std::string wav = file.dir() + "/out.wav";
     Outcome o = run_play(file.dir(), song + " --card " + c.card + " --wav " + wav);
     ASSERT_EQ(o.status, 0) << o.err;

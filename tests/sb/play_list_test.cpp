@@ -170,6 +170,8 @@ TEST(PlayList, StartAtAPosition) {
       << past.err;
 }
 
+// The card plays only some rates: one asked for that it does not play is answered with the
+// one it plays, in a line before the play and on the status line.
 TEST(PlayList, VersionAndTheRealRate) {
   test::TempModule file(quick_song());
   const std::string song = file.dir() + "/" + file.name();
@@ -182,6 +184,13 @@ TEST(PlayList, VersionAndTheRealRate) {
   EXPECT_NE(rounded.err.find("plays --rate 22000 as 22727 Hz"), std::string::npos) << rounded.err;
   Outcome exact = run_play(file.dir(), song + " --card sb --rate 10000 --wav /dev/null");
   EXPECT_EQ(exact.err, "");
+  // On a terminal the default is answered too, and the status line ends with the card's rate.
+  TerminalOutcome live = play_on_terminal({song, "--card", "sb"}, {}, file.dir());
+  EXPECT_EQ(live.status, 0) << live.out;
+  EXPECT_NE(live.out.find("plays --rate 22000 as 22222 Hz"), std::string::npos) << live.out;
+  const size_t status_line = live.out.find("position 1/1");
+  ASSERT_NE(status_line, std::string::npos) << live.out;
+  EXPECT_NE(live.out.find("  22222 Hz", status_line), std::string::npos) << live.out;
 }
 
 // --wav - writes to standard output exactly the file --wav FILE writes, header included.

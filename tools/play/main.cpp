@@ -17,7 +17,6 @@
 #include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "host/window_host.h"
-#include "sound/system/music.h"
 #include "tools/play/module_check.h"
 #include "tools/play/options.h"
 #include "tools/play/play.h"
@@ -174,13 +173,11 @@ std::optional<host::HostSettings> live_settings(const Options& o, int& status) {
   return settings->host;
 }
 
-// The card's real rate, when it is not the one asked for.
+// The card's rate, when it is not the one asked for.
 void say_card_rate(const Options& o) {
-  if (!is_sound_blaster(o.card)) return;
-  const uint32_t real = sound_blaster_output_rate(o.card, o.rate);
-  if (real == o.rate || !(o.rate_given || isatty(STDERR_FILENO))) return;
-  std::fprintf(stderr, "plovika-play: the Sound Blaster plays --rate %u as %u Hz (1,000,000 / "
-               "(256 - its time constant))\n", o.rate, real);
+  if (o.rate == o.asked_rate || !(o.rate_given || isatty(STDERR_FILENO))) return;
+  std::fprintf(stderr, "plovika-play: the Sound Blaster plays --rate %u as %u Hz, one of "
+               "its rates (1,000,000 / (256 - time constant))\n", o.asked_rate, o.rate);
 }
 
 // One file of the playlist: checked, then played or rendered.

@@ -1,8 +1,10 @@
 #include "tools/play/options.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "sound/module_format.h"
 #include "sound/system/music.h"
@@ -50,20 +52,35 @@ uint16_t max_rate(SoundCard card) {
 
 namespace {
 
-uint32_t max_card_rate(SoundCard card) {
-  // The time constant rounds, so the highest rate the card plays need not come from the
-  // highest rate asked for.
-  uint32_t most = 0;
+// The rates the card plays exactly that the player can mix at, from the lowest: those a rate
+// in range gives, and that give themselves back when asked for. Mixed at one of them, the
+// steps through the samples and the card agree, and the notes are in tune.
+std::vector<uint16_t> card_rates(SoundCard card) {
+  std::vector<uint16_t> rates;
   for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
-    most = std::max(most, sound_blaster_output_rate(card, static_cast<uint16_t>(rate)));
+    const uint32_t played = sound_blaster_output_rate(card, static_cast<uint16_t>(rate));
+    if (played > max_rate(card) || (!rates.empty() && played == rates.back())) continue;
+    if (sound_blaster_output_rate(card, static_cast<uint16_t>(played)) == played) {
+      rates.push_back(static_cast<uint16_t>(played));
+    }
   }
-  return most;
+  return rates;
+}
+
+// The rate the card plays nearest to `rate`.
+uint16_t nearest_card_rate(SoundCard card, int rate) {
+  uint16_t nearest = 0;
+  // A tie goes to the higher rate, as the card's own rounding does.
+  for (uint16_t r : card_rates(card)) {
+    if (std::abs(r - rate) <= std::abs(nearest - rate)) nearest = r;
+  }
+  return nearest;
 }
 
 std::string rate_rule(SoundCard card) {
   return "--rate takes a whole number of Hz from " + std::to_string(kMinRate) + " to " +
          std::to_string(max_rate(card)) + " for this card (which then plays at most " +
-         std::to_string(max_card_rate(card)) + " Hz)";
+         std::to_string(card_rates(card).back()) + " Hz)";
 }
 
 // What is wrong with the options taken together; empty when nothing.
@@ -166,7 +183,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       error = rate_rule(o.card) + ", not \"" + rate_text + "\"";
       return std::nullopt;
     }
-    o.rate = static_cast<uint16_t>(n);
+    o.asked_rate = static_cast<uint16_t>(n);
+  }
+  // The rate the card plays when set to the rate asked for, so the player sounds at the rate
+  // the card always gave it; only a rate whose card rate is out of the mixer's reach moves
+  // to the nearest one in reach.
+  if (is_sound_blaster(o.card)) {
+    o.rate = nearest_card_rate(
+        o.card, static_cast<int>(sound_blaster_output_rate(o.card, o.asked_rate)));
+  } else {
+    o.rate = o.asked_rate;
   }
   return o;
 }
@@ -201,9 +227,12 @@ options:
                         sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
                         (channels 0 and 3 left, 1 and 2 right); none: no sound, the song
                         still runs (for --trace) and --wav writes silence.
-  --rate HZ             Sound Blaster mixing rate, 4000 to 26265 Hz (sb) or 27903 Hz
-                        (sbpro); the card plays at 1,000,000 / (256 - time constant).
-                        Default 22000, which the card plays as 22,727 Hz. Not for gus.
+  --rate HZ             Sound Blaster rate, 4000 to 26265 Hz (sb) or 27903 Hz (sbpro).
+                        The card plays 1,000,000 / (256 - time constant) bytes a second,
+                        two a frame on sbpro, so it has only some rates: the player mixes
+                        at the one the card plays for HZ, which keeps the notes in tune.
+                        Default 22000: the card plays 22,222 Hz (sb) or 22,727 Hz (sbpro).
+                        Not for gus.
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing; - writes it to standard output. One file only.

@@ -14,7 +14,10 @@ struct Options {
   std::vector<std::string> files;  // played in order
   std::string file;                // the one playing now
   SoundCard card = kCardGus;  // kCardGus, kCardSbPro, kCardSb or kCardNone
-  uint16_t rate = 22000;  // mixing rate in Hz, for the Sound Blaster
+  uint16_t asked_rate = 22000;  // --rate, or its default
+  // The rate the sound system is given: on the Sound Blaster the rate the card plays for
+  // asked_rate (within the mixer's reach), which it plays exactly; elsewhere asked_rate.
+  uint16_t rate = 22000;
   uint8_t volume = 255;
   bool rate_given = false;  // --rate was on the command line
   std::string wav;        // empty: play in real time; "-": standard output

@@ -44,6 +44,7 @@ class Watcher {
       trace_->header();
     }
     status_.set_total(static_cast<double>(t.total) / kSecond);
+    if (is_sound_blaster(o.card)) status_.set_rate(o.rate);
   }
   void tick() {
     if (ended_) return;

@@ -1,5 +1,5 @@
 // The line plovika-play keeps up to date on a terminal: title, position, elapsed time, the
-// first pass's length, and whether play is paused.
+// first pass's length, the card's rate, and whether play is paused.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,8 @@ class StatusLine {
   void show(int order, int song_length, int row, double seconds, bool force = false);
   // The first pass's length in seconds, shown after the elapsed time when above 0.
   void set_total(double seconds) { total_ = seconds; }
+  // The rate the card plays, shown at the end when above 0.
+  void set_rate(uint32_t hz) { rate_ = hz; }
   void set_paused(bool paused) { paused_ = paused; }
   // Leaves the last state on its own line.
   void finish();
@@ -28,6 +30,7 @@ class StatusLine {
   bool drawn_ = false;
   std::string title_;
   double total_ = 0;
+  uint32_t rate_ = 0;
   bool paused_ = false;
   Clock::time_point last_{};
 };
