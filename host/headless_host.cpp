@@ -29,8 +29,9 @@ bool HeadlessHost::start(std::string& error) {
   }
   if (!settings_.video_file.empty()) {
     std::string message;
-    video_ = VideoPipe::start(settings_.video_file, progress_, message);
+    video_ = VideoPipe::start(settings_.video_file, progress_, message, error);
     if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
+    if (!error.empty()) return false;
   }
   return true;
 }
