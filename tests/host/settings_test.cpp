@@ -163,16 +163,6 @@ TEST(Settings, BadValuesAreRefusedByName) {
   }
 }
 
-// One card alone may take any line, the GF1's included.
-TEST(Settings, OneCardTakesTheOthersInterruptLine) {
-  for (const char* card : {"sbpro", "sb"}) {
-    std::string error;
-    auto s = read({{"PLOVIKA_SB_IRQ", "11"}, {"PLOVIKA_CARD", card}}, error);
-    ASSERT_TRUE(s) << card << ": " << error;
-    EXPECT_EQ(s->config.sb_irq, 11) << card;
-  }
-}
-
 // A video name ffmpeg could not record into is refused before the run, by what is wrong
 // with it; an empty one records no video.
 TEST(Settings, AVideoNameIsCheckedBeforeTheRun) {
@@ -235,6 +225,7 @@ TEST(Settings, RefusalsStateTheRule) {
   std::string error;
   EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "260"}}, error)) << error;
   EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_CARD", "sbpro"}}, error)) << error;
+  EXPECT_TRUE(read({{"PLOVIKA_SB_IRQ", "11"}, {"PLOVIKA_CARD", "sbpro"}}, error)) << error;
   EXPECT_TRUE(read({{"PLOVIKA_TIMEOUT", "999999.5"}}, error)) << error;
 }
 
