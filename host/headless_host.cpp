@@ -9,8 +9,8 @@
 
 namespace plovika::host {
 
-HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings)
-    : settings_(settings), keys_(m),
+HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings, uint64_t wav_limit)
+    : settings_(settings), keys_(m), wav_(wav_limit),
       audio_([this](const int16_t* frames, size_t count) { write_audio(frames, count); },
              fitted_cards(m)) {}
 
@@ -29,8 +29,9 @@ bool HeadlessHost::start(std::string& error) {
   }
   if (!settings_.video_file.empty()) {
     std::string message;
-    video_ = VideoPipe::start(settings_.video_file, progress_, message);
+    video_ = VideoPipe::start(settings_.video_file, progress_, message, error);
     if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
+    if (!error.empty()) return false;
   }
   return true;
 }
@@ -68,7 +69,11 @@ void HeadlessHost::card_audio(AudioSource source, const int16_t* frames, size_t 
   audio_.audio(source, frames, count, rate);
 }
 
-void HeadlessHost::pace(Time) { stop_if_signalled(); }
+void HeadlessHost::pace(Time) {
+  stop_if_signalled();
+  // What follows could not be heard in the file: the run ends here, with the file whole.
+  if (wav_.full()) throw MachineStopped{MachineStopped::Why::kClosed};
+}
 
 void HeadlessHost::write_audio(const int16_t* frames, size_t count) {
   wav_.write(frames, count);
@@ -119,9 +124,7 @@ bool HeadlessHost::finish(std::string& error) {
   }
   const std::string what = written(wav_whole, rate, video);
   if (!what.empty()) std::fprintf(stderr, "plovika: wrote %s\n", what.c_str());
-  if (wav_.full()) {
-    std::fprintf(stderr, "plovika: audio.wav holds only its first 4 GiB, as a WAV file can\n");
-  }
+  if (wav_.full()) failed("audio.wav is full (a WAV file holds 4 GiB), so the run stopped there");
   error = error_;
   if (more_errors_ > 0) {
     error += " (and " + std::to_string(more_errors_) + " more file(s) could not be written)";

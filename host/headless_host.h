@@ -25,7 +25,9 @@ class VideoPipe;
 
 class HeadlessHost : public Host {
  public:
-  HeadlessHost(Machine& m, const HostSettings& settings);
+  // `wav_limit`: the most bytes of samples audio.wav (and the video's sound) takes before the
+  // run stops: a WAV file's 4 GiB; tests choose less.
+  HeadlessHost(Machine& m, const HostSettings& settings, uint64_t wav_limit = kWavDataLimit);
   ~HeadlessHost() override;
 
   // Creates the output folder and files and queues the key script; false with a message when
@@ -37,6 +39,7 @@ class HeadlessHost : public Host {
   // The cards' sound, mixed into the one file (see AudioStream for its rate).
   void card_audio(AudioSource source, const int16_t* frames, size_t count,
                   uint32_t rate) override;
+  // Stops the run once a signal came, or once the sound is more than a WAV file holds.
   void pace(Time now) override;
   bool finish(std::string& error) override;
 

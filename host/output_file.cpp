@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,15 +19,30 @@ bool is_special_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-// "dir/name" -> "dir/.name.XXXXXX": hidden, in the same folder, so the rename stays on one
-// file system and cannot leave a copy half done.
-std::string temporary_pattern(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t name = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, name) + "." + path.substr(name) + ".XXXXXX";
+// The longest name a folder's entry may have on the usual file systems.
+constexpr size_t kNameMax = NAME_MAX;
+
+// The name's first bytes, at most `room` of them, cut where no UTF-8 character is cut in two.
+std::string head(const std::string& name, size_t room) {
+  if (name.size() <= room) return name;
+  size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
 }
 
 }  // namespace
+
+int create_temporary(const std::string& path, const std::string& suffix, std::string& temporary) {
+  const size_t slash = path.rfind('/');
+  const size_t at = slash == std::string::npos ? 0 : slash + 1;
+  constexpr size_t kMarks = 1 + 7;  // the leading dot, and ".XXXXXX"
+  const size_t room = kNameMax - std::min(kNameMax, kMarks + suffix.size());
+  temporary = path.substr(0, at) + "." + head(path.substr(at), room) + ".XXXXXX" + suffix;
+  const int fd = mkstemps(temporary.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return -1;
+  fchmod(fd, creation_mode());  // mkstemps makes it private; the file is an ordinary one
+  return fd;
+}
 
 mode_t creation_mode() {
   const mode_t mask = umask(0);
@@ -41,10 +58,9 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     temporary_ = path;
     file_ = std::fopen(path.c_str(), "wb");
   } else {
-    std::string name = temporary_pattern(path);
-    const int fd = mkstemp(name.data());
+    std::string name;
+    const int fd = create_temporary(path, "", name);
     if (fd >= 0) {
-      fchmod(fd, creation_mode());  // mkstemp makes it private; the file is an ordinary one
       temporary_ = name;
       file_ = fdopen(fd, "wb");
       if (!file_) close(fd);

@@ -15,6 +15,13 @@ namespace plovika::host {
 // made by mkstemp is private until given this.
 mode_t creation_mode();
 
+// Creates, exclusively, a new hidden file beside `path` to write it under: "dir/.name.XXXXXX"
+// followed by `suffix` (ffmpeg takes a container from the name's extension), the X's made
+// unique. In the same folder, so the rename stays on one file system and cannot leave a copy
+// half done. A long name is shortened inside it, so that the temporary name fits wherever
+// `path` does. Returns the open descriptor and the name in `temporary`, or -1 with errno set.
+int create_temporary(const std::string& path, const std::string& suffix, std::string& temporary);
+
 class OutputFile {
  public:
   OutputFile() = default;

@@ -1,5 +1,7 @@
 #include "host/settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -40,6 +42,7 @@ std::string read_keys(std::string_view v, Settings& s) {
 }
 
 std::string read_out(std::string_view v, Settings& s) {
+  if (v.empty()) return "want a folder's name (unset, the headless host writes no files)";
   s.host.out_dir = std::string(v);
   return {};
 }
@@ -85,8 +88,30 @@ std::string read_cpu(std::string_view v, Settings& s) {
   return {};
 }
 
+// A name ffmpeg can record into, found before the run rather than after it: a file (the video
+// is made beside it under a hidden name and renamed over it when whole) in a folder that is
+// there, with the extension that tells ffmpeg the container. Empty: no video.
 std::string read_video(std::string_view v, Settings& s) {
   s.host.video_file = std::string(v);
+  if (v.empty()) return {};
+  const size_t slash = v.rfind('/');
+  const std::string folder = slash == std::string_view::npos ? "."
+                             : slash == 0                   ? "/"
+                                                            : std::string(v.substr(0, slash));
+  const std::string_view name = v.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  struct stat st {};
+  if (stat(s.host.video_file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is a folder; want a video file's name in it";
+    if (!S_ISREG(st.st_mode)) return "want the name of a file, not of a device or pipe";
+  }
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return "no folder " + folder + " to record into";
+  }
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) {
+    return "want a file name with an extension such as .mp4 or .mkv (ffmpeg takes the "
+           "container from it)";
+  }
   return {};
 }
 
@@ -190,6 +215,17 @@ const Variable kVariables[] = {
     {"PLOVIKA_TIME", read_time},
 };
 
+// What the two cards of one machine must not share, and the settings that set them apart.
+struct CardClash {
+  std::string (*find)(const MachineConfig&);
+  const char* settings;
+  const char* remedy;
+};
+const CardClash kCardClashes[] = {
+    {irq_clash, "PLOVIKA_SB_IRQ", "set another"},
+    {dma_clash, "PLOVIKA_SB_DMA and PLOVIKA_GUS_DMA", "set them apart"},
+};
+
 // What a DOS machine's start-up files would have set for the emulated card.
 std::string default_blaster(const MachineConfig& c) {
   char buf[40];
@@ -252,11 +288,13 @@ std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<st
     error = "PLOVIKA_SHOTS needs PLOVIKA_OUT, the folder to write the frames to";
     return std::nullopt;
   }
-  if (std::string clash = card_clash(s.config); !clash.empty()) {
-    // Every refusal starts with the settings it names, so a user knows where to look.
-    error = "PLOVIKA_SB_DMA and PLOVIKA_GUS_DMA: " + clash +
-            "; set them apart, or fit one card with PLOVIKA_CARD";
-    return std::nullopt;
+  for (const CardClash& c : kCardClashes) {
+    if (std::string clash = c.find(s.config); !clash.empty()) {
+      // Every refusal starts with the settings it names, so a user knows where to look.
+      error = std::string(c.settings) + ": " + clash + "; " + c.remedy +
+              ", or fit one card with PLOVIKA_CARD";
+      return std::nullopt;
+    }
   }
   if (!check_ports(env, s.config, error)) return std::nullopt;
   build_environment(env, s.config);

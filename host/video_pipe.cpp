@@ -76,19 +76,22 @@ bool wait(pid_t pid, std::string& why) {
   return false;
 }
 
-// "dir/out.mp4" -> "dir/.out.mp4.XXXXXX.mp4", made: ffmpeg takes the container from the
-// extension. Empty when it cannot be made.
-std::string temporary_video(const std::string& path) {
+// "dir/out.mp4" -> ".mp4": ffmpeg takes the container from it, so every part keeps it.
+std::string extension(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const size_t name = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = path.rfind('.');
-  const std::string extension = dot == std::string::npos || dot < name ? "" : path.substr(dot);
-  std::string temporary = path.substr(0, name) + "." + path.substr(name) + ".XXXXXX" + extension;
-  const int fd = mkstemps(temporary.data(), static_cast<int>(extension.size()));
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+// A hidden part of the recording of `path`, made empty and ending in `suffix`; empty when it
+// cannot be made (errno says why).
+std::string make_part(const std::string& path, const std::string& suffix) {
+  std::string part;
+  const int fd = create_temporary(path, suffix, part);
   if (fd < 0) return {};
-  fchmod(fd, creation_mode());  // an ordinary file under its own name at the end
   close(fd);
-  return temporary;
+  return part;
 }
 
 void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -128,34 +131,29 @@ void bmp_image(const Picture& picture, std::vector<uint8_t>& out) {
   }
 }
 
-// "out.mp4" -> "out.video.mp4": the parts keep the container's extension.
-std::string part_name(const std::string& path, const char* part) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return path + "." + part;
-  }
-  return path.substr(0, dot) + "." + part + path.substr(dot);
-}
-
 }  // namespace
 
 std::unique_ptr<VideoPipe> VideoPipe::start(const std::string& path, ProgressLine& progress,
-                                            std::string& message) {
+                                            std::string& message, std::string& error) {
   if (!on_path(kFfmpeg)) {
     message = "no ffmpeg program found, so no video is recorded";
     return nullptr;
   }
-  std::unique_ptr<VideoPipe> pipe(
-      new VideoPipe(path, part_name(path, "video"), path + ".audio.wav", progress));
+  // Hidden names of their own, made before ffmpeg starts: another recording to the same name,
+  // or a file of the user's, is never written over.
+  std::unique_ptr<VideoPipe> pipe(new VideoPipe(path, progress));
+  pipe->video_part_ = make_part(path, extension(path));
+  if (!pipe->video_part_.empty()) pipe->audio_part_ = make_part(path, ".wav");
+  if (pipe->audio_part_.empty()) {
+    error = "cannot create the video " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
   if (!pipe->launch(message)) return nullptr;
   return pipe;
 }
 
-VideoPipe::VideoPipe(std::string path, std::string video_part, std::string audio_part,
-                     ProgressLine& progress)
-    : path_(std::move(path)), video_part_(std::move(video_part)),
-      audio_part_(std::move(audio_part)), progress_(progress) {}
+VideoPipe::VideoPipe(std::string path, ProgressLine& progress)
+    : path_(std::move(path)), progress_(progress) {}
 
 bool VideoPipe::launch(std::string& message) {
   // A socket rather than a pipe: a send to an ffmpeg that died fails instead of raising
@@ -191,8 +189,16 @@ VideoPipe::~VideoPipe() {
   if (socket_ >= 0) close(socket_);
   std::string why;
   if (child_ > 0) wait(child_, why);
-  std::remove(video_part_.c_str());
+  remove_parts();
   progress_.clear();
+}
+
+void VideoPipe::remove_parts() {
+  wav_.discard();
+  for (std::string* part : {&video_part_, &audio_part_}) {
+    if (!part->empty()) std::remove(part->c_str());
+    part->clear();  // the name may be another's from now on
+  }
 }
 
 void VideoPipe::frame(const Picture& picture) {
@@ -267,30 +273,36 @@ bool VideoPipe::finish(uint32_t rate, std::string& error) {
     progress_.show("plovika: recording " + path_ + ": adding the sound");
   }
   if (ok) ok = deliver(has_audio && audio_whole, why);
-  std::remove(video_part_.c_str());
-  std::remove(audio_part_.c_str());
+  remove_parts();
   progress_.clear();
   if (!ok) error = "no video written to " + path_ + ": " + why;
   return ok;
 }
 
 std::string VideoPipe::summary() const {
-  std::error_code ec;
-  const auto bytes = std::filesystem::file_size(path_, ec);
   char text[64];
   std::snprintf(text, sizeof text, " (%.1f s, %.1f MB)", seconds(),
-                ec ? 0.0 : static_cast<double>(bytes) / 1e6);
+                static_cast<double>(bytes_) / 1e6);
   return "the video " + path_ + text;
+}
+
+// Gives `part` the video's own name: the whole file, or (when another run recording to the
+// same name renamed its own later) another whole file, never a part of one.
+bool VideoPipe::publish(const std::string& part, std::string& why) {
+  std::error_code ec;
+  const uintmax_t bytes = std::filesystem::file_size(part, ec);
+  if (std::rename(part.c_str(), path_.c_str()) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bytes_ = ec ? 0 : bytes;
+  return true;
 }
 
 // Puts the recorded picture (and sound) under the video's own name, by way of a temporary one.
 bool VideoPipe::deliver(bool with_audio, std::string& why) {
-  if (!with_audio) {
-    if (std::rename(video_part_.c_str(), path_.c_str()) == 0) return true;
-    why = std::strerror(errno);
-    return false;
-  }
-  const std::string temporary = temporary_video(path_);
+  if (!with_audio) return publish(video_part_, why);
+  const std::string temporary = make_part(path_, extension(path_));
   if (temporary.empty()) {
     why = std::strerror(errno);
     return false;
@@ -298,11 +310,7 @@ bool VideoPipe::deliver(bool with_audio, std::string& why) {
   pid_t mux = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
                      video_part_, "-i", audio_part_, "-c:v", "copy", temporary},
                     -1, -1);
-  bool ok = mux > 0 && wait(mux, why);
-  if (ok && std::rename(temporary.c_str(), path_.c_str()) != 0) {
-    why = std::strerror(errno);
-    ok = false;
-  }
+  const bool ok = mux > 0 && wait(mux, why) && publish(temporary, why);
   if (!ok) std::remove(temporary.c_str());
   return ok;
 }

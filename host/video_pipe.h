@@ -26,11 +26,11 @@ inline constexpr uint64_t kVideoRateDen = 1000;
 
 class VideoPipe {
  public:
-  // Starts ffmpeg writing to `path`. Null when it cannot: then `message` says why (ffmpeg is
-  // missing, for one) and the program goes on without a video. `progress` shows how far the
-  // recording has come.
+  // Starts ffmpeg writing to `path`. Null when it cannot: then either `message` says why
+  // (ffmpeg is missing, for one) and the program goes on without a video, or `error` says why
+  // the video's folder cannot take it. `progress` shows how far the recording has come.
   static std::unique_ptr<VideoPipe> start(const std::string& path, ProgressLine& progress,
-                                          std::string& message);
+                                          std::string& message, std::string& error);
   ~VideoPipe();
   VideoPipe(const VideoPipe&) = delete;
   VideoPipe& operator=(const VideoPipe&) = delete;
@@ -48,20 +48,23 @@ class VideoPipe {
   std::string summary() const;
 
  private:
-  VideoPipe(std::string path, std::string video_part, std::string audio_part,
-            ProgressLine& progress);
+  VideoPipe(std::string path, ProgressLine& progress);
   bool launch(std::string& message);
   bool deliver(bool with_audio, std::string& why);
+  bool publish(const std::string& part, std::string& why);
+  void remove_parts();
   void write_silence(uint64_t frames);
   double seconds() const;
 
-  std::string path_, video_part_, audio_part_;
+  std::string path_;
+  std::string video_part_, audio_part_;  // hidden files beside it, until the video is whole
   ProgressLine& progress_;
   int socket_ = -1;
   pid_t child_ = -1;
   std::unique_ptr<SocketSender> sender_;
   WavWriter wav_;
   uint64_t frames_ = 0;
+  uintmax_t bytes_ = 0;  // of the video written
   Time held_ = 0;  // of hold()'s gaps, what is still shorter than a frame
   struct Silence {
     uint64_t at, frames;  // in audio frames

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 namespace plovika::host {
 
@@ -53,7 +52,7 @@ void WavWriter::write(const int16_t* samples, size_t count) {
   if (!file_.is_open() || count == 0) return;
   // A RIFF file holds at most 4 GiB; later audio is left out rather than wrapping the sizes.
   const uint32_t block = 2u * channels_;
-  const uint64_t room = (std::numeric_limits<uint32_t>::max() - 36) / block - frames_;
+  const uint64_t room = limit_ / block - frames_;
   if (count > room) {
     count = static_cast<size_t>(room);
     full_ = true;

@@ -12,12 +12,16 @@
 namespace plovika::host {
 
 inline constexpr size_t kWavHeaderSize = 44;
+// The most bytes of samples a WAV file holds: its sizes are 32-bit, counted from byte 8.
+inline constexpr uint64_t kWavDataLimit = 0xFFFFFFFFu - (kWavHeaderSize - 8);
 
 // The canonical RIFF/WAVE header of `frames` frames of 16-bit PCM.
 std::array<uint8_t, kWavHeaderSize> wav_header(uint32_t rate, uint16_t channels, uint32_t frames);
 
 class WavWriter {
  public:
+  // `limit`: the most bytes of samples the file takes (a WAV file's own; tests choose less).
+  explicit WavWriter(uint64_t limit = kWavDataLimit) : limit_(limit) {}
   // Creates the file; false with the reason in `error` when it cannot be written.
   bool open(const std::string& path, uint16_t channels, std::string& error);
   bool is_open() const { return file_.is_open(); }
@@ -29,13 +33,15 @@ class WavWriter {
   // Closes and removes the file unfinished.
   void discard();
   uint32_t frames() const { return frames_; }
-  // Whether audio was left out because a RIFF file holds no more than 4 GiB.
+  // Whether audio came that the file could not hold: a WAV file holds no more than 4 GiB.
+  // The file stays whole; the hosts stop the run here.
   bool full() const { return full_; }
 
  private:
   void flush();
 
   OutputFile file_;
+  uint64_t limit_;
   uint16_t channels_ = 2;
   uint32_t frames_ = 0;
   bool full_ = false;

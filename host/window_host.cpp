@@ -279,19 +279,21 @@ bool WindowHost::open(std::string& error) {
   SDL_RenderPresent(renderer_);
   keys_.feeder().play(settings_.keys);
   open_audio();
-  start_video();
+  if (!start_video(error)) return false;
   last_poll_ = Clock::now();
   return true;
 }
 
-void WindowHost::start_video() {
-  if (settings_.video_file.empty()) return;
+bool WindowHost::start_video(std::string& error) {
+  if (settings_.video_file.empty()) return true;
   std::string message;
-  video_ = VideoPipe::start(settings_.video_file, progress_, message);
+  video_ = VideoPipe::start(settings_.video_file, progress_, message, error);
   if (!message.empty()) std::fprintf(stderr, "plovika: %s\n", message.c_str());
+  if (!error.empty()) return false;
   if (video_ && !audio_device_) {
     std::fprintf(stderr, "plovika: the video is recorded without sound, as none is played\n");
   }
+  return true;
 }
 
 void WindowHost::open_audio() {

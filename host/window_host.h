@@ -61,7 +61,7 @@ class WindowHost : public Host {
   WindowHost(Machine& m, const HostSettings& settings);
   bool open(std::string& error);
   void open_audio();
-  void start_video();
+  bool start_video(std::string& error);
   void poll_events();
   void on_key(const SDL_KeyboardEvent& e);
   void toggle_fullscreen();

@@ -24,13 +24,25 @@ void end_of_interrupt_only(void* ctx) {
 }
 }  // namespace
 
-std::string card_clash(const MachineConfig& c) {
-  if (!is_sound_blaster(c.sound_blaster) || !c.gus || c.gus_dma == 0) return {};
-  if (c.gus_dma != c.sb_dma) return {};
+namespace {
+bool both_cards(const MachineConfig& c) { return is_sound_blaster(c.sound_blaster) && c.gus; }
+
+std::string cannot_share(const char* what, int number) {
   char line[80];
-  std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share DMA channel %d",
-                c.sb_dma);
+  std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share %s %d", what,
+                number);
   return line;
+}
+}  // namespace
+
+std::string irq_clash(const MachineConfig& c) {
+  if (!both_cards(c) || c.gus_irq != c.sb_irq) return {};
+  return cannot_share("interrupt line", c.sb_irq);
+}
+
+std::string dma_clash(const MachineConfig& c) {
+  if (!both_cards(c) || c.gus_dma == 0 || c.gus_dma != c.sb_dma) return {};
+  return cannot_share("DMA channel", c.sb_dma);
 }
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) {

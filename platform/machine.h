@@ -70,9 +70,11 @@ struct MachineConfig {
 };
 
 // Why the cards of `c` cannot sit in one machine together, or empty when they can: two cards
-// on one DMA channel would both answer its requests. (Two devices on one port are refused by
-// the port bus itself.)
-std::string card_clash(const MachineConfig& c);
+// on one interrupt line would each take the other's interrupts for its own (and the handler
+// of one would be replaced by the other's), two on one DMA channel would both answer its
+// requests. (Two devices on one port are refused by the port bus itself.)
+std::string irq_clash(const MachineConfig& c);
+std::string dma_clash(const MachineConfig& c);
 
 class Machine {
  public:

@@ -222,6 +222,30 @@ std::vector<uint8_t> headless_wav(const std::string& name, const std::vector<Car
   return read_file(out + "/audio.wav");
 }
 
+// Sound that a WAV file cannot hold stops the run at its next step, with the file whole and
+// the reason said.
+TEST(HeadlessRun, AFullWavStopsTheRunWithTheFileWhole) {
+  const std::string out = fresh_dir("full");
+  HostSettings s;
+  s.out_dir = out;
+  MachineConfig config;
+  config.sound_blaster = kCardSbPro;
+  Machine m(config);
+  HeadlessHost host(m, s, 4000);  // bytes of samples: 1,000 frames
+  std::string error;
+  ASSERT_TRUE(host.start(error)) << error;
+  const std::vector<int16_t> tone(2 * 600, 1000);
+  host.card_audio(AudioSource::kSoundBlaster, tone.data(), 600, 22050);
+  EXPECT_NO_THROW(host.pace(m.now()));
+  host.card_audio(AudioSource::kSoundBlaster, tone.data(), 600, 22050);
+  EXPECT_THROW(host.pace(m.now()), MachineStopped);
+  EXPECT_FALSE(host.finish(error));
+  EXPECT_EQ(error, "audio.wav is full (a WAV file holds 4 GiB), so the run stopped there");
+  const auto wav = read_file(out + "/audio.wav");
+  ASSERT_EQ(wav.size(), 44u + 4000);
+  EXPECT_EQ(wav[40] | wav[41] << 8, 4000);
+}
+
 uint32_t wav_file_rate(const std::vector<uint8_t>& wav) {
   return wav.size() < 44 ? 0 : wav[24] | wav[25] << 8 | wav[26] << 16;
 }

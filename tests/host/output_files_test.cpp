@@ -73,6 +73,81 @@ TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
   std::remove(path.c_str());
 }
 
+// At its limit the file takes no more frames, says it is full, and is still a whole WAV file.
+TEST(Wav, AtItsLimitTheFileIsWholeAndFull) {
+  struct Case {
+    uint64_t limit;  // bytes of samples
+    size_t writes, frames;  // of this many frames each
+    uint32_t kept;
+    bool full;
+  } cases[] = {
+      {400, 1, 100, 100, false},  // exactly the limit is not more than it holds
+      {400, 2, 100, 100, true},
+      {402, 1, 101, 100, true},   // a frame that does not fit whole is left out
+      {400, 3, 60, 100, true},    // the write that crosses it keeps what fits
+      {kWavDataLimit, 1, 100, 100, false},
+  };
+  const std::string path = scratch("limit.wav");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    WavWriter w(c.limit);
+    std::string error;
+    ASSERT_TRUE(w.open(path, 2, error)) << error;
+    const std::vector<int16_t> frames(2 * c.frames, 7);
+    for (size_t i = 0; i < c.writes; ++i) w.write(frames.data(), c.frames);
+    EXPECT_EQ(w.frames(), c.kept);
+    EXPECT_EQ(w.full(), c.full);
+    ASSERT_TRUE(w.close(22050, error)) << error;
+    auto bytes = read_file(path);
+    ASSERT_EQ(bytes.size(), kWavHeaderSize + 4 * c.kept);
+    EXPECT_EQ(le32(&bytes[4]), bytes.size() - 8);
+    EXPECT_EQ(le32(&bytes[40]), 4 * c.kept);
+  }
+  std::remove(path.c_str());
+}
+
+// The longest names a folder takes are written too: the hidden name they are written under is
+// shortened to fit, at a whole UTF-8 character, and nothing else is left.
+TEST(OutputFile, TheLongestNamesAreWritten) {
+  const std::string dir = scratch("long");
+  std::filesystem::create_directories(dir);
+  std::string accented;
+  while (accented.size() < 250) accented += "\xc3\xa9";  // U+00E9, two bytes
+  const struct {
+    const char* what;
+    std::string name;
+  } names[] = {
+      {"254 bytes", std::string(250, 'a') + ".wav"},
+      {"255 bytes", std::string(251, 'b') + ".png"},
+      {"254 bytes of two-byte characters", accented + ".wav"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.what);
+    const std::string path = dir + "/" + n.name;
+    std::string error;
+    WavWriter wav;
+    ASSERT_TRUE(wav.open(path, 2, error)) << error;
+    std::vector<std::string> hidden;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      hidden.push_back(e.path().filename().string());
+    }
+    ASSERT_EQ(hidden.size(), 1u);
+    const std::string kept = hidden[0].substr(1, hidden[0].size() - 8);  // less "." and ".XXXXXX"
+    EXPECT_EQ(n.name.rfind(kept, 0), 0u) << hidden[0];
+    EXPECT_NE(static_cast<unsigned char>(n.name[kept.size()]) & 0xC0, 0x80) << hidden[0];
+    ASSERT_TRUE(wav.close(44100, error)) << error;
+    EXPECT_EQ(std::filesystem::file_size(path), kWavHeaderSize);
+    std::filesystem::remove(path);
+
+    ASSERT_TRUE(write_png(path, Picture{1, 1, {1, 2, 3}}, error)) << error;
+    Picture back;
+    EXPECT_TRUE(read_png(path, back, error)) << error;
+    std::filesystem::remove(path);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A file that is being written lies under a hidden name beside the old one, which stays as it
 // was until the new file is whole; a file given up leaves nothing, old or new.
 TEST(OutputFile, TheNameHoldsTheOldFileUntilTheNewOneIsWhole) {

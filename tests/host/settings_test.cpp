@@ -1,6 +1,9 @@
 // Host settings from the environment: the machine they describe and the messages for bad ones.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 
 #include "host/settings.h"
@@ -146,6 +149,11 @@ TEST(Settings, BadValuesAreRefusedByName) {
       {{{"PLOVIKA_GUS_DMA", "1"}}, "cannot share DMA channel 1"},
       {{{"PLOVIKA_SB_DMA", "3"}, {"PLOVIKA_GUS_DMA", "3"}, {"PLOVIKA_CARD", "gus+sbpro"}},
        "cannot share DMA channel 3"},
+      // And their own interrupt line: the GF1's is 11.
+      {{{"PLOVIKA_SB_IRQ", "11"}}, "PLOVIKA_SB_IRQ: the Sound Blaster and the GF1 cannot share "
+                                   "interrupt line 11"},
+      // An empty folder name would write nothing and say nothing.
+      {{{"PLOVIKA_OUT", ""}}, "PLOVIKA_OUT=\"\": want a folder's name"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -153,6 +161,42 @@ TEST(Settings, BadValuesAreRefusedByName) {
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
     EXPECT_EQ(error.rfind("PLOVIKA_", 0), 0u) << "a refusal starts with what it names: " << error;
   }
+}
+
+// A video name ffmpeg could not record into is refused before the run, by what is wrong
+// with it; an empty one records no video.
+TEST(Settings, AVideoNameIsCheckedBeforeTheRun) {
+  const std::string dir = testing::TempDir() + "/plovika-video-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir + "/folder.mp4");
+  struct Case {
+    std::string video;
+    const char* reason;  // empty: accepted
+  } cases[] = {
+      {"", ""},
+      {dir + "/v.mp4", ""},
+      {dir + "/.mkv", ""},
+      {"relative.mkv", ""},
+      {dir + "/missing/v.mp4", "no folder "},
+      {dir + "/v", "want a file name with an extension"},
+      {dir + "/v.", "want a file name with an extension"},
+      {dir, "is a folder"},
+      {dir + "/", "is a folder"},
+      {dir + "/folder.mp4", "is a folder"},
+      {"/dev/null", "not of a device"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto s = read({{"PLOVIKA_VIDEO", c.video}}, error);
+    if (*c.reason == '\0') {
+      ASSERT_TRUE(s) << c.video << ": " << error;
+      EXPECT_EQ(s->host.video_file, c.video);
+      continue;
+    }
+    EXPECT_FALSE(s) << c.video;
+    EXPECT_EQ(error.rfind("PLOVIKA_VIDEO=\"" + c.video + "\": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A refusal names the rule, not just the value: the range or form the setting takes.
@@ -181,6 +225,7 @@ TEST(Settings, RefusalsStateTheRule) {
   std::string error;
   EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "260"}}, error)) << error;
   EXPECT_TRUE(read({{"PLOVIKA_SB_PORT", "240"}, {"PLOVIKA_CARD", "sbpro"}}, error)) << error;
+  EXPECT_TRUE(read({{"PLOVIKA_SB_IRQ", "11"}, {"PLOVIKA_CARD", "sbpro"}}, error)) << error;
   EXPECT_TRUE(read({{"PLOVIKA_TIMEOUT", "999999.5"}}, error)) << error;
 }
 

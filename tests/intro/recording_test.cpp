@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fixtures/virtual_display.h"
+#include "tests/support/output_check.h"
 #include "tests/support/process.h"
 
 namespace plovika {
@@ -258,6 +260,94 @@ TEST_F(Recording, WindowVideoShowsWhatHeadlessSavedWithItsSound) {
   const std::string video = (dir_ / "window.mp4").string();
   EXPECT_NE(o.err.find("plovika: wrote the video " + video), std::string::npos) << o.err;
   expect_shots(video, false);
+}
+
+// A short recording, headless, of the first seconds (the time limit ends it: status 124).
+std::map<std::string, std::string> short_recording(const std::string& video,
+                                                   const std::string& seconds) {
+  return {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_VIDEO", video}, {"PLOVIKA_TIMEOUT", seconds}};
+}
+
+// The parts of a recording lie under hidden names of their own until the video is whole: a
+// user's files named like them are left alone, and a name as long as a folder takes is written.
+TEST_F(Recording, ThePartsTakeNoNameOfTheUsersAndAnyNameIsWritten) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<std::string> users;  // files beside it that must stay as they were
+  } cases[] = {
+      {"the parts' old names", "v.mp4", {"v.video.mp4", "v.mp4.audio.wav", ".v.mp4.audio.wav"}},
+      {"a 254-byte name", std::string(250, 'n') + ".mp4", {}},
+      {"a 255-byte name in another container", std::string(251, 'm') + ".mkv", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out());
+    fs::create_directories(out());
+    for (const std::string& user : c.users) std::ofstream(out() / user) << "the user's";
+    const std::string video = (out() / c.name).string();
+    Outcome o = test_support::run_process(kExe, {}, short_recording(video, "2"),
+                                          PLOVIKA_BINARY_DIR, dir_.string());
+    EXPECT_EQ(o.status, 124) << o.err;
+    EXPECT_NE(o.err.find("plovika: wrote the video " + video + " (2.0 s, "), std::string::npos)
+        << o.err;
+    EXPECT_TRUE(fs::exists(video) && test_support::decodes_to_its_end(video));
+    for (const std::string& user : c.users) {
+      EXPECT_EQ(test_support::slurp((out() / user).string()), "the user's") << user;
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out())) files += entry.is_regular_file();
+    EXPECT_EQ(files, c.users.size() + 1) << "a part was left";
+  }
+}
+
+// Two runs recording to one name at once: both finish and say so, and the name holds the
+// whole video of one of them, with no part of either left.
+TEST_F(Recording, TwoRecordingsToOneNameLeaveOneWholeVideo) {
+  const std::string video = (out() / "both.mp4").string();
+  std::vector<test_support::Started> runs;
+  for (const char* seconds : {"3", "4"}) {
+    const fs::path scratch = dir_ / seconds;
+    fs::create_directories(scratch);
+    runs.push_back(test_support::start_process(kExe, {}, short_recording(video, seconds),
+                                               PLOVIKA_BINARY_DIR, scratch.string()));
+  }
+  for (const auto& run : runs) {
+    Outcome o = test_support::finish_process(run, std::chrono::seconds(60));
+    EXPECT_EQ(o.status, 124) << o.err;
+    EXPECT_NE(o.err.find("plovika: wrote the video " + video), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("no video"), std::string::npos) << o.err;
+  }
+  EXPECT_TRUE(fs::exists(video) && test_support::decodes_to_its_end(video));
+  EXPECT_EQ(test_support::leftovers(out().string()), std::vector<std::string>{});
+  EXPECT_EQ(std::distance(fs::directory_iterator(out()), fs::directory_iterator()), 1);
+}
+
+// A name the video cannot be recorded under, or an empty output folder, stops everything
+// before the program starts, in one line naming the setting.
+TEST_F(Recording, UnusableOutputNamesAreRefusedBeforeTheRun) {
+  fs::create_directories(dir_ / "folder.mp4");
+  const struct {
+    const char* name;
+    std::string value;
+  } cases[] = {
+      {"PLOVIKA_VIDEO", (dir_ / "missing" / "v.mp4").string()},
+      {"PLOVIKA_VIDEO", (dir_ / "v").string()},
+      {"PLOVIKA_VIDEO", (dir_ / "folder.mp4").string()},
+      {"PLOVIKA_VIDEO", "/dev/null"},
+      {"PLOVIKA_OUT", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Outcome o = test_support::run_process(
+        kExe, {}, {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_TIMEOUT", "2"}, {c.name, c.value}},
+        PLOVIKA_BINARY_DIR, dir_.string());
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.out, "") << "the program started";
+    EXPECT_EQ(o.err.rfind("plovika: " + std::string(c.name) + "=\"" + c.value + "\": ", 0), 0u)
+        << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
 }
 
 }  // namespace

@@ -86,5 +86,26 @@ TEST_F(TwoCards, AnIdleCardBesideThePlayingOneChangesNoByte) {
   }
 }
 
+// Two cards on one interrupt line, DMA channel or port cannot both work: the run is refused
+// before it starts, in one line naming both devices.
+TEST_F(TwoCards, ASharedLineChannelOrPortIsRefusedBeforeTheRun) {
+  struct Case {
+    Env env;
+    const char* named;
+  } cases[] = {
+      {{{"PLOVIKA_SB_IRQ", "11"}}, "the Sound Blaster and the GF1 cannot share interrupt line 11"},
+      {{{"PLOVIKA_SB_DMA", "3"}, {"PLOVIKA_GUS_DMA", "3"}},
+       "the Sound Blaster and the GF1 cannot share DMA channel 3"},
+      {{{"PLOVIKA_SB_PORT", "240"}}, "\"Sound Blaster\" has it"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run("clash", c.env);
+    EXPECT_EQ(o.status, 2) << c.named << ": " << o.err;
+    EXPECT_EQ(o.out, "") << "the program did not start";
+    EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
+}
+
 }  // namespace
 }  // namespace plovika::intro

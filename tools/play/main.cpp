@@ -79,7 +79,7 @@ PlayTerminal terminal_for(const Options& o, const ModuleFile& mod, TerminalKeys*
 int render(const Options& o, const ModuleFile& mod, const std::string& wav_path) {
   const RenderResult r = render_module(o, mod, wav_path);
   if (!r.error.empty()) return fail(r.error);
-  if (r.full) fail(o.wav, "warning: holds only the first 4 GiB of the music, as a WAV file can");
+  if (r.full) return fail(o.wav, "full (a WAV file holds 4 GiB), so the music stopped there");
   return ended(o, r.end);
 }
 

@@ -142,11 +142,14 @@ bool take_key(PlayKey key, Watcher& w, bool paused) {
   return paused;
 }
 
-// Lets virtual time run until the pass ended or `limit`, showing the status as it goes. While
-// paused virtual time stands, so the host's sound runs dry and takes up where it stopped.
-void run_until(Machine& m, Watcher& w, Time start, Time limit, TerminalKeys* keys) {
+// Lets virtual time run until the pass ended, `limit` passed or `wav` is full, showing the
+// status as it goes. While paused virtual time stands, so the host's sound runs dry and takes
+// up where it stopped.
+void run_until(Machine& m, Watcher& w, Time start, Time limit, TerminalKeys* keys,
+               const WavSink* wav) {
   bool paused = false;
-  while (!w.ended() && !interrupted() && m.now() < limit) {
+  // A full WAV file takes nothing more: the render stops there, with the file whole.
+  while (!w.ended() && !interrupted() && m.now() < limit && !(wav && wav->full())) {
     const PlayKey key = keys ? keys->poll() : PlayKey::kNone;
     if (key != PlayKey::kNone) {
       paused = take_key(key, w, paused);
@@ -224,7 +227,7 @@ PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, Wav
   const Time start = m.now();
   const Time limit = play_limit(o, start);
   if (wav) wav->set_recording(true);
-  run_until(m, watcher, start, limit, terminal.keys);
+  run_until(m, watcher, start, limit, terminal.keys, wav);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended() && !watcher.stopped()) m.advance(std::min(song->queued(), limit - m.now()));
   m.render_sound_to_now();

@@ -18,7 +18,7 @@ namespace plovika::play {
 struct RenderResult {
   PlayEnd end = PlayEnd::kPassEnded;
   std::string error;  // what went wrong, ready to print; empty when nothing did
-  bool full = false;  // the WAV file holds only its first 4 GiB
+  bool full = false;  // the WAV file is full at 4 GiB, where the render stopped
 };
 
 // Called as virtual time goes by while the machine renders.

@@ -28,7 +28,8 @@ class WavSink : public HostSink {
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
   void console(std::string_view) override {}
 
-  // Whether audio was left out because a WAV file holds no more than 4 GiB.
+  // Whether audio came that the file could not hold (a WAV file holds 4 GiB): the render
+  // stops there.
   bool full() const { return wav_.full(); }
   double seconds() const { return rate_ ? static_cast<double>(wav_.frames()) / rate_ : 0; }
 
