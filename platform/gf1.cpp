@@ -165,15 +165,25 @@ void step_ramp(Gf1Voice& v) {
 bool wave_runs(const Gf1Voice& v) { return Gf1::runs(v); }
 bool ramp_runs(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
 
-// One update of a voice, added into the stereo frame at `mix`: its sample at its level and pan,
-// then a step of its position and of its ramp, each only while it runs.
+// What a voice adds to each side of one update: its sample at its position, at its level and
+// pan. A stopped voice still sounds, holding the sample where it stopped.
+struct Sound {
+  int32_t left, right;
+};
+Sound sound_of(const Gf1Voice& v, const uint8_t* memory, const PanGain& pan) {
+  const int32_t gain = amplitude_table()[v.level >> 9];
+  const int32_t s = interpolate(memory, v.position);
+  return {s * (gain * pan.left >> 15) >> 15, s * (gain * pan.right >> 15) >> 15};
+}
+
+// One update of a voice, added into the stereo frame at `mix`: its sound, then a step of its
+// position and of its ramp, each only while it runs.
 void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan,
                  bool& wave, bool& ramp) {
+  const Sound sound = sound_of(v, memory, pan);
+  mix[0] += sound.left;
+  mix[1] += sound.right;
   if (wave) {
-    const int32_t gain = amplitude_table()[v.level >> 9];
-    const int32_t s = interpolate(memory, v.position);
-    mix[0] += s * (gain * pan.left >> 15) >> 15;
-    mix[1] += s * (gain * pan.right >> 15) >> 15;
     step_position(v);
     wave = wave_runs(v);
   }
@@ -252,6 +262,14 @@ void render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) 
     }
     render_frame(v, memory, mix + 2 * i, pan, wave, ramp);
     ++i;
+  }
+  if (i == frames) return;
+  // Standing still, the voice sounds the same for the rest of the block; at level 0, nothing.
+  const Sound held = sound_of(v, memory, pan);
+  if (held.left == 0 && held.right == 0) return;
+  for (; i < frames; ++i) {
+    mix[2 * i] += held.left;
+    mix[2 * i + 1] += held.right;
   }
 }
 

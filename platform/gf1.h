@@ -9,8 +9,9 @@
 // take their value here), 3x7 card memory byte. Voice registers read back at number | 80h.
 //
 // The chip updates its N active voices (14 to 32) 617,400 / N times a second: each update
-// outputs every running voice's interpolated sample at its volume and pan, then steps its
-// position and its volume ramp. The card renders "up to now" at the top of every access to
+// outputs every voice's interpolated sample at its volume and pan, then steps its position and
+// its volume ramp while they run. A stopped voice stays where it is and goes on sounding the
+// sample there at its volume (a one-shot sample's end holds until the volume comes down). The card renders "up to now" at the top of every access to
 // its ports and at its own events, and sends stereo 16-bit PCM at the update rate to the host.
 //
 // Output levels: the amplitude of level L (0..4095) is 1.002709201^-(4095 - L), silence at 0.
