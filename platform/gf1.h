@@ -134,6 +134,7 @@ class Gf1 {
   void restart_clock();
   void render_to(Time t);
   void render_block(int frames);
+  void sum_still_voices();
   void emit(const int32_t* mix, int frames);
   void flush_audio();
   void on_event();
@@ -167,6 +168,10 @@ class Gf1 {
   RateClock clock_;              // voice updates
   uint64_t updates_done_ = 0;    // updates at clock_.at(k) for k < updates_done_ are rendered
   uint64_t updates_done_total_ = 0;
+  // What the voices that stand still add to every update, and whether that has to be summed
+  // again.
+  int32_t still_left_ = 0, still_right_ = 0;
+  bool still_changed_ = true;
 
   int16_t audio_[kAudioFrames * 2] = {};
   int audio_frames_ = 0;
