@@ -246,6 +246,9 @@ TEST_F(Gf1Test, OneShotVoiceStopsAtItsEndAndSetsTheStoppedBit) {
   for (int i = 2; i < 6; ++i) EXPECT_EQ(out[i], 20 * kUnit) << "the end holds";
   EXPECT_EQ(read8(0x80), 0x01);
   EXPECT_EQ(position(), samples(20)) << "the position stays at the end";
+  poke(20, 50);  // what it holds is what card memory has there now
+  card->render_to_now();
+  EXPECT_EQ(collect(host.frames(), 2), std::vector<int16_t>(2, 50 * kUnit));
   // Clearing the stopped bit runs it again from there, and it stops again at once.
   play(0x00, 2);
   EXPECT_EQ(read8(0x80), 0x01);
