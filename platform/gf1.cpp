@@ -651,7 +651,7 @@ void Gf1::render_block(int frames) {
 }
 
 // Standing still, a voice changes only by a register write, a reset or a write to card memory,
-// each of which marks the sum for a new count.
+// each of which marks the sum for a new count, as does a voice that comes to stand still.
 void Gf1::sum_still_voices() {
   still_left_ = still_right_ = 0;
   for (int i = 0; i < active_; ++i) {

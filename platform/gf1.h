@@ -11,8 +11,9 @@
 // The chip updates its N active voices (14 to 32) 617,400 / N times a second: each update
 // outputs every voice's interpolated sample at its volume and pan, then steps its position and
 // its volume ramp while they run. A stopped voice stays where it is and goes on sounding the
-// sample there at its volume (a one-shot sample's end holds until the volume comes down). The card renders "up to now" at the top of every access to
-// its ports and at its own events, and sends stereo 16-bit PCM at the update rate to the host.
+// sample there at its volume (a one-shot sample's end holds until the volume comes down). The
+// card renders "up to now" at the top of every access to its ports and at its own events, and
+// sends stereo 16-bit PCM at the update rate to the host.
 //
 // Output levels: the amplitude of level L (0..4095) is 1.002709201^-(4095 - L), silence at 0.
 // Pan follows a constant-power law over the 15 steps, left = cos(p / 15 x 90 degrees) and
