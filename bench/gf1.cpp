@@ -1,6 +1,8 @@
 // The emulated GF1 card alone: its 14 active voices play looped samples of different lengths
 // and pitches at 44,100 updates a second, one with a volume ramp that loops, and the PCM goes
-// to a host that drops it. "items" are voice updates; "virtual_speed" is virtual seconds per
+// to a host that drops it; with an argument of 10, voices 4 to 13 are stopped instead, as a
+// four-channel song leaves them, half at level 0 and half at the player's silent volume, holding
+// the sample where they stand. "items" are voice updates; "virtual_speed" is virtual seconds per
 // host second.
 #include <benchmark/benchmark.h>
 
@@ -50,6 +52,7 @@ void BM_Gf1Second(benchmark::State& state) {
   DropHost host;
   m.attach_host(&host);
   Card card(m);
+  const auto stopped = static_cast<int>(state.range(0));
   card.reg8(0x4C, 3);
   card.reg8(0x0E, 0xC0 | (kVoices - 1));
   for (uint8_t v = 0; v < kVoices; ++v) {
@@ -59,18 +62,19 @@ void BM_Gf1Second(benchmark::State& state) {
       card.reg8(0x44, static_cast<uint8_t>((start + i) >> 16));
       m.out8(kBase + 0x107, static_cast<uint8_t>((i * (v + 3)) & 0xFF));
     }
+    const bool stops = v >= kVoices - stopped;
     m.out8(kBase + 0x102, v);
-    card.address(0x0A, start);
+    card.address(0x0A, stops ? start + 0x101 : start);  // a stopped one on a byte that is not 0
     card.address(0x02, start);
     card.address(0x04, start + length);
     card.reg16(0x01, static_cast<uint16_t>(0x0300 + v * 0x0111));
-    card.reg16(0x09, 0xE800);
+    card.reg16(0x09, !stops ? 0xE800 : v % 2 ? 0x5000 : 0x0000);
     card.reg8(0x0C, static_cast<uint8_t>(v & 15));
     card.reg8(0x06, 0x05);
     card.reg8(0x07, 0xC0);
     card.reg8(0x08, 0xF0);
     card.reg8(0x0D, v == 0 ? 0x18 : 0x03);  // voice 0 ramps up and down for ever
-    card.reg8(0x00, 0x08);
+    card.reg8(0x00, stops ? 0x03 : 0x08);
   }
   Gf1& gf1 = *m.gf1();
   gf1.render_to_now();
@@ -82,7 +86,7 @@ void BM_Gf1Second(benchmark::State& state) {
   state.counters["virtual_speed"] = benchmark::Counter(
       static_cast<double>(m.now() - start) / kSecond, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Gf1Second)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gf1Second)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace plovika

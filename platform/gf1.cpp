@@ -165,15 +165,25 @@ void step_ramp(Gf1Voice& v) {
 bool wave_runs(const Gf1Voice& v) { return Gf1::runs(v); }
 bool ramp_runs(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
 
-// One update of a voice, added into the stereo frame at `mix`: its sample at its level and pan,
-// then a step of its position and of its ramp, each only while it runs.
+// What a voice adds to each side of one update: its sample at its position, at its level and
+// pan. A stopped voice still sounds, holding the sample where it stopped.
+struct Sound {
+  int32_t left, right;
+};
+Sound sound_of(const Gf1Voice& v, const uint8_t* memory, const PanGain& pan) {
+  const int32_t gain = amplitude_table()[v.level >> 9];
+  const int32_t s = interpolate(memory, v.position);
+  return {s * (gain * pan.left >> 15) >> 15, s * (gain * pan.right >> 15) >> 15};
+}
+
+// One update of a voice, added into the stereo frame at `mix`: its sound, then a step of its
+// position and of its ramp, each only while it runs.
 void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan,
                  bool& wave, bool& ramp) {
+  const Sound sound = sound_of(v, memory, pan);
+  mix[0] += sound.left;
+  mix[1] += sound.right;
   if (wave) {
-    const int32_t gain = amplitude_table()[v.level >> 9];
-    const int32_t s = interpolate(memory, v.position);
-    mix[0] += s * (gain * pan.left >> 15) >> 15;
-    mix[1] += s * (gain * pan.right >> 15) >> 15;
     step_position(v);
     wave = wave_runs(v);
   }
@@ -237,9 +247,16 @@ void render_steady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
   add_to_mix(samples, mix, frames, gain * pan.left >> 15, gain * pan.right >> 15);
 }
 
-// `frames` updates of one voice, added into the stereo mix.
-void render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
-  const PanGain pan = pan_table()[v.pan & 15];
+// Whether a voice stands still, its wave stopped and its ramp too: it then sounds the same in
+// every update.
+bool stands_still(const Gf1Voice& v) { return !wave_runs(v) && !ramp_runs(v); }
+
+const PanGain& pan_of(const Gf1Voice& v) { return pan_table()[v.pan & 15]; }
+
+// `frames` updates of a voice that does not stand still, added into the stereo mix. Gives
+// whether it came to stand still on the way.
+bool render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
+  const PanGain pan = pan_of(v);
   bool wave = wave_runs(v);
   bool ramp = ramp_runs(v);
   int i = 0;
@@ -253,6 +270,13 @@ void render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) 
     render_frame(v, memory, mix + 2 * i, pan, wave, ramp);
     ++i;
   }
+  if (wave || ramp) return false;
+  const Sound held = sound_of(v, memory, pan);
+  for (; i < frames; ++i) {
+    mix[2 * i] += held.left;
+    mix[2 * i + 1] += held.right;
+  }
+  return true;
 }
 
 // The mix holds a full-level voice on one side as 512 x 64 per unit of sample byte. Shifted
@@ -389,6 +413,7 @@ uint8_t Gf1::read_memory_byte() const {
 void Gf1::write_memory_byte(uint8_t value) {
   uint32_t at = memory_address();
   if (at < kMemorySize) memory_[at] = value;
+  still_changed_ = true;
 }
 
 // --- registers ---
@@ -404,6 +429,7 @@ void Gf1::write_register(uint16_t value) {
 
 void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
+  still_changed_ = true;
   switch (reg) {
     case 0x00: v.control = byte & 0x7F; break;
     case 0x01: v.frequency = value; break;
@@ -486,6 +512,7 @@ void Gf1::write_reset(uint8_t value) {
 }
 
 void Gf1::reset_voices() {
+  still_changed_ = true;
   for (Gf1Voice& v : voice_) {
     v.control = kStopped;
     v.ramp_control = kStopped;
@@ -500,6 +527,7 @@ void Gf1::set_active_voices(uint8_t value) {
   int n = std::clamp((value & 0x3F) + 1, kMinVoices, kVoices);
   if (n == active_) return;
   active_ = n;
+  still_changed_ = true;
   restart_clock();
 }
 
@@ -561,6 +589,7 @@ void Gf1::transfer_to(Time t) {
       return;
     }
     ++xfer_.units_done;
+    still_changed_ = true;
     const int bytes = xfer_.channel < 4 ? 1 : 2;
     for (int i = 0; i < bytes; ++i) {
       const bool invert = !xfer_.invert_high_only || i == 1;
@@ -605,11 +634,34 @@ void Gf1::render_to(Time t) {
 }
 
 void Gf1::render_block(int frames) {
-  int32_t mix[2 * kBlockFrames] = {};
-  if (reset_ & kRun) {  // held in reset, the synthesiser stands still
-    for (int i = 0; i < active_; ++i) render_voice(voice_[i], memory_.data(), mix, frames);
+  const bool runs = reset_ & kRun;  // held in reset, the synthesiser stands still
+  if (runs && still_changed_) sum_still_voices();
+  // The voices that stand still sound the same in every update: the mix starts from their sum.
+  const int32_t left = runs ? still_left_ : 0, right = runs ? still_right_ : 0;
+  int32_t mix[2 * kBlockFrames];
+  for (int i = 0; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
+  }
+  for (int i = 0; runs && i < active_; ++i) {
+    Gf1Voice& v = voice_[i];
+    if (!stands_still(v) && render_voice(v, memory_.data(), mix, frames)) still_changed_ = true;
   }
   emit(mix, frames);
+}
+
+// Standing still, a voice changes only by a register write, a reset or a write to card memory,
+// each of which marks the sum for a new count, as does a voice that comes to stand still.
+void Gf1::sum_still_voices() {
+  still_left_ = still_right_ = 0;
+  for (int i = 0; i < active_; ++i) {
+    const Gf1Voice& v = voice_[i];
+    if (!stands_still(v)) continue;
+    const Sound sound = sound_of(v, memory_.data(), pan_of(v));
+    still_left_ += sound.left;
+    still_right_ += sound.right;
+  }
+  still_changed_ = false;
 }
 
 void Gf1::emit(const int32_t* mix, int frames) {

@@ -9,9 +9,11 @@
 // take their value here), 3x7 card memory byte. Voice registers read back at number | 80h.
 //
 // The chip updates its N active voices (14 to 32) 617,400 / N times a second: each update
-// outputs every running voice's interpolated sample at its volume and pan, then steps its
-// position and its volume ramp. The card renders "up to now" at the top of every access to
-// its ports and at its own events, and sends stereo 16-bit PCM at the update rate to the host.
+// outputs every voice's interpolated sample at its volume and pan, then steps its position and
+// its volume ramp while they run. A stopped voice stays where it is and goes on sounding the
+// sample there at its volume (a one-shot sample's end holds until the volume comes down). The
+// card renders "up to now" at the top of every access to its ports and at its own events, and
+// sends stereo 16-bit PCM at the update rate to the host.
 //
 // Output levels: the amplitude of level L (0..4095) is 1.002709201^-(4095 - L), silence at 0.
 // Pan follows a constant-power law over the 15 steps, left = cos(p / 15 x 90 degrees) and
@@ -133,6 +135,7 @@ class Gf1 {
   void restart_clock();
   void render_to(Time t);
   void render_block(int frames);
+  void sum_still_voices();
   void emit(const int32_t* mix, int frames);
   void flush_audio();
   void on_event();
@@ -166,6 +169,10 @@ class Gf1 {
   RateClock clock_;              // voice updates
   uint64_t updates_done_ = 0;    // updates at clock_.at(k) for k < updates_done_ are rendered
   uint64_t updates_done_total_ = 0;
+  // What the voices that stand still add to every update, and whether that has to be summed
+  // again.
+  int32_t still_left_ = 0, still_right_ = 0;
+  bool still_changed_ = true;
 
   int16_t audio_[kAudioFrames * 2] = {};
   int audio_frames_ = 0;

@@ -51,9 +51,12 @@ TEST(GusBackend, RowsStartAt50TicksPerSecond) {
   GusRig rig(w);
   rig.play(3.0);
   std::vector<int16_t> right = rig.side(1);
+  // The click's end holds until the next row's ramp takes it down: a row starts where the
+  // sound rises through half its height.
+  const int16_t half = *std::max_element(right.begin(), right.end()) / 2;
   std::vector<size_t> onsets;
   for (size_t i = 1; i < right.size(); ++i) {
-    if (right[i] != 0 && right[i - 1] == 0) onsets.push_back(i);
+    if (right[i] >= half && right[i - 1] < half) onsets.push_back(i);
   }
   ASSERT_GE(onsets.size(), 21u);
   const double row_seconds = 6 / 50.0;

@@ -4,6 +4,9 @@
 // Blaster, and the Sound Blaster's refusal of six channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -167,6 +170,44 @@ TEST(GusPlayCommand, SongsThatNeverEndStopAfterOnePassOnBothCards) {
       }
     }
   }
+}
+
+// A one-shot sine that ends on its peak, on rows 0 and 2 at speed 6, period 428 (about 0.19
+// bytes an update): the chip holds the end until the ramp-down before the second note takes it
+// away, in steps near those of the playing sine, not one drop to 0.
+TEST(GusPlayCommand, AOneShotEndHoldsUntilTheRampBeforeTheNextNote) {
+  SampleSpec sine{.words = 137, .volume = 64};
+  for (int i = 0; i < 2 * 137; ++i) {
+    sine.data.push_back(static_cast<uint8_t>(std::lround(100 * std::sin(i * M_PI / 32))));
+  }
+  ModuleWriter w;
+  w.sample(1) = sine;
+  w.cell(0, 0, 0) = {428, 1};
+  w.cell(0, 2, 0) = {428, 1};
+  w.cell(0, 3, 1) = {0, 0, 0xD, 0x00};
+  TempModule file(w);
+  const std::string wav = file.dir() + "/out.wav";
+  Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --wav " + wav);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Wav out = read_wav(wav);
+  std::vector<int> left;
+  for (size_t i = 0; i < out.samples.size(); i += 2) left.push_back(out.samples[i]);
+  size_t onset = 0;
+  while (onset < left.size() && std::abs(left[onset]) < 100) ++onset;
+  // The sample plays for 274 / 8,363 s, 33 ms; the second note starts 240 ms after the first.
+  const auto frame = [&](double seconds) { return onset + static_cast<size_t>(seconds * 44100); };
+  ASSERT_LT(frame(0.3), left.size());
+  auto largest_step = [&](size_t from, size_t to) {
+    int largest = 0;
+    for (size_t i = from + 1; i < to; ++i) {
+      largest = std::max(largest, std::abs(left[i] - left[i - 1]));
+    }
+    return largest;
+  };
+  const int playing = largest_step(frame(0.002), frame(0.030));
+  const int at_the_end = largest_step(frame(0.030), frame(0.300));
+  EXPECT_GT(std::abs(left[frame(0.1)]), 5000) << "the end holds";
+  EXPECT_LT(at_the_end, 10 * playing) << playing << " while it played";
 }
 
 TEST(GusPlayCommand, TheSoundBlasterRefusesSixChannelsAndSaysWhoPlaysThem) {

@@ -334,9 +334,10 @@ TEST_F(IntroRunTest, UltrasndPlaysThroughTheGf1AndFadesWithTheFire) {
   for (size_t i = 0; i < run.frames.size() && fade_start == 0; ++i) {
     if (run.frames[i].esc_seen) fade_start = run.frame_time[i];
   }
-  EXPECT_LT(rms(run, 0, start - kSecond), 1.0) << "silence before the music starts";
   double playing = rms(run, start + 5 * kSecond, fade_start);
   EXPECT_GT(playing, 1000.0) << "the music is heard";
+  // Before the music only the stopped voices' hold at the player's silent volume sounds.
+  EXPECT_LT(rms(run, 0, start - kSecond), playing / 20) << "nothing before the music starts";
   // Halfway through the fade the interface volume is near 128, the player's scale near 64.
   double halfway = rms(run, fade_start + (end - fade_start) / 2 - kSecond / 4,
                        fade_start + (end - fade_start) / 2 + kSecond / 4);

@@ -4,7 +4,9 @@
 // register paths (latching data-low, read-backs, an absent card).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dma_ports.h"
@@ -241,13 +243,90 @@ TEST_F(Gf1Test, OneShotVoiceStopsAtItsEndAndSetsTheStoppedBit) {
   std::vector<int16_t> out = play(0x00, 6);
   EXPECT_EQ(out[0], 18 * kUnit);
   EXPECT_EQ(out[1], 19 * kUnit);
-  for (int i = 2; i < 6; ++i) EXPECT_EQ(out[i], 0) << "a stopped voice is silent";
+  for (int i = 2; i < 6; ++i) EXPECT_EQ(out[i], 20 * kUnit) << "the end holds";
   EXPECT_EQ(read8(0x80), 0x01);
   EXPECT_EQ(position(), samples(20)) << "the position stays at the end";
+  poke(20, 50);  // what it holds is what card memory has there now
+  card->render_to_now();
+  EXPECT_EQ(collect(host.frames(), 2), std::vector<int16_t>(2, 50 * kUnit));
   // Clearing the stopped bit runs it again from there, and it stops again at once.
-  out = play(0x00, 2);
-  EXPECT_EQ(out[0], 20 * kUnit);
-  EXPECT_EQ(out[1], 0);
+  play(0x00, 2);
+  EXPECT_EQ(read8(0x80), 0x01);
+  EXPECT_EQ(position(), samples(20));
+}
+
+// However it stopped, at a one-shot end or by the stop bit, a voice stays where it is and sounds
+// the interpolated sample there at its level, as a voice running on the spot would; at level 0
+// it is silent.
+TEST_F(Gf1Test, StoppedVoiceSoundsTheSampleAtItsPositionAtItsLevel) {
+  // What a voice at `volume` sounds at `at` while it runs with a step of 0.
+  auto on_the_spot = [&](uint32_t at, uint16_t volume) {
+    voice(2);
+    prepare(0, samples(60), at, 0);
+    reg16(0x09, volume);
+    return play(kLoop, 1)[0];
+  };
+  struct Case {
+    bool stop_bit;
+    uint16_t volume;
+  } cases[] = {{false, kFullVolume}, {false, 0xA000}, {false, 0x0000},
+               {true, kFullVolume},  {true, 0xA000},  {true, 0x0000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stop_bit ? "stop bit" : "one-shot end") + " at volume " +
+                 std::to_string(c.volume));
+    build();
+    ascending(32);
+    poke(20, 120);  // a sample that ends high, its last byte copied behind it
+    poke(21, 120);
+    voice(1);
+    prepare(0, samples(20), samples(8), 0x0500);  // 1.25 samples an update
+    reg16(0x09, c.volume);
+    std::vector<int16_t> out = play(c.stop_bit ? kLoop : 0x00, 60);
+    if (c.stop_bit) {
+      out = play(0x02, 50);
+    } else {
+      out.erase(out.begin(), out.begin() + 10);  // at 20.5 it has reached the end
+    }
+    const uint32_t at = position();
+    EXPECT_EQ(at == samples(20), !c.stop_bit) << "stopped where it was";
+    reg16(0x09, 0);  // silent while the same sound is measured on another voice
+    const int16_t expected = on_the_spot(at, c.volume);
+    for (int16_t s : out) ASSERT_EQ(s, expected);
+    if (c.volume == 0) {
+      EXPECT_EQ(expected, 0);
+    } else {
+      EXPECT_GT(expected, 0);
+    }
+  }
+}
+
+// A stopped voice's ramp goes on, and the held sample follows its level down smoothly; a reset
+// leaves the voice at level 0, silent.
+TEST_F(Gf1Test, RampTakesAHeldEndAwaySmoothlyAndResetSilencesIt) {
+  ascending(32);
+  poke(20, 120);
+  poke(21, 120);
+  voice(0);
+  prepare(0, samples(20), samples(19), 0x0400);
+  play(0x00, 4);
+  ASSERT_EQ(read8(0x80), 0x01);
+  reg8(0x06, 0x3F);
+  reg8(0x07, 0x50);
+  reg8(0x08, 0xFF);
+  std::vector<int16_t> out = collect(mark8(0x0D, kDown), 100);  // falling
+  EXPECT_EQ(out[0], 120 * kUnit);
+  int largest = 0;
+  for (size_t i = 1; i < out.size(); ++i) {
+    EXPECT_LE(out[i], out[i - 1]) << i;
+    largest = std::max(largest, out[i - 1] - out[i]);
+  }
+  EXPECT_LT(out.back(), kUnit / 8) << "down near silence";
+  EXPECT_LT(largest, 120 * kUnit / 5) << "in small steps";
+  reg16(0x09, kFullVolume);
+  EXPECT_EQ(collect(mark8(0x4C, 3), 4), std::vector<int16_t>(4, 120 * kUnit));
+  reg8(0x4C, 0);
+  EXPECT_EQ(collect(mark8(0x4C, 3), 20), std::vector<int16_t>(20, 0)) << "after a reset";
+  EXPECT_EQ(read16(0x89), 0);
 }
 
 TEST_F(Gf1Test, InterpolatesBetweenTheByteAtThePositionAndTheNext) {
