@@ -30,6 +30,15 @@ Cell read_cell(const GusSequencer& s, uint16_t track_pointer) {
            s.memory.read8(at + 3)}};
 }
 
+// Every channel's track pointer at the row, in the position played.
+void point_at_row(GusSequencer& s) {
+  const GusSongState& st = s.state;
+  for (int k = 0; k < s.song.channel_count; ++k) {
+    uint16_t track = s.song.order[k][st.order % kGusOrderPositions];
+    s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
+  }
+}
+
 void change_position(GusSequencer& s) {
   GusSongState& st = s.state;
   uint16_t p = st.next_order;
@@ -41,10 +50,7 @@ void change_position(GusSequencer& s) {
   st.next_order = static_cast<uint16_t>(p + 1);
   st.order = p;
   st.row = st.break_row;
-  for (int k = 0; k < s.song.channel_count; ++k) {
-    uint16_t track = s.song.order[k][p % kGusOrderPositions];
-    s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
-  }
+  point_at_row(s);
   st.break_row = 0;
 }
 
@@ -102,7 +108,7 @@ void read_row(GusSequencer& s, GusChannel& c) {
   c.ticks_in_row = 0;
 }
 
-// The row goes back to where the pattern loop asked, at the position being played.
+// The row goes back to where the pattern loop asked.
 void loop_back(GusSequencer& s) {
   GusSongState& st = s.state;
   st.loop_jump = false;
@@ -110,15 +116,12 @@ void loop_back(GusSequencer& s) {
   st.break_row = 0;
   s.report.loop_jump = true;
   s.report.loop_target = static_cast<uint8_t>(st.row);
-  for (int k = 0; k < s.song.channel_count; ++k) {
-    uint16_t track = s.song.order[k][st.order % kGusOrderPositions];
-    s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
-  }
 }
 
 // The end of a row's first tick, or of one of its repetitions: the row advances unless a
 // pattern delay holds it, a pattern loop sends it back, and after a jump or break the next row
 // step changes the position (a loop's row then gives way to the break's position, at row 0).
+// Within the position the track pointers follow the row, wherever a delay or loop took it.
 void end_row(GusSequencer& s) {
   GusSongState& st = s.state;
   ++st.row;
@@ -132,6 +135,7 @@ void end_row(GusSequencer& s) {
     st.position_break = false;
     st.row = kRows;
   }
+  if (st.row < kRows) point_at_row(s);
 }
 
 // A repetition of a delayed row: the cells are not read again, and the row's effects take a

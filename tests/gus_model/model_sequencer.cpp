@@ -108,14 +108,17 @@ void ModelSequencer::end_of_row() {
     state.loop_jump = false;
     state.row = state.break_row;
     state.break_row = 0;
-    for (int k = 0; k < song_.channel_count; ++k) {
-      channels[k].track_pointer =
-          static_cast<uint16_t>(kGusTrackBytes * song_.order[k][state.order] + 4 * state.row);
-    }
   }
   if (state.position_break) {
     state.position_break = false;
     state.row = 64;
+    return;
+  }
+  // Whatever moved the row, the next row step reads the cells of that row.
+  if (state.row >= 64) return;
+  for (int k = 0; k < song_.channel_count; ++k) {
+    channels[k].track_pointer =
+        static_cast<uint16_t>(kGusTrackBytes * song_.order[k][state.order] + 4 * state.row);
   }
 }
 
