@@ -121,21 +121,29 @@ void loop_back(GusSequencer& s) {
 // The end of a row's first tick, or of one of its repetitions: the row advances unless a
 // pattern delay holds it, a pattern loop sends it back, and after a jump or break the next row
 // step changes the position (a loop's row then gives way to the break's position, at row 0).
-// Within the position the track pointers follow the row, wherever a delay or loop took it.
+// Within the position the track pointers follow the row: the row's reads moved them on by one
+// row, and wherever a delay or loop takes the row they are set again.
 void end_row(GusSequencer& s) {
   GusSongState& st = s.state;
+  bool moved = st.delay_count != 0;  // the end of a repetition, which read nothing
   ++st.row;
   if (st.delay_request != 0) {
     st.delay_count = st.delay_request;
     st.delay_request = 0;
   }
-  if (st.delay_count != 0 && --st.delay_count != 0) --st.row;  // the row repeats
-  if (st.loop_jump) loop_back(s);
+  if (st.delay_count != 0 && --st.delay_count != 0) {
+    --st.row;  // the row repeats
+    moved = true;
+  }
+  if (st.loop_jump) {
+    loop_back(s);
+    moved = true;
+  }
   if (st.position_break) {
     st.position_break = false;
     st.row = kRows;
   }
-  if (st.row < kRows) point_at_row(s);
+  if (moved && st.row < kRows) point_at_row(s);
 }
 
 // A repetition of a delayed row: the cells are not read again, and the row's effects take a

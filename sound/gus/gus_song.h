@@ -53,7 +53,7 @@ struct GusSongState {
   uint16_t break_row = 0;        // or, for a pattern loop's jump, the row it goes back to
   bool song_end = false;
   uint16_t order = 0;            // the position being played
-  uint8_t delay_count = 0;       // the current row's repetitions still to come, plus one
+  uint8_t delay_count = 0;       // repetitions of the current row still to come
   uint8_t delay_request = 0;     // a pattern delay's, taken over at the end of its row
   bool loop_jump = false;        // a pattern loop goes back at the end of the row
   bool position_break = false;   // a jump or break in this row: the position changes next

@@ -3,6 +3,7 @@
 // song of the table plays the same rows on the Sound Blaster player's sequencer.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,48 @@ TEST(GusLoopsAndDelays, RowsAndTicksAsTheSoundBlasterPlaysThem) {
     EXPECT_EQ(gus, c.rows) << c.name << ":" << show(gus);
     std::vector<Played> sb = on_the_sound_blaster(c.cells, c.positions, c.rows.size());
     EXPECT_EQ(gus, sb) << c.name << ": sb" << show(sb);
+  }
+}
+
+// Songs of random loops, delays, breaks, jumps and speeds: the two sequencers play the same
+// rows for the same ticks. Breaks name rows 0 to 63, jumps come on the last channel, and a row
+// holds at most one of them: the two players read the others differently (here D64 and above
+// break to row 63, a jump after a break in one row keeps the break's row, and the channels
+// after a jump read their cells at the position played, not at the one before the target).
+TEST(GusLoopsAndDelays, RandomSongsPlayTheSameRowsOnBothSequencers) {
+  for (uint32_t seed = 0; seed < 200; ++seed) {
+    std::mt19937 rng(seed);
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    const int positions = 1 + below(4);
+    std::vector<Placed> cells;
+    for (int pattern = 0; pattern < positions; ++pattern) {
+      std::vector<bool> breaks(64);
+      for (int i = 0; i < 24; ++i) {
+        const int row = below(64);
+        int channel = below(kChannels);
+        Cell c;
+        switch (below(6)) {
+          case 0: c = {0, 0, 0xE, static_cast<uint8_t>(0x60 | (below(2) ? 0 : below(4)))}; break;
+          case 1: c = {0, 0, 0xE, static_cast<uint8_t>(0x60 | below(16))}; break;
+          case 2: c = {0, 0, 0xE, static_cast<uint8_t>(0xE0 | below(4))}; break;
+          case 3: c = {0, 0, 0xF, static_cast<uint8_t>(1 + below(8))}; break;
+          default:
+            if (breaks[row]) continue;
+            breaks[row] = true;
+            const int to = below(64);
+            if (below(2)) {
+              c = {0, 0, 0xD, static_cast<uint8_t>((to / 10) << 4 | to % 10)};
+            } else {
+              c = {0, 0, 0xB, static_cast<uint8_t>(below(positions + 1))};
+              channel = kChannels - 1;
+            }
+        }
+        cells.push_back({pattern, row, channel, c});
+      }
+    }
+    std::vector<Played> gus = on_the_voice_card(cells, positions, 400);
+    std::vector<Played> sb = on_the_sound_blaster(cells, positions, 400);
+    ASSERT_EQ(gus, sb) << "seed " << seed << "\ngus" << show(gus) << "\nsb " << show(sb);
   }
 }
 
