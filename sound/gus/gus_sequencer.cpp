@@ -35,7 +35,8 @@ void point_at_row(GusSequencer& s) {
   const GusSongState& st = s.state;
   for (int k = 0; k < s.song.channel_count; ++k) {
     uint16_t track = s.song.order[k][st.order % kGusOrderPositions];
-    s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
+    s.channel[k].track_pointer =
+        static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
   }
 }
 
