@@ -35,6 +35,8 @@ SongPosition GusBackend::position() const {
           .row = static_cast<uint8_t>(s.report.row),
           .tick_in_row = static_cast<uint8_t>(s.state.speed - s.state.tick_countdown),
           .row_read = s.report.row_read,
+          .loop_jump = s.report.loop_jump,
+          .loop_target = s.report.loop_target,
           .song_ended = s.state.song_end,
           .jump_taken = s.report.jump_taken,
           .speed = static_cast<uint8_t>(s.state.speed),
@@ -47,9 +49,7 @@ ChannelView GusBackend::channel(int k) const {
                 .volume = static_cast<uint8_t>(c.volume),
                 .sample = static_cast<uint8_t>(c.sample),
                 .tick_in_row = static_cast<uint8_t>(c.ticks_in_row),
-                // This player has no pattern loop: every channel's loop state is always
-                // the empty one, so its whole song state is position, row, speed and tempo.
-                .loop = PatternLoop{}};
+                .loop = PatternLoop{c.loop_start_row, c.loop_count}};
   if (const Gf1* gf1 = chip()) {
     const Gf1Voice& voice = gf1->voice(k);
     v.playing = Gf1::runs(voice);

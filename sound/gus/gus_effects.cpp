@@ -97,7 +97,7 @@ void sample_offset_row(GusSequencer&, GusChannel& c) {
 }
 
 void position_jump_row(GusSequencer& s, GusChannel& c) {
-  s.state.row = kLastRow;  // becomes 64 at the end of the row step: the position changes next
+  s.state.position_break = true;
   s.state.next_order = c.parameter;
 }
 
@@ -106,7 +106,7 @@ void set_volume_row(GusSequencer&, GusChannel& c) {
 }
 
 void pattern_break_row(GusSequencer& s, GusChannel& c) {
-  s.state.row = kLastRow;
+  s.state.position_break = true;
   uint8_t xy = std::min(c.parameter, kMaxBreakParameter);
   int row = 10 * (xy >> 4) + (xy & 15);
   // Digits that name no row (5E, 5F) would start the position past its tracks: start at 0.
@@ -134,10 +134,32 @@ void set_pan_row(GusSequencer&, GusChannel& c) {
 void fine_volume_up_row(GusSequencer&, GusChannel& c) { change_volume_by(c, param_y(c)); }
 void fine_volume_down_row(GusSequencer&, GusChannel& c) { change_volume_by(c, -param_y(c)); }
 
+// E60 marks the row the loop goes back to; E6y goes back y times, counting on this channel.
+void pattern_loop_row(GusSequencer& s, GusChannel& c) {
+  uint8_t y = param_y(c);
+  if (y == 0) {
+    c.loop_start_row = static_cast<uint8_t>(s.state.row);
+    return;
+  }
+  if (c.loop_count == 0) {
+    c.loop_count = y;
+  } else if (--c.loop_count == 0) {
+    return;
+  }
+  s.state.break_row = c.loop_start_row;
+  s.state.loop_jump = true;
+}
+
+// The row plays 1 + y times; a delay already running is not asked for again.
+void pattern_delay_row(GusSequencer& s, GusChannel& c) {
+  if (s.state.delay_count == 0) s.state.delay_request = static_cast<uint8_t>(param_y(c) + 1);
+}
+
 constexpr Action kExtendedRow[16] = {
-    nothing, fine_slide_up_row, fine_slide_down_row, nothing, nothing,         nothing,
-    nothing, nothing,        set_pan_row,        nothing, fine_volume_up_row, fine_volume_down_row,
-    nothing, nothing,        nothing,          nothing,
+    nothing,          fine_slide_up_row,  fine_slide_down_row,  nothing,
+    nothing,          nothing,            pattern_loop_row,     nothing,
+    set_pan_row,      nothing,            fine_volume_up_row,   fine_volume_down_row,
+    nothing,          nothing,            pattern_delay_row,    nothing,
 };
 void extended_row(GusSequencer& s, GusChannel& c) { kExtendedRow[param_x(c)](s, c); }
 
@@ -209,5 +231,13 @@ constexpr Action kTickActions[16] = {
 
 void gus_row_action(GusSequencer& s, GusChannel& c) { kRowActions[c.effect & 15](s, c); }
 void gus_tick_action(GusSequencer& s, GusChannel& c) { kTickActions[c.effect & 15](s, c); }
+
+void gus_repeat_action(GusSequencer& s, GusChannel& c) {
+  if (c.effect == kGusEffectExtended) {
+    extended_row(s, c);
+  } else {
+    gus_tick_action(s, c);
+  }
+}
 
 }  // namespace plovika

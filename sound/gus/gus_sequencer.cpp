@@ -30,6 +30,16 @@ Cell read_cell(const GusSequencer& s, uint16_t track_pointer) {
            s.memory.read8(at + 3)}};
 }
 
+// Every channel's track pointer at the row, in the position played.
+void point_at_row(GusSequencer& s) {
+  const GusSongState& st = s.state;
+  for (int k = 0; k < s.song.channel_count; ++k) {
+    uint16_t track = s.song.order[k][st.order % kGusOrderPositions];
+    s.channel[k].track_pointer =
+        static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
+  }
+}
+
 void change_position(GusSequencer& s) {
   GusSongState& st = s.state;
   uint16_t p = st.next_order;
@@ -39,12 +49,9 @@ void change_position(GusSequencer& s) {
     p = 0;
   }
   st.next_order = static_cast<uint16_t>(p + 1);
-  s.report.order = p;
+  st.order = p;
   st.row = st.break_row;
-  for (int k = 0; k < s.song.channel_count; ++k) {
-    uint16_t track = s.song.order[k][p % kGusOrderPositions];
-    s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
-  }
+  point_at_row(s);
   st.break_row = 0;
 }
 
@@ -102,6 +109,68 @@ void read_row(GusSequencer& s, GusChannel& c) {
   c.ticks_in_row = 0;
 }
 
+// The row goes back to where the pattern loop asked.
+void loop_back(GusSequencer& s) {
+  GusSongState& st = s.state;
+  st.loop_jump = false;
+  st.row = st.break_row;
+  st.break_row = 0;
+  s.report.loop_jump = true;
+  s.report.loop_target = static_cast<uint8_t>(st.row);
+}
+
+// The end of a row's first tick, or of one of its repetitions: the row advances unless a
+// pattern delay holds it, a pattern loop sends it back, and after a jump or break the next row
+// step changes the position (a loop's row then gives way to the break's position, at row 0).
+// Within the position the track pointers follow the row: the row's reads moved them on by one
+// row, and wherever a delay or loop takes the row they are set again.
+void end_row(GusSequencer& s) {
+  GusSongState& st = s.state;
+  bool moved = st.delay_count != 0;  // the end of a repetition, which read nothing
+  ++st.row;
+  if (st.delay_request != 0) {
+    st.delay_count = st.delay_request;
+    st.delay_request = 0;
+  }
+  if (st.delay_count != 0 && --st.delay_count != 0) {
+    --st.row;  // the row repeats
+    moved = true;
+  }
+  if (st.loop_jump) {
+    loop_back(s);
+    moved = true;
+  }
+  if (st.position_break) {
+    st.position_break = false;
+    st.row = kRows;
+  }
+  if (moved && st.row < kRows) point_at_row(s);
+}
+
+// A repetition of a delayed row: the cells are not read again, and the row's effects take a
+// tick 0 of their own. A jump or break in the row takes its position now, so the repetitions
+// play there and the row after them is the one after the break's.
+void repeat_row(GusSequencer& s) {
+  s.state.tick_countdown = s.state.speed;
+  if (s.state.row >= kRows) change_position(s);
+  for (int k = 0; k < s.song.channel_count; ++k) {
+    GusChannel& c = s.channel[k];
+    c.tick_start_volume = c.volume;
+    c.ticks_in_row = 0;
+    c.arpeggio_index = 0;
+    if (c.effect != 0 || c.parameter != 0) gus_repeat_action(s, c);
+  }
+  end_row(s);
+}
+
+// No delay, loop or break waits.
+void clear_row_flow(GusSongState& st) {
+  st.delay_count = 0;
+  st.delay_request = 0;
+  st.loop_jump = false;
+  st.position_break = false;
+}
+
 }  // namespace
 
 void gus_song_start(GusSequencer& s) {
@@ -110,6 +179,8 @@ void gus_song_start(GusSequencer& s) {
   s.state.next_order = 0;
   s.state.speed = 6;
   s.state.tick_countdown = 1;
+  clear_row_flow(s.state);
+  for (GusChannel& c : s.channel) c.loop_start_row = c.loop_count = 0;
   s.report = {};
 }
 
@@ -122,6 +193,7 @@ void take_jump(GusSequencer& s, uint16_t order) {
   s.state.break_row = 0;
   s.state.next_order = order;
   s.state.tick_countdown = 1;
+  clear_row_flow(s.state);
 }
 
 }  // namespace
@@ -132,9 +204,13 @@ void gus_tick(GusSequencer& s) {
     take_jump(s, static_cast<uint16_t>(s.pending_jump));
     s.pending_jump = -1;
   }
-  s.report.row_read = --s.state.tick_countdown == 0;
+  s.report.loop_jump = false;
+  const bool row_over = --s.state.tick_countdown == 0;
+  s.report.row_read = row_over && s.state.delay_count == 0;
   if (s.report.row_read) {
     gus_row_step(s);
+  } else if (row_over) {
+    repeat_row(s);
   } else {
     gus_effect_step(s);
   }
@@ -143,9 +219,10 @@ void gus_tick(GusSequencer& s) {
 void gus_row_step(GusSequencer& s) {
   s.state.tick_countdown = s.state.speed;
   if (s.state.row >= kRows) change_position(s);
+  s.report.order = s.state.order;
   s.report.row = s.state.row;
   for (int k = 0; k < s.song.channel_count; ++k) read_row(s, s.channel[k]);
-  ++s.state.row;
+  end_row(s);
 }
 
 void gus_effect_step(GusSequencer& s) {

@@ -27,6 +27,8 @@ struct GusTickReport {
   uint16_t order = 0;  // the position of the row last read
   uint16_t row = 0;    // the row last read
   bool row_read = false;  // the last tick was a row step
+  bool loop_jump = false;  // the last tick ended its row with a pattern loop's jump
+  uint8_t loop_target = 0;  // the row that jump went back to
   bool jump_taken = false;  // the last tick began with a pending jump
 };
 
@@ -47,7 +49,8 @@ struct GusSequencer {
 // The song state of a start: song end clear, row 64 (so the first tick starts position 0),
 // next position 0, speed 6, tick countdown 1.
 void gus_song_start(GusSequencer& s);
-// One tick: a row step when the countdown runs out, an effect step otherwise.
+// One tick: when the countdown runs out a row step, or a repetition of a delayed row; an effect
+// step otherwise.
 void gus_tick(GusSequencer& s);
 
 // Steps of a tick, for the tick and for tests.

@@ -50,8 +50,13 @@ struct GusSongState {
   uint16_t tick_countdown = 1;
   uint16_t row = 64;
   uint16_t next_order = 0;
-  uint16_t break_row = 0;
+  uint16_t break_row = 0;        // or, for a pattern loop's jump, the row it goes back to
   bool song_end = false;
+  uint16_t order = 0;            // the position being played
+  uint8_t delay_count = 0;       // repetitions of the current row still to come
+  uint8_t delay_request = 0;     // a pattern delay's, taken over at the end of its row
+  bool loop_jump = false;        // a pattern loop goes back at the end of the row
+  bool position_break = false;   // a jump or break in this row: the position changes next
 };
 
 // One channel, as the sequencer leaves it for the card after every tick.
@@ -82,6 +87,8 @@ struct GusChannel {
   uint16_t voice_mode = 0;       // 0 play once, 8 loop
   uint16_t sample_offset = 0;    // where the voice is to (re)start; 0 = none
   uint16_t track_pointer = 0;
+  uint8_t loop_start_row = 0;    // where the channel's pattern loop goes back to
+  uint8_t loop_count = 0;        // the loop's repeats still to come; 0 when none runs
 };
 
 // The offset of a channel's last byte, where an offset beyond the sample is moved. An empty

@@ -200,9 +200,9 @@ Fired first_repeat(const ModuleWriter& w) {
   return f;
 }
 
-// With no pattern loop in this player, its song state is position, row, speed and tempo, and
-// the watcher is told all of it: a state comes back only where play comes back to a row in
-// the same speed and tempo. Positions 0 and 1 cycle: row 2 of position 0 breaks to position 1,
+// Where no pattern loop runs, the song state is position, row, speed and tempo, and the
+// watcher is told all of it: a state comes back only where play comes back to a row in the
+// same speed and tempo. Positions 0 and 1 cycle: row 2 of position 0 breaks to position 1,
 // whose row 0 jumps back.
 TEST(GusBackend, TheWholeSongStateComesBackOnlyWithItsSpeedAndTempo) {
   struct Placed {

@@ -115,10 +115,9 @@ struct Placed {
   Cell cell;
 };
 
-// Songs whose play never ends, at speed 1 with a tone: order jumps that cycle end after one
-// pass on both cards without a word; two pattern loop ends that share a channel's counter loop
-// for ever on the Sound Blaster, which says so, while the hardware-voice player has no pattern
-// loop and plays the pattern once.
+// Songs whose play never ends, at speed 1 with a tone, play the same pass on both cards: order
+// jumps that cycle end after one pass without a word; two pattern loop ends that share a
+// channel's counter loop for ever, which the player says.
 TEST(GusPlayCommand, SongsThatNeverEndStopAfterOnePassOnBothCards) {
   const Cell b00{0, 0, 0xB, 0x00}, b01{0, 0, 0xB, 0x01}, d32{0, 0, 0xD, 0x32};
   const Cell loop_start{0, 0, 0xE, 0x60}, loop_end{0, 0, 0xE, 0x61};
@@ -132,17 +131,16 @@ TEST(GusPlayCommand, SongsThatNeverEndStopAfterOnePassOnBothCards) {
     const char* name;
     int positions;
     std::vector<Placed> cells;
-    Pass sb, gus;
+    Pass pass;
   } cases[] = {
-      {"B00 on row 10", 1, {{0, 10, 1, b00}}, {11, {0, 10}, ""}, {11, {0, 10}, ""}},
-      {"B01 at position 2", 3, {{2, 0, 1, b01}}, {129, {2, 0}, ""}, {129, {2, 0}, ""}},
-      {"D32 into a B00", 2, {{0, 5, 1, d32}, {1, 40, 1, b00}}, {15, {1, 40}, ""},
-       {15, {1, 40}, ""}},
+      {"B00 on row 10", 1, {{0, 10, 1, b00}}, {11, {0, 10}, ""}},
+      {"B01 at position 2", 3, {{2, 0, 1, b01}}, {129, {2, 0}, ""}},
+      {"D32 into a B00", 2, {{0, 5, 1, d32}, {1, 40, 1, b00}}, {15, {1, 40}, ""}},
       {"E61 on rows 1 and 3", 1, {{0, 1, 1, loop_end}, {0, 3, 1, loop_end}},
-       {6, {0, 3}, loops_for_ever}, {64, {0, 63}, ""}},
-      // Rows 0 to 4, 2 to 4 again, 5 and 6 where there are pattern loops.
+       {6, {0, 3}, loops_for_ever}},
+      // Rows 0 to 4, 2 to 4 again, 5 and 6.
       {"E60 and E61 with B00", 1, {{0, 2, 1, loop_start}, {0, 4, 1, loop_end}, {0, 6, 1, b00}},
-       {10, {0, 6}, ""}, {7, {0, 6}, ""}},
+       {10, {0, 6}, ""}},
   };
   for (const Case& c : cases) {
     ModuleWriter w;
@@ -153,7 +151,8 @@ TEST(GusPlayCommand, SongsThatNeverEndStopAfterOnePassOnBothCards) {
     w.cell(0, 0, 3) = {0, 0, 0xF, 0x01};
     for (const Placed& p : c.cells) w.cell(p.pattern, p.row, p.channel) = p.cell;
     TempModule file(w);
-    for (const auto& [card, pass] : {std::pair{"sbpro", c.sb}, std::pair{"gus", c.gus}}) {
+    const Pass& pass = c.pass;
+    for (const char* card : {"sbpro", "gus"}) {
       SCOPED_TRACE(std::string(c.name) + " on " + card);
       Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --card " + card +
                                            " --trace --wav /dev/null");

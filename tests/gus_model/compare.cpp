@@ -29,13 +29,17 @@ Fields channel_fields(const GusChannel& c) {
           {"arpeggio[2]", c.arpeggio[2]},     {"arpeggio_index", c.arpeggio_index},
           {"trigger", c.trigger},             {"pan", c.pan},
           {"voice_mode", c.voice_mode},       {"sample_offset", c.sample_offset},
-          {"track_pointer", c.track_pointer}};
+          {"track_pointer", c.track_pointer}, {"loop_start_row", c.loop_start_row},
+          {"loop_count", c.loop_count}};
 }
 
 Fields song_fields(const GusSongState& s) {
   return {{"speed", s.speed},           {"tick_countdown", s.tick_countdown},
           {"row", s.row},               {"next_order", s.next_order},
-          {"break_row", s.break_row},   {"song_end", s.song_end}};
+          {"break_row", s.break_row},   {"song_end", s.song_end},
+          {"order", s.order},           {"delay_count", s.delay_count},
+          {"delay_request", s.delay_request}, {"loop_jump", s.loop_jump},
+          {"position_break", s.position_break}};
 }
 
 std::string field_difference(const Fields& player, const Fields& model) {

@@ -53,6 +53,7 @@ class GusModel {
   // The order position and row that the last row step read (-1 before the first).
   int position_read() const { return seq_.position_read; }
   int row_read() const { return seq_.row_read; }
+  int64_t rows_read() const { return seq_.rows_read; }
   uint32_t tick_step() const { return seq_.tick_step; }
   uint32_t tick_accumulator() const { return accumulator_; }
   uint16_t phase_counter() const { return phase_counter_; }

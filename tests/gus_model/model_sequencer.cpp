@@ -29,6 +29,10 @@ uint16_t last_byte(uint16_t end) { return end == 0 ? 0 : static_cast<uint16_t>(e
 void ModelSequencer::start() {
   frequency = build_gus_frequency_table();
   state = GusSongState{};
+  for (GusChannel& ch : channels) {
+    ch.loop_start_row = 0;
+    ch.loop_count = 0;
+  }
   for (int k = 0; k < song_.channel_count; ++k) {
     GusChannel& ch = channels[k];
     ch.frequency = 0;
@@ -39,7 +43,11 @@ void ModelSequencer::start() {
 
 void ModelSequencer::tick() {
   if (--state.tick_countdown == 0) {
-    row_step();
+    if (state.delay_count == 0) {
+      row_step();
+    } else {
+      repeat_row();
+    }
     return;
   }
   for (int k = 0; k < song_.channel_count; ++k) {
@@ -54,9 +62,64 @@ void ModelSequencer::tick() {
 void ModelSequencer::row_step() {
   state.tick_countdown = state.speed;
   if (state.row >= 64) change_position();
+  position_read = state.order;
   row_read = state.row;
+  ++rows_read;
   for (int k = 0; k < song_.channel_count; ++k) read_cell(channels[k]);
-  ++state.row;
+  end_of_row();
+}
+
+// A delayed row again, without reading its cells: on this first tick of the repetition every
+// channel counts its ticks from 0 again; the extended effects do what they do at their row, the
+// others what they do on a later tick. A break or jump of the row has already taken effect, so
+// the repetition runs at its position.
+void ModelSequencer::repeat_row() {
+  state.tick_countdown = state.speed;
+  if (state.row >= 64) change_position();
+  for (int k = 0; k < song_.channel_count; ++k) {
+    GusChannel& ch = channels[k];
+    ch.tick_start_volume = ch.volume;
+    ch.ticks_in_row = 0;
+    ch.arpeggio_index = 0;
+    if (ch.effect == 0 && ch.parameter == 0) continue;
+    if (ch.effect == kExtended) {
+      extended_row_action(ch);
+    } else {
+      tick_action(ch);
+    }
+  }
+  end_of_row();
+}
+
+// After the row and after each repetition: on to the next row, or back to this one while the
+// delay lasts; then a loop's jump, and last a break or jump, which outweighs the loop and waits
+// for the next row step (starting its position at row 0 when a loop came with it).
+void ModelSequencer::end_of_row() {
+  state.row = static_cast<uint16_t>(state.row + 1);
+  if (state.delay_request != 0) {
+    state.delay_count = state.delay_request;
+    state.delay_request = 0;
+  }
+  if (state.delay_count > 0) {
+    --state.delay_count;
+    if (state.delay_count > 0) state.row = static_cast<uint16_t>(state.row - 1);
+  }
+  if (state.loop_jump) {
+    state.loop_jump = false;
+    state.row = state.break_row;
+    state.break_row = 0;
+  }
+  if (state.position_break) {
+    state.position_break = false;
+    state.row = 64;
+    return;
+  }
+  // Whatever moved the row, the next row step reads the cells of that row.
+  if (state.row >= 64) return;
+  for (int k = 0; k < song_.channel_count; ++k) {
+    channels[k].track_pointer =
+        static_cast<uint16_t>(kGusTrackBytes * song_.order[k][state.order] + 4 * state.row);
+  }
 }
 
 void ModelSequencer::change_position() {
@@ -67,7 +130,7 @@ void ModelSequencer::change_position() {
     p = 0;
   }
   state.next_order = static_cast<uint16_t>(p + 1);
-  position_read = p;
+  state.order = static_cast<uint16_t>(p);
   state.row = state.break_row;
   for (int k = 0; k < song_.channel_count; ++k) {
     channels[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * song_.order[k][p] + 4 * state.row);
@@ -150,14 +213,14 @@ void ModelSequencer::row_action(GusChannel& ch) {
       ch.sample_offset = std::min<uint16_t>(static_cast<uint16_t>(256 * ch.parameter), last_byte(ch.end));
       break;
     case 0xB:
-      state.row = 63;
+      state.position_break = true;
       state.next_order = ch.parameter;
       break;
     case 0xC:
       ch.volume = std::min<uint16_t>(ch.parameter, 64);
       break;
     case 0xD: {
-      state.row = 63;
+      state.position_break = true;
       int xy = std::min<int>(ch.parameter, 0x63);
       int row = 10 * hi(static_cast<uint8_t>(xy)) + lo(static_cast<uint8_t>(xy));
       // Digits that name a row past the pattern start the position at its first row.
@@ -198,9 +261,33 @@ void ModelSequencer::extended_row_action(GusChannel& ch) {
     case 0xB:
       ch.volume = add_volume(ch.volume, -y);
       break;
+    case 6:
+      pattern_loop(ch, y);
+      break;
+    case 0xE:
+      // Only the row's own tick asks; its repetitions do not ask again.
+      if (state.delay_count == 0) state.delay_request = static_cast<uint8_t>(y + 1);
+      break;
     default:
       break;
   }
+}
+
+void ModelSequencer::pattern_loop(GusChannel& ch, int times) {
+  if (times == 0) {
+    ch.loop_start_row = static_cast<uint8_t>(state.row);
+    return;
+  }
+  bool jump = true;
+  if (ch.loop_count == 0) {
+    ch.loop_count = static_cast<uint8_t>(times);
+  } else {
+    --ch.loop_count;
+    jump = ch.loop_count != 0;
+  }
+  if (!jump) return;
+  state.break_row = ch.loop_start_row;
+  state.loop_jump = true;
 }
 
 void ModelSequencer::tick_action(GusChannel& ch) {

@@ -26,18 +26,23 @@ class ModelSequencer {
   std::array<GusChannel, kGusMaxChannels> channels{};
   uint32_t tick_step = 50 * kTicksPerSecondStep;
   FrequencyTable frequency{};
-  // Where the last row step read, for following the song: its order position and row.
+  // Where the last row step read, for following the song: its order position and row, and
+  // how many row steps there have been.
   int position_read = -1;
   int row_read = -1;
+  int64_t rows_read = 0;
 
  private:
   void row_step();
+  void repeat_row();
+  void end_of_row();
   void change_position();
   void read_cell(GusChannel& ch);
   void set_sample(GusChannel& ch, int number);
   void set_note(GusChannel& ch, uint16_t period, uint8_t effect, uint8_t parameter);
   void row_action(GusChannel& ch);
   void extended_row_action(GusChannel& ch);
+  void pattern_loop(GusChannel& ch, int times);
   void tick_action(GusChannel& ch);
   void extended_tick_action(GusChannel& ch);
   void tone_portamento(GusChannel& ch, int speed);

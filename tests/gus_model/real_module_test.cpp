@@ -1,7 +1,8 @@
 // The model over real modules that nobody here wrote: every tick's fields stay inside the
 // tables' ranges, and the first pass through each song lasts as long as openmpt123 says its
 // first subsong does, within a tick, where the song has no pattern loop (E6x) or pattern
-// delay (EEx), which this player lacks. Skipped when no module is installed.
+// delay (EEx): this pass ends at the first row read again, which a loop reads again within
+// the pass. Skipped when no module is installed.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -35,11 +36,13 @@ bool uses_loop_or_delay(const ModelSong& song) {
 double first_pass_seconds(GusModel& m) {
   std::set<std::pair<int, int>> read;
   int first_tick = 0;
+  int64_t rows = 0;
   for (int n = 1; n < 20 * 60 * 1024; ++n) {
     if (m.clock_interrupt() != Phase::kTick) continue;
     if (first_tick == 0) first_tick = n;
     expect_in_range(m);
-    bool row_step = m.channel(0).ticks_in_row == 0;
+    bool row_step = m.rows_read() != rows;
+    rows = m.rows_read();
     if (row_step && !read.insert({m.position_read(), m.row_read()}).second) {
       return (n - first_tick) / 1024.0;
     }

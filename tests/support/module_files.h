@@ -27,17 +27,6 @@ inline int pattern_count(const std::vector<uint8_t>& mod) {
   return 1 + *std::max_element(orders, orders + formats::kOrderEntries);
 }
 
-// Whether any cell of the patterns has a pattern loop (E6x) or a pattern delay (EEx).
-inline bool uses_loop_or_delay(const std::vector<uint8_t>& mod, int channels) {
-  const size_t end = formats::kModuleHeaderBytes +
-                     static_cast<size_t>(pattern_count(mod)) * formats::pattern_bytes(channels);
-  for (size_t at = formats::kModuleHeaderBytes; at + 4 <= std::min(end, mod.size()); at += 4) {
-    formats::ModuleCell c = formats::decode_cell(&mod[at]);
-    if (c.effect == 14 && (c.parameter >> 4 == 6 || c.parameter >> 4 == 14)) return true;
-  }
-  return false;
-}
-
 // A 4-channel module made 6-channel: channels 4 and 5 of every row repeat channels 0 and 1,
 // so the song keeps its flow and its samples.
 inline std::vector<uint8_t> widen_to_six(const std::vector<uint8_t>& mod) {
