@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 #include "sound/gus/gus_card.h"
 #include "sound/gus/gus_effects.h"
+#include "sound/module_format.h"
 #include "sound/tables.h"
 
 namespace plovika {
@@ -32,17 +33,18 @@ Cell read_cell(const GusSequencer& s, uint16_t track_pointer) {
 
 void change_position(GusSequencer& s) {
   GusSongState& st = s.state;
-  uint16_t p = st.next_order;
-  if (p >= s.song.song_length) p = s.song.restart_position;
-  if (p >= s.song.song_length) {
+  int p = st.next_order;
+  if (!st.starting) p = next_order_position(p, s.song.song_length, s.song.restart_position);
+  st.starting = false;
+  if (p < 0) {
     st.song_end = true;
     p = 0;
   }
   st.next_order = static_cast<uint16_t>(p + 1);
-  s.report.order = p;
+  s.report.order = static_cast<uint16_t>(p);
   st.row = st.break_row;
   for (int k = 0; k < s.song.channel_count; ++k) {
-    uint16_t track = s.song.order[k][p % kGusOrderPositions];
+    uint16_t track = s.song.order[k][p];
     s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
   }
   st.break_row = 0;
@@ -108,6 +110,7 @@ void gus_song_start(GusSequencer& s) {
   s.state.song_end = false;
   s.state.row = kRows;
   s.state.next_order = 0;
+  s.state.starting = true;
   s.state.speed = 6;
   s.state.tick_countdown = 1;
   s.report = {};
@@ -121,6 +124,7 @@ void take_jump(GusSequencer& s, uint16_t order) {
   s.state.row = kRows;
   s.state.break_row = 0;
   s.state.next_order = order;
+  s.state.starting = true;
   s.state.tick_countdown = 1;
 }
 

@@ -52,6 +52,9 @@ struct GusSongState {
   uint16_t next_order = 0;
   uint16_t break_row = 0;
   bool song_end = false;
+  // The next order position is where play starts (the song's start, a seek), not one it moves
+  // on to: it plays as it is (see next_order_position).
+  bool starting = true;
 };
 
 // One channel, as the sequencer leaves it for the card after every tick.
