@@ -4,8 +4,10 @@
 # in one line (exit 1); anything else counts as a fault: an internal error (exit 70), a
 # sanitizer report, a hang, another exit, or a WAV that disagrees with its header. The copies
 # are the same on every run (a fixed seed): bytes flipped, the file cut at every boundary of its
-# structure, song length, restart and order bytes set to the edge values, and sample loops
-# moved past the sample's end. Prints the figures per card; exits 1 when there is any fault.
+# structure, song length, restart and order bytes set to the edge values (each song length
+# played from its start and from its last position, where play moves on past it), and sample
+# loops moved past the sample's end. Prints the figures per card; exits 1 when there is any
+# fault.
 # Usage: scripts/robustness.sh [BUILD_DIR]   (default: build-sanitize, whose plovika-play is
 # built with the sanitizers)
 set -euo pipefail
@@ -17,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mods=()
-song=$(find "$build/assets" -name plovika.mod 2>/dev/null | head -1)
+song=$(find "$build/assets" -name plovika.mod 2>/dev/null | head -1 || true)
 [ -n "$song" ] && mods+=("$song")
 for f in /usr/share/games/tecnoballz/musics/*.mod; do [ -f "$f" ] && mods+=("$f"); done
 [ ${#mods[@]} -gt 0 ] || { echo "robustness: no modules to damage" >&2; exit 2; }
@@ -53,6 +55,7 @@ def boundaries(d):
             cuts.append(at)
     return sorted({c for c in cuts if c < len(d)})
 
+starts = {}  # mutants also played from a position (1 for the first), besides from the start
 for path in paths:
     base = bytearray(open(path, "rb").read())
     name = os.path.basename(path)[:-4]
@@ -68,6 +71,8 @@ for path in paths:
         d = bytearray(base)
         d[950] = length
         mutants[f"length{length}"] = d
+        if length > 0:
+            starts[f"{name}.length{length}"] = min(length, 128)
     for restart in [127, 128, 255]:
         d = bytearray(base)
         d[951] = restart
@@ -89,14 +94,24 @@ for path in paths:
             mutants[f"loop{k + 1}_{n}"] = d
     for key, d in mutants.items():
         open(os.path.join(out, f"{name}.{key}.mod"), "wb").write(d)
+with open(os.path.join(out, "jobs"), "w") as jobs:
+    for mutant in sorted(os.listdir(out)):
+        if mutant.endswith(".mod"):
+            jobs.write(f"{os.path.join(out, mutant)} 0\n")
+            if mutant[:-4] in starts:
+                jobs.write(f"{os.path.join(out, mutant)} {starts[mutant[:-4]]}\n")
 EOF
 
-# One play: prints the card, the outcome (played, refused or what went wrong) and the file.
+# One play, from order position `start` (0 for the song's start): prints the card, the outcome
+# (played, refused or what went wrong) and the file.
 one() {
-  local play=$1 card=$2 mod=$3
-  local wav=$mod.$card.wav err=$mod.$card.err status=0 outcome
-  timeout 120 "$play" "$mod" --card "$card" --seconds 3 --wav "$wav" 2>"$err" >/dev/null ||
-    status=$?
+  local play=$1 card=$2 mod=$3 start=$4
+  local wav=$mod.$card.$start.wav err=$mod.$card.$start.err status=0 outcome from=()
+  # From a position, long enough for a pattern at speed 6 to end and play to move on.
+  local seconds=3
+  [ "$start" != 0 ] && from=(--start "$start") && seconds=10
+  timeout 120 "$play" "$mod" --card "$card" "${from[@]}" --seconds "$seconds" --wav "$wav" \
+    2>"$err" >/dev/null || status=$?
   if grep -qE "AddressSanitizer|LeakSanitizer|runtime error:" "$err"; then
     outcome=sanitizer
   elif [ "$status" = 0 ]; then
@@ -117,19 +132,19 @@ one() {
     outcome="exit-$status"
   fi
   rm -f "$wav"
-  echo "$card $outcome $(basename "$mod")"
+  echo "$card $outcome $(basename "$mod") $start"
 }
 export -f one
 
 for card in gus sb sbpro; do
-  for mod in "$work"/mutants/*.mod; do echo "$card $mod"; done
-done | xargs -P "$(nproc)" -n 2 bash -c 'one "$0" "$1" "$2"' "$play" >"$work/results"
+  sed "s|^|$card |" "$work/mutants/jobs"
+done | xargs -P "$(nproc)" -n 3 bash -c 'one "$0" "$1" "$2" "$3"' "$play" >"$work/results"
 
 faults=0
 for card in gus sb sbpro; do
   awk -v card="$card" '$1 == card {
       n++; if ($2 == "played") p++; else if ($2 == "refused") r++; else o++
-    } END { printf "robustness: %s: %d mutants, %d played, %d refused, %d other\n",
+    } END { printf "robustness: %s: %d plays of the mutants, %d played, %d refused, %d other\n",
             card, n, p, r, o }' "$work/results"
 done
 if awk '$2 != "played" && $2 != "refused" { print "robustness: " $0; bad = 1 } END { exit !bad }' \
