@@ -107,6 +107,17 @@ def played_for(browser, run, seconds):
                             (run, seconds), 30)
 
 
+def play_dropped(browser, name):
+    """Drops the module and lets it play; returns where it got to (None when it did not), the
+    samples not silent from SETTLE_SECONDS to PLAY_SECONDS, and the page's figures."""
+    run = start_run(browser, "/ref/" + name, name)
+    settled = played_for(browser, run, SETTLE_SECONDS) if run else None
+    before = browser.evaluate("plovika.stats.loud")
+    place = played_for(browser, run, PLAY_SECONDS) if settled else None
+    stats = browser.evaluate("plovika.stats")
+    return place, stats["loud"] - before, stats
+
+
 def plays_on_each_card(browser, base, module, check):
     open_player(browser, base, check)
     title = module_title(module)
@@ -114,12 +125,7 @@ def plays_on_each_card(browser, base, module, check):
     for card in CARDS:
         set_card(browser, card)
         # A drop while another card plays stops that play; what it left queued is not heard.
-        run = start_run(browser, "/ref/" + name, name)
-        settled = played_for(browser, run, SETTLE_SECONDS) if run else None
-        before = browser.evaluate("plovika.stats.loud")
-        place = played_for(browser, run, PLAY_SECONDS) if settled else None
-        stats = browser.evaluate("plovika.stats")
-        loud = stats["loud"] - before
+        place, loud, stats = play_dropped(browser, name)
         heard = loud == 0 if card == "none" else loud > 1000
         check.expect(place and heard and stats["title"] == title and not stats["message"],
                      "a module dropped on the page plays on card %s (%r): %d samples not silent "
@@ -205,12 +211,7 @@ def plays_after_a_fault(browser, base, module, check):
     message = browser.evaluate("plovika.stats.message")
     check.expect(message.startswith(name + ": internal error: "),
                  "a song that fails inside the machine says why on the page: %r" % message)
-    run = start_run(browser, "/ref/" + name, name)
-    settled = played_for(browser, run, SETTLE_SECONDS) if run else None
-    before = browser.evaluate("plovika.stats.loud")
-    place = played_for(browser, run, PLAY_SECONDS) if settled else None
-    stats = browser.evaluate("plovika.stats")
-    loud = stats["loud"] - before
+    place, loud, stats = play_dropped(browser, name)
     check.expect(place and loud > 1000 and not stats["message"],
                  "the module dropped after it plays: %d samples not silent from %.1f s to %s"
                  % (loud, SETTLE_SECONDS, place))
