@@ -34,7 +34,8 @@ CASES = {
     "refused": ("1:esc", [], []),
     "cards": ("2:space 7:esc", [], []),  # each card alone plays through the page  # with a card no PC has: the page says so and runs nothing
 }
-PLAYER_CASES = ("player-cards", "player-wav", "player-bad", "player-fault")  # the module player's page
+# The module player's page.
+PLAYER_CASES = ("player-cards", "player-wav", "player-bad", "player-fault")
 
 MATCH_SCRIPT = r"""
 window.plovikaTest = {
