@@ -33,8 +33,9 @@ Cell read_cell(const GusSequencer& s, uint16_t track_pointer) {
 
 void change_position(GusSequencer& s) {
   GusSongState& st = s.state;
-  int p = st.next_order;
-  if (!st.starting) p = next_order_position(p, s.song.song_length, s.song.restart_position);
+  int p = st.starting ? st.next_order % kGusOrderPositions
+                      : next_order_position(st.next_order, s.song.song_length,
+                                            s.song.restart_position);
   st.starting = false;
   if (p < 0) {
     st.song_end = true;
