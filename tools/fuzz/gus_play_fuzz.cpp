@@ -2,9 +2,9 @@
 // emulated card for half a second of virtual time, watched as plovika-play watches it
 // (the trace and the first pass's end). Besides the sanitizers' own checks and the checked
 // emulated memory of the fuzzers' build, it traps after every update phase when the song state
-// or a channel leaves the ranges the player's tables rely on, or when a voice is told to play
-// outside the card memory its sample was placed in; and when the release leaves a block or a
-// file behind. An exception that leaves the target is a finding too (libFuzzer reports the
+// or a channel leaves the ranges the player's tables rely on, or when a channel's start or end
+// lies outside the card memory its sample was placed in; and when the release leaves a block or
+// a file behind. An exception that leaves the target is a finding too (libFuzzer reports the
 // abort it ends in), as it is an internal error of plovika-play.
 #include <cstdint>
 #include <optional>
