@@ -41,8 +41,8 @@ class Memory {
   static constexpr uint16_t kArenaEnd = 0xA000;
 
   Memory();
-  uint8_t* at(uint32_t linear) { return &bytes_[linear & (kSize - 1)]; }
-  const uint8_t* at(uint32_t linear) const { return &bytes_[linear & (kSize - 1)]; }
+  uint8_t* at(uint32_t linear) { return &bytes_[index(linear)]; }
+  const uint8_t* at(uint32_t linear) const { return &bytes_[index(linear)]; }
   uint8_t* at(uint16_t segment, uint16_t offset) { return at(linear(segment, offset)); }
   uint8_t read8(uint32_t linear) const { return *at(linear); }
   void write8(uint32_t linear, uint8_t v) { *at(linear) = v; }
@@ -70,6 +70,16 @@ class Memory {
   size_t blocks_in_use() const { return blocks_.size(); }
 
  private:
+  // Addresses wrap round the megabyte, as a real-mode address past it does without the A20
+  // line. The fuzzers' build (PLOVIKA_CHECKED_MEMORY) stops at one instead: no code of ours
+  // means to reach past the megabyte, so one that does has run past a table of its own.
+  static uint32_t index(uint32_t linear) {
+#ifdef PLOVIKA_CHECKED_MEMORY
+    if (linear >= kSize) __builtin_trap();
+#endif
+    return linear & (kSize - 1);
+  }
+
   struct Block {
     uint16_t segment;
     uint16_t paragraphs;

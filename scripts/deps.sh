@@ -10,8 +10,9 @@ set -euo pipefail
 run=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
   console-setup-linux)
 # The tests: GoogleTest with its mock library, real "M.K." modules for the sound tests, ffmpeg
-# for the recording test, and a virtual X server for the window's tests.
-test=(libgtest-dev libgmock-dev tecnoballz-data ffmpeg xvfb)
+# for the recording test, a virtual X server for the window's tests, and Python for the page
+# tests and the robustness run's damaged modules.
+test=(libgtest-dev libgmock-dev tecnoballz-data ffmpeg xvfb python3)
 # The benchmarks: Google Benchmark, the two module players the player is measured against, and
 # the DOS emulator the window is measured against, with the assembler for its fire program.
 bench=(libbenchmark-dev xmp openmpt123 dosbox nasm)

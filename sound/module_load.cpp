@@ -71,7 +71,9 @@ void fit_loop_in_sample(SampleHeader* h) {
 
 bool read_order_table(ModuleReader& in, OrderTable* t) {
   if (!in.read_word()) return false;
-  t->song_length = in.value()[0];
+  // A song longer than the order table plays the table's 128 positions and goes round to the
+  // first, as positions count round it: it is the table's length.
+  t->song_length = std::min<uint8_t>(in.value()[0], kOrderPositions);
   t->restart_position = in.value()[1];
   int largest = 0;
   for (int i = 0; i < kOrderPositions; i += 2) {

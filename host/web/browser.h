@@ -29,7 +29,8 @@ int plovika_web_stop_asked();
 // The module player's page.
 // Takes the page's request: the module file, which the page has put into the program's file
 // system, goes into `path` and the card's name into `card`. Returns 1 to play it, 2 to save it
-// as a WAV file, 0 when no request waits.
+// as a WAV file, 3 to play it with a fault inside the machine (the page's test of what follows
+// an internal error), 0 when no request waits.
 int plovika_web_module_request(char* path, int path_size, char* card, int card_size);
 // The module checked and taken: its title, and what is wrong with it that still lets it play
 // (empty when nothing is).

@@ -46,7 +46,7 @@ mergeInto(LibraryManager.library, {
     FS.writeFile(file, request.bytes);
     stringToUTF8(file, path, pathSize);
     stringToUTF8(request.card, card, cardSize);
-    return request.save ? 2 : 1;
+    return request.fault ? 3 : request.save ? 2 : 1;
   },
   plovika_web_module_loaded: function (title, warning) {
     Module.page.loaded(UTF8ToString(title), UTF8ToString(warning));

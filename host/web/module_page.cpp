@@ -25,7 +25,7 @@ ModuleRequest wait_for_module() {
   while ((kind = plovika_web_module_request(path, kPathSize, card, kCardSize)) == 0) {
     emscripten_sleep(kRequestPollMs);
   }
-  return {path, card, kind == 2};
+  return {path, card, kind == 2, kind == 3};
 }
 
 void give_page_its_turn(Time now) {

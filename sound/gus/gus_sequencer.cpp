@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 #include "sound/gus/gus_card.h"
 #include "sound/gus/gus_effects.h"
+#include "sound/module_format.h"
 #include "sound/tables.h"
 
 namespace plovika {
@@ -42,14 +43,16 @@ void point_at_row(GusSequencer& s) {
 
 void change_position(GusSequencer& s) {
   GusSongState& st = s.state;
-  uint16_t p = st.next_order;
-  if (p >= s.song.song_length) p = s.song.restart_position;
-  if (p >= s.song.song_length) {
+  int p = st.starting ? st.next_order % kGusOrderPositions
+                      : next_order_position(st.next_order, s.song.song_length,
+                                            s.song.restart_position);
+  st.starting = false;
+  if (p < 0) {
     st.song_end = true;
     p = 0;
   }
   st.next_order = static_cast<uint16_t>(p + 1);
-  st.order = p;
+  st.order = static_cast<uint16_t>(p);
   st.row = st.break_row;
   point_at_row(s);
   st.break_row = 0;
@@ -177,6 +180,7 @@ void gus_song_start(GusSequencer& s) {
   s.state.song_end = false;
   s.state.row = kRows;
   s.state.next_order = 0;
+  s.state.starting = true;
   s.state.speed = 6;
   s.state.tick_countdown = 1;
   clear_row_flow(s.state);
@@ -192,6 +196,7 @@ void take_jump(GusSequencer& s, uint16_t order) {
   s.state.row = kRows;
   s.state.break_row = 0;
   s.state.next_order = order;
+  s.state.starting = true;
   s.state.tick_countdown = 1;
   clear_row_flow(s.state);
 }

@@ -57,6 +57,9 @@ struct GusSongState {
   uint8_t delay_request = 0;     // a pattern delay's, taken over at the end of its row
   bool loop_jump = false;        // a pattern loop goes back at the end of the row
   bool position_break = false;   // a jump or break in this row: the position changes next
+  // The next order position is where play starts (the song's start, a seek), not one it moves
+  // on to: it plays as it is (see next_order_position).
+  bool starting = true;
 };
 
 // One channel, as the sequencer leaves it for the card after every tick.

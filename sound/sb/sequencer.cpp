@@ -76,13 +76,10 @@ void next_position(SbEngine& e) {
   s.row = s.break_row;
   s.break_row = 0;
   s.break_flag = 0;
-  int p = (s.order_position + 1) % kOrderPositions;
-  if (p >= e.song.song_length) {
-    p = e.song.restart_position;
-    if (p >= e.song.song_length) {
-      e.player_state = kPlayerSongEnded;
-      p = 0;
-    }
+  int p = next_order_position(s.order_position + 1, e.song.song_length, e.song.restart_position);
+  if (p < 0) {
+    e.player_state = kPlayerSongEnded;
+    p = 0;
   }
   s.order_position = static_cast<uint8_t>(p);
 }

@@ -161,14 +161,16 @@ TEST(GusBackend, TheWatcherSeesWhatTheVoicesWereTold) {
   EXPECT_EQ(rig.song().queued(), 0) << "the voices play what they are told at once";
 }
 
-TEST(GusBackend, ASongOfLengthZeroEndsAtItsFirstTick) {
+TEST(GusBackend, ASongOfLengthZeroEndsAfterItsFirstPosition) {
   ModuleWriter w;
   w.song_length = 0;
   w.sample(1) = square_sample();
   w.cell(0, 0, 0) = {428, 1};
   GusRig rig(w);
-  std::vector<Seen> seen = watch_ticks(rig, 1);
-  EXPECT_TRUE(seen[0].at.song_ended);
+  std::vector<Seen> seen = watch_ticks(rig, 64 * 6 + 1);
+  EXPECT_FALSE(seen[64 * 6 - 1].at.song_ended);
+  EXPECT_EQ(seen[64 * 6 - 1].at.row, 63);
+  EXPECT_TRUE(seen[64 * 6].at.song_ended);
 }
 
 // The row reads, counted from 0, at which the whole song state first came back and at which

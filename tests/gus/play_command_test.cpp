@@ -207,6 +207,74 @@ TEST(GusPlayCommand, AOneShotEndHoldsUntilTheRampBeforeTheNextNote) {
   const int at_the_end = largest_step(frame(0.030), frame(0.300));
   EXPECT_GT(std::abs(left[frame(0.1)]), 5000) << "the end holds";
   EXPECT_LT(at_the_end, 10 * playing) << playing << " while it played";
+// The order positions in the order they were played.
+std::vector<int> positions_read(const std::string& trace) {
+  std::vector<int> positions;
+  for (const auto& [order, row] : rows_read(trace)) {
+    if (positions.empty() || positions.back() != order) positions.push_back(order);
+  }
+  return positions;
+}
+
+std::vector<int> positions_up_to(int end) {
+  std::vector<int> v(static_cast<size_t>(end));
+  for (int i = 0; i < end; ++i) v[static_cast<size_t>(i)] = i;
+  return v;
+}
+
+// Song lengths and restart bytes at and past the order table's 128 positions, and a jump past
+// it (BFE, to position 254): both cards take the same decision and play the same positions in
+// their first pass. Every position plays two rows (D00 on row 1) at speed 1; position 1 of the
+// songs with the jump plays pattern 1, which holds it. The positions count round the table, the
+// restart byte is never used, and a song of length 0 plays its first position once.
+TEST(GusPlayCommand, SongLengthsAndJumpsPastTheOrderTablePlayAlikeOnBothCards) {
+  const std::vector<int> jumped = {0, 1, 126, 127};
+  struct Case {
+    bool jump;
+    int length, restart;
+    std::vector<int> positions;
+  } cases[] = {
+      {false, 0, 0, {0}},
+      {false, 1, 0, {0}},
+      {false, 127, 0, positions_up_to(127)},
+      {false, 128, 0, positions_up_to(128)},
+      {false, 129, 0, positions_up_to(128)},
+      {false, 255, 0, positions_up_to(128)},
+      {true, 0, 0, {0}},
+      {true, 1, 0, {0}},
+      {true, 127, 0, {0, 1, 126}},
+      {true, 128, 0, jumped},
+      {true, 129, 0, jumped},
+      {true, 255, 0, jumped},
+      {false, 3, 127, {0, 1, 2}},
+      {false, 3, 128, {0, 1, 2}},
+      {false, 3, 255, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    ModuleWriter w;
+    w.song_length = static_cast<uint8_t>(c.length);
+    w.restart = static_cast<uint8_t>(c.restart);
+    w.sample(1) = square_sample();
+    for (int p = 0; p < 2; ++p) {
+      w.cell(p, 0, 0) = {428, 1};
+      w.cell(p, 1, 1) = {0, 0, 0xD, 0x00};
+      w.cell(p, 0, 3) = {0, 0, 0xF, 0x01};
+    }
+    if (c.jump) {
+      w.orders[1] = 1;
+      w.cell(1, 1, 1) = {0, 0, 0xB, 0xFE};
+    }
+    TempModule file(w);
+    for (const char* card : {"sbpro", "gus"}) {
+      SCOPED_TRACE(std::string(card) + ": length " + std::to_string(c.length) + ", restart " +
+                   std::to_string(c.restart) + (c.jump ? ", BFE at position 1" : ""));
+      Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --card " + card +
+                                           " --trace --wav /dev/null");
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.err, "");
+      EXPECT_EQ(positions_read(o.out), c.positions);
+    }
+  }
 }
 
 TEST(GusPlayCommand, TheSoundBlasterRefusesSixChannelsAndSaysWhoPlaysThem) {

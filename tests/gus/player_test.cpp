@@ -176,7 +176,8 @@ TEST(GusPlayer, StopLeavesTheClockOffAndIrq8MaskedWhateverWasBefore) {
   }
 }
 
-TEST(GusPlayer, ASongOfLengthZeroIsSilent) {
+// Its first position plays (64 rows at speed 6 and 50 ticks a second), then all is silent.
+TEST(GusPlayer, ASongOfLengthZeroPlaysItsFirstPositionThenIsSilent) {
   ModuleWriter w = with_long_sample();
   w.song_length = 0;
   w.cell(0, 0, 0) = {428, 1, 0xC, 64};
@@ -184,8 +185,12 @@ TEST(GusPlayer, ASongOfLengthZeroIsSilent) {
   CardPlayer p(w);
   ASSERT_TRUE(GusStart(p.player));
   p.run(2 * kSecond);
+  EXPECT_FALSE(p.player.seq.state.song_end);
+  EXPECT_GT(p.meter.peak, 0);
+  p.run(6 * kSecond);
   EXPECT_TRUE(p.player.seq.state.song_end);
-  EXPECT_GT(p.meter.frames, 80000u);
+  p.meter.peak = 0;
+  p.run(2 * kSecond);
   EXPECT_EQ(p.meter.peak, 0);
   EXPECT_LE(p.player.seq.state.next_order, 1);
 }

@@ -145,12 +145,16 @@ TEST(GusSequencer, JumpAndBreakFromTwoChannelsOfOneRowBothCount) {
   EXPECT_EQ(f.s.state.next_order, 3);
 }
 
-TEST(GusSequencer, ASongOfLengthZeroSetsTheSongEnd) {
+// Its first position plays, as the song's start is not moved on to; the change after it ends.
+TEST(GusSequencer, ASongOfLengthZeroSetsTheSongEndAfterItsFirstPosition) {
   GusSequencerFixture f;
   f.s.song.song_length = 0;
-  f.tick();
-  EXPECT_TRUE(f.s.state.song_end);
+  f.to_row(63);
+  EXPECT_FALSE(f.s.state.song_end);
   EXPECT_EQ(f.s.state.next_order, 1);
+  f.tick(6);
+  EXPECT_TRUE(f.s.state.song_end);
+  EXPECT_EQ(f.s.report.order, 0);
   gus_song_start(f.s);
   EXPECT_FALSE(f.s.state.song_end);
 }

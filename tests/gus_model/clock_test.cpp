@@ -161,22 +161,29 @@ TEST(Clock, AnOffsetAloneMakesThePlayingVoiceJump) {
   EXPECT_FALSE(touches(same, {kCurrentHigh, kCurrentLow})) << describe(same);
 }
 
-TEST(Clock, ASongOfLengthZeroIsSilent) {
+// Its first position plays (64 rows at speed 6: 7.68 seconds), then all is silent.
+TEST(Clock, ASongOfLengthZeroIsSilentAfterItsFirstPosition) {
   test::ModuleWriter w = with_sample();
   w.song_length = 0;
   for (int r = 0; r < 64; ++r) w.cell(0, r, 0) = {428, 1, 0, 0};
   ModelRig rig(w);
+  auto loud = [](const VoiceOp& op) {
+    return (op.reg == kFrequency && op.value != 0) || (op.reg == kVolume && op.value != 0x5000) ||
+           (op.reg == kRampEnd && op.value != 0x50);
+  };
+  bool heard = false;
+  for (int n = 0; n < 7 * 1024; ++n) {
+    if (rig.model.clock_interrupt() != Phase::kUpdate) continue;
+    EXPECT_FALSE(rig.model.song_state().song_end);
+    for (const VoiceOp& op : rig.model.ops()) heard = heard || loud(op);
+  }
+  EXPECT_TRUE(heard);
   for (int n = 0; n < 5 * 1024; ++n) {
     Phase p = rig.model.clock_interrupt();
-    if (p != Phase::kUpdate) continue;
+    if (n < 1024 || p != Phase::kUpdate) continue;
     EXPECT_TRUE(rig.model.song_state().song_end);
     EXPECT_EQ(rig.model.song_state().next_order, 0);
-    for (const VoiceOp& op : rig.model.ops()) {
-      bool loud = (op.reg == kFrequency && op.value != 0) ||
-                  (op.reg == kVolume && op.value != 0x5000) ||
-                  (op.reg == kRampEnd && op.value != 0x50);
-      EXPECT_FALSE(loud) << describe(op);
-    }
+    for (const VoiceOp& op : rig.model.ops()) EXPECT_FALSE(loud(op)) << describe(op);
   }
 }
 

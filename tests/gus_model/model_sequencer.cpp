@@ -123,12 +123,19 @@ void ModelSequencer::end_of_row() {
 }
 
 void ModelSequencer::change_position() {
+  // The song's first position plays whatever the song's length; the ones after it count round
+  // the 128 positions of the order table, and one past the song's end gives way to 0 (the
+  // restart position after a load), which a song of length 0 does not have: it has ended.
   int p = state.next_order;
-  if (p >= song_.song_length) p = 0;  // the restart position is always 0 after a load
-  if (p >= song_.song_length) {
-    state.song_end = true;
-    p = 0;
+  if (!state.starting) {
+    p %= 128;
+    if (p >= song_.song_length) p = 0;
+    if (p >= song_.song_length) {
+      state.song_end = true;
+      p = 0;
+    }
   }
+  state.starting = false;
   state.next_order = static_cast<uint16_t>(p + 1);
   state.order = static_cast<uint16_t>(p);
   state.row = state.break_row;

@@ -93,7 +93,7 @@ std::vector<uint8_t> random_module(int channels, uint32_t seed) {
   test::ModuleWriter w(tag(channels, d), channels);
   for (int n = 1; n <= 31; ++n) w.sample(n) = random_sample(d);
   int patterns = 1 + d.below(4);
-  // Every tenth seed a song of length 0, which plays nothing.
+  // Every tenth seed a song of length 0, which plays its first position only.
   w.song_length = static_cast<uint8_t>(seed % 10 == 9 ? 0 : 1 + d.below(12));
   w.restart = static_cast<uint8_t>(d.below(128));  // read, never used
   for (int pos = 0; pos < 128; ++pos) w.orders[pos] = static_cast<uint8_t>(d.below(patterns));

@@ -7,7 +7,7 @@ again" control. Exits 77 (skipped) when chromium or the web build is missing.
 The module player's page is checked by the cases of player_check.py.
 
 Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE
-       intro|setup|refused|cards|player-cards|player-wav|player-bad
+       intro|setup|refused|cards|player-cards|player-wav|player-bad|player-fault
        [--shots DIR]   (saves screenshots of the page there)"""
 import argparse
 import functools
@@ -34,7 +34,8 @@ CASES = {
     "refused": ("1:esc", [], []),
     "cards": ("2:space 7:esc", [], []),  # each card alone plays through the page  # with a card no PC has: the page says so and runs nothing
 }
-PLAYER_CASES = ("player-cards", "player-wav", "player-bad")  # the module player's page
+# The module player's page.
+PLAYER_CASES = ("player-cards", "player-wav", "player-bad", "player-fault")
 
 MATCH_SCRIPT = r"""
 window.plovikaTest = {

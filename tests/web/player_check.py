@@ -1,7 +1,8 @@
 """The module player's page in headless chromium: a module dropped on the page plays on each
 card (sound that is not silent counted in the audio graph, none on no card), "save as WAV"
-downloads the same WAV file that plovika-play renders on the command line, and a file that is
-not a module gets its reason on the page. page_check.py runs these cases."""
+downloads the same WAV file that plovika-play renders on the command line, a file that is
+not a module gets its reason on the page, and a song that fails inside the machine ends alone:
+the page says why and plays the next. page_check.py runs these cases."""
 import hashlib
 import os
 import shutil
@@ -106,6 +107,17 @@ def played_for(browser, run, seconds):
                             (run, seconds), 30)
 
 
+def play_dropped(browser, name):
+    """Drops the module and lets it play; returns where it got to (None when it did not), the
+    samples not silent from SETTLE_SECONDS to PLAY_SECONDS, and the page's figures."""
+    run = start_run(browser, "/ref/" + name, name)
+    settled = played_for(browser, run, SETTLE_SECONDS) if run else None
+    before = browser.evaluate("plovika.stats.loud")
+    place = played_for(browser, run, PLAY_SECONDS) if settled else None
+    stats = browser.evaluate("plovika.stats")
+    return place, stats["loud"] - before, stats
+
+
 def plays_on_each_card(browser, base, module, check):
     open_player(browser, base, check)
     title = module_title(module)
@@ -113,12 +125,7 @@ def plays_on_each_card(browser, base, module, check):
     for card in CARDS:
         set_card(browser, card)
         # A drop while another card plays stops that play; what it left queued is not heard.
-        run = start_run(browser, "/ref/" + name, name)
-        settled = played_for(browser, run, SETTLE_SECONDS) if run else None
-        before = browser.evaluate("plovika.stats.loud")
-        place = played_for(browser, run, PLAY_SECONDS) if settled else None
-        stats = browser.evaluate("plovika.stats")
-        loud = stats["loud"] - before
+        place, loud, stats = play_dropped(browser, name)
         heard = loud == 0 if card == "none" else loud > 1000
         check.expect(place and heard and stats["title"] == title and not stats["message"],
                      "a module dropped on the page plays on card %s (%r): %d samples not silent "
@@ -191,6 +198,25 @@ def refuses_non_modules(browser, base, files, check):
                      "a file that is not a module gets its reason on the page: %r" % message)
 
 
+def plays_after_a_fault(browser, base, module, check):
+    """A song stopped by an internal error inside the machine (a fault the page's test asks for)
+    ends only itself: the page says why, and the module dropped next plays."""
+    open_player(browser, base, check)
+    name = os.path.basename(module)
+    set_card(browser, "gus")
+    done = browser.evaluate("plovika.stats.done")
+    browser.evaluate("plovika.faultNext = true")
+    drop(browser, "/ref/" + name, name)
+    browser.wait_for("plovika.stats.done > %d" % done, 30)
+    message = browser.evaluate("plovika.stats.message")
+    check.expect(message.startswith(name + ": internal error: "),
+                 "a song that fails inside the machine says why on the page: %r" % message)
+    place, loud, stats = play_dropped(browser, name)
+    check.expect(place and loud > 1000 and not stats["message"],
+                 "the module dropped after it plays: %d samples not silent from %.1f s to %s"
+                 % (loud, SETTLE_SECONDS, place))
+
+
 def run_player_case(browser, base, case, refs, native, check):
     module = os.path.join(refs, "plovika.mod")
     shutil.copy(os.path.join(native, "assets", "plovika.mod"), module)
@@ -198,6 +224,8 @@ def run_player_case(browser, base, case, refs, native, check):
         plays_on_each_card(browser, base, module, check)
     elif case == "player-wav":
         saves_wav(browser, base, module, native, check)
+    elif case == "player-fault":
+        plays_after_a_fault(browser, base, module, check)
     else:
         files = []
         for name, data, _ in NOT_MODULES:

@@ -1,6 +1,8 @@
 // What the fuzz targets share: the input written as a file where the machine's DOS finds it,
 // a host that swallows the program's console, and the trap that turns a broken expectation
-// into a finding.
+// into a finding. A target catches only the exceptions that are its input's refusal: any other
+// leaves it and ends in an abort, which libFuzzer reports as a finding, as the commands report
+// it as an internal error.
 #pragma once
 
 #include <stdlib.h>

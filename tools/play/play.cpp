@@ -72,7 +72,8 @@ class Watcher {
   }
   // Goes a position back (-1) or on (+1) from the one playing; a new pass starts there.
   void seek(int by) {
-    first_order_ = std::clamp(order_ + by, 0, song_.song_length() - 1);
+    // A song of length 0 still plays its first position.
+    first_order_ = std::clamp(order_ + by, 0, std::max(song_.song_length() - 1, 0));
     seeking_ = true;
     song_.jump_to(first_order_);
   }

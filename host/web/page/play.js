@@ -29,7 +29,9 @@
   function ask(saving) {
     if (!module) return;
     sound.open();
-    request = {name: module.name, bytes: module.bytes, card: card.value, save: saving};
+    request = {name: module.name, bytes: module.bytes, card: card.value, save: saving,
+               fault: window.plovika.faultNext};
+    window.plovika.faultNext = false;
     stopAsked = stats.running;
     say('');
     controls();
@@ -138,7 +140,8 @@
   // Another card plays what is playing on it from the start.
   card.addEventListener('change', () => { if (stats.running && !stats.saving) ask(false); });
 
-  window.plovika = {stats: stats, take: take};
+  // faultNext: the next module plays with a fault inside the machine (for the browser tests).
+  window.plovika = {stats: stats, take: take, faultNext: false};
   window.Module = {
     page: {
       draw: () => {},  // the player shows no picture

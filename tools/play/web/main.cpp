@@ -60,15 +60,19 @@ class PlaceReport {
 };
 
 // Plays the song in real time through the page's sound, until its first pass ends or the page
-// asks for another. Returns what went wrong, or nothing.
-std::string play_live(const Options& o, const ModuleFile& mod) {
+// asks for another. Returns what went wrong, or nothing. With `fault` the song stops with an
+// internal error at its first report of its place.
+std::string play_live(const Options& o, const ModuleFile& mod, bool fault) {
   Machine m(player_config(o, mod));
   host::HostSettings settings;
   settings.audio_only = true;
   host::web::WebHost host(m, settings);
   PlaceReport report;
   PlayTerminal terminal;
-  terminal.on_place = [&report](const SongPlace& p) { report.show(p); };
+  terminal.on_place = [&report, fault](const SongPlace& p) {
+    if (fault) throw std::logic_error("a fault the page asked for");
+    report.show(p);
+  };
   std::string failure;
   bool ended = false;
   host::run_attached(m, host, [&](Machine& machine) {
@@ -110,11 +114,19 @@ void take(const host::web::ModuleRequest& request) {
   }
   const std::string title = mod->title.empty() ? mod->name : mod->title;
   plovika_web_module_loaded(title.c_str(), mod->warning.c_str());
-  if (!request.save) {
-    plovika_web_module_done(play_live(*o, *mod).c_str(), "");
+  // An error inside the machine ends this song only: the page says so, and the next plays.
+  try {
+    if (!request.save) {
+      plovika_web_module_done(play_live(*o, *mod, request.fault).c_str(), "");
+      return;
+    }
+    error = render_wav(*o, *mod);
+  } catch (const std::exception& e) {
+    const std::string why = file_name(o->file) + ": internal error: " + e.what() +
+                            " (the player stopped this song; another plays)";
+    plovika_web_module_done(why.c_str(), "");
     return;
   }
-  error = render_wav(*o, *mod);
   const bool made = error.empty() && std::filesystem::exists(o->wav);
   plovika_web_module_done(error.c_str(), made ? o->wav.c_str() : "");
 }
