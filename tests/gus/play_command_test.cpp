@@ -207,6 +207,8 @@ TEST(GusPlayCommand, AOneShotEndHoldsUntilTheRampBeforeTheNextNote) {
   const int at_the_end = largest_step(frame(0.030), frame(0.300));
   EXPECT_GT(std::abs(left[frame(0.1)]), 5000) << "the end holds";
   EXPECT_LT(at_the_end, 10 * playing) << playing << " while it played";
+}
+
 // The order positions in the order they were played.
 std::vector<int> positions_read(const std::string& trace) {
   std::vector<int> positions;
