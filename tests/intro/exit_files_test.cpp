@@ -109,8 +109,8 @@ TEST_F(ExitFiles, ClosedOrFullStandardStreamsLeaveWholeFiles) {
 
 // A reader of standard output that goes away (`| head`) ends the run as a stop signal does.
 TEST_F(ExitFiles, AReaderThatGoesAwayEndsTheRunWithWholeFiles) {
-  Outcome o = test_support::run_process(kIntroExe, {}, Env("300"), PLOVIKA_BINARY_DIR, dir_.string(),
-                                        test_support::output_without_reader);
+  Outcome o = test_support::run_process(kIntroExe, {}, Env("300"), PLOVIKA_BINARY_DIR,
+                                        dir_.string(), test_support::output_without_reader);
   EXPECT_EQ(o.status, 141) << o.err;
   EXPECT_EQ(o.err.find("cannot write"), std::string::npos) << o.err;
   EXPECT_TRUE(fs::exists(out() + "/audio.wav"));
@@ -210,7 +210,8 @@ TEST_F(ExitFiles, TheVideoPipeGivesUpOnALostOrDeadEncoder) {
 // Twenty minutes of virtual time: the audio goes to the file as it comes, and the file is a
 // whole WAV that plays to its end.
 TEST_F(ExitFiles, ALongRunsWavIsWholeAndPlaysToItsEnd) {
-  Outcome o = test_support::run_process(kIntroExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
+  Outcome o =
+      test_support::run_process(kIntroExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
   EXPECT_EQ(o.status, 124) << o.err;  // the time limit ended it
   const std::string wav = out() + "/audio.wav";
   EXPECT_EQ(test_support::wav_problem(wav), "");
