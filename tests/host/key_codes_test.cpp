@@ -1,17 +1,19 @@
-// The web page's key table: browser key positions to the set-1 codes the PC's keyboard sends.
+// The PC keyboard's key table, and each host's mapping onto it: the web page's key positions
+// (the table's own names), the window's SDL scancodes and the key script's names.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <utility>
 
+#include "host/key_codes.h"
 #include "host/key_script.h"
-#include "host/web/key_codes.h"
+#include "host/window_keys.h"
 
-namespace plovika::host::web {
+namespace plovika::host {
 namespace {
 
-TEST(WebKeyCodes, KeysSendTheirSet1Codes) {
+TEST(KeyCodes, KeysSendTheirSet1Codes) {
   struct Case {
     const char* code;
     uint8_t make;
@@ -29,16 +31,15 @@ TEST(WebKeyCodes, KeysSendTheirSet1Codes) {
       {"IntlBackslash", 0x56, false}, {"Backslash", 0x2B, false},  {"MetaLeft", 0x5B, true},
   };
   for (const Case& c : cases) {
-    const Set1Key* k = find_set1_key(c.code);
+    const KeyPosition* k = find_key_position(c.code);
     ASSERT_NE(k, nullptr) << c.code;
-    EXPECT_EQ(k->make, c.make) << c.code;
-    EXPECT_EQ(k->extended, c.extended) << c.code;
+    EXPECT_EQ(k->key, (ScanKey{c.make, c.extended})) << c.code;
   }
 }
 
 // The key script names its keys on its own; a key typed in the page must reach the PC as the
 // same bytes as that key in a script.
-TEST(WebKeyCodes, AgreesWithTheKeyScript) {
+TEST(KeyCodes, TheKeyScriptsNamesAreTheirPositions) {
   std::pair<std::string, std::string> same[] = {
       {"esc", "Escape"},         {"enter", "Enter"},   {"space", "Space"}, {"tab", "Tab"},
       {"backspace", "Backspace"}, {"up", "ArrowUp"},    {"down", "ArrowDown"},
@@ -51,31 +52,67 @@ TEST(WebKeyCodes, AgreesWithTheKeyScript) {
   }
   for (const auto& [script_name, code] : names) {
     const ScriptKey* s = find_script_key(script_name);
-    const Set1Key* k = find_set1_key(code);
+    const KeyPosition* k = find_key_position(code);
     ASSERT_NE(s, nullptr) << script_name;
     ASSERT_NE(k, nullptr) << code;
-    EXPECT_EQ(k->make, s->keys[0].code) << code;
-    EXPECT_EQ(k->extended, s->keys[0].extended) << code;
+    EXPECT_EQ(s->count, 1) << script_name;
+    EXPECT_EQ(k->key, s->keys[0]) << code;
   }
 }
 
 // Two positions with one code could not be told apart by the program, and a make code with
 // its top bit set would read as a release.
-TEST(WebKeyCodes, EveryPositionHasACodeOfItsOwn) {
+TEST(KeyCodes, EveryPositionHasACodeOfItsOwn) {
   std::set<std::pair<uint8_t, bool>> codes;
-  for (const Set1Key& k : set1_keys()) {
-    EXPECT_LT(k.make, 0x80) << k.code;
-    EXPECT_TRUE(codes.insert({k.make, k.extended}).second) << k.code << " repeats a code";
-    EXPECT_EQ(find_set1_key(k.code), &k) << k.code << " is in the table twice";
+  for (const KeyPosition& k : kKeyPositions) {
+    EXPECT_LT(k.key.code, 0x80) << k.name;
+    EXPECT_TRUE(codes.insert({k.key.code, k.key.extended}).second) << k.name << " repeats a code";
+    EXPECT_EQ(find_key_position(k.name), &k) << k.name << " is in the table twice";
   }
 }
 
-TEST(WebKeyCodes, KeysThePcDoesNotHaveAreNotSent) {
+// The web page sends the browser's position names, which are the table's own.
+TEST(KeyCodes, KeysThePcDoesNotHaveAreNotSent) {
   for (const char* code : {"", "keya", "KeyA ", "Fn", "F13", "Lang1", "Pause", "PrintScreen",
                            "MediaPlayPause", "Unidentified"}) {
-    EXPECT_EQ(find_set1_key(code), nullptr) << code;
+    EXPECT_EQ(find_key_position(code), nullptr) << code;
+  }
+}
+
+TEST(WindowKeys, SdlPositionsSendThePcKeysAtThem) {
+  const std::pair<SDL_Scancode, const char*> same[] = {
+      {SDL_SCANCODE_ESCAPE, "Escape"},        {SDL_SCANCODE_GRAVE, "Backquote"},
+      {SDL_SCANCODE_A, "KeyA"},               {SDL_SCANCODE_0, "Digit0"},
+      {SDL_SCANCODE_RETURN, "Enter"},         {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+      {SDL_SCANCODE_LCTRL, "ControlLeft"},    {SDL_SCANCODE_RCTRL, "ControlRight"},
+      {SDL_SCANCODE_RALT, "AltRight"},        {SDL_SCANCODE_SLASH, "Slash"},
+      {SDL_SCANCODE_KP_DIVIDE, "NumpadDivide"}, {SDL_SCANCODE_UP, "ArrowUp"},
+      {SDL_SCANCODE_KP_8, "Numpad8"},         {SDL_SCANCODE_DELETE, "Delete"},
+      {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"}, {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
+      {SDL_SCANCODE_F12, "F12"},              {SDL_SCANCODE_LGUI, "MetaLeft"},
+      {SDL_SCANCODE_APPLICATION, "ContextMenu"},
+  };
+  for (const auto& [sdl, position] : same) {
+    const ScanKey* k = window_key(sdl);
+    ASSERT_NE(k, nullptr) << position;
+    EXPECT_EQ(*k, find_key_position(position)->key) << position;
+  }
+}
+
+// Every key of the PC's keyboard can be typed in the window, each from one SDL position.
+TEST(WindowKeys, EveryPositionIsReachedOnce) {
+  std::set<std::pair<uint8_t, bool>> reached;
+  for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
+    const ScanKey* k = window_key(static_cast<SDL_Scancode>(s));
+    if (k == nullptr) continue;
+    EXPECT_TRUE(reached.insert({k->code, k->extended}).second) << "scancode " << s;
+  }
+  EXPECT_EQ(reached.size(), std::size(kKeyPositions));
+  for (SDL_Scancode s : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_PRINTSCREEN,
+                         SDL_SCANCODE_PAUSE, SDL_SCANCODE_AUDIOPLAY}) {
+    EXPECT_EQ(window_key(s), nullptr) << s;
   }
 }
 
 }  // namespace
-}  // namespace plovika::host::web
+}  // namespace plovika::host
