@@ -550,7 +550,7 @@ void Gf1::start_transfer() {
   const int channel = latched_dma_channel();
   if (channel < 0) return;  // no channel reaches the card: the request is never served
   const uint32_t v = dma_address_;
-  const bool wide = dma_control_ & kGf1Dma16Bit;
+  const bool wide = dma_control_ & kGf1Dma16BitChannel;
   // A 16-bit channel's address is in the 16-bit voices' form: bank bits, then words.
   const uint32_t address = wide ? (v & 0xC000) << 4 | (v & 0x1FFF) << 5 : v << 4;
   const uint64_t unit = channel < 4 ? 1 : 2;
@@ -560,7 +560,7 @@ void Gf1::start_transfer() {
            .address = address & kMemoryMask,
            .bank_wrap = wide,
            .invert = static_cast<uint8_t>(dma_control_ & kGf1DmaInvert),
-           .invert_high_only = (dma_control_ & kGf1DmaWidth16) != 0,
+           .invert_high_only = (dma_control_ & kGf1Dma16BitData) != 0,
            .clock = RateClock(kDmaBytesPerSecond, unit * divisor, m_.now()),
            .units_done = 0};
   // A program that reads the controller sees exactly how far the card has got.

@@ -63,8 +63,9 @@ inline constexpr uint8_t kGf1Run = 0x01, kGf1DacEnable = 0x02, kGf1IrqEnable = 0
 
 // DMA control bits (41h). Bit 6 is the width of the data when written, and reads back as
 // the terminal count still to be acknowledged.
-inline constexpr uint8_t kGf1DmaEnable = 0x01, kGf1DmaToHost = 0x02, kGf1Dma16Bit = 0x04;
-inline constexpr uint8_t kGf1DmaTcIrq = 0x20, kGf1DmaWidth16 = 0x40, kGf1DmaTcPending = 0x40;
-inline constexpr uint8_t kGf1DmaInvert = 0x80;
+inline constexpr uint8_t kGf1DmaEnable = 0x01, kGf1DmaToHost = 0x02;
+inline constexpr uint8_t kGf1Dma16BitChannel = 0x04, kGf1DmaTcIrq = 0x20;
+inline constexpr uint8_t kGf1Dma16BitData = 0x40, kGf1DmaTcPending = 0x40;
+inline constexpr uint8_t kGf1DmaInvert = 0x80;  // the samples' top bit
 
 }  // namespace plovika

@@ -22,7 +22,7 @@ constexpr uint8_t kIrqLatchValue = 0x45;  // whatever IRQ is configured: the pla
 constexpr uint8_t kResetHold = 0, kResetRun = kGf1Run;
 constexpr uint8_t kResetRunWithOutput = kGf1Run | kGf1DacEnable;
 constexpr uint8_t kDmaToCard8 = kGf1DmaEnable | kGf1DmaTcIrq;
-constexpr uint8_t kDmaToCard16 = kDmaToCard8 | kGf1Dma16Bit;
+constexpr uint8_t kDmaToCard16 = kDmaToCard8 | kGf1Dma16BitChannel;
 // Single transfer, address increment, no auto-initialise, memory to device.
 constexpr uint8_t kDmaReadFromMemory = 0x48;
 
