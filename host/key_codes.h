@@ -4,7 +4,9 @@
 // types.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace plovika::host {
@@ -49,20 +51,26 @@ inline constexpr KeyPosition kKeyPositions[] = {
     {"MetaLeft", {0x5B, true}}, {"MetaRight", {0x5C, true}}, {"ContextMenu", {0x5D, true}},
 };
 
+// Where position `name` stands in the table; the table's size for a key the PC's keyboard does
+// not have.
+constexpr size_t key_position_index(std::string_view name) {
+  size_t i = 0;
+  while (i < std::size(kKeyPositions) && kKeyPositions[i].name != name) ++i;
+  return i;
+}
+
 // The key at position `name`, or null for a key the PC's keyboard does not have.
-constexpr const KeyPosition* find_key_position(std::string_view name) {
-  for (const KeyPosition& k : kKeyPositions) {
-    if (k.name == name) return &k;
-  }
-  return nullptr;
+inline const KeyPosition* find_key_position(std::string_view name) {
+  const size_t i = key_position_index(name);
+  return i < std::size(kKeyPositions) ? &kKeyPositions[i] : nullptr;
 }
 
 // The key at position `name`, for a host's own table of its key names: a name that is not in
 // the table stops the build.
 consteval ScanKey key_at(std::string_view name) {
-  const KeyPosition* k = find_key_position(name);
-  if (k == nullptr) throw "no such key position";
-  return k->key;
+  const size_t i = key_position_index(name);
+  if (i == std::size(kKeyPositions)) throw "no such key position";
+  return kKeyPositions[i].key;
 }
 
 }  // namespace plovika::host
