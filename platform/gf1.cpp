@@ -63,21 +63,6 @@ const std::array<PanGain, 16>& pan_table() {
   return table;
 }
 
-bool is_8bit_register(uint8_t reg) {
-  switch (reg & 0x7F) {
-    case gf1_reg::kFrequency:
-    case gf1_reg::kLoopStartHigh: case gf1_reg::kLoopStartLow:
-    case gf1_reg::kEndHigh: case gf1_reg::kEndLow:
-    case gf1_reg::kVolume:
-    case gf1_reg::kCurrentHigh: case gf1_reg::kCurrentLow:
-    case gf1_reg::kDmaAddress:
-    case gf1_reg::kMemoryLow:
-      return false;
-    default:
-      return true;
-  }
-}
-
 // The high part of an address pair holds bits 28-16 of the position, the low part bits 15-0.
 uint32_t with_high(uint32_t position, uint16_t value) {
   return (position & 0xFFFF) | static_cast<uint32_t>(value & 0x1FFF) << 16;
@@ -346,7 +331,7 @@ void Gf1::write_port(uint16_t port, uint8_t value) {
     case gf1_port::kRegisterSelect: register_select_ = value; break;
     case gf1_port::kDataLow: data_low_ = value; break;
     case gf1_port::kDataHigh:
-      write_register(is_8bit_register(register_select_)
+      write_register(!gf1_word_register(register_select_)
                          ? value
                          : static_cast<uint16_t>(value << 8 | data_low_));
       break;
@@ -365,7 +350,7 @@ void Gf1::write_port16(uint16_t port, uint16_t value) {
   latch_armed_ = false;
   data_low_ = static_cast<uint8_t>(value);
   // An 8-bit register sits on the data-high lines.
-  write_register(is_8bit_register(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
+  write_register(!gf1_word_register(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
 }
 
 void Gf1::write_mix_control(uint8_t value) {

@@ -54,6 +54,23 @@ inline constexpr uint8_t kReset = 0x4C;
 inline constexpr uint8_t kIrqSource = 0x8F;
 }  // namespace gf1_reg
 
+// Whether register `reg` (its read bit aside) holds 16 bits, which a write commits from both
+// data ports; the others hold 8 bits on the data-high port.
+constexpr bool gf1_word_register(uint8_t reg) {
+  switch (reg & static_cast<uint8_t>(~gf1_reg::kReadBit)) {
+    case gf1_reg::kFrequency:
+    case gf1_reg::kLoopStartHigh: case gf1_reg::kLoopStartLow:
+    case gf1_reg::kEndHigh: case gf1_reg::kEndLow:
+    case gf1_reg::kVolume:
+    case gf1_reg::kCurrentHigh: case gf1_reg::kCurrentLow:
+    case gf1_reg::kDmaAddress:
+    case gf1_reg::kMemoryLow:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Voice control and ramp control share these bits.
 inline constexpr uint8_t kGf1Stopped = 0x01, kGf1Stop = 0x02, kGf1Loop = 0x08;
 inline constexpr uint8_t kGf1Bidirectional = 0x10, kGf1Down = 0x40;
