@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/gf1.h"
+#include "platform/gf1_registers.h"
 #include "platform/host_sink.h"
 #include "platform/machine.h"
 
@@ -27,12 +28,12 @@ class Card {
  public:
   explicit Card(Machine& m) : m_(m) {}
   void reg8(uint8_t reg, uint8_t value) {
-    m_.out8(kBase + 0x103, reg);
-    m_.out8(kBase + 0x105, value);
+    m_.out8(kBase + gf1_port::kRegisterSelect, reg);
+    m_.out8(kBase + gf1_port::kDataHigh, value);
   }
   void reg16(uint8_t reg, uint16_t value) {
-    m_.out8(kBase + 0x103, reg);
-    m_.out16(kBase + 0x104, value);
+    m_.out8(kBase + gf1_port::kRegisterSelect, reg);
+    m_.out16(kBase + gf1_port::kDataLow, value);
   }
   // A card address into a register pair, as the player writes it.
   void address(uint8_t high_reg, uint32_t a) {
@@ -53,28 +54,31 @@ void BM_Gf1Second(benchmark::State& state) {
   m.attach_host(&host);
   Card card(m);
   const auto stopped = static_cast<int>(state.range(0));
-  card.reg8(0x4C, 3);
-  card.reg8(0x0E, 0xC0 | (kVoices - 1));
+  card.reg8(gf1_reg::kReset, kGf1Run | kGf1DacEnable);
+  card.reg8(gf1_reg::kActiveVoices, 0xC0 | (kVoices - 1));
   for (uint8_t v = 0; v < kVoices; ++v) {
     const uint32_t start = v * 0x4000u, length = 0x800u + v * 0x300u;
     for (uint32_t i = 0; i < length + 1; ++i) {
-      card.reg16(0x43, static_cast<uint16_t>(start + i));
-      card.reg8(0x44, static_cast<uint8_t>((start + i) >> 16));
-      m.out8(kBase + 0x107, static_cast<uint8_t>((i * (v + 3)) & 0xFF));
+      card.reg16(gf1_reg::kMemoryLow, static_cast<uint16_t>(start + i));
+      card.reg8(gf1_reg::kMemoryHigh, static_cast<uint8_t>((start + i) >> 16));
+      m.out8(kBase + gf1_port::kMemoryData, static_cast<uint8_t>((i * (v + 3)) & 0xFF));
     }
     const bool stops = v >= kVoices - stopped;
-    m.out8(kBase + 0x102, v);
-    card.address(0x0A, stops ? start + 0x101 : start);  // a stopped one on a byte that is not 0
-    card.address(0x02, start);
-    card.address(0x04, start + length);
-    card.reg16(0x01, static_cast<uint16_t>(0x0300 + v * 0x0111));
-    card.reg16(0x09, !stops ? 0xE800 : v % 2 ? 0x5000 : 0x0000);
-    card.reg8(0x0C, static_cast<uint8_t>(v & 15));
-    card.reg8(0x06, 0x05);
-    card.reg8(0x07, 0xC0);
-    card.reg8(0x08, 0xF0);
-    card.reg8(0x0D, v == 0 ? 0x18 : 0x03);  // voice 0 ramps up and down for ever
-    card.reg8(0x00, stops ? 0x03 : 0x08);
+    m.out8(kBase + gf1_port::kVoiceSelect, v);
+    // A stopped voice on a byte that is not 0.
+    card.address(gf1_reg::kCurrentHigh, stops ? start + 0x101 : start);
+    card.address(gf1_reg::kLoopStartHigh, start);
+    card.address(gf1_reg::kEndHigh, start + length);
+    card.reg16(gf1_reg::kFrequency, static_cast<uint16_t>(0x0300 + v * 0x0111));
+    card.reg16(gf1_reg::kVolume, !stops ? 0xE800 : v % 2 ? 0x5000 : 0x0000);
+    card.reg8(gf1_reg::kPan, static_cast<uint8_t>(v & 15));
+    card.reg8(gf1_reg::kRampRate, 0x05);
+    card.reg8(gf1_reg::kRampStart, 0xC0);
+    card.reg8(gf1_reg::kRampEnd, 0xF0);
+    // Voice 0 ramps up and down for ever.
+    card.reg8(gf1_reg::kRampControl,
+              v == 0 ? kGf1Loop | kGf1Bidirectional : kGf1Stopped | kGf1Stop);
+    card.reg8(gf1_reg::kVoiceControl, stops ? kGf1Stopped | kGf1Stop : kGf1Loop);
   }
   Gf1& gf1 = *m.gf1();
   gf1.render_to_now();

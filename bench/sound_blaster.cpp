@@ -8,6 +8,7 @@
 #include "platform/host_sink.h"
 #include "platform/machine.h"
 #include "platform/sound_blaster.h"
+#include "platform/sound_blaster_registers.h"
 
 namespace plovika {
 namespace {
@@ -22,15 +23,15 @@ struct DropHost : HostSink {
 // Acknowledges the card's interrupt as a player's handler would.
 void acknowledge_irq(void* ctx) {
   auto& m = *static_cast<Machine*>(ctx);
-  m.in8(kBase + 0xE);
+  m.in8(kBase + sb_port::kReadStatus);
   m.out8(0x20, 0x20);
 }
 
 void dsp(Machine& m, std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) {
-    while (m.in8(kBase + 0xC) & 0x80) {
+    while (m.in8(kBase + sb_port::kWrite) & kSbStatusBit) {
     }
-    m.out8(kBase + 0xC, b);
+    m.out8(kBase + sb_port::kWrite, b);
   }
 }
 
@@ -46,11 +47,11 @@ void BM_CardSecond(benchmark::State& state) {
   m.attach_host(&host);
   m.set_vector(0x0F, {&acknowledge_irq, &m});
   m.out8(0x21, static_cast<uint8_t>(m.in8(0x21) & ~0x80));
-  m.out8(kBase + 0x6, 1);
+  m.out8(kBase + sb_port::kReset, 1);
   m.advance(3 * kMicrosecond);
-  m.out8(kBase + 0x6, 0);
+  m.out8(kBase + sb_port::kReset, 0);
   m.advance(100 * kMicrosecond);
-  m.in8(kBase + 0xA);
+  m.in8(kBase + sb_port::kReadData);
   for (uint32_t i = 0; i < 8192; ++i) m.memory().write8(0x20000 + i, static_cast<uint8_t>(i));
   // DMA channel 1: auto-initialised read of 8,192 bytes at 20000h.
   static constexpr struct {
@@ -60,11 +61,12 @@ void BM_CardSecond(benchmark::State& state) {
               {0x03, 0xFF}, {0x03, 0x1F}, {0x83, 0x02}, {0x0A, 0x01}};
   for (const auto& w : kDma) m.out8(w.port, w.value);
   if (pro) {
-    m.out8(kBase + 0x4, 0x0E);
-    m.out8(kBase + 0x5, 0x02);
+    m.out8(kBase + sb_port::kMixerIndex, sb_mixer_reg::kOutput);
+    m.out8(kBase + sb_port::kMixerData, kSbMixerStereo);
   }
-  dsp(m, {0xD1, 0x40, static_cast<uint8_t>(pro ? 234 : 211), 0x48, 0xFF, 0x07});
-  dsp(m, {static_cast<uint8_t>(pro ? 0x90 : 0x1C)});
+  dsp(m, {dsp_cmd::kSpeakerOn, dsp_cmd::kTimeConstant, static_cast<uint8_t>(pro ? 234 : 211),
+         dsp_cmd::kBlockSize, 0xFF, 0x07});
+  dsp(m, {pro ? dsp_cmd::kHighSpeedAutoInitOutput : dsp_cmd::kAutoInitOutput});
   const Time start = m.now();
   uint64_t bytes_before = m.sound_blaster()->dma_bytes_played();
   for (auto _ : state) {

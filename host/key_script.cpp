@@ -8,29 +8,25 @@ namespace plovika::host {
 
 namespace {
 
-constexpr ScanKey key(uint8_t code, bool extended = false) { return {code, extended}; }
+consteval ScriptKey one(std::string_view name, std::string_view position) {
+  return {name, {key_at(position), {}}, 1};
+}
 
-constexpr ScriptKey one(std::string_view name, ScanKey k) { return {name, {k, {}}, 1}; }
-
-constexpr uint8_t kLeftShift = 0x2A;
-
-// Set-1 make codes of the keys a script may name.
+// The keys a script may name, by their positions on the keyboard.
 constexpr std::array kKeys = {
-    one("esc", key(0x01)),       one("enter", key(0x1C)),      one("space", key(0x39)),
-    one("tab", key(0x0F)),       one("backspace", key(0x0E)),  one("up", key(0x48, true)),
-    one("down", key(0x50, true)), one("left", key(0x4B, true)), one("right", key(0x4D, true)),
-    ScriptKey{"shift+tab", {key(kLeftShift), key(0x0F)}, 2},
-    one("1", key(0x02)), one("2", key(0x03)), one("3", key(0x04)), one("4", key(0x05)),
-    one("5", key(0x06)), one("6", key(0x07)), one("7", key(0x08)), one("8", key(0x09)),
-    one("9", key(0x0A)), one("0", key(0x0B)),
-    one("q", key(0x10)), one("w", key(0x11)), one("e", key(0x12)), one("r", key(0x13)),
-    one("t", key(0x14)), one("y", key(0x15)), one("u", key(0x16)), one("i", key(0x17)),
-    one("o", key(0x18)), one("p", key(0x19)),
-    one("a", key(0x1E)), one("s", key(0x1F)), one("d", key(0x20)), one("f", key(0x21)),
-    one("g", key(0x22)), one("h", key(0x23)), one("j", key(0x24)), one("k", key(0x25)),
-    one("l", key(0x26)),
-    one("z", key(0x2C)), one("x", key(0x2D)), one("c", key(0x2E)), one("v", key(0x2F)),
-    one("b", key(0x30)), one("n", key(0x31)), one("m", key(0x32)),
+    one("esc", "Escape"),   one("enter", "Enter"),         one("space", "Space"),
+    one("tab", "Tab"),      one("backspace", "Backspace"), one("up", "ArrowUp"),
+    one("down", "ArrowDown"), one("left", "ArrowLeft"),    one("right", "ArrowRight"),
+    ScriptKey{"shift+tab", {key_at("ShiftLeft"), key_at("Tab")}, 2},
+    one("1", "Digit1"), one("2", "Digit2"), one("3", "Digit3"), one("4", "Digit4"),
+    one("5", "Digit5"), one("6", "Digit6"), one("7", "Digit7"), one("8", "Digit8"),
+    one("9", "Digit9"), one("0", "Digit0"),
+    one("q", "KeyQ"), one("w", "KeyW"), one("e", "KeyE"), one("r", "KeyR"), one("t", "KeyT"),
+    one("y", "KeyY"), one("u", "KeyU"), one("i", "KeyI"), one("o", "KeyO"), one("p", "KeyP"),
+    one("a", "KeyA"), one("s", "KeyS"), one("d", "KeyD"), one("f", "KeyF"), one("g", "KeyG"),
+    one("h", "KeyH"), one("j", "KeyJ"), one("k", "KeyK"), one("l", "KeyL"),
+    one("z", "KeyZ"), one("x", "KeyX"), one("c", "KeyC"), one("v", "KeyV"), one("b", "KeyB"),
+    one("n", "KeyN"), one("m", "KeyM"),
 };
 
 // Whole seconds are limited so that any script time fits the picosecond clock with room.

@@ -11,15 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/key_codes.h"
 #include "platform/time.h"
 
 namespace plovika::host {
-
-// One set-1 make code; an extended key sends an E0h prefix before it.
-struct ScanKey {
-  uint8_t code = 0;
-  bool extended = false;
-};
 
 // A named key of the script: one key, or a modifier held around a key (shift+tab).
 struct ScriptKey {

@@ -163,11 +163,17 @@ std::string read_sb_irq(std::string_view v, Settings& s) {
   return {};
 }
 
-std::string read_sb_dma(std::string_view v, Settings& s) {
-  uint8_t dma = 0;
-  if (!parse_number(v, dma) || dma > 3) return "want an 8-bit DMA channel from 0 to 3";
-  s.config.sb_dma = dma;
+// A card's DMA channel: decimal, from 0 to `highest`.
+std::string read_dma_channel(std::string_view v, uint8_t highest, uint8_t& channel,
+                             const char* want) {
+  uint8_t value = 0;
+  if (!parse_number(v, value) || value > highest) return want;
+  channel = value;
   return {};
+}
+
+std::string read_sb_dma(std::string_view v, Settings& s) {
+  return read_dma_channel(v, 3, s.config.sb_dma, "want an 8-bit DMA channel from 0 to 3");
 }
 
 std::string read_gus_port(std::string_view v, Settings& s) {
@@ -176,10 +182,7 @@ std::string read_gus_port(std::string_view v, Settings& s) {
 }
 
 std::string read_gus_dma(std::string_view v, Settings& s) {
-  uint8_t dma = 0;
-  if (!parse_number(v, dma) || dma > 7) return "want a DMA channel from 0 to 7";
-  s.config.gus_dma = dma;
-  return {};
+  return read_dma_channel(v, 7, s.config.gus_dma, "want a DMA channel from 0 to 7");
 }
 
 std::string read_time(std::string_view v, Settings& s) {

@@ -16,7 +16,6 @@ class FormCells {
   // `cells` is the 80 x 50 page, character then attribute per cell.
   explicit FormCells(std::span<uint8_t> cells) : cells_(cells) {}
 
-  uint8_t text_attribute() const { return text_attribute_; }
   void set_text_attribute(uint8_t attribute) { text_attribute_ = attribute; }
 
   // Writes the characters into consecutive cells with the current text attribute.

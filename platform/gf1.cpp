@@ -6,25 +6,12 @@
 #include <cmath>
 
 #include "platform/dma.h"
+#include "platform/gf1_registers.h"
 #include "platform/machine.h"
 
 namespace plovika {
 
 namespace {
-
-// Voice control and ramp control share these bits.
-constexpr uint8_t kStopped = 0x01, kStop = 0x02, kLoop = 0x08, kBidirectional = 0x10;
-constexpr uint8_t kDown = 0x40;
-
-// Reset register.
-constexpr uint8_t kRun = 0x01, kDacEnable = 0x02, kIrqEnable = 0x04;
-// Mix control.
-constexpr uint8_t kLineOutOff = 0x02, kLatchesEnabled = 0x08, kIrqLatchSelect = 0x40;
-// DMA control (41h).
-constexpr uint8_t kDmaEnable = 0x01, kDmaToHost = 0x02, kDma16Bit = 0x04, kDmaTcIrq = 0x20;
-constexpr uint8_t kDmaWidth16 = 0x40, kDmaTcPending = 0x40, kDmaInvert = 0x80;
-// IRQ status (2x6).
-constexpr uint8_t kIrqDmaTc = 0x80;
 
 constexpr uint32_t kPositionMask = (1u << 29) - 1;  // 20 address bits over 9 fraction bits
 constexpr uint32_t kMemoryMask = Gf1::kMemorySize - 1;
@@ -76,16 +63,6 @@ const std::array<PanGain, 16>& pan_table() {
   return table;
 }
 
-bool is_8bit_register(uint8_t reg) {
-  switch (reg & 0x7F) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B:
-    case 0x42: case 0x43:
-      return false;
-    default:
-      return true;
-  }
-}
-
 // The high part of an address pair holds bits 28-16 of the position, the low part bits 15-0.
 uint32_t with_high(uint32_t position, uint16_t value) {
   return (position & 0xFFFF) | static_cast<uint32_t>(value & 0x1FFF) << 16;
@@ -110,13 +87,13 @@ uint32_t clamp(int64_t value, int64_t low, int64_t high) {
 // Forward past the end address, or backward past the start: loop, turn round or stop there.
 // `over` is how far past the boundary the step went.
 void pass_boundary(Gf1Voice& v, int64_t over) {
-  const bool down = v.control & kDown;
+  const bool down = v.control & kGf1Down;
   const int64_t start = v.start, end = v.end;
-  if (!(v.control & kLoop)) {
-    v.control |= kStopped;
+  if (!(v.control & kGf1Loop)) {
+    v.control |= kGf1Stopped;
     v.position = down ? v.start : v.end;
-  } else if (v.control & kBidirectional) {
-    v.control ^= kDown;
+  } else if (v.control & kGf1Bidirectional) {
+    v.control ^= kGf1Down;
     v.position = down ? clamp(start + over, start, end) : clamp(end - over, start, end);
   } else {
     v.position = down ? clamp(end - over, 0, kPositionMask) : clamp(start + over, 0, kPositionMask);
@@ -125,7 +102,7 @@ void pass_boundary(Gf1Voice& v, int64_t over) {
 
 void step_position(Gf1Voice& v) {
   const uint32_t step = v.frequency >> 1;
-  if (!(v.control & kDown)) {
+  if (!(v.control & kGf1Down)) {
     v.position = (v.position + step) & kPositionMask;
     if (v.position >= v.end) pass_boundary(v, v.position - v.end);
     return;
@@ -143,18 +120,18 @@ void step_position(Gf1Voice& v) {
 void step_ramp(Gf1Voice& v) {
   const int64_t step = (v.ramp_rate & 0x3F) << (9 - 3 * (v.ramp_rate >> 6));
   const int64_t low = int64_t{v.ramp_start} << 13, high = int64_t{v.ramp_end} << 13;
-  const bool down = v.ramp_control & kDown;
+  const bool down = v.ramp_control & kGf1Down;
   int64_t level = down ? int64_t{v.level} - step : int64_t{v.level} + step;
   if (down ? level > low : level < high) {
     v.level = clamp(level, 0, kMaxLevel);
     return;
   }
   const int64_t over = down ? low - level : level - high;
-  if (!(v.ramp_control & kLoop)) {
-    v.ramp_control |= kStopped;
+  if (!(v.ramp_control & kGf1Loop)) {
+    v.ramp_control |= kGf1Stopped;
     level = down ? low : high;
-  } else if (v.ramp_control & kBidirectional) {
-    v.ramp_control ^= kDown;
+  } else if (v.ramp_control & kGf1Bidirectional) {
+    v.ramp_control ^= kGf1Down;
     level = down ? low + over : high - over;
   } else {
     level = down ? high - over : low + over;
@@ -163,7 +140,7 @@ void step_ramp(Gf1Voice& v) {
 }
 
 bool wave_runs(const Gf1Voice& v) { return Gf1::runs(v); }
-bool ramp_runs(const Gf1Voice& v) { return !(v.ramp_control & (kStopped | kStop)); }
+bool ramp_runs(const Gf1Voice& v) { return !(v.ramp_control & (kGf1Stopped | kGf1Stop)); }
 
 // What a voice adds to each side of one update: its sample at its position, at its level and
 // pan. A stopped voice still sounds, holding the sample where it stopped.
@@ -196,7 +173,7 @@ void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGai
 // How many of the next `frames` updates a forward voice makes before a step reaches its end:
 // while its ramp stands still, those need no check on the way.
 int steady_frames(const Gf1Voice& v, int frames) {
-  if (v.control & kDown || v.position >= v.end) return 0;
+  if (v.control & kGf1Down || v.position >= v.end) return 0;
   const uint32_t step = v.frequency >> 1;
   if (step == 0) return frames;
   return static_cast<int>(std::min<uint32_t>((v.end - v.position - 1) / step,
@@ -315,12 +292,13 @@ Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
   h.in = [this](uint16_t p) { return read_port(p); };
   h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
   h.out16 = [this](uint16_t p, uint16_t v) { write_port16(p, v); };
-  for (int offset : {0x0, 0x6, 0xB, 0xF}) {
+  for (uint16_t offset : {gf1_port::kMixControl, gf1_port::kIrqStatus, gf1_port::kLatch,
+                          gf1_port::kRegisterControl}) {
     const auto at = static_cast<uint16_t>(base_ + offset);
     m_.bus().map(kName, at, at, h);
   }
-  m_.bus().map(kName, static_cast<uint16_t>(base_ + 0x102), static_cast<uint16_t>(base_ + 0x107),
-               h);
+  m_.bus().map(kName, static_cast<uint16_t>(base_ + gf1_port::kVoiceSelect),
+               static_cast<uint16_t>(base_ + gf1_port::kMemoryData), h);
   arm_event();
 }
 
@@ -331,12 +309,12 @@ Gf1::~Gf1() { stop_transfer(); }
 uint8_t Gf1::read_port(uint16_t port) {
   render_to(m_.now());
   switch (port - base_) {
-    case 0x006: return irq_status_;
-    case 0x102: return voice_select_;
-    case 0x103: return register_select_;
-    case 0x104: return read_data_low();
-    case 0x105: return read_data_high();
-    case 0x107: return read_memory_byte();
+    case gf1_port::kIrqStatus: return irq_status_;
+    case gf1_port::kVoiceSelect: return voice_select_;
+    case gf1_port::kRegisterSelect: return register_select_;
+    case gf1_port::kDataLow: return read_data_low();
+    case gf1_port::kDataHigh: return read_data_high();
+    case gf1_port::kMemoryData: return read_memory_byte();
     default: return 0xFF;  // mix control, the latches and register control are write-only
   }
 }
@@ -346,24 +324,24 @@ void Gf1::write_port(uint16_t port, uint8_t value) {
   const bool armed = latch_armed_;
   latch_armed_ = false;  // the latch select reaches only the very next write
   switch (port - base_) {
-    case 0x000: write_mix_control(value); break;
-    case 0x00B: if (armed) write_latch(value); break;
-    case 0x00F: register_control_ = value; break;
-    case 0x102: voice_select_ = value & 0x1F; break;
-    case 0x103: register_select_ = value; break;
-    case 0x104: data_low_ = value; break;
-    case 0x105:
-      write_register(is_8bit_register(register_select_)
+    case gf1_port::kMixControl: write_mix_control(value); break;
+    case gf1_port::kLatch: if (armed) write_latch(value); break;
+    case gf1_port::kRegisterControl: register_control_ = value; break;
+    case gf1_port::kVoiceSelect: voice_select_ = value & 0x1F; break;
+    case gf1_port::kRegisterSelect: register_select_ = value; break;
+    case gf1_port::kDataLow: data_low_ = value; break;
+    case gf1_port::kDataHigh:
+      write_register(!gf1_word_register(register_select_)
                          ? value
                          : static_cast<uint16_t>(value << 8 | data_low_));
       break;
-    case 0x107: write_memory_byte(value); break;
+    case gf1_port::kMemoryData: write_memory_byte(value); break;
     default: break;
   }
 }
 
 void Gf1::write_port16(uint16_t port, uint16_t value) {
-  if (port != base_ + 0x104) {
+  if (port != base_ + gf1_port::kDataLow) {
     write_port(port, static_cast<uint8_t>(value));
     m_.bus().out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
     return;
@@ -372,7 +350,7 @@ void Gf1::write_port16(uint16_t port, uint16_t value) {
   latch_armed_ = false;
   data_low_ = static_cast<uint8_t>(value);
   // An 8-bit register sits on the data-high lines.
-  write_register(is_8bit_register(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
+  write_register(!gf1_word_register(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
 }
 
 void Gf1::write_mix_control(uint8_t value) {
@@ -382,7 +360,7 @@ void Gf1::write_mix_control(uint8_t value) {
 
 void Gf1::write_latch(uint8_t value) {
   if (register_control_ != 0) return;  // the board's other registers: nothing we model
-  if (mix_control_ & kIrqLatchSelect) {
+  if (mix_control_ & kGf1IrqLatchSelect) {
     irq_latch_ = value;
   } else {
     dma_latch_ = value;
@@ -393,10 +371,10 @@ uint8_t Gf1::read_data_low() { return static_cast<uint8_t>(read_register()); }
 
 uint8_t Gf1::read_data_high() {
   auto value = static_cast<uint8_t>(read_register() >> 8);
-  if (register_select_ == 0x41) {
+  if (register_select_ == gf1_reg::kDmaControl) {
     // Reading DMA control acknowledges its terminal count.
     tc_pending_ = false;
-    irq_status_ &= static_cast<uint8_t>(~kIrqDmaTc);
+    irq_status_ &= static_cast<uint8_t>(~kGf1IrqDmaTc);
   }
   return value;
 }
@@ -420,7 +398,7 @@ void Gf1::write_memory_byte(uint8_t value) {
 
 void Gf1::write_register(uint16_t value) {
   const uint8_t reg = register_select_;
-  if (reg < 0x0E) {
+  if (reg < gf1_reg::kActiveVoices) {
     write_voice_register(voice_[voice_select_], reg, value);
   } else {
     write_global_register(reg, value);
@@ -431,20 +409,20 @@ void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
   still_changed_ = true;
   switch (reg) {
-    case 0x00: v.control = byte & 0x7F; break;
-    case 0x01: v.frequency = value; break;
-    case 0x02: v.start = with_high(v.start, value); break;
-    case 0x03: v.start = with_low(v.start, value); break;
-    case 0x04: v.end = with_high(v.end, value); break;
-    case 0x05: v.end = with_low(v.end, value); break;
-    case 0x06: v.ramp_rate = byte; break;
-    case 0x07: v.ramp_start = byte; break;
-    case 0x08: v.ramp_end = byte; break;
-    case 0x09: v.level = static_cast<uint32_t>(value >> 4) << 9; break;
-    case 0x0A: v.position = with_high(v.position, value); break;
-    case 0x0B: v.position = with_low(v.position, value); break;
-    case 0x0C: v.pan = byte & 0x0F; break;
-    case 0x0D: v.ramp_control = byte & 0x7F; break;
+    case gf1_reg::kVoiceControl: v.control = byte & 0x7F; break;
+    case gf1_reg::kFrequency: v.frequency = value; break;
+    case gf1_reg::kLoopStartHigh: v.start = with_high(v.start, value); break;
+    case gf1_reg::kLoopStartLow: v.start = with_low(v.start, value); break;
+    case gf1_reg::kEndHigh: v.end = with_high(v.end, value); break;
+    case gf1_reg::kEndLow: v.end = with_low(v.end, value); break;
+    case gf1_reg::kRampRate: v.ramp_rate = byte; break;
+    case gf1_reg::kRampStart: v.ramp_start = byte; break;
+    case gf1_reg::kRampEnd: v.ramp_end = byte; break;
+    case gf1_reg::kVolume: v.level = static_cast<uint32_t>(value >> 4) << 9; break;
+    case gf1_reg::kCurrentHigh: v.position = with_high(v.position, value); break;
+    case gf1_reg::kCurrentLow: v.position = with_low(v.position, value); break;
+    case gf1_reg::kPan: v.pan = byte & 0x0F; break;
+    case gf1_reg::kRampControl: v.ramp_control = byte & 0x7F; break;
     default: break;
   }
 }
@@ -452,40 +430,44 @@ void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
 void Gf1::write_global_register(uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
   switch (reg) {
-    case 0x0E: set_active_voices(byte); break;
-    case 0x41: write_dma_control(byte); break;
-    case 0x42: dma_address_ = value; break;
-    case 0x43: memory_low_ = value; break;
-    case 0x44: memory_high_ = byte; break;
-    case 0x45: timer_control_ = byte; break;
-    case 0x49: sampling_control_ = byte; break;
-    case 0x4C: write_reset(byte); break;
+    case gf1_reg::kActiveVoices: set_active_voices(byte); break;
+    case gf1_reg::kDmaControl: write_dma_control(byte); break;
+    case gf1_reg::kDmaAddress: dma_address_ = value; break;
+    case gf1_reg::kMemoryLow: memory_low_ = value; break;
+    case gf1_reg::kMemoryHigh: memory_high_ = byte; break;
+    case gf1_reg::kTimerControl: timer_control_ = byte; break;
+    case gf1_reg::kSamplingControl: sampling_control_ = byte; break;
+    case gf1_reg::kReset: write_reset(byte); break;
     default: break;
   }
 }
 
 uint16_t Gf1::read_register() {
   const uint8_t reg = register_select_;
-  if (reg >= 0x80 && reg < 0x8E) return read_voice_register(voice_[voice_select_], reg & 0x7F);
+  // The voice registers read back at their number with the read bit set.
+  const uint8_t voice_reg = reg & static_cast<uint8_t>(~gf1_reg::kReadBit);
+  if ((reg & gf1_reg::kReadBit) && voice_reg < gf1_reg::kActiveVoices) {
+    return read_voice_register(voice_[voice_select_], voice_reg);
+  }
   return read_global_register(reg);
 }
 
 uint16_t Gf1::read_voice_register(const Gf1Voice& v, uint8_t reg) const {
   auto high = [](uint8_t byte) { return static_cast<uint16_t>(byte << 8); };
   switch (reg) {
-    case 0x00: return high(v.control);
-    case 0x01: return v.frequency;
-    case 0x02: return static_cast<uint16_t>(v.start >> 16);
-    case 0x03: return static_cast<uint16_t>(v.start);
-    case 0x04: return static_cast<uint16_t>(v.end >> 16);
-    case 0x05: return static_cast<uint16_t>(v.end);
-    case 0x06: return high(v.ramp_rate);
-    case 0x07: return high(v.ramp_start);
-    case 0x08: return high(v.ramp_end);
-    case 0x09: return static_cast<uint16_t>(v.level >> 9 << 4);
-    case 0x0A: return static_cast<uint16_t>(v.position >> 16);
-    case 0x0B: return static_cast<uint16_t>(v.position);
-    case 0x0C: return high(v.pan);
+    case gf1_reg::kVoiceControl: return high(v.control);
+    case gf1_reg::kFrequency: return v.frequency;
+    case gf1_reg::kLoopStartHigh: return static_cast<uint16_t>(v.start >> 16);
+    case gf1_reg::kLoopStartLow: return static_cast<uint16_t>(v.start);
+    case gf1_reg::kEndHigh: return static_cast<uint16_t>(v.end >> 16);
+    case gf1_reg::kEndLow: return static_cast<uint16_t>(v.end);
+    case gf1_reg::kRampRate: return high(v.ramp_rate);
+    case gf1_reg::kRampStart: return high(v.ramp_start);
+    case gf1_reg::kRampEnd: return high(v.ramp_end);
+    case gf1_reg::kVolume: return static_cast<uint16_t>(v.level >> 9 << 4);
+    case gf1_reg::kCurrentHigh: return static_cast<uint16_t>(v.position >> 16);
+    case gf1_reg::kCurrentLow: return static_cast<uint16_t>(v.position);
+    case gf1_reg::kPan: return high(v.pan);
     default: return high(v.ramp_control);
   }
 }
@@ -493,29 +475,30 @@ uint16_t Gf1::read_voice_register(const Gf1Voice& v, uint8_t reg) const {
 uint16_t Gf1::read_global_register(uint8_t reg) {
   auto high = [](int byte) { return static_cast<uint16_t>((byte & 0xFF) << 8); };
   switch (reg) {
-    case 0x8E: return high(0xC0 | (active_ - 1));
-    case 0x8F: return high(0xC0);  // no voice interrupt pending
-    case 0x41: return high((dma_control_ & ~kDmaTcPending) | (tc_pending_ ? kDmaTcPending : 0));
-    case 0x42: return dma_address_;
-    case 0x43: return memory_low_;
-    case 0x44: return high(memory_high_);
-    case 0x45: return high(timer_control_);
-    case 0x49: return high(sampling_control_);
-    case 0x4C: return high(reset_);
+    case gf1_reg::kActiveVoices | gf1_reg::kReadBit: return high(0xC0 | (active_ - 1));
+    case gf1_reg::kIrqSource: return high(0xC0);  // no voice interrupt pending
+    case gf1_reg::kDmaControl:
+      return high((dma_control_ & ~kGf1DmaTcPending) | (tc_pending_ ? kGf1DmaTcPending : 0));
+    case gf1_reg::kDmaAddress: return dma_address_;
+    case gf1_reg::kMemoryLow: return memory_low_;
+    case gf1_reg::kMemoryHigh: return high(memory_high_);
+    case gf1_reg::kTimerControl: return high(timer_control_);
+    case gf1_reg::kSamplingControl: return high(sampling_control_);
+    case gf1_reg::kReset: return high(reset_);
     default: return 0xFFFF;
   }
 }
 
 void Gf1::write_reset(uint8_t value) {
   reset_ = value;
-  if (!(value & kRun)) reset_voices();
+  if (!(value & kGf1Run)) reset_voices();
 }
 
 void Gf1::reset_voices() {
   still_changed_ = true;
   for (Gf1Voice& v : voice_) {
-    v.control = kStopped;
-    v.ramp_control = kStopped;
+    v.control = kGf1Stopped;
+    v.ramp_control = kGf1Stopped;
     v.level = 0;
     v.pan = 7;
   }
@@ -537,22 +520,22 @@ void Gf1::write_dma_control(uint8_t value) {
   dma_control_ = value;
   stop_transfer();
   // Only uploads to card memory are modelled; a read-back towards the host moves nothing.
-  if ((value & kDmaEnable) && !(value & kDmaToHost)) start_transfer();
+  if ((value & kGf1DmaEnable) && !(value & kGf1DmaToHost)) start_transfer();
 }
 
 int Gf1::latched_dma_channel() const {
-  return mix_control_ & kLatchesEnabled ? kLatchChannel[dma_latch_ & 7] : -1;
+  return mix_control_ & kGf1LatchesEnabled ? kLatchChannel[dma_latch_ & 7] : -1;
 }
 
 int Gf1::latched_irq_line() const {
-  return mix_control_ & kLatchesEnabled ? kLatchIrq[irq_latch_ & 7] : 0;
+  return mix_control_ & kGf1LatchesEnabled ? kLatchIrq[irq_latch_ & 7] : 0;
 }
 
 void Gf1::start_transfer() {
   const int channel = latched_dma_channel();
   if (channel < 0) return;  // no channel reaches the card: the request is never served
   const uint32_t v = dma_address_;
-  const bool wide = dma_control_ & kDma16Bit;
+  const bool wide = dma_control_ & kGf1Dma16BitChannel;
   // A 16-bit channel's address is in the 16-bit voices' form: bank bits, then words.
   const uint32_t address = wide ? (v & 0xC000) << 4 | (v & 0x1FFF) << 5 : v << 4;
   const uint64_t unit = channel < 4 ? 1 : 2;
@@ -561,8 +544,8 @@ void Gf1::start_transfer() {
            .channel = channel,
            .address = address & kMemoryMask,
            .bank_wrap = wide,
-           .invert = static_cast<uint8_t>(dma_control_ & kDmaInvert),
-           .invert_high_only = (dma_control_ & kDmaWidth16) != 0,
+           .invert = static_cast<uint8_t>(dma_control_ & kGf1DmaInvert),
+           .invert_high_only = (dma_control_ & kGf1Dma16BitData) != 0,
            .clock = RateClock(kDmaBytesPerSecond, unit * divisor, m_.now()),
            .units_done = 0};
   // A program that reads the controller sees exactly how far the card has got.
@@ -605,10 +588,10 @@ void Gf1::transfer_to(Time t) {
 void Gf1::end_transfer() {
   stop_transfer();
   tc_pending_ = true;
-  if (!(dma_control_ & kDmaTcIrq)) return;
-  irq_status_ |= kIrqDmaTc;
+  if (!(dma_control_ & kGf1DmaTcIrq)) return;
+  irq_status_ |= kGf1IrqDmaTc;
   const int line = latched_irq_line();
-  if ((reset_ & kIrqEnable) && line != 0) m_.pic().raise(static_cast<uint8_t>(line));
+  if ((reset_ & kGf1IrqEnable) && line != 0) m_.pic().raise(static_cast<uint8_t>(line));
 }
 
 // --- voices and output ---
@@ -634,7 +617,7 @@ void Gf1::render_to(Time t) {
 }
 
 void Gf1::render_block(int frames) {
-  const bool runs = reset_ & kRun;  // held in reset, the synthesiser stands still
+  const bool runs = reset_ & kGf1Run;  // held in reset, the synthesiser stands still
   if (runs && still_changed_) sum_still_voices();
   // The voices that stand still sound the same in every update: the mix starts from their sum.
   const int32_t left = runs ? still_left_ : 0, right = runs ? still_right_ : 0;
@@ -665,8 +648,8 @@ void Gf1::sum_still_voices() {
 }
 
 void Gf1::emit(const int32_t* mix, int frames) {
-  const bool audible = (reset_ & (kRun | kDacEnable)) == (kRun | kDacEnable) &&
-                       !(mix_control_ & kLineOutOff);
+  const bool audible = (reset_ & (kGf1Run | kGf1DacEnable)) == (kGf1Run | kGf1DacEnable) &&
+                       !(mix_control_ & kGf1LineOutOff);
   // In runs that fill the host's buffer up to its end, so the loop over samples stays plain.
   for (int done = 0; done < frames;) {
     const int n = std::min(frames - done, kAudioFrames - audio_frames_);

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gf1_registers.h"
 #include "platform/scheduler.h"
 #include "platform/time.h"
 
@@ -79,9 +80,8 @@ class Gf1 {
   uint8_t peek(uint32_t address) const { return address < kMemorySize ? memory_[address] : 0; }
   // A voice's registers as rendered so far: a watcher's look that takes no bus time.
   const Gf1Voice& voice(int n) const { return voice_[n & (kVoices - 1)]; }
-  int active_voices() const { return active_; }
   // Whether the voice's wave runs: neither stopped by the chip nor told to stop.
-  static bool runs(const Gf1Voice& v) { return (v.control & 0x03) == 0; }  // bits 0 and 1
+  static bool runs(const Gf1Voice& v) { return !(v.control & (kGf1Stopped | kGf1Stop)); }
 
  private:
   static constexpr int kChunkFrames = 128;   // updates between the card's own events
@@ -104,7 +104,6 @@ class Gf1 {
   void write_port16(uint16_t port, uint16_t value);
   void write_mix_control(uint8_t value);
   void write_latch(uint8_t value);
-  uint8_t read_irq_status();
   uint8_t read_data_low();
   uint8_t read_data_high();
   uint8_t read_memory_byte() const;

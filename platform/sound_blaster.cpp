@@ -5,6 +5,7 @@
 #include "platform/dac_frames.h"
 #include "platform/dma.h"
 #include "platform/machine.h"
+#include "platform/sound_blaster_registers.h"
 
 namespace plovika {
 
@@ -22,13 +23,13 @@ constexpr int32_t kLevelGain[8] = {0, 1464, 2921, 5193, 9235, 14637, 23198, 3276
 // Argument bytes that follow each command this DSP knows. Unknown commands take none.
 int argument_count(uint8_t command) {
   switch (command) {
-    case 0x10:  // direct output of one byte
-    case 0x40:  // time constant
-    case 0xE0:  // identification: answers the byte inverted
+    case dsp_cmd::kDirectOutput:
+    case dsp_cmd::kTimeConstant:
+    case dsp_cmd::kIdentify:
       return 1;
-    case 0x14:  // 8-bit single-cycle DMA output, length - 1
-    case 0x48:  // block size - 1 for the high-speed and auto-initialise commands
-    case 0x80:  // silence, length - 1
+    case dsp_cmd::kSingleCycleOutput:
+    case dsp_cmd::kBlockSize:
+    case dsp_cmd::kSilence:
       return 2;
     default:
       return 0;
@@ -54,8 +55,8 @@ SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uin
   h.in = [this](uint16_t p) { return read_port(p); };
   h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
   h.stable_until = [this](uint16_t p) { return stable_until(p); };
-  m_.bus().map(kName, static_cast<uint16_t>(base_ + 0x4), static_cast<uint16_t>(base_ + 0xE),
-               h);
+  m_.bus().map(kName, static_cast<uint16_t>(base_ + sb_port::kMixerIndex),
+               static_cast<uint16_t>(base_ + sb_port::kReadStatus), h);
   // A program that reads the DMA controller sees exactly how far the card has got.
   m_.dma().set_catch_up(dma_, [this] { render_to(m_.now()); });
   arm_event();
@@ -75,13 +76,13 @@ uint32_t SoundBlaster::output_rate() const {
 uint8_t SoundBlaster::read_port(uint16_t port) {
   render_to(m_.now());
   switch (port - base_) {
-    case 0x5:
+    case sb_port::kMixerData:
       return pro_ ? mixer_.reg[mixer_.index] : 0xFF;
-    case 0xA:
+    case sb_port::kReadData:
       return pop_data();
-    case 0xC:
+    case sb_port::kWrite:
       return m_.now() < dsp_.busy_until || dsp_.in_reset ? 0xFF : 0x7F;
-    case 0xE:
+    case sb_port::kReadStatus:
       dsp_.irq_pending = false;  // the 8-bit interrupt is acknowledged by this read
       return dsp_.queue_count > 0 ? 0xFF : 0x7F;
     default:
@@ -92,16 +93,16 @@ uint8_t SoundBlaster::read_port(uint16_t port) {
 void SoundBlaster::write_port(uint16_t port, uint8_t value) {
   render_to(m_.now());
   switch (port - base_) {
-    case 0x4:
+    case sb_port::kMixerIndex:
       if (pro_) mixer_.index = value;
       break;
-    case 0x5:
+    case sb_port::kMixerData:
       if (pro_) write_mixer(value);
       break;
-    case 0x6:
+    case sb_port::kReset:
       write_reset(value);
       break;
-    case 0xC:
+    case sb_port::kWrite:
       bytes_seen_[value]++;
       write_dsp(value);
       break;
@@ -113,8 +114,8 @@ void SoundBlaster::write_port(uint16_t port, uint8_t value) {
 Time SoundBlaster::stable_until(uint16_t port) const {
   // Status bits change only at the card's events or through a port write, which the machine
   // watches for itself; the busy bit also clears by itself a moment after a write.
-  if (port == base_ + 0xC && m_.now() < dsp_.busy_until) return dsp_.busy_until;
-  if (port == base_ + 0xC || port == base_ + 0xE) return kNever;
+  if (port == base_ + sb_port::kWrite && m_.now() < dsp_.busy_until) return dsp_.busy_until;
+  if (port == base_ + sb_port::kWrite || port == base_ + sb_port::kReadStatus) return kNever;
   return m_.now();
 }
 
@@ -136,7 +137,7 @@ void SoundBlaster::write_reset(uint8_t value) {
   }
 }
 
-void SoundBlaster::become_ready() { push_data(0xAA); }
+void SoundBlaster::become_ready() { push_data(kSbReadyAnswer); }
 
 void SoundBlaster::write_dsp(uint8_t value) {
   if (dsp_.in_reset) return;
@@ -162,45 +163,45 @@ void SoundBlaster::begin_command(uint8_t command) {
 void SoundBlaster::run_command() {
   auto word = static_cast<uint32_t>(dsp_.args[0] | dsp_.args[1] << 8);
   switch (dsp_.command) {
-    case 0x14:
+    case dsp_cmd::kSingleCycleOutput:
       start_transfer(word + 1, false, false);
       break;
-    case 0x1C:
+    case dsp_cmd::kAutoInitOutput:
       start_transfer(dsp_.block_size, true, false);
       break;
-    case 0x40:
+    case dsp_cmd::kTimeConstant:
       set_rate(dsp_.args[0]);
       break;
-    case 0x48:
+    case dsp_cmd::kBlockSize:
       dsp_.block_size = word + 1;
       break;
-    case 0x90:
+    case dsp_cmd::kHighSpeedAutoInitOutput:
       start_transfer(dsp_.block_size, true, true);
       break;
-    case 0x91:
+    case dsp_cmd::kHighSpeedOutput:
       start_transfer(dsp_.block_size, false, true);
       break;
-    case 0xD0:
+    case dsp_cmd::kHaltDma:
       xfer_.paused = true;
       break;
-    case 0xD4:
+    case dsp_cmd::kContinueDma:
       xfer_.paused = false;
       arm_event();  // the block may end sooner than the next chunk boundary
       break;
-    case 0xD1:
+    case dsp_cmd::kSpeakerOn:
       dsp_.speaker = true;
       break;
-    case 0xD3:
+    case dsp_cmd::kSpeakerOff:
       dsp_.speaker = false;
       break;
-    case 0xE0:
+    case dsp_cmd::kIdentify:
       push_data(static_cast<uint8_t>(~dsp_.args[0]));
       break;
-    case 0xE1:  // DSP version, major then minor
+    case dsp_cmd::kVersion:
       push_data(pro_ ? 3 : 2);
       push_data(pro_ ? 2 : 1);
       break;
-    case 0xF2:
+    case dsp_cmd::kRaiseIrq:
       end_block();  // raises the interrupt as a block's end would
       break;
     default:
@@ -238,24 +239,26 @@ uint8_t SoundBlaster::pop_data() {
 void SoundBlaster::reset_mixer() {
   std::fill(std::begin(mixer_.reg), std::end(mixer_.reg), uint8_t{0});
   // Our reset values: full master and voice volume, mono output.
-  mixer_.reg[0x02] = 0xFF;
-  mixer_.reg[0x04] = 0xFF;
-  mixer_.reg[0x22] = 0xFF;
+  mixer_.reg[sb_mixer_reg::kMonoMaster] = 0xFF;
+  mixer_.reg[sb_mixer_reg::kVoice] = 0xFF;
+  mixer_.reg[sb_mixer_reg::kMaster] = 0xFF;
   update_gains();
 }
 
 void SoundBlaster::write_mixer(uint8_t value) {
   bool was_stereo = stereo_output();
   switch (mixer_.index) {
-    case 0x00:
+    case sb_mixer_reg::kReset:
       reset_mixer();
       break;
-    case 0x02:  // the older, mono master volume drives both sides of 22h
-      mixer_.reg[0x02] = value | 0xF1;
-      mixer_.reg[0x22] = static_cast<uint8_t>((value & 0x0E) << 4 | (value & 0x0E) | 0x11);
+    case sb_mixer_reg::kMonoMaster:  // the older, mono master volume drives both sides of 22h
+      mixer_.reg[sb_mixer_reg::kMonoMaster] = value | 0xF1;
+      mixer_.reg[sb_mixer_reg::kMaster] =
+          static_cast<uint8_t>((value & 0x0E) << 4 | (value & 0x0E) | 0x11);
       break;
-    case 0x04:
-    case 0x22:  // volume pairs: bits 7-5 left, 3-1 right; the unused bits read as 1
+    case sb_mixer_reg::kVoice:
+    case sb_mixer_reg::kMaster:
+      // Volume pairs: bits 7-5 left, 3-1 right; the unused bits read as 1.
       mixer_.reg[mixer_.index] = value | 0x11;
       break;
     default:
@@ -271,8 +274,10 @@ void SoundBlaster::write_mixer(uint8_t value) {
 
 void SoundBlaster::update_gains() {
   if (!pro_) return;  // the 2.0 has no mixer: its output is always at full level
-  gain_left_ = level_left(mixer_.reg[0x22]) * level_left(mixer_.reg[0x04]) >> 15;
-  gain_right_ = level_right(mixer_.reg[0x22]) * level_right(mixer_.reg[0x04]) >> 15;
+  const uint8_t master = mixer_.reg[sb_mixer_reg::kMaster];
+  const uint8_t voice = mixer_.reg[sb_mixer_reg::kVoice];
+  gain_left_ = level_left(master) * level_left(voice) >> 15;
+  gain_right_ = level_right(master) * level_right(voice) >> 15;
 }
 
 // --- DAC and transfers ---

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "platform/scheduler.h"
+#include "platform/sound_blaster_registers.h"
 #include "platform/time.h"
 
 namespace plovika {
@@ -47,7 +48,9 @@ class SoundBlaster {
   uint8_t time_constant() const { return dsp_.time_constant; }
   bool speaker_on() const { return dsp_.speaker; }
   bool transfer_running() const { return xfer_.active && !xfer_.paused; }
-  bool stereo_output() const { return pro_ && (mixer_.reg[0x0E] & 0x02); }
+  bool stereo_output() const {
+    return pro_ && (mixer_.reg[sb_mixer_reg::kOutput] & kSbMixerStereo);
+  }
   uint8_t mixer_register(uint8_t index) const { return mixer_.reg[index]; }
   uint64_t dma_bytes_played() const { return dma_bytes_; }
   uint64_t blocks_ended() const { return blocks_ended_; }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "host/key_codes.h"
 #include "host/web/browser.h"
-#include "host/web/key_codes.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 
@@ -107,8 +107,9 @@ void WebHost::read_keys() {
       keys_.release_all();
       continue;
     }
-    const Set1Key* k = find_set1_key(name);
-    if (k) keys_.send(k->make, k->extended, kind == 1);
+    // The page sends the key's position by the name the key table goes by.
+    const KeyPosition* k = find_key_position(name);
+    if (k) keys_.send(k->key.code, k->key.extended, kind == 1);
   }
 }
 

@@ -9,42 +9,18 @@
 
 #include <cstdint>
 
+#include "platform/gf1_registers.h"
+
 namespace plovika {
 
 class Machine;
 
-// Register numbers, as written to the register select port.
-namespace gus_reg {
-inline constexpr uint8_t kVoiceControl = 0x00;
-inline constexpr uint8_t kFrequency = 0x01;
-inline constexpr uint8_t kLoopStartHigh = 0x02;
-inline constexpr uint8_t kLoopStartLow = 0x03;
-inline constexpr uint8_t kEndHigh = 0x04;
-inline constexpr uint8_t kEndLow = 0x05;
-inline constexpr uint8_t kRampRate = 0x06;
-inline constexpr uint8_t kRampStart = 0x07;
-inline constexpr uint8_t kRampEnd = 0x08;
-inline constexpr uint8_t kVolume = 0x09;
-inline constexpr uint8_t kCurrentHigh = 0x0A;
-inline constexpr uint8_t kCurrentLow = 0x0B;
-inline constexpr uint8_t kPan = 0x0C;
-inline constexpr uint8_t kRampControl = 0x0D;
-inline constexpr uint8_t kActiveVoices = 0x0E;
-inline constexpr uint8_t kReadBit = 0x80;  // a voice register read back
-inline constexpr uint8_t kDmaControl = 0x41;
-inline constexpr uint8_t kDmaAddress = 0x42;
-inline constexpr uint8_t kMemoryLow = 0x43;
-inline constexpr uint8_t kMemoryHigh = 0x44;
-inline constexpr uint8_t kTimerControl = 0x45;
-inline constexpr uint8_t kSamplingControl = 0x49;
-inline constexpr uint8_t kReset = 0x4C;
-inline constexpr uint8_t kIrqSource = 0x8F;
-}  // namespace gus_reg
-
 // Voice control values the player writes.
-inline constexpr uint8_t kGusVoiceStop = 3;
+inline constexpr uint8_t kGusVoiceStop = kGf1Stopped | kGf1Stop;
 inline constexpr uint8_t kGusVoiceOnce = 0;
-inline constexpr uint8_t kGusVoiceLoop = 8;
+inline constexpr uint8_t kGusVoiceLoop = kGf1Loop;
+// The ramp control value that stops a volume ramp.
+inline constexpr uint8_t kGusRampStop = kGf1Stopped | kGf1Stop;
 // The 14 voices the player runs (written to the active-voice register as CDh).
 inline constexpr int kGusActiveVoices = 14;
 

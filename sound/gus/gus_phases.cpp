@@ -78,7 +78,7 @@ void GusPlayer::update_voice(GusChannel& c) {
   uint8_t wanted = c.pan & 0x0F;
   if (wanted != c.pan >> 4) {
     c.pan = static_cast<uint8_t>(wanted << 4 | wanted);
-    card.write8(gus_reg::kPan, wanted);
+    card.write8(gf1_reg::kPan, wanted);
   }
   if (c.trigger == kGusTriggerNote) {
     card.set_voice_control(kGusVoiceStop);
@@ -100,7 +100,7 @@ void GusPlayer::update_voice(GusChannel& c) {
   } else {
     card.ramp_volume(from, to);
   }
-  card.write16(gus_reg::kFrequency, c.frequency);
+  card.write16(gf1_reg::kFrequency, c.frequency);
 }
 
 void GusPlayer::start_notes() {

@@ -9,9 +9,8 @@ namespace plovika {
 
 namespace {
 
-constexpr uint8_t kMixOutputOn = 1;   // mix control: line out on, line in off
-constexpr uint8_t kMixOutputOff = 3;  // and the output off as well
-constexpr uint8_t kRampStop = 3;
+constexpr uint8_t kMixOutputOn = kGf1LineInOff;  // mix control: line out on, line in off
+constexpr uint8_t kMixOutputOff = kGf1LineInOff | kGf1LineOutOff;  // and the output off as well
 constexpr uint16_t kRampDownPhase = 4;
 constexpr uint16_t kUpdatePhase = 5;
 
@@ -93,7 +92,7 @@ bool GusStart(GusPlayer& p) {
   }
   for (int voice = 0; voice < kGusActiveVoices; ++voice) {
     p.card.select_voice(static_cast<uint8_t>(voice));
-    p.card.write8(gus_reg::kPan, start_pan(voice));
+    p.card.write8(gf1_reg::kPan, start_pan(voice));
   }
   s.tick_step = kGusStartTickStep;
   p.tick_accumulator = 0;
@@ -111,7 +110,7 @@ void GusStop(GusPlayer& p) {
   for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
     p.card.select_voice(static_cast<uint8_t>(voice));
     p.card.set_voice_control(kGusVoiceStop);
-    p.card.write8(gus_reg::kRampControl, kRampStop);
+    p.card.write8(gf1_reg::kRampControl, kGusRampStop);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "sound/sb/sb_player.h"
 
 #include "platform/dma_ports.h"
+#include "platform/sound_blaster_registers.h"
 #include "sound/clock_ports.h"
 
 namespace plovika {
@@ -44,12 +45,12 @@ void SbPlayer::SbInit(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, ui
   c.irq = irq;
   c.dma = dma;
   c.rate = rate;
-  c.mixer_index = static_cast<uint16_t>(port + 0x4);
-  c.mixer_data = static_cast<uint16_t>(port + 0x5);
-  c.reset = static_cast<uint16_t>(port + 0x6);
-  c.read_data = static_cast<uint16_t>(port + 0xA);
-  c.write = static_cast<uint16_t>(port + 0xC);
-  c.read_status = static_cast<uint16_t>(port + 0xE);
+  c.mixer_index = static_cast<uint16_t>(port + sb_port::kMixerIndex);
+  c.mixer_data = static_cast<uint16_t>(port + sb_port::kMixerData);
+  c.reset = static_cast<uint16_t>(port + sb_port::kReset);
+  c.read_data = static_cast<uint16_t>(port + sb_port::kReadData);
+  c.write = static_cast<uint16_t>(port + sb_port::kWrite);
+  c.read_status = static_cast<uint16_t>(port + sb_port::kReadStatus);
 }
 
 // --- the card ---
@@ -57,7 +58,7 @@ void SbPlayer::SbInit(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, ui
 void SbPlayer::DspWrite(uint8_t b) {
   // A DSP that stays busy gets the byte anyway after a bounded wait.
   for (uint16_t i = 0; i < kDspBusyReads; ++i) {
-    if (!(m_.in8(card_.write) & 0x80)) break;
+    if (!(m_.in8(card_.write) & kSbStatusBit)) break;
   }
   m_.out8(card_.write, b);
 }
@@ -77,7 +78,7 @@ bool SbPlayer::DspReset() {
   m_.out8(card_.reset, 0);
   TimerWait(120);
   // One look, no polling: the card has had plenty of time.
-  return (m_.in8(card_.read_status) & 0x80) && m_.in8(card_.read_data) == 0xAA;
+  return (m_.in8(card_.read_status) & kSbStatusBit) && m_.in8(card_.read_data) == kSbReadyAnswer;
 }
 
 void SbPlayer::set_mixer_register(uint8_t index, uint8_t value) {
@@ -87,21 +88,21 @@ void SbPlayer::set_mixer_register(uint8_t index, uint8_t value) {
 
 void SbPlayer::HaltOutput() {
   if (card_.type == kCardSb) {
-    DspWrite(0xD0);  // halt DMA
-    DspWrite(0xD3);  // speaker off
+    DspWrite(dsp_cmd::kHaltDma);
+    DspWrite(dsp_cmd::kSpeakerOff);
   } else {
     // The Pro may be in high-speed mode, deaf to commands: silence it at the mixer instead.
-    set_mixer_register(0x22, 0);
-    set_mixer_register(0x02, 0);
+    set_mixer_register(sb_mixer_reg::kMaster, 0);
+    set_mixer_register(sb_mixer_reg::kMonoMaster, 0);
   }
   TimerWait(240);
 }
 
 void SbPlayer::SetMixerChip() {
-  set_mixer_register(0x22, 0xFF);
-  set_mixer_register(0x02, 0xFF);
+  set_mixer_register(sb_mixer_reg::kMaster, 0xFF);
+  set_mixer_register(sb_mixer_reg::kMonoMaster, 0xFF);
   stereo_ = card_.type == kCardSbPro;
-  set_mixer_register(0x0E, stereo_ ? 0x02 : 0x00);
+  set_mixer_register(sb_mixer_reg::kOutput, stereo_ ? kSbMixerStereo : 0);
 }
 
 bool SbPlayer::ResetCard() {
@@ -110,7 +111,7 @@ bool SbPlayer::ResetCard() {
   SetMixerChip();
   bool ok = DspReset();
   if (ok) {
-    DspWrite(0xD1);  // speaker on
+    DspWrite(dsp_cmd::kSpeakerOn);
     TimerWait(120);
   }
   return ok;
@@ -131,14 +132,14 @@ uint16_t SbPlayer::ReadPlayPosition() {
 
 void SbPlayer::StartTransfer() {
   if (card_.type == kCardSb) {
-    DspWrite(0x14);  // 8-bit single-cycle output of 65,536 bytes
+    DspWrite(dsp_cmd::kSingleCycleOutput);  // of 65,536 bytes
     DspWrite(0xFF);
     DspWrite(0xFF);
   } else {
-    DspWrite(0x48);  // transfer size 65,536 bytes
+    DspWrite(dsp_cmd::kBlockSize);  // 65,536 bytes
     DspWrite(0xFF);
     DspWrite(0xFF);
-    DspWrite(0x91);  // high-speed 8-bit single-cycle output
+    DspWrite(dsp_cmd::kHighSpeedOutput);
   }
 }
 
@@ -229,7 +230,7 @@ bool SbPlayer::SbStart() {
   e.seq.tick_divisor = kStartTickDivisor;
 
   for (int i = 0; i < 3; ++i) play_tick();  // pre-roll: three ticks before the card starts
-  DspWrite(0x40);
+  DspWrite(dsp_cmd::kTimeConstant);
   DspWrite(time_constant_);
   ProgramDma(linear(e.song.mix_segment, mixer_.ring_start), mixer_.ring_size);
   e.player_state = kPlayerStarted;

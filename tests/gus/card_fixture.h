@@ -52,13 +52,13 @@ struct CardPlayer {
   // The voice's current position in whole bytes of card memory.
   uint32_t position(int voice) {
     player.card.select_voice(static_cast<uint8_t>(voice));
-    uint32_t high = player.card.read16(gus_reg::kCurrentHigh | gus_reg::kReadBit);
-    uint32_t low = player.card.read16(gus_reg::kCurrentLow | gus_reg::kReadBit);
+    uint32_t high = player.card.read16(gf1_reg::kCurrentHigh | gf1_reg::kReadBit);
+    uint32_t low = player.card.read16(gf1_reg::kCurrentLow | gf1_reg::kReadBit);
     return (high << 16 | low) >> 9;
   }
   uint16_t read16(int voice, uint8_t reg) {
     player.card.select_voice(static_cast<uint8_t>(voice));
-    return player.card.read16(reg | gus_reg::kReadBit);
+    return player.card.read16(reg | gf1_reg::kReadBit);
   }
 
   TempModule file;

@@ -11,9 +11,6 @@
 
 namespace plovika::gus_model {
 
-// Whether register `reg` (as written to the register select port) carries 16 bits.
-bool is_word_register(uint8_t reg);
-
 class GusPortDecoder {
  public:
   explicit GusPortDecoder(uint16_t base) : base_(base) {}

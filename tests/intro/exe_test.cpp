@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/intro_exe.h"
 #include "tests/support/process.h"
 
 namespace plovika::intro {
@@ -15,20 +16,10 @@ namespace fs = std::filesystem;
 using plovika::test_support::Outcome;
 using plovika::test_support::run_process;
 
-const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
+using test_support::kIntroExe;
 
-class ExeTest : public ::testing::Test {
+class ExeTest : public test_support::IntroExeTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
-    dir_ = fs::temp_directory_path() /
-           ("plovika-exe-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   Outcome run(const std::string& program, const std::string& cwd,
               std::map<std::string, std::string> env) {
     env.emplace("PLOVIKA_HOST", "headless");
@@ -36,12 +27,10 @@ class ExeTest : public ::testing::Test {
     env.emplace("PLOVIKA_OUT", (dir_ / "out").string());
     return run_process(program, {}, env, cwd, dir_.string());
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ExeTest, RunsToTheEndScreenFromItsOwnFolder) {
-  Outcome o = run(kExe, PLOVIKA_BINARY_DIR,
+  Outcome o = run(kIntroExe, PLOVIKA_BINARY_DIR,
                   {{"PLOVIKA_KEYS", "3:space 14:esc"}, {"PLOVIKA_SHOTS", "1200"}});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.rfind("\nA Velmora/Ostrevan Production\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n\n"
@@ -56,12 +45,12 @@ TEST_F(ExeTest, RunsToTheEndScreenFromItsOwnFolder) {
 }
 
 TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
-  fs::copy_file(kExe, dir_ / "OTHER.EXE");
+  fs::copy_file(kIntroExe, dir_ / "OTHER.EXE");
   struct Case {
     std::string program, cwd;
   } cases[] = {
       {(dir_ / "OTHER.EXE").string(), dir_.string()},  // a copy under another name
-      {kExe, dir_.string()},                            // started from another folder
+      {kIntroExe, dir_.string()},                            // started from another folder
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_ / "out");
@@ -79,17 +68,17 @@ TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
 
 TEST_F(ExeTest, TruncatedTailIsRuntimeError100) {
   // The folder holds a PLOVIKA.EXE that ends inside its data tail.
-  std::ifstream in(kExe, std::ios::binary);
+  std::ifstream in(kIntroExe, std::ios::binary);
   std::string head(100000, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   std::ofstream(dir_ / "PLOVIKA.EXE", std::ios::binary) << head;
-  Outcome o = run(kExe, dir_.string(), {});
+  Outcome o = run(kIntroExe, dir_.string(), {});
   EXPECT_EQ(o.status, 100) << o.err;
   EXPECT_NE(o.out.find("Runtime error 100 at "), std::string::npos) << o.out;
 }
 
 TEST_F(ExeTest, BuiltFileCarriesTheTailAtItsEnd) {
-  std::ifstream in(kExe, std::ios::binary | std::ios::ate);
+  std::ifstream in(kIntroExe, std::ios::binary | std::ios::ate);
   auto size = static_cast<size_t>(in.tellg());
   ASSERT_GT(size, 186701u);
   size_t tail = size - 186701, module = size - 99304;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "host/png_file.h"
+#include "tests/support/intro_exe.h"
 #include "tests/support/output_check.h"
 #include "tests/support/process.h"
 
@@ -18,20 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Outcome;
 
-const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
+using test_support::kIntroExe;
 
-class ExitFiles : public ::testing::Test {
+class ExitFiles : public test_support::IntroExeTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
-    dir_ = fs::temp_directory_path() /
-           ("plovika-exit-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::map<std::string, std::string> Env(const std::string& timeout) const {
     return {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "3:space"},
             {"PLOVIKA_OUT", out()},       {"PLOVIKA_SHOTS", "250,1500,2600,9000,90000"},
@@ -55,8 +46,6 @@ class ExitFiles : public ::testing::Test {
       }
     }
   }
-
-  fs::path dir_;
 };
 
 uintmax_t temporary_audio_size(const std::string& dir) {
@@ -81,7 +70,7 @@ TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
           std::string(moment.name) + ", signal " + std::to_string(signal.number);
       fs::remove_all(out());
       fs::create_directories(out());
-      auto started = test_support::start_process(kExe, {}, Env("3000"), PLOVIKA_BINARY_DIR,
+      auto started = test_support::start_process(kIntroExe, {}, Env("3000"), PLOVIKA_BINARY_DIR,
                                                 dir_.string());
       ASSERT_TRUE(test_support::wait_until(started, [&] { return moment.reached(out()); })) << what;
       kill(started.pid, signal.number);
@@ -102,7 +91,7 @@ TEST_F(ExitFiles, ClosedOrFullStandardStreamsLeaveWholeFiles) {
   for (const auto& streams : test_support::kStandardStreams) {
     fs::remove_all(out());
     fs::create_directories(out());
-    Outcome o = test_support::run_process(kExe, {}, env, PLOVIKA_BINARY_DIR, dir_.string(),
+    Outcome o = test_support::run_process(kIntroExe, {}, env, PLOVIKA_BINARY_DIR, dir_.string(),
                                           streams.in_child());
     EXPECT_EQ(o.status, streams.output_error ? 1 : 0) << streams.name << ": " << o.err;
     if (streams.output_error && streams.error_open()) {
@@ -120,8 +109,8 @@ TEST_F(ExitFiles, ClosedOrFullStandardStreamsLeaveWholeFiles) {
 
 // A reader of standard output that goes away (`| head`) ends the run as a stop signal does.
 TEST_F(ExitFiles, AReaderThatGoesAwayEndsTheRunWithWholeFiles) {
-  Outcome o = test_support::run_process(kExe, {}, Env("300"), PLOVIKA_BINARY_DIR, dir_.string(),
-                                        test_support::output_without_reader);
+  Outcome o = test_support::run_process(kIntroExe, {}, Env("300"), PLOVIKA_BINARY_DIR,
+                                        dir_.string(), test_support::output_without_reader);
   EXPECT_EQ(o.status, 141) << o.err;
   EXPECT_EQ(o.err.find("cannot write"), std::string::npos) << o.err;
   EXPECT_TRUE(fs::exists(out() + "/audio.wav"));
@@ -134,7 +123,7 @@ TEST_F(ExitFiles, IgnoredStopSignalsStayIgnored) {
   for (const auto& signal : test_support::kStopSignals) {
     fs::remove_all(out());
     fs::create_directories(out());
-    auto started = test_support::start_process(kExe, {}, Env("300"), PLOVIKA_BINARY_DIR,
+    auto started = test_support::start_process(kIntroExe, {}, Env("300"), PLOVIKA_BINARY_DIR,
                                                dir_.string(),
                                                test_support::ignoring(signal.number));
     ASSERT_TRUE(test_support::wait_until(started, [&] { return temporary_audio_size(out()) > 0; }))
@@ -159,7 +148,7 @@ TEST_F(ExitFiles, AFullDiskEndsWithOneLineAndNothingCutShort) {
     // A private mount: the file system is gone when the shell ends, so its files are copied.
     const std::string script =
         "mount -t tmpfs -o size=" + std::string(size) + " tmpfs '" + out() + "' || exit 97; " +
-        "cd '" PLOVIKA_BINARY_DIR "' && env " + env + "'" + kExe + "' >'" + dir_.string() +
+        "cd '" PLOVIKA_BINARY_DIR "' && env " + env + "'" + kIntroExe + "' >'" + dir_.string() +
         "/stdout' 2>'" + dir_.string() + "/stderr'; echo \\$? >'" + dir_.string() + "/status'; " +
         "cp -a '" + out() + "/.' '" + dir_.string() + "/copy/'";
     const std::string cmd = "unshare -rm sh -c \"" + script + "\" >/dev/null 2>&1";
@@ -206,7 +195,7 @@ TEST_F(ExitFiles, TheVideoPipeGivesUpOnALostOrDeadEncoder) {
     const std::string video = out() + "/intro.mp4";
     std::string env = "PLOVIKA_HOST=headless PLOVIKA_TIMEOUT=2 PLOVIKA_VIDEO='" + video + "'";
     const std::string cmd = "cd '" PLOVIKA_BINARY_DIR "' && " + c.shell + " env " + env + " '" +
-                            kExe + "' >/dev/null 2>'" + dir_.string() + "/stderr'";
+                            kIntroExe + "' >/dev/null 2>'" + dir_.string() + "/stderr'";
     // bash: dash does not pass an ignored SIGCHLD on to the programs it starts.
     const int raw = std::system(("bash -c \"" + cmd + "\"").c_str());
     const std::string err = test_support::slurp(dir_.string() + "/stderr");
@@ -221,7 +210,8 @@ TEST_F(ExitFiles, TheVideoPipeGivesUpOnALostOrDeadEncoder) {
 // Twenty minutes of virtual time: the audio goes to the file as it comes, and the file is a
 // whole WAV that plays to its end.
 TEST_F(ExitFiles, ALongRunsWavIsWholeAndPlaysToItsEnd) {
-  Outcome o = test_support::run_process(kExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
+  Outcome o =
+      test_support::run_process(kIntroExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
   EXPECT_EQ(o.status, 124) << o.err;  // the time limit ended it
   const std::string wav = out() + "/audio.wav";
   EXPECT_EQ(test_support::wav_problem(wav), "");

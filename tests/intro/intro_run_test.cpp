@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,11 +13,11 @@
 #include "intro/driver.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "tests/support/intro_exe.h"
 
 namespace plovika::intro {
 namespace {
 
-namespace fs = std::filesystem;
 
 // Console text, and the audio with the virtual moment each piece arrived.
 struct ConsoleLog : HostSink {
@@ -91,11 +90,7 @@ IntroRun run_with_keys(MachineConfig cfg, const std::string& script,
 
 class IntroRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!fs::exists(fs::path(PLOVIKA_BINARY_DIR) / "PLOVIKA.EXE")) {
-      GTEST_SKIP() << "PLOVIKA.EXE has not been built";
-    }
-  }
+  void SetUp() override { test_support::require_intro_exe(); }
 };
 
 size_t frames_after_esc(const IntroRun& run) {

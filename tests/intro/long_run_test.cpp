@@ -3,10 +3,10 @@
 // and a second run is the same to the byte. The hour-long runs are bench_long_run's.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "fixtures/long_run.h"
+#include "tests/support/intro_exe.h"
 
 namespace plovika::test {
 namespace {
@@ -15,11 +15,7 @@ constexpr Time kSpan = 4 * 60 * kSecond;
 
 class LongRunTest : public ::testing::TestWithParam<SoundCard> {
  protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(std::filesystem::path(PLOVIKA_BINARY_DIR) / "PLOVIKA.EXE")) {
-      GTEST_SKIP() << "PLOVIKA.EXE has not been built";
-    }
-  }
+  void SetUp() override { test_support::require_intro_exe(); }
 };
 
 TEST_P(LongRunTest, EveryRateGivesItsFramesThePictureKeepsStepAndMemoryStaysFlat) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures/virtual_display.h"
+#include "tests/support/intro_exe.h"
 #include "tests/support/output_check.h"
 #include "tests/support/process.h"
 
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Outcome;
 
-const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
+using test_support::kIntroExe;
 constexpr double kFps = 70.086;
 constexpr int kWidth = 960, kHeight = 720;
 constexpr int kThumbWidth = 160, kThumbHeight = 120;
@@ -165,16 +166,13 @@ void expect_sound_in_step(const std::vector<int16_t>& played, int frame,
                 << lag.correlation;
 }
 
-class Recording : public ::testing::Test {
+class Recording : public test_support::IntroExeTest {
  protected:
   void SetUp() override {
-    if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
+    IntroExeTest::SetUp();
+    if (HasFatalFailure()) return;
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
-    dir_ = fs::temp_directory_path() / ("plovika-recording-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The same run in both hosts: the title left at 3 s, Esc at 8 s, the clock at noon.
   std::map<std::string, std::string> env(const std::string& host, const std::string& video) {
@@ -223,12 +221,10 @@ class Recording : public ::testing::Test {
       }
     }
   }
-
-  fs::path dir_;
 };
 
 TEST_F(Recording, HeadlessVideoShowsTheSavedFramesWithTheirSound) {
-  Outcome o = test_support::run_process(kExe, {}, env("headless", "headless.mp4"),
+  Outcome o = test_support::run_process(kIntroExe, {}, env("headless", "headless.mp4"),
                                         PLOVIKA_BINARY_DIR, dir_.string());
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find("and the video " + (dir_ / "headless.mp4").string() + " (13.2 s, "),
@@ -242,7 +238,7 @@ TEST_F(Recording, WindowVideoShowsWhatHeadlessSavedWithItsSound) {
   if (!fixtures::virtual_display_installed()) GTEST_SKIP() << "no Xvfb here";
   // The frames the window recording must show: the headless host's, of the same run, and
   // its video to find the frames between them.
-  Outcome headless = test_support::run_process(kExe, {}, env("headless", "headless.mp4"),
+  Outcome headless = test_support::run_process(kIntroExe, {}, env("headless", "headless.mp4"),
                                                PLOVIKA_BINARY_DIR, dir_.string());
   ASSERT_EQ(headless.status, 0) << headless.err;
 
@@ -254,7 +250,7 @@ TEST_F(Recording, WindowVideoShowsWhatHeadlessSavedWithItsSound) {
   // The X libraries SDL loads and unloads leave allocations the leak check cannot name.
   window_env["ASAN_OPTIONS"] = "detect_leaks=0";
   Outcome o = test_support::finish_process(
-      test_support::start_process(kExe, {}, window_env, PLOVIKA_BINARY_DIR, dir_.string()),
+      test_support::start_process(kIntroExe, {}, window_env, PLOVIKA_BINARY_DIR, dir_.string()),
       std::chrono::seconds(120));
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string video = (dir_ / "window.mp4").string();
@@ -286,7 +282,7 @@ TEST_F(Recording, ThePartsTakeNoNameOfTheUsersAndAnyNameIsWritten) {
     fs::create_directories(out());
     for (const std::string& user : c.users) std::ofstream(out() / user) << "the user's";
     const std::string video = (out() / c.name).string();
-    Outcome o = test_support::run_process(kExe, {}, short_recording(video, "2"),
+    Outcome o = test_support::run_process(kIntroExe, {}, short_recording(video, "2"),
                                           PLOVIKA_BINARY_DIR, dir_.string());
     EXPECT_EQ(o.status, 124) << o.err;
     EXPECT_NE(o.err.find("plovika: wrote the video " + video + " (2.0 s, "), std::string::npos)
@@ -309,7 +305,7 @@ TEST_F(Recording, TwoRecordingsToOneNameLeaveOneWholeVideo) {
   for (const char* seconds : {"3", "4"}) {
     const fs::path scratch = dir_ / seconds;
     fs::create_directories(scratch);
-    runs.push_back(test_support::start_process(kExe, {}, short_recording(video, seconds),
+    runs.push_back(test_support::start_process(kIntroExe, {}, short_recording(video, seconds),
                                                PLOVIKA_BINARY_DIR, scratch.string()));
   }
   for (const auto& run : runs) {
@@ -340,7 +336,7 @@ TEST_F(Recording, UnusableOutputNamesAreRefusedBeforeTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     Outcome o = test_support::run_process(
-        kExe, {}, {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_TIMEOUT", "2"}, {c.name, c.value}},
+        kIntroExe, {}, {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_TIMEOUT", "2"}, {c.name, c.value}},
         PLOVIKA_BINARY_DIR, dir_.string());
     EXPECT_EQ(o.status, 2) << o.err;
     EXPECT_EQ(o.out, "") << "the program started";

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/intro_exe.h"
 #include "tests/support/process.h"
 
 namespace plovika::intro {
@@ -18,19 +19,10 @@ using plovika::test_support::run_process;
 using plovika::test_support::slurp;
 using Env = std::map<std::string, std::string>;
 
-const std::string kExe = PLOVIKA_BINARY_DIR "/PLOVIKA.EXE";
+using test_support::kIntroExe;
 
-class TwoCards : public ::testing::Test {
+class TwoCards : public test_support::IntroExeTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kExe)) GTEST_SKIP() << "PLOVIKA.EXE has not been built";
-    dir_ = fs::temp_directory_path() /
-           ("plovika-cards-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A short run: the title, the logo and a few seconds of the fire, then Esc and its fade.
   Outcome run(const std::string& name, Env env) {
     const fs::path out = dir_ / name;
@@ -38,13 +30,11 @@ class TwoCards : public ::testing::Test {
     env.emplace("PLOVIKA_HOST", "headless");
     env.emplace("PLOVIKA_KEYS", "3:space 12:esc");
     env.emplace("PLOVIKA_OUT", out.string());
-    return run_process(kExe, {}, env, PLOVIKA_BINARY_DIR, out.string());
+    return run_process(kIntroExe, {}, env, PLOVIKA_BINARY_DIR, out.string());
   }
   std::string wav_of(const std::string& name) const {
     return slurp((dir_ / name / "audio.wav").string());
   }
-
-  fs::path dir_;
 };
 
 bool has_sound(const std::string& wav) {

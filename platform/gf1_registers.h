@@ -1,0 +1,88 @@
+// The GF1 card's ports, register numbers and register bits, by one name for the emulated card
+// and for the player's card layer that drives it.
+#pragma once
+
+#include <cstdint>
+
+namespace plovika {
+
+// Ports, as offsets from the card's base 2x0.
+namespace gf1_port {
+inline constexpr uint16_t kMixControl = 0x000;  // write only
+inline constexpr uint16_t kIrqStatus = 0x006;
+inline constexpr uint16_t kLatch = 0x00B;       // the DMA or IRQ latch, as mix control chose
+inline constexpr uint16_t kRegisterControl = 0x00F;
+inline constexpr uint16_t kVoiceSelect = 0x102;
+inline constexpr uint16_t kRegisterSelect = 0x103;
+inline constexpr uint16_t kDataLow = 0x104;
+inline constexpr uint16_t kDataHigh = 0x105;
+inline constexpr uint16_t kMemoryData = 0x107;
+}  // namespace gf1_port
+
+// Mix control bits.
+inline constexpr uint8_t kGf1LineInOff = 0x01, kGf1LineOutOff = 0x02;
+inline constexpr uint8_t kGf1LatchesEnabled = 0x08, kGf1IrqLatchSelect = 0x40;
+
+// IRQ status bits (2x6).
+inline constexpr uint8_t kGf1IrqDmaTc = 0x80;
+
+// Register numbers, as written to the register select port.
+namespace gf1_reg {
+inline constexpr uint8_t kVoiceControl = 0x00;
+inline constexpr uint8_t kFrequency = 0x01;
+inline constexpr uint8_t kLoopStartHigh = 0x02;
+inline constexpr uint8_t kLoopStartLow = 0x03;
+inline constexpr uint8_t kEndHigh = 0x04;
+inline constexpr uint8_t kEndLow = 0x05;
+inline constexpr uint8_t kRampRate = 0x06;
+inline constexpr uint8_t kRampStart = 0x07;
+inline constexpr uint8_t kRampEnd = 0x08;
+inline constexpr uint8_t kVolume = 0x09;
+inline constexpr uint8_t kCurrentHigh = 0x0A;
+inline constexpr uint8_t kCurrentLow = 0x0B;
+inline constexpr uint8_t kPan = 0x0C;
+inline constexpr uint8_t kRampControl = 0x0D;
+inline constexpr uint8_t kActiveVoices = 0x0E;
+inline constexpr uint8_t kReadBit = 0x80;  // a voice register read back
+inline constexpr uint8_t kDmaControl = 0x41;
+inline constexpr uint8_t kDmaAddress = 0x42;
+inline constexpr uint8_t kMemoryLow = 0x43;
+inline constexpr uint8_t kMemoryHigh = 0x44;
+inline constexpr uint8_t kTimerControl = 0x45;
+inline constexpr uint8_t kSamplingControl = 0x49;
+inline constexpr uint8_t kReset = 0x4C;
+inline constexpr uint8_t kIrqSource = 0x8F;
+}  // namespace gf1_reg
+
+// Whether register `reg` (its read bit aside) holds 16 bits, which a write commits from both
+// data ports; the others hold 8 bits on the data-high port.
+constexpr bool gf1_word_register(uint8_t reg) {
+  switch (reg & static_cast<uint8_t>(~gf1_reg::kReadBit)) {
+    case gf1_reg::kFrequency:
+    case gf1_reg::kLoopStartHigh: case gf1_reg::kLoopStartLow:
+    case gf1_reg::kEndHigh: case gf1_reg::kEndLow:
+    case gf1_reg::kVolume:
+    case gf1_reg::kCurrentHigh: case gf1_reg::kCurrentLow:
+    case gf1_reg::kDmaAddress:
+    case gf1_reg::kMemoryLow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Voice control and ramp control share these bits.
+inline constexpr uint8_t kGf1Stopped = 0x01, kGf1Stop = 0x02, kGf1Loop = 0x08;
+inline constexpr uint8_t kGf1Bidirectional = 0x10, kGf1Down = 0x40;
+
+// Reset register bits.
+inline constexpr uint8_t kGf1Run = 0x01, kGf1DacEnable = 0x02, kGf1IrqEnable = 0x04;
+
+// DMA control bits (41h). Bit 6 is the width of the data when written, and reads back as
+// the terminal count still to be acknowledged.
+inline constexpr uint8_t kGf1DmaEnable = 0x01, kGf1DmaToHost = 0x02;
+inline constexpr uint8_t kGf1Dma16BitChannel = 0x04, kGf1DmaTcIrq = 0x20;
+inline constexpr uint8_t kGf1Dma16BitData = 0x40, kGf1DmaTcPending = 0x40;
+inline constexpr uint8_t kGf1DmaInvert = 0x80;  // the samples' top bit
+
+}  // namespace plovika
