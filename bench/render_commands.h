@@ -30,7 +30,9 @@ inline std::filesystem::path build_dir() {
 }
 
 // The plovika-play of this build.
-inline std::string play_program() { return (build_dir() / "tools" / "play" / "plovika-play").string(); }
+inline std::string play_program() {
+  return (build_dir() / "app" / "plovika-play" / "plovika-play").string();
+}
 
 // A scratch folder of this run's own, made here; the caller removes it at the end.
 inline std::string make_scratch_dir() {

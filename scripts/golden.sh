@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 stored="$here/tests/golden/checksums.txt"
 musics=/usr/share/games/tecnoballz/musics
-play="$build/tools/play/plovika-play"
+play="$build/app/plovika-play/plovika-play"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

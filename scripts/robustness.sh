@@ -13,7 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build-sanitize}" && pwd)
-play="$build/tools/play/plovika-play"
+play="$build/app/plovika-play/plovika-play"
 [ -x "$play" ] || { echo "robustness: no plovika-play in $build" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -35,7 +35,7 @@ list(FILTER web_sources EXCLUDE REGEX "/(platform|sound)/.*main[^/]*\\.cpp$")
 file(GLOB intro_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/intro/*.cpp)
 list(FILTER intro_sources EXCLUDE REGEX "main[^/]*\\.cpp$")
 # The module player's rendering path, with the WAV files it writes into the page's memory.
-file(GLOB player_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/play/*.cpp)
+file(GLOB player_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/plovika-play/*.cpp)
 list(FILTER player_sources EXCLUDE REGEX "/main\\.cpp$")
 foreach(file wav_writer.cpp output_file.cpp audio_stream.cpp)
   list(APPEND player_sources ${CMAKE_SOURCE_DIR}/host/${file})
@@ -62,11 +62,11 @@ endfunction()
 add_library(plovika_web_common OBJECT ${web_sources})
 set(common $<TARGET_OBJECTS:plovika_web_common>)
 plovika_web_program(plovika_web plovika ${common} ${native_art} ${intro_sources}
-                    ${CMAKE_SOURCE_DIR}/app/web/main.cpp)
+                    ${CMAKE_SOURCE_DIR}/app/plovika/web/main.cpp)
 target_link_options(plovika_web PRIVATE --embed-file ${native_tail}@/PLOVIKA.EXE)
 set_property(TARGET plovika_web APPEND PROPERTY LINK_DEPENDS ${native_tail})
 plovika_web_program(plovika_play_web plovika-play ${common} ${player_sources}
-                    ${CMAKE_SOURCE_DIR}/tools/play/web/main.cpp)
+                    ${CMAKE_SOURCE_DIR}/app/plovika-play/web/main.cpp)
 
 foreach(file index.html page.js play.html play.js sound.js audio_worklet.js)
   configure_file(${web_dir}/page/${file} ${PLOVIKA_WEB_OUT}/${file} COPYONLY)

@@ -309,7 +309,7 @@ Outcome run_demo(const std::map<std::string, std::string>& env,
                  const std::vector<std::string>& args = {}) {
   std::string dir = fresh_dir("process");
   fs::create_directories(dir);
-  return test_support::run_process(PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", args, env,
+  return test_support::run_process(PLOVIKA_BINARY_DIR "/fixtures/demo/plovika-demo", args, env,
                                    fs::current_path().string(), dir);
 }
 
@@ -328,7 +328,7 @@ TEST(HeadlessProcess, TextScreenInColourOnlyOnATerminalWithoutNoColor) {
   std::string dir = fresh_dir("terminal");
   fs::create_directories(dir);
   for (const Case& c : cases) {
-    test_support::Command demo{PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo",
+    test_support::Command demo{PLOVIKA_BINARY_DIR "/fixtures/demo/plovika-demo",
                                {},
                                {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}},
                                fs::current_path().string()};

@@ -43,7 +43,7 @@ TEST(WindowClose, InGraphicsEndsCleanlyAndPrintsNothingMore) {
   // X libraries that SDL loads and unloads at run time leave allocations behind that the leak
   // check reports without a name at exit; every other check stays on.
   test_support::Started demo = test_support::start_process(
-      PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo", {},
+      PLOVIKA_BINARY_DIR "/fixtures/demo/plovika-demo", {},
       {{"DISPLAY", server.name()},
        {"PLOVIKA_HOST", "window"},
        {"SDL_AUDIODRIVER", "dummy"},

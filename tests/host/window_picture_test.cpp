@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWindowW = 1600, kWindowH = 1200;
-constexpr const char* kDemo = PLOVIKA_BINARY_DIR "/tools/demo/plovika-demo";
+constexpr const char* kDemo = PLOVIKA_BINARY_DIR "/fixtures/demo/plovika-demo";
 
 fs::path fresh_dir(const std::string& name) {
   fs::path dir = fs::path(testing::TempDir()) /

@@ -175,8 +175,8 @@ TEST(songcPlovikaSong, RendersOnBothSoundBlastersLoudWithoutGaps) {
   std::filesystem::create_directories(dir);
   for (std::string card : {"sb", "sbpro"}) {
     std::string wav = (dir / (card + ".wav")).string();
-    std::string command = PLOVIKA_BINARY_DIR "/tools/play/plovika-play " + module + " --card " +
-                          card + " --wav " + wav + " > /dev/null";
+    std::string command = PLOVIKA_BINARY_DIR "/app/plovika-play/plovika-play " + module +
+                          " --card " + card + " --wav " + wav + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Wav w = read_wav(wav);
     ASSERT_GT(w.rate, 0);

@@ -47,8 +47,9 @@ def module_title(path):
 def native_wav(native, module, card, out):
     """The WAV file plovika-play renders on the command line."""
     path = os.path.join(out, "native-%s.wav" % card)
-    subprocess.run([os.path.join(native, "tools", "play", "plovika-play"), module, "--card", card,
-                    "--wav", path], check=True, stdout=subprocess.DEVNULL, timeout=300)
+    play = os.path.join(native, "app", "plovika-play", "plovika-play")
+    subprocess.run([play, module, "--card", card, "--wav", path], check=True,
+                   stdout=subprocess.DEVNULL, timeout=300)
     return path
 
 

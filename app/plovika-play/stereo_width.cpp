@@ -1,5 +1,5 @@
 // Stereo separation made on the host's side of the emulated card.
-#include "tools/play/stereo_width.h"
+#include "app/plovika-play/stereo_width.h"
 
 namespace plovika::play {
 

@@ -14,10 +14,10 @@
 #include "host/web/browser.h"
 #include "host/web/module_page.h"
 #include "host/web/web_host.h"
-#include "tools/play/module_check.h"
-#include "tools/play/options.h"
-#include "tools/play/play.h"
-#include "tools/play/render.h"
+#include "app/plovika-play/module_check.h"
+#include "app/plovika-play/options.h"
+#include "app/plovika-play/play.h"
+#include "app/plovika-play/render.h"
 
 namespace plovika::play {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/host_sink.h"
-#include "tools/play/module_check.h"
-#include "tools/play/options.h"
-#include "tools/play/play.h"
-#include "tools/play/stereo_width.h"
+#include "app/plovika-play/module_check.h"
+#include "app/plovika-play/options.h"
+#include "app/plovika-play/play.h"
+#include "app/plovika-play/stereo_width.h"
 
 namespace plovika::play {
 

@@ -1,6 +1,6 @@
 // Playing one module on the emulated PC: the card's music operations, the watch on its song
 // tick by tick, and the steps of virtual time with the listener's keys between them.
-#include "tools/play/play.h"
+#include "app/plovika-play/play.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
 #include "sound/trace.h"
-#include "tools/play/status_line.h"
+#include "app/plovika-play/status_line.h"
 
 namespace plovika::play {
 

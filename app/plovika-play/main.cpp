@@ -17,12 +17,12 @@
 #include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "host/window_host.h"
-#include "tools/play/module_check.h"
-#include "tools/play/options.h"
-#include "tools/play/play.h"
-#include "tools/play/render.h"
-#include "tools/play/stereo_width.h"
-#include "tools/play/terminal_keys.h"
+#include "app/plovika-play/module_check.h"
+#include "app/plovika-play/options.h"
+#include "app/plovika-play/play.h"
+#include "app/plovika-play/render.h"
+#include "app/plovika-play/stereo_width.h"
+#include "app/plovika-play/terminal_keys.h"
 
 namespace plovika::play {
 namespace {

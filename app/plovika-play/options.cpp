@@ -1,4 +1,4 @@
-#include "tools/play/options.h"
+#include "app/plovika-play/options.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Recording the card's PCM into the WAV file.
-#include "tools/play/wav_sink.h"
+#include "app/plovika-play/wav_sink.h"
 
 #include "host/audio_stream.h"
 

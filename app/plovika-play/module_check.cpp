@@ -1,4 +1,4 @@
-#include "tools/play/module_check.h"
+#include "app/plovika-play/module_check.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // The status line on standard error, redrawn in place.
-#include "tools/play/status_line.h"
+#include "app/plovika-play/status_line.h"
 
 #include <unistd.h>
 

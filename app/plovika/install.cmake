@@ -2,7 +2,7 @@
 # installed tree, and the install rules: the launcher and plovika-play in bin/, PLOVIKA.EXE in
 # its own folder under libexec/, the README, the licence and the screenshots under the docs.
 include(GNUInstallDirs)
-set(launcher_in ${CMAKE_SOURCE_DIR}/app/plovika.in)
+set(launcher_in ${CMAKE_SOURCE_DIR}/app/plovika/plovika.in)
 
 set(PLOVIKA_EXE_DIR .)
 set(PLOVIKA_DEFAULT_OUT "\"${CMAKE_BINARY_DIR}/out\"")

@@ -1,9 +1,9 @@
 // The headless render: a machine of its own, the module's PCM into the WAV file.
-#include "tools/play/render.h"
+#include "app/plovika-play/render.h"
 
 #include <stdexcept>
 
-#include "tools/play/wav_sink.h"
+#include "app/plovika-play/wav_sink.h"
 
 namespace plovika::play {
 

@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "platform/machine.h"
-#include "tools/play/module_check.h"
-#include "tools/play/options.h"
-#include "tools/play/terminal_keys.h"
-#include "tools/play/wav_sink.h"
+#include "app/plovika-play/module_check.h"
+#include "app/plovika-play/options.h"
+#include "app/plovika-play/terminal_keys.h"
+#include "app/plovika-play/wav_sink.h"
 
 namespace plovika::play {
 

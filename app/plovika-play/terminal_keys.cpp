@@ -1,5 +1,5 @@
 // Real-time play's keys from a terminal in non-canonical mode.
-#include "tools/play/terminal_keys.h"
+#include "app/plovika-play/terminal_keys.h"
 
 #include <unistd.h>
 
