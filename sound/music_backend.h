@@ -1,11 +1,14 @@
 // The table of operations every player of the sound system fills: the five music operations
-// as one back-end carries them out. The sound system picks one back-end per card type and
-// calls nothing else; each back-end keeps its song and card state to itself.
+// as one back-end carries them out, and what a caller may ask of the card it drives. The sound
+// system picks one back-end per card type and calls nothing else; each back-end keeps its song
+// and card state to itself.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "platform/time.h"
 #include "sound/song_watch.h"
 
 namespace plovika {
@@ -29,6 +32,15 @@ class MusicBackend {
 
   // The song as it plays, for whoever watches it; nothing from a back-end that cannot tell.
   virtual SongWatch* watch() { return nullptr; }
+
+  // The rate a card of type `card` really plays at when init asks it for `rate`, and so the
+  // rate its song's voices are given for: the rate asked, unless the card rounds it.
+  virtual uint32_t output_rate(uint8_t, uint16_t rate) const { return rate; }
+  // Lets virtual time run tick by tick until `done` says so after a tick or the next tick would
+  // come at or after `limit`; then time stands at the last tick, or at `limit`. Only a started
+  // back-end that no interrupt ticks (the one for no card) has anything to run: a card's
+  // interrupts tick its back-end as the machine runs.
+  virtual void run(Time, const std::function<bool()>&) {}
 };
 
 }  // namespace plovika

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "platform/time.h"
 
@@ -66,18 +65,6 @@ class SongWatch : public SongView {
   // position jump would, and plays on from there even after the song had ended: a player
   // command's seek. May be called before the song starts, to start it there.
   virtual void jump_to(int order) = 0;
-};
-
-// A song run without any card, tick by tick on the machine's clock as a player's clock
-// interrupt would run it: for traces of a machine with no sound.
-class SilentSong : public SongWatch {
- public:
-  // Loads the module that begins `offset` bytes before the end of `file` (offset negative);
-  // `rate` is the mixing rate the voices' speeds are given for.
-  virtual bool load(std::string_view file, int32_t offset, uint16_t rate) = 0;
-  // Lets virtual time run tick by tick until `done` says so after a tick or the next tick would
-  // come at or after `limit`; then time stands at the last tick, or at `limit`.
-  virtual void run(Time limit, const std::function<bool()>& done) = 0;
 };
 
 }  // namespace plovika

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "sound/module_format.h"
 #include "sound/system/music.h"
 
@@ -52,15 +54,32 @@ uint16_t max_rate(SoundCard card) {
 
 namespace {
 
+// The rate the card plays when asked for one, as the card's back-end tells on a machine of its
+// own: nothing else is asked of it.
+class PlayedRate {
+ public:
+  explicit PlayedRate(SoundCard card)
+      : card_(card), backend_(make_music_backend(scratch_, player_for(card))) {}
+  uint32_t operator()(uint32_t rate) const {
+    return backend_->output_rate(card_, static_cast<uint16_t>(rate));
+  }
+
+ private:
+  Machine scratch_;
+  SoundCard card_;
+  std::unique_ptr<MusicBackend> backend_;
+};
+
 // The rates the card plays exactly that the player can mix at, from the lowest: those a rate
 // in range gives, and that give themselves back when asked for. Mixed at one of them, the
 // steps through the samples and the card agree, and the notes are in tune.
 std::vector<uint16_t> card_rates(SoundCard card) {
+  const PlayedRate played_at(card);
   std::vector<uint16_t> rates;
   for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
-    const uint32_t played = sound_blaster_output_rate(card, static_cast<uint16_t>(rate));
+    const uint32_t played = played_at(rate);
     if (played > max_rate(card) || (!rates.empty() && played == rates.back())) continue;
-    if (sound_blaster_output_rate(card, static_cast<uint16_t>(played)) == played) {
+    if (played_at(played) == played) {
       rates.push_back(static_cast<uint16_t>(played));
     }
   }
@@ -188,12 +207,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   // The rate the card plays when set to the rate asked for, so the player sounds at the rate
   // the card always gave it; only a rate whose card rate is out of the mixer's reach moves
   // to the nearest one in reach.
-  if (is_sound_blaster(o.card)) {
-    o.rate = nearest_card_rate(
-        o.card, static_cast<int>(sound_blaster_output_rate(o.card, o.asked_rate)));
-  } else {
-    o.rate = o.asked_rate;
-  }
+  o.rate = nearest_card_rate(o.card, static_cast<int>(PlayedRate(o.card)(o.asked_rate)));
   return o;
 }
 

@@ -241,10 +241,12 @@ PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, Wav
 // Without a card the song still runs, tick by tick on the virtual clock, for the trace.
 PlayResult play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav,
                        const PlayTerminal& terminal) {
-  std::unique_ptr<SilentSong> song = make_silent_song(m);
-  if (!song->load(mod.name, -mod.size, o.rate)) {
+  const std::unique_ptr<MusicBackend> silent = make_music_backend(m, Player::kNone);
+  silent->init(0, 0, o.rate, 0, kCardNone);
+  if (!silent->load(mod.name, -mod.size)) {
     throw std::runtime_error("the module loader does not take it");
   }
+  SongWatch* song = silent->watch();
   start_at(o, *song);
   Watcher watcher(o, mod, *song, terminal);
   const Time start = m.now();
@@ -252,7 +254,8 @@ PlayResult play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavS
     watcher.tick();
     watcher.show(m.now() - start);
   });
-  song->run(play_limit(o, start), [&] { return watcher.ended() || interrupted(); });
+  silent->start();
+  silent->run(play_limit(o, start), [&] { return watcher.ended() || interrupted(); });
   watcher.show(m.now() - start, true);
   if (wav) {
     double seconds = static_cast<double>(m.now() - start) / kSecond;

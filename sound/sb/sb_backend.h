@@ -25,6 +25,8 @@ class SbBackend final : public MusicBackend, public SongWatch {
   void release() override { SbRelease(player_.engine()); }
   void set_volume(uint8_t volume) override { player_.SbSetVolume(volume); }
   SongWatch* watch() override { return this; }
+  // Its time constant rounds the rate, and a stereo card plays two bytes a frame.
+  uint32_t output_rate(uint8_t card, uint16_t rate) const override;
   const SbPlayer& player() const { return player_; }
 
   // SongWatch

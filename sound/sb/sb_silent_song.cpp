@@ -12,15 +12,14 @@ namespace {
 constexpr Time kClockPeriod = kSecond / 1024;
 }  // namespace
 
-bool SbSilentSong::load(std::string_view file, int32_t offset, uint16_t rate) {
-  rate_ = rate;
+bool SbSilentBackend::load(std::string_view file, int32_t offset) {
   if (!SbLoad(engine_, file, offset)) return false;
   SequencerReset(engine_);
-  engine_.step_constant = step_constant(rate);
+  engine_.step_constant = step_constant(rate_);
   return true;
 }
 
-void SbSilentSong::run(Time limit, const std::function<bool()>& done) {
+void SbSilentBackend::run(Time limit, const std::function<bool()>& done) {
   Machine& m = engine_.m;
   while (!done() && m.now() < limit) {
     m.advance(std::min<Time>(engine_.seq.tick_divisor * kClockPeriod, limit - m.now()));

@@ -1,28 +1,37 @@
-// The software-mixing engine run with no card: each tick comes when the player's clock
-// interrupt would bring it, nothing is mixed or heard. What a trace of a soundless machine
-// plays.
+// The back-end for no card: the software-mixing engine's sequencer run with nothing behind it.
+// Each tick comes when the player's clock interrupt would bring it, but only as run() lets
+// time pass; nothing is mixed, heard or installed. What a trace of a soundless machine plays.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "sound/music_backend.h"
 #include "sound/sb/sb_engine.h"
 #include "sound/sb/sb_song_view.h"
 #include "sound/song_watch.h"
 
 namespace plovika {
 
-class SbSilentSong final : public SilentSong {
+class SbSilentBackend final : public MusicBackend, public SongWatch {
  public:
-  explicit SbSilentSong(Machine& m) : engine_(m) {}
-  ~SbSilentSong() override { SbRelease(engine_); }
-  SbSilentSong(const SbSilentSong&) = delete;
-  SbSilentSong& operator=(const SbSilentSong&) = delete;
+  explicit SbSilentBackend(Machine& m) : engine_(m) {}
+  ~SbSilentBackend() override { SbRelease(engine_); }
+  SbSilentBackend(const SbSilentBackend&) = delete;
+  SbSilentBackend& operator=(const SbSilentBackend&) = delete;
 
-  bool load(std::string_view file, int32_t offset, uint16_t rate) override;
+  // Only the rate counts: the voices' speeds are given for it.
+  void init(uint16_t, uint8_t, uint16_t rate, uint8_t, uint8_t) override { rate_ = rate; }
+  bool load(std::string_view file, int32_t offset) override;
+  bool start() override { return true; }
+  void stop() override {}
+  void release() override { SbRelease(engine_); }
+  void set_volume(uint8_t) override {}
+  SongWatch* watch() override { return this; }
   void run(Time limit, const std::function<bool()>& done) override;
 
+  // SongWatch
   int song_length() const override { return view().song_length(); }
   int channel_count() const override { return view().channel_count(); }
   SongPosition position() const override { return view().position(); }

@@ -4,6 +4,7 @@
 // Each back-end is made the first time its card type is used and kept from then on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,16 +21,12 @@ class Machine;
 // Which player a card type uses, tested in this order: none for 3, the hardware-voice player
 // for 0, the software-mixing player for any other value.
 enum class Player { kNone, kHardwareVoices, kSoftwareMixing };
+inline constexpr size_t kPlayers = 3;
 Player player_for(uint8_t card);
 
-// The back-end of a player, or nothing when it has none: the one place that knows every
-// back-end.
+// The back-end of a player, from the table of every back-end. The one for no sound plays the
+// song silently for whoever watches it; the sound system itself never makes it.
 std::unique_ptr<MusicBackend> make_music_backend(Machine& m, Player player);
-// The song run with no card, for a trace of a machine without sound.
-std::unique_ptr<SilentSong> make_silent_song(Machine& m);
-// The rate at which a Sound Blaster of this card type really plays when asked for `rate`:
-// its time constant rounds, and a stereo card plays two bytes a frame.
-uint32_t sound_blaster_output_rate(SoundCard card, uint16_t rate);
 
 using BackendMaker = std::function<std::unique_ptr<MusicBackend>(Machine& m, Player player)>;
 
@@ -62,8 +59,8 @@ class SoundSystem {
   Machine& m_;
   BackendMaker make_;
   // One slot per player, indexed by Player.
-  std::unique_ptr<MusicBackend> backends_[3];
-  bool made_[3] = {};
+  std::unique_ptr<MusicBackend> backends_[kPlayers];
+  bool made_[kPlayers] = {};
   bool loaded_ = false;
   bool started_ = false;
   bool playing_ = false;

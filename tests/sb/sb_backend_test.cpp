@@ -86,7 +86,7 @@ TEST(SbBackend, ItsSongViewFollowsTheEngineTickByTick) {
   EXPECT_LT(b.queued(), kSecond / 10);
 }
 
-TEST(SbSilentSong, TicksComeAsTheClockInterruptWouldBringThem) {
+TEST(SbSilentBackend, TicksComeAsTheClockInterruptWouldBringThem) {
   test::ModuleWriter w;
   w.cell(0, 0, 0) = {0, 0, 0xF, 255};  // tempo 255 from row 0: a tick every 12 interrupts
   test::TempModule file(w);
@@ -106,8 +106,10 @@ TEST(SbSilentSong, TicksComeAsTheClockInterruptWouldBringThem) {
   };
   for (const Case& c : cases) {
     Machine m(file.config());
-    SbSilentSong song(m);
-    ASSERT_TRUE(song.load(file.name(), file.offset(), 22000)) << c.what;
+    SbSilentBackend song(m);
+    song.init(0, 0, 22000, 0, kCardNone);
+    ASSERT_TRUE(song.load(file.name(), file.offset())) << c.what;
+    ASSERT_TRUE(song.start()) << c.what;
     std::vector<Time> ticks;
     song.set_after_tick([&] { ticks.push_back(m.now()); });
     song.run(c.limit, [&] { return ticks.size() >= c.stop_after; });
