@@ -113,6 +113,26 @@ TEST(SoundSystem, CardTypesPickTheirPlayer) {
   for (const Case& c : cases) EXPECT_EQ(player_for(c.card), c.player) << int{c.card};
 }
 
+// Every card's back-end comes from the table and tells the rate its card plays: a Sound
+// Blaster's time constant rounds it (a stereo card's, of twice the rate, coarser still), the
+// others play the rate asked; no card gets a back-end that plays the song silently.
+TEST(SoundSystem, EachCardsBackEndTellsTheRateItPlays) {
+  Machine m;
+  struct Case {
+    uint8_t card;
+    uint16_t rate;
+    uint32_t played;
+  } cases[] = {{kCardSb, 22000, 22222},    {kCardSb, 11025, 11111},  {kCardSbPro, 22000, 22727},
+               {kCardSbPro, 27903, 29411}, {kCardGus, 22000, 22000}, {kCardGus, 25000, 25000},
+               {kCardNone, 22000, 22000},  {kCardNone, 11025, 11025}};
+  for (const Case& c : cases) {
+    const std::unique_ptr<MusicBackend> b = make_music_backend(m, player_for(c.card));
+    ASSERT_TRUE(b) << int{c.card};
+    EXPECT_NE(b->watch(), nullptr) << int{c.card};
+    EXPECT_EQ(b->output_rate(c.card, c.rate), c.played) << int{c.card} << " " << c.rate;
+  }
+}
+
 TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
   Machine m;
   std::vector<std::string> log;
