@@ -60,7 +60,7 @@ class Gf1 {
   static constexpr char kName[] = "GF1";
   static constexpr int kVoices = 32;
   static constexpr uint32_t kMemorySize = 1u << 20;
-  static constexpr uint32_t kVoiceClock = 617400;  // updates per second times active voices
+  static constexpr uint32_t kVoiceClock = kGf1VoiceClock;
   static constexpr int kBlockFrames = 256;  // updates rendered at a time
 
   Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq);

@@ -23,6 +23,9 @@ inline constexpr uint16_t kMemoryData = 0x107;
 inline constexpr uint8_t kGf1LineInOff = 0x01, kGf1LineOutOff = 0x02;
 inline constexpr uint8_t kGf1LatchesEnabled = 0x08, kGf1IrqLatchSelect = 0x40;
 
+// The chip's update clock: updates per second times active voices.
+inline constexpr uint32_t kGf1VoiceClock = 617400;
+
 // IRQ status bits (2x6).
 inline constexpr uint8_t kGf1IrqDmaTc = 0x80;
 

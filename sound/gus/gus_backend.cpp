@@ -50,11 +50,11 @@ ChannelView GusBackend::channel(int k) const {
                 .sample = static_cast<uint8_t>(c.sample),
                 .tick_in_row = static_cast<uint8_t>(c.ticks_in_row),
                 .loop = PatternLoop{c.loop_start_row, c.loop_count}};
-  if (const Gf1* gf1 = chip()) {
-    const Gf1Voice& voice = gf1->voice(k);
-    v.playing = Gf1::runs(voice);
-    if (v.playing) v.hz = uint64_t{voice.frequency} / 2 * gf1->output_rate() / kStepFraction;
-  }
+  // Whether a voice still runs only the chip knows: one that plays once stops by itself at the
+  // sample's end, and reading it back through the ports would take bus time the song does not.
+  // Its speed is what the update phase has just written to it.
+  if (const Gf1* gf1 = chip()) v.playing = Gf1::runs(gf1->voice(k));
+  if (v.playing) v.hz = uint64_t{c.frequency} / 2 * GusCard::update_rate() / kStepFraction;
   return v;
 }
 
