@@ -23,6 +23,7 @@ struct KeyPosition {
   ScanKey key;
 };
 
+// clang-format off
 inline constexpr KeyPosition kKeyPositions[] = {
     {"Escape", {0x01}}, {"Digit1", {0x02}}, {"Digit2", {0x03}}, {"Digit3", {0x04}},
     {"Digit4", {0x05}}, {"Digit5", {0x06}}, {"Digit6", {0x07}}, {"Digit7", {0x08}},
@@ -50,6 +51,7 @@ inline constexpr KeyPosition kKeyPositions[] = {
     {"PageDown", {0x51, true}}, {"Insert", {0x52, true}}, {"Delete", {0x53, true}},
     {"MetaLeft", {0x5B, true}}, {"MetaRight", {0x5C, true}}, {"ContextMenu", {0x5D, true}},
 };
+// clang-format on
 
 // Where position `name` stands in the table; the table's size for a key the PC's keyboard does
 // not have.

@@ -13,6 +13,7 @@ consteval ScriptKey one(std::string_view name, std::string_view position) {
 }
 
 // The keys a script may name, by their positions on the keyboard.
+// clang-format off
 constexpr std::array kKeys = {
     one("esc", "Escape"),   one("enter", "Enter"),         one("space", "Space"),
     one("tab", "Tab"),      one("backspace", "Backspace"), one("up", "ArrowUp"),
@@ -28,6 +29,7 @@ constexpr std::array kKeys = {
     one("z", "KeyZ"), one("x", "KeyX"), one("c", "KeyC"), one("v", "KeyV"), one("b", "KeyB"),
     one("n", "KeyN"), one("m", "KeyM"),
 };
+// clang-format on
 
 // Whole seconds are limited so that any script time fits the picosecond clock with room.
 constexpr int kMaxWholeDigits = 6;

@@ -10,6 +10,7 @@ struct WindowKey {
   ScanKey key;
 };
 
+// clang-format off
 constexpr WindowKey kWindowKeys[] = {
     {SDL_SCANCODE_ESCAPE, key_at("Escape")}, {SDL_SCANCODE_1, key_at("Digit1")},
     {SDL_SCANCODE_2, key_at("Digit2")}, {SDL_SCANCODE_3, key_at("Digit3")},
@@ -64,6 +65,7 @@ constexpr WindowKey kWindowKeys[] = {
     {SDL_SCANCODE_DELETE, key_at("Delete")}, {SDL_SCANCODE_LGUI, key_at("MetaLeft")},
     {SDL_SCANCODE_RGUI, key_at("MetaRight")}, {SDL_SCANCODE_APPLICATION, key_at("ContextMenu")},
 };
+// clang-format on
 
 }  // namespace
 

@@ -5,6 +5,7 @@ namespace plovika::intro {
 namespace {
 
 // Palette A entry by entry.
+// clang-format off
 constexpr Rgb kEntriesA[256] = {
     // 0-189: the fire, from black through dark red and orange up to yellow at 47, then slowly
     // back through orange down to black, so that heat 205 (the sparks) cools over many rows.
@@ -69,6 +70,7 @@ constexpr Rgb kEntriesA[256] = {
     {19, 31, 59}, {20, 24, 55}, {25, 19, 52}, {32, 16, 50}, {41, 18, 52},
     // 238-255: black.
 };
+// clang-format on
 
 constexpr Palette flatten(const Rgb (&entries)[256]) {
   Palette out{};

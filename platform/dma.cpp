@@ -190,6 +190,7 @@ void Dma::write(int controller, int reg, uint8_t value) {
     ctl.flip_flop = !ctl.flip_flop;
     return;
   }
+  // clang-format off
   switch (reg) {
     case 0x08: ctl.command = value; break;
     case 0x09:  // software request, shown in the status register's upper half
@@ -208,6 +209,7 @@ void Dma::write(int controller, int reg, uint8_t value) {
     case 0x0F: ctl.mask = value & 0x0F; break;
     default: break;
   }
+  // clang-format on
 }
 
 }  // namespace plovika

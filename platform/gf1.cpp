@@ -308,6 +308,7 @@ Gf1::~Gf1() { stop_transfer(); }
 
 uint8_t Gf1::read_port(uint16_t port) {
   render_to(m_.now());
+  // clang-format off
   switch (port - base_) {
     case gf1_port::kIrqStatus: return irq_status_;
     case gf1_port::kVoiceSelect: return voice_select_;
@@ -317,12 +318,14 @@ uint8_t Gf1::read_port(uint16_t port) {
     case gf1_port::kMemoryData: return read_memory_byte();
     default: return 0xFF;  // mix control, the latches and register control are write-only
   }
+  // clang-format on
 }
 
 void Gf1::write_port(uint16_t port, uint8_t value) {
   render_to(m_.now());
   const bool armed = latch_armed_;
   latch_armed_ = false;  // the latch select reaches only the very next write
+  // clang-format off
   switch (port - base_) {
     case gf1_port::kMixControl: write_mix_control(value); break;
     case gf1_port::kLatch: if (armed) write_latch(value); break;
@@ -338,6 +341,7 @@ void Gf1::write_port(uint16_t port, uint8_t value) {
     case gf1_port::kMemoryData: write_memory_byte(value); break;
     default: break;
   }
+  // clang-format on
 }
 
 void Gf1::write_port16(uint16_t port, uint16_t value) {
@@ -408,6 +412,7 @@ void Gf1::write_register(uint16_t value) {
 void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
   still_changed_ = true;
+  // clang-format off
   switch (reg) {
     case gf1_reg::kVoiceControl: v.control = byte & 0x7F; break;
     case gf1_reg::kFrequency: v.frequency = value; break;
@@ -425,10 +430,12 @@ void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
     case gf1_reg::kRampControl: v.ramp_control = byte & 0x7F; break;
     default: break;
   }
+  // clang-format on
 }
 
 void Gf1::write_global_register(uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
+  // clang-format off
   switch (reg) {
     case gf1_reg::kActiveVoices: set_active_voices(byte); break;
     case gf1_reg::kDmaControl: write_dma_control(byte); break;
@@ -440,6 +447,7 @@ void Gf1::write_global_register(uint8_t reg, uint16_t value) {
     case gf1_reg::kReset: write_reset(byte); break;
     default: break;
   }
+  // clang-format on
 }
 
 uint16_t Gf1::read_register() {
@@ -454,6 +462,7 @@ uint16_t Gf1::read_register() {
 
 uint16_t Gf1::read_voice_register(const Gf1Voice& v, uint8_t reg) const {
   auto high = [](uint8_t byte) { return static_cast<uint16_t>(byte << 8); };
+  // clang-format off
   switch (reg) {
     case gf1_reg::kVoiceControl: return high(v.control);
     case gf1_reg::kFrequency: return v.frequency;
@@ -470,10 +479,12 @@ uint16_t Gf1::read_voice_register(const Gf1Voice& v, uint8_t reg) const {
     case gf1_reg::kPan: return high(v.pan);
     default: return high(v.ramp_control);
   }
+  // clang-format on
 }
 
 uint16_t Gf1::read_global_register(uint8_t reg) {
   auto high = [](int byte) { return static_cast<uint16_t>((byte & 0xFF) << 8); };
+  // clang-format off
   switch (reg) {
     case gf1_reg::kActiveVoices | gf1_reg::kReadBit: return high(0xC0 | (active_ - 1));
     case gf1_reg::kIrqSource: return high(0xC0);  // no voice interrupt pending
@@ -487,6 +498,7 @@ uint16_t Gf1::read_global_register(uint8_t reg) {
     case gf1_reg::kReset: return high(reset_);
     default: return 0xFFFF;
   }
+  // clang-format on
 }
 
 void Gf1::write_reset(uint8_t value) {

@@ -40,6 +40,7 @@ bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
 uint16_t ctrl_key(uint8_t scan) {
   char c = kPlain[scan];
   if (is_letter(c)) return key(scan, c & 0x1F);
+  // clang-format off
   switch (scan) {
     case 0x01: return 0x011B;
     case 0x03: return 0x0300;  // Ctrl+2 is NUL
@@ -55,6 +56,7 @@ uint16_t ctrl_key(uint8_t scan) {
     case 0x39: return 0x3920;
     default: return 0;
   }
+  // clang-format on
 }
 
 // Alt with a main-block key: the scan code alone, digits and - = on scan codes 78h-83h.

@@ -150,6 +150,7 @@ uint8_t Rtc::read_time(uint8_t index) const {
   Date date = civil_from_days(kFirstDay + t / kDay);
   int64_t seconds = t % kDay / kSecond;
   int v = 0;
+  // clang-format off
   switch (index) {
     case 0: v = static_cast<int>(seconds % 60); break;
     case 2: v = static_cast<int>(seconds / 60 % 60); break;
@@ -160,6 +161,7 @@ uint8_t Rtc::read_time(uint8_t index) const {
     case 9: v = date.year % 100; break;
     default: v = date.year / 100; break;  // 32h, the century
   }
+  // clang-format on
   uint8_t b = cmos_[kRegB];
   bool pm = false;
   if (index == 4 && !(b & k24HourMode)) {
@@ -172,7 +174,9 @@ uint8_t Rtc::read_time(uint8_t index) const {
 
 uint8_t Rtc::read_data() {
   switch (index_) {
+    // clang-format off
     case 0: case 2: case 4: case 6: case 7: case 8: case 9: case 0x32:
+      // clang-format on
       return read_time(index_);
     case kRegA: {
       const Time now = m_.now();
@@ -191,8 +195,10 @@ uint8_t Rtc::read_data() {
 
 void Rtc::write_data(uint8_t value) {
   switch (index_) {
+    // clang-format off
     case 0: case 2: case 4: case 6: case 7: case 8: case 9: case 0x32:
     case kRegC: case kRegD:
+      // clang-format on
       return;  // the clock follows the machine's time of day; C and D are read-only
     case kRegA:
       cmos_[kRegA] = value & 0x7F;  // bit 7, update in progress, is read-only

@@ -36,6 +36,7 @@ Vga::Vga(Machine& m)
 // --- ports ---
 
 uint8_t Vga::in_port(uint16_t port) {
+  // clang-format off
   switch (port) {
     case 0x3C0: return attribute_index_;
     case 0x3C1: return attribute_[attribute_index_ & 0x1F];
@@ -48,9 +49,11 @@ uint8_t Vga::in_port(uint16_t port) {
     case 0x3DA: return read_status();
     default: return 0xFF;
   }
+  // clang-format on
 }
 
 void Vga::out_port(uint16_t port, uint8_t value) {
+  // clang-format off
   switch (port) {
     case 0x3C0: write_attribute(value); break;
     case 0x3C6: pel_mask_ = value; break;
@@ -69,6 +72,7 @@ void Vga::out_port(uint16_t port, uint8_t value) {
     case 0x3D5: crtc_[crtc_index_ & 0x1F] = value; break;
     default: break;
   }
+  // clang-format on
 }
 
 // 3C0h takes an index and a value in turn; reading 3DAh sets it back to the index.

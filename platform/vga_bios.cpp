@@ -63,6 +63,7 @@ void hue_run(Dac& dac, int first, const uint8_t (&l)[5]) {
     int phase = i / 4, step = i % 4;
     uint8_t up = l[step], down = l[4 - step], lo = l[0], hi = l[4];
     std::array<uint8_t, 3> c;
+    // clang-format off
     switch (phase) {
       case 0: c = {up, lo, hi}; break;    // blue to magenta
       case 1: c = {hi, lo, down}; break;  // magenta to red
@@ -71,6 +72,7 @@ void hue_run(Dac& dac, int first, const uint8_t (&l)[5]) {
       case 4: c = {lo, hi, up}; break;    // green to cyan
       default: c = {lo, down, hi}; break; // cyan to blue
     }
+    // clang-format on
     dac[first + i] = c;
   }
 }
@@ -244,6 +246,7 @@ void Vga::teletype(uint8_t c) {
   CursorPos pos = cursor(page);
   int row = pos.row, col = pos.col;
   int page_cell = mem.read16(kBdaPageStart) / 2;
+  // clang-format off
   switch (c) {
     case 0x07: return;  // the bell has no speaker here
     case 0x08: col = std::max(col - 1, 0); break;
@@ -257,6 +260,7 @@ void Vga::teletype(uint8_t c) {
       }
       break;
   }
+  // clang-format on
   if (row >= rows) {
     // The new bottom line takes the attribute of the cell the cursor stands on.
     row = rows - 1;

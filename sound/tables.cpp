@@ -4,6 +4,7 @@
 
 namespace plovika {
 
+// clang-format off
 const std::array<uint16_t, kFinetunes * kNotes> PeriodTable = {
     // finetune 0
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
@@ -70,6 +71,7 @@ const std::array<uint16_t, kFinetunes * kNotes> PeriodTable = {
     305, 288, 272, 256, 242, 228, 216, 203, 192, 181, 171, 161, 152, 144, 136, 128, 121, 114,
     108, 101, 96, 90, 85, 80, 76, 72, 68, 64, 60, 57,
 };
+// clang-format on
 
 const std::array<uint8_t, 32> VibratoTable = {
     0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212, 224, 235, 244, 250, 253,

@@ -114,6 +114,7 @@ void GusCard::program_latches(uint8_t card_latch) {
   using gf1_port::kLatch, gf1_port::kMixControl, gf1_port::kRegisterControl;
   constexpr uint8_t kLinesOff = kGf1LineInOff | kGf1LineOutOff;
   constexpr uint8_t kToIrqLatch = kLinesOff | kGf1IrqLatchSelect;
+  // clang-format off
   const Write sequence[] = {
       {kRegisterControl, 5}, {kMixControl, kLinesOff}, {kLatch, 0},
       {kRegisterControl, 0}, {kMixControl, kLinesOff},
@@ -124,6 +125,7 @@ void GusCard::program_latches(uint8_t card_latch) {
       {gf1_port::kVoiceSelect, 0}, {kMixControl, kGf1LineInOff | kGf1LatchesEnabled},
       {gf1_port::kVoiceSelect, 0},
   };
+  // clang-format on
   for (const Write& w : sequence) out(w.offset, w.value);
 }
 

@@ -220,12 +220,14 @@ constexpr Action kExtendedTick[16] = {
 };
 void extended_tick(GusSequencer& s, GusChannel& c) { kExtendedTick[param_x(c)](s, c); }
 
+// clang-format off
 constexpr Action kTickActions[16] = {
     arpeggio_tick, slide_up_tick, slide_down_tick,   tone_portamento_tick,
     vibrato_tick,  tone_portamento_volume_slide_tick, vibrato_volume_slide_tick, nothing,
     nothing,      nothing,     volume_slide_tick, nothing,
     nothing,      nothing,     extended_tick,    nothing,
 };
+// clang-format on
 
 }  // namespace
 

@@ -208,11 +208,13 @@ const EffectHandler FirstTickHandlers[16] = {
     set_volume,      pattern_break,   extended,  set_speed_or_tempo,
 };
 
+// clang-format off
 const EffectHandler OtherTickHandlers[16] = {
     arpeggio,          other_portamento_up,  other_portamento_down,       tone_portamento,
     other_vibrato,      tone_portamento_volume_slide, vibrato_volume_slide, other_tremolo,
     nothing,           nothing,            other_volume_slide,          nothing,
     nothing,           nothing,            extended,             nothing,
 };
+// clang-format on
 
 }  // namespace plovika

@@ -33,6 +33,7 @@ TEST(GusUpload, ABlockLandsAtItsAddressFollowedByCopiesOfItsLastByte) {
     uint32_t words;
     int copies;  // 1 by programmed I/O, 2 by DMA
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0, 500, 1},         {1, 0, 500, 2},         {5, 0, 500, 2},
       {3, 0x1000, 500, 2},    {7, 0x20020, 500, 2},   {6, 0xFFC0, 500, 2},
@@ -41,6 +42,7 @@ TEST(GusUpload, ABlockLandsAtItsAddressFollowedByCopiesOfItsLastByte) {
       // The longest sample, by an 8-bit and a 16-bit channel and by programmed I/O.
       {1, 0x80000, 32767, 2}, {5, 0x80000, 32767, 2}, {0, 0x80000, 32767, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE("dma " + std::to_string(c.dma) + " at " + std::to_string(c.address));
     CardRig rig(c.dma);

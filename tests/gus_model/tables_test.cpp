@@ -14,8 +14,10 @@ TEST(Tables, FindNearestNoteFollowsTheBinarySearch) {
     int note;
   };
   // 832 lies halfway between 856 and 808; 59 gives the last note although 60 is nearer.
+  // clang-format off
   for (Case c : {Case{1000, 0}, {856, 0}, {832, 1}, {450, 11}, {440, 12}, {59, 47}, {56, 47},
                  {0, 47}, {907, 0}, {60, 46}}) {
+    // clang-format on
     EXPECT_EQ(FindNearestNote(c.period), c.note) << c.period;
   }
 }
@@ -26,8 +28,10 @@ TEST(Tables, FrequencyValuesRoundToTheNearest) {
     uint16_t period;
     uint16_t value;
   };
+  // clang-format off
   for (Case c : {Case{856, 97}, {428, 194}, {214, 389}, {113, 737}, {54, 1541}, {53, 0},
                  {0, 0}, {908, 92}}) {
+    // clang-format on
     EXPECT_EQ(v[c.period], c.value) << c.period;
   }
 }

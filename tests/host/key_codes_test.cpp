@@ -19,6 +19,7 @@ TEST(KeyCodes, KeysSendTheirSet1Codes) {
     uint8_t make;
     bool extended;
   } cases[] = {
+      // clang-format off
       {"Escape", 0x01, false},        {"Backquote", 0x29, false},  {"Minus", 0x0C, false},
       {"Equal", 0x0D, false},         {"ShiftLeft", 0x2A, false},  {"ShiftRight", 0x36, false},
       {"ControlLeft", 0x1D, false},   {"ControlRight", 0x1D, true}, {"AltLeft", 0x38, false},
@@ -29,6 +30,7 @@ TEST(KeyCodes, KeysSendTheirSet1Codes) {
       {"Numpad7", 0x47, false},       {"Delete", 0x53, true},      {"NumpadDecimal", 0x53, false},
       {"F10", 0x44, false},           {"F11", 0x57, false},        {"F12", 0x58, false},
       {"IntlBackslash", 0x56, false}, {"Backslash", 0x2B, false},  {"MetaLeft", 0x5B, true},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const KeyPosition* k = find_key_position(c.code);
@@ -81,6 +83,7 @@ TEST(KeyCodes, KeysThePcDoesNotHaveAreNotSent) {
 
 TEST(WindowKeys, SdlPositionsSendThePcKeysAtThem) {
   const std::pair<SDL_Scancode, const char*> same[] = {
+      // clang-format off
       {SDL_SCANCODE_ESCAPE, "Escape"},        {SDL_SCANCODE_GRAVE, "Backquote"},
       {SDL_SCANCODE_A, "KeyA"},               {SDL_SCANCODE_0, "Digit0"},
       {SDL_SCANCODE_RETURN, "Enter"},         {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
@@ -91,6 +94,7 @@ TEST(WindowKeys, SdlPositionsSendThePcKeysAtThem) {
       {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"}, {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
       {SDL_SCANCODE_F12, "F12"},              {SDL_SCANCODE_LGUI, "MetaLeft"},
       {SDL_SCANCODE_APPLICATION, "ContextMenu"},
+      // clang-format on
   };
   for (const auto& [sdl, position] : same) {
     const ScanKey* k = window_key(sdl);

@@ -117,12 +117,14 @@ TEST_F(DosFiles, NamesMatchWithoutCaseInTheCurrentDirectoryOnly) {
     const char* name;
     uint16_t error;
   } cases[] = {
+      // clang-format off
       {"PLOVIKA.EXE", kDosOk},         {"plovika.exe", kDosOk},
       {"Plovika.Exe", kDosOk},         {"PLOVIKA.EX", kDosFileNotFound},
       {"PLOVIKA.EXE ", kDosFileNotFound}, {"", kDosFileNotFound},
       {"INNER.DAT", kDosFileNotFound}, {"SUB\\INNER.DAT", kDosFileNotFound},
       {"SUB/INNER.DAT", kDosFileNotFound}, {"C:PLOVIKA.EXE", kDosFileNotFound},
       {"SUB", kDosAccessDenied},       {"folder.dat", kDosAccessDenied},
+      // clang-format on
   };
   for (const Case& c : cases) {
     DosResult r = m.dos().open(c.name);

@@ -15,6 +15,7 @@ struct Glyph {
   Shape contours;
 };
 
+// clang-format off
 const Glyph kGlyphs[] = {
     {'A', 16,
      {{{4, 0}, {12, 0}, {16, 4}, {16, 20}, {11, 20}, {11, 13}, {5, 13}, {5, 20}, {0, 20}, {0, 4}},
@@ -51,6 +52,7 @@ const Glyph kGlyphs[] = {
        {0, 13}}}},
     {'/', 10, {{{6, 0}, {10, 0}, {4, 20}, {0, 20}}}},
 };
+// clang-format on
 
 const Glyph& find(char c) {
   for (const Glyph& g : kGlyphs) {

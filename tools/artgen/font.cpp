@@ -190,6 +190,7 @@ void draw_glyph(Canvas& strip, const Glyph& g) {
 int scroll_code(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return 0x0F + (c - 'A');
+  // clang-format off
   switch (c) {
     case ' ': return kBlankCode;
     case '!': return 0x0A;
@@ -206,6 +207,7 @@ int scroll_code(char c) {
     case ',': return 0x2F;
     default: return -1;
   }
+  // clang-format on
 }
 
 Canvas draw_font() {

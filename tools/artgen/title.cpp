@@ -154,6 +154,7 @@ void draw_letters(Canvas& c) {
 }  // namespace
 
 std::vector<uint8_t> title_palette() {
+  // clang-format off
   static constexpr uint8_t kEntries[32][3] = {
       {0, 0, 0},
       // sky, zenith to horizon
@@ -168,6 +169,7 @@ std::vector<uint8_t> title_palette() {
       {4, 1, 2}, {63, 60, 42}, {63, 52, 24}, {62, 42, 12}, {58, 31, 6}, {50, 21, 4},
       {40, 12, 5}, {30, 6, 6}, {63, 63, 58},
   };
+  // clang-format on
   std::vector<uint8_t> p(768, 0);
   for (int i = 0; i < 32; ++i) {
     for (int k = 0; k < 3; ++k) p[3 * i + k] = kEntries[i][k];

@@ -44,11 +44,13 @@ std::string block(const std::vector<std::string>& strings) {
 
 // A name's length byte and the name, then the block.
 void write_environment(const std::filesystem::path& dir) {
+  // clang-format off
   write_seed(dir, "blaster", "\x07" "BLASTER" + block({"PATH=C:\\", "BLASTER=A220 I7 D1 T4"}));
   write_seed(dir, "ultrasnd",
              "\x08" "ultrasnd" + block({"ULTRASND=240,5,5,11,7", "BLASTER=A220 I5 D1 T1"}));
   write_seed(dir, "inside", "\x04" "PATH" + block({"XPATHY=1", "COMSPEC=C:\\COMMAND.COM"}));
   write_seed(dir, "short", "\x07" "BLASTER" + block({"BLASTER=A2"}));
+  // clang-format on
 }
 
 // Open, size, seek to the tail, read, close; then memory blocks as a player takes them.
@@ -59,10 +61,12 @@ void write_dos_requests(const std::filesystem::path& dir) {
   const std::string read = raw("\x01\x05\x80\x00");
   const std::string close = raw("\x03\x05");
   write_seed(dir, "file", open + seek_end + seek_back + read + read + close + close);
+  // clang-format off
   write_seed(dir, "names", raw("\x00\x03" "DIR" "\x00\x05" "EMPTY" "\x00\x01." "\x00\x02" "a/"));
   write_seed(dir, "memory",
              raw("\x04\x00\x10" "\x04\x40\x00" "\x05\x00\x08\x00\x20" "\x06\x00\x08"
                          "\x04\xff\xff"));
+  // clang-format on
 }
 
 }  // namespace
