@@ -7,7 +7,7 @@
 
 #include "platform/dma.h"
 #include "platform/sound_blaster.h"
-#include "tests/sb/sb_support.h"
+#include "tests/support/sb_support.h"
 
 namespace plovika {
 namespace {
