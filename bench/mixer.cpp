@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
-#include "sound/sb/mixer.h"
+#include "sound/sb/sb_mixer.h"
 #include "sound/tables.h"
 
 namespace plovika {

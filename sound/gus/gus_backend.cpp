@@ -17,20 +17,20 @@ constexpr uint32_t kStepFraction = 512;
 }  // namespace
 
 void GusBackend::init(uint16_t port, uint8_t dma, uint16_t, uint8_t, uint8_t) {
-  GusInit(player_, port, dma);
+  player_.GusInit(port, dma);
 }
 
 bool GusBackend::load(std::string_view file, int32_t offset) {
-  return GusLoad(player_.card, player_.seq.song, file, offset);
+  return GusLoad(player_.card(), player_.seq().song, file, offset);
 }
 
 const Gf1* GusBackend::chip() const {
   const Gf1* gf1 = m_.gf1();
-  return gf1 && gf1->port() == player_.card.port() ? gf1 : nullptr;
+  return gf1 && gf1->port() == player_.card().port() ? gf1 : nullptr;
 }
 
 SongPosition GusBackend::position() const {
-  const GusSequencer& s = player_.seq;
+  const GusSequencer& s = player_.seq();
   return {.order = static_cast<uint8_t>(s.report.order),
           .row = static_cast<uint8_t>(s.report.row),
           .tick_in_row = static_cast<uint8_t>(s.state.speed - s.state.tick_countdown),
@@ -44,7 +44,7 @@ SongPosition GusBackend::position() const {
 }
 
 ChannelView GusBackend::channel(int k) const {
-  const GusChannel& c = player_.seq.channel[k];
+  const GusChannel& c = player_.seq().channel[k];
   ChannelView v{.period = c.period,
                 .volume = static_cast<uint8_t>(c.volume),
                 .sample = static_cast<uint8_t>(c.sample),

@@ -22,22 +22,22 @@ class GusBackend final : public MusicBackend, public SongWatch {
   // The card takes the port and the DMA channel only: it plays at its own rate, on its own IRQ.
   void init(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) override;
   bool load(std::string_view file, int32_t offset) override;
-  bool start() override { return GusStart(player_); }
-  void stop() override { GusStop(player_); }
-  void release() override { GusRelease(player_); }
-  void set_volume(uint8_t volume) override { GusSetVolume(player_, volume); }
+  bool start() override { return player_.GusStart(); }
+  void stop() override { player_.GusStop(); }
+  void release() override { player_.GusRelease(); }
+  void set_volume(uint8_t volume) override { player_.GusSetVolume(volume); }
   SongWatch* watch() override { return this; }
   const GusPlayer& player() const { return player_; }
 
   // SongWatch
-  int song_length() const override { return player_.seq.song.song_length; }
-  int channel_count() const override { return player_.seq.song.channel_count; }
+  int song_length() const override { return player_.seq().song.song_length; }
+  int channel_count() const override { return player_.seq().song.channel_count; }
   SongPosition position() const override;
   ChannelView channel(int k) const override;
-  void set_after_tick(std::function<void()> f) override { player_.after_update = std::move(f); }
+  void set_after_tick(std::function<void()> f) override { player_.set_after_update(std::move(f)); }
   // The voices play what they are told at once: nothing waits in a buffer.
   Time queued() const override { return 0; }
-  void jump_to(int order) override { player_.seq.pending_jump = order; }
+  void jump_to(int order) override { player_.seq().pending_jump = order; }
 
  private:
   // The emulated chip behind the player's port, or nothing when the port leads nowhere.

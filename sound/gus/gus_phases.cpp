@@ -23,37 +23,37 @@ bool changed_sample(const GusChannel& c) { return c.sample != c.previous_sample;
 
 uint16_t GusPlayer::card_volume(uint16_t channel_volume) const {
   // A channel never passes 64, so the index stays below 64; the clamp only guards the table.
-  int index = channel_volume * music_volume / 256;
+  int index = channel_volume * music_volume_ / 256;
   return GusVolumeTable[static_cast<size_t>(std::min(index, 64))];
 }
 
 void GusPlayer::ramp_down_phase() {
-  if (seq.state.song_end) {
-    seq.state.next_order = 0;
-    for (GusChannel& c : seq.channel) {
+  if (seq_.state.song_end) {
+    seq_.state.next_order = 0;
+    for (GusChannel& c : seq_.channel) {
       c.volume = 0;
       c.tick_start_volume = 0;
       c.period = 0;
       c.frequency = 0;
     }
   }
-  for (int k = 0; k < seq.song.channel_count; ++k) {
-    GusChannel& c = seq.channel[k];
-    card.select_voice(static_cast<uint8_t>(k));
+  for (int k = 0; k < seq_.song.channel_count; ++k) {
+    GusChannel& c = seq_.channel[k];
+    card_.select_voice(static_cast<uint8_t>(k));
     if (!about_to_restart(c)) continue;
     uint16_t from = card_volume(c.tick_start_volume);
     c.tick_start_volume = 0;
-    card.ramp_volume(from, GusVolumeTable[0]);
+    card_.ramp_volume(from, GusVolumeTable[0]);
   }
 }
 
 void GusPlayer::start_voice_at(const GusChannel& c, uint16_t offset) {
-  card.set_current_address(c.card_address + offset);
+  card_.set_current_address(c.card_address + offset);
 }
 
 void GusPlayer::set_sample_bounds(const GusChannel& c) {
-  card.set_end_address(c.card_address + c.end);
-  card.set_loop_start(c.card_address + c.loop_start);
+  card_.set_end_address(c.card_address + c.end);
+  card_.set_loop_start(c.card_address + c.loop_start);
 }
 
 // A new sample without a note goes on from where the old one had got to, measured from the
@@ -63,30 +63,31 @@ void GusPlayer::set_sample_bounds(const GusChannel& c) {
 void GusPlayer::continue_new_sample(GusChannel& c) {
   uint16_t reached = 0;
   if (c.previous_sample != 0) {
-    uint32_t old_start = seq.song.samples[c.previous_sample - 1].card_address;
-    reached = static_cast<uint16_t>(card.current_address_low16() - static_cast<uint16_t>(old_start));
+    uint32_t old_start = seq_.song.samples[c.previous_sample - 1].card_address;
+    reached = static_cast<uint16_t>(card_.current_address_low16() -
+                                    static_cast<uint16_t>(old_start));
   }
   if (reached >= c.end) reached = gus_last_byte(c);
   if (c.sample_offset == 0) c.sample_offset = reached;
   set_sample_bounds(c);
   start_voice_at(c, c.sample_offset);
-  card.set_voice_control(static_cast<uint8_t>(c.voice_mode));
-  card.wait();
+  card_.set_voice_control(static_cast<uint8_t>(c.voice_mode));
+  card_.wait();
 }
 
 void GusPlayer::update_voice(GusChannel& c) {
   uint8_t wanted = c.pan & 0x0F;
   if (wanted != c.pan >> 4) {
     c.pan = static_cast<uint8_t>(wanted << 4 | wanted);
-    card.write8(gf1_reg::kPan, wanted);
+    card_.write8(gf1_reg::kPan, wanted);
   }
   if (c.trigger == kGusTriggerNote) {
-    card.set_voice_control(kGusVoiceStop);
-    card.wait();
+    card_.set_voice_control(kGusVoiceStop);
+    card_.wait();
     start_voice_at(c, c.sample_offset);
     if (changed_sample(c)) {
       set_sample_bounds(c);
-      card.set_voice_control(kGusVoiceStop);
+      card_.set_voice_control(kGusVoiceStop);
     }
   } else if (c.trigger == kGusTriggerSample) {
     if (changed_sample(c)) continue_new_sample(c);
@@ -96,37 +97,37 @@ void GusPlayer::update_voice(GusChannel& c) {
   uint16_t from = card_volume(c.tick_start_volume);
   uint16_t to = card_volume(c.volume);
   if (from >> 8 == to >> 8) {
-    card.set_volume(to);
+    card_.set_volume(to);
   } else {
-    card.ramp_volume(from, to);
+    card_.ramp_volume(from, to);
   }
-  card.write16(gf1_reg::kFrequency, c.frequency);
+  card_.write16(gf1_reg::kFrequency, c.frequency);
 }
 
 void GusPlayer::start_notes() {
-  for (int k = 0; k < seq.song.channel_count; ++k) {
-    GusChannel& c = seq.channel[k];
-    card.select_voice(static_cast<uint8_t>(k));
+  for (int k = 0; k < seq_.song.channel_count; ++k) {
+    GusChannel& c = seq_.channel[k];
+    card_.select_voice(static_cast<uint8_t>(k));
     if (c.trigger == kGusTriggerNote) {
-      card.set_voice_control(static_cast<uint8_t>(c.voice_mode));
-      card.wait();
+      card_.set_voice_control(static_cast<uint8_t>(c.voice_mode));
+      card_.wait();
     }
   }
-  for (int k = 0; k < seq.song.channel_count; ++k) {
-    seq.channel[k].trigger = kGusTriggerNone;
-    seq.channel[k].sample_offset = 0;
+  for (int k = 0; k < seq_.song.channel_count; ++k) {
+    seq_.channel[k].trigger = kGusTriggerNone;
+    seq_.channel[k].sample_offset = 0;
   }
 }
 
 void GusPlayer::update_phase() {
-  for (int k = 0; k < seq.song.channel_count; ++k) {
-    card.select_voice(static_cast<uint8_t>(k));
-    update_voice(seq.channel[k]);
+  for (int k = 0; k < seq_.song.channel_count; ++k) {
+    card_.select_voice(static_cast<uint8_t>(k));
+    update_voice(seq_.channel[k]);
   }
   start_notes();
   // Neither phase comes round again before the next tick.
-  phase_counter = static_cast<uint16_t>(1u << seq.song.channel_count);
-  if (after_update) after_update();
+  phase_counter_ = static_cast<uint16_t>(1u << seq_.song.channel_count);
+  if (after_update_) after_update_();
 }
 
 }  // namespace plovika

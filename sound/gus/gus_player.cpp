@@ -34,12 +34,10 @@ const std::array<uint16_t, 65> GusVolumeTable = {
 };
 
 GusPlayer::GusPlayer(Machine& m)
-    : card(m), seq(m.memory()), m_(m), saved_vector_{&clock_interrupt, this} {}
+    : m_(m), card_(m), seq_(m.memory()), saved_vector_{&clock_interrupt, this} {}
 
-void GusInit(GusPlayer& p, uint16_t port, uint16_t dma) { p.card.configure(port, dma); }
-
-void GusSetVolume(GusPlayer& p, uint8_t v) {
-  p.music_volume = static_cast<uint16_t>(v * (v + 1) / 256);
+void GusPlayer::GusSetVolume(uint8_t v) {
+  music_volume_ = static_cast<uint16_t>(v * (v + 1) / 256);
 }
 
 // --- the clock interrupt ---
@@ -62,26 +60,25 @@ void GusPlayer::clock_interrupt(void* self) {
   Machine& m = p.m_;
   acknowledge_clock_interrupt(m);
   m.sti();
-  ++p.phase_counter;
-  uint32_t before = p.tick_accumulator;
-  p.tick_accumulator += p.seq.tick_step;
-  if (p.tick_accumulator < before) {  // the carry out of 32 bits
-    p.phase_counter = 0;
-    gus_tick(p.seq);
+  ++p.phase_counter_;
+  uint32_t before = p.tick_accumulator_;
+  p.tick_accumulator_ += p.seq_.tick_step;
+  if (p.tick_accumulator_ < before) {  // the carry out of 32 bits
+    p.phase_counter_ = 0;
+    gus_tick(p.seq_);
     return;
   }
-  if (p.phase_counter == kRampDownPhase) p.ramp_down_phase();
-  if (p.phase_counter == kUpdatePhase) p.update_phase();
+  if (p.phase_counter_ == kRampDownPhase) p.ramp_down_phase();
+  if (p.phase_counter_ == kUpdatePhase) p.update_phase();
 }
 
 // --- start and stop ---
 
-bool GusStart(GusPlayer& p) {
-  GusSequencer& s = p.seq;
+bool GusPlayer::GusStart() {
+  GusSequencer& s = seq_;
   // After a failed load the track store may be missing or half read: play nothing.
   if (!s.song.loaded || s.song.track_segment == 0) return false;
-  Machine& m = p.machine();
-  m.cli();
+  m_.cli();
   s.frequency.build();
   gus_song_start(s);
   for (int k = 0; k < s.song.channel_count; ++k) {
@@ -91,40 +88,40 @@ bool GusStart(GusPlayer& p) {
     c.pan = static_cast<uint8_t>(start_pan(k) << 4 | start_pan(k));
   }
   for (int voice = 0; voice < kGusActiveVoices; ++voice) {
-    p.card.select_voice(static_cast<uint8_t>(voice));
-    p.card.write8(gf1_reg::kPan, start_pan(voice));
+    card_.select_voice(static_cast<uint8_t>(voice));
+    card_.write8(gf1_reg::kPan, start_pan(voice));
   }
   s.tick_step = kGusStartTickStep;
-  p.tick_accumulator = 0;
-  p.phase_counter = kGusStartPhase;
-  m.out8(p.card.port(), kMixOutputOn);
-  m.sti();
-  p.ToggleClockInterrupt();
+  tick_accumulator_ = 0;
+  phase_counter_ = kGusStartPhase;
+  m_.out8(card_.port(), kMixOutputOn);
+  m_.sti();
+  ToggleClockInterrupt();
   return true;
 }
 
-void GusStop(GusPlayer& p) {
+void GusPlayer::GusStop() {
   // Installs and removals alternate: a start that played nothing installed nothing.
-  if (p.installed()) p.ToggleClockInterrupt();
-  p.machine().out8(p.card.port(), kMixOutputOff);
+  if (installed_) ToggleClockInterrupt();
+  m_.out8(card_.port(), kMixOutputOff);
   for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
-    p.card.select_voice(static_cast<uint8_t>(voice));
-    p.card.set_voice_control(kGusVoiceStop);
-    p.card.write8(gf1_reg::kRampControl, kGusRampStop);
+    card_.select_voice(static_cast<uint8_t>(voice));
+    card_.set_voice_control(kGusVoiceStop);
+    card_.write8(gf1_reg::kRampControl, kGusRampStop);
   }
 }
 
-void GusRelease(GusPlayer& p) {
-  p.card.GusReset();
-  GusSequencer& s = p.seq;
-  gus_release_blocks(p.machine().dos(), s.song);
+void GusPlayer::GusRelease() {
+  card_.GusReset();
+  GusSequencer& s = seq_;
+  gus_release_blocks(m_.dos(), s.song);
   s.song = GusSong{};
   s.state = GusSongState{0, 0, 0, 0, 0, false};
   s.frequency.clear();
   std::fill(std::begin(s.channel), std::end(s.channel), GusChannel{});
   s.tick_step = 0;
-  p.tick_accumulator = 0;
-  p.phase_counter = 0;
+  tick_accumulator_ = 0;
+  phase_counter_ = 0;
 }
 
 }  // namespace plovika

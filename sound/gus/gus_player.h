@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "platform/machine.h"
 #include "sound/clock_ports.h"
@@ -32,15 +33,30 @@ class GusPlayer {
   GusPlayer(const GusPlayer&) = delete;
   GusPlayer& operator=(const GusPlayer&) = delete;
 
-  GusCard card;
-  GusSequencer seq;  // song, channels, song state, frequency table, tick step
-  uint16_t music_volume = 255;  // the effective volume, 0..255
-  uint32_t tick_accumulator = 0;
-  uint16_t phase_counter = kGusStartPhase;
+  // Stores the card's base port and DMA channel; touches no hardware.
+  void GusInit(uint16_t port, uint16_t dma) { card_.configure(port, dma); }
+  // Starts the loaded song: the tables, the song state, the pans, the card's output and the
+  // clock interrupt. False, with nothing touched, when no song is loaded.
+  bool GusStart();
+  // Removes the clock interrupt, turns the card's output off and stops every voice.
+  void GusStop();
+  // Resets the card and forgets the song; the volume and the card settings stay.
+  void GusRelease();
+  // The interface volume v (0..255), heard from the next voice phase on.
+  void GusSetVolume(uint8_t v);
+
+  // The card the player drives, and the song, channels, song state, frequency table and tick
+  // step it runs; GusLoad fills the card and the sequencer's song.
+  GusCard& card() { return card_; }
+  const GusCard& card() const { return card_; }
+  GusSequencer& seq() { return seq_; }
+  const GusSequencer& seq() const { return seq_; }
+  // The counter of clock interrupts that times the voice phases; a tick sets it to 0.
+  uint16_t phase_counter() const { return phase_counter_; }
 
   // Runs after every update phase: where a trace or a test watches what the voices were told.
   // Empty for the intro.
-  std::function<void()> after_update;
+  void set_after_update(std::function<void()> f) { after_update_ = std::move(f); }
 
   // Swaps in the other clock settings and vector: the first call installs the clock interrupt,
   // the next removes it, and so on.
@@ -68,6 +84,12 @@ class GusPlayer {
   void start_notes();
 
   Machine& m_;
+  GusCard card_;
+  GusSequencer seq_;
+  uint16_t music_volume_ = 255;  // the effective volume, 0..255
+  uint32_t tick_accumulator_ = 0;
+  uint16_t phase_counter_ = kGusStartPhase;
+  std::function<void()> after_update_;
   // The pair applied at the next toggle, and the pair in force. The removal leaves these fixed
   // values, whatever the clock was set to before the install.
   ClockSettings next_ = {kClockRate1024, kClockPeriodicOn};
@@ -78,17 +100,5 @@ class GusPlayer {
   static constexpr uint8_t kClockPeriodicOn = 0x40;
   static constexpr uint8_t kClockIrqMasked = 0x01;
 };
-
-// Stores the card's base port and DMA channel; touches no hardware.
-void GusInit(GusPlayer& p, uint16_t port, uint16_t dma);
-// Starts the loaded song: the tables, the song state, the pans, the card's output and the clock
-// interrupt. False, with nothing touched, when no song is loaded.
-bool GusStart(GusPlayer& p);
-// Removes the clock interrupt, turns the card's output off and stops every voice.
-void GusStop(GusPlayer& p);
-// Resets the card and forgets the song; the volume and the card settings stay.
-void GusRelease(GusPlayer& p);
-// The interface volume v (0..255), heard from the next voice phase on.
-void GusSetVolume(GusPlayer& p, uint8_t v);
 
 }  // namespace plovika

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sound/sb/channel_state.h"
-#include "sound/sb/song_data.h"
+#include "sound/sb/sb_channel.h"
+#include "sound/sb/sb_song.h"
 
 namespace plovika {
 

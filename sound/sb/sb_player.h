@@ -17,7 +17,7 @@
 
 #include "platform/machine.h"
 #include "platform/sound_card.h"
-#include "sound/sb/mixer.h"
+#include "sound/sb/sb_mixer.h"
 #include "sound/sb/sb_engine.h"
 
 namespace plovika {

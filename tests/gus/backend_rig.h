@@ -9,7 +9,7 @@
 #include "fixtures/module_writer.h"
 #include "platform/gf1.h"
 #include "sound/system/music.h"
-#include "tests/sb/sb_support.h"
+#include "tests/support/sb_support.h"
 
 namespace plovika::test {
 

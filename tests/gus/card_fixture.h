@@ -32,12 +32,12 @@ struct PeakMeter : HostSink {
 struct CardPlayer {
   explicit CardPlayer(const ModuleWriter& w) : file(w), machine(config(file)), player(machine) {
     machine.attach_host(&meter);
-    GusInit(player, kGusPort, 5);
-    loaded = GusLoad(player.card, player.seq.song, file.name(), file.offset());
+    player.GusInit(kGusPort, 5);
+    loaded = GusLoad(player.card(), player.seq().song, file.name(), file.offset());
   }
   ~CardPlayer() {
-    if (player.installed()) GusStop(player);
-    GusRelease(player);
+    if (player.installed()) player.GusStop();
+    player.GusRelease();
   }
 
   static MachineConfig config(const TempModule& f) {
@@ -48,17 +48,17 @@ struct CardPlayer {
   }
 
   void run(Time span) { machine.advance(span); }
-  GusChannel& ch(int k) { return player.seq.channel[k]; }
+  GusChannel& ch(int k) { return player.seq().channel[k]; }
   // The voice's current position in whole bytes of card memory.
   uint32_t position(int voice) {
-    player.card.select_voice(static_cast<uint8_t>(voice));
-    uint32_t high = player.card.read16(gf1_reg::kCurrentHigh | gf1_reg::kReadBit);
-    uint32_t low = player.card.read16(gf1_reg::kCurrentLow | gf1_reg::kReadBit);
+    player.card().select_voice(static_cast<uint8_t>(voice));
+    uint32_t high = player.card().read16(gf1_reg::kCurrentHigh | gf1_reg::kReadBit);
+    uint32_t low = player.card().read16(gf1_reg::kCurrentLow | gf1_reg::kReadBit);
     return (high << 16 | low) >> 9;
   }
   uint16_t read16(int voice, uint8_t reg) {
-    player.card.select_voice(static_cast<uint8_t>(voice));
-    return player.card.read16(reg | gf1_reg::kReadBit);
+    player.card().select_voice(static_cast<uint8_t>(voice));
+    return player.card().read16(reg | gf1_reg::kReadBit);
   }
 
   TempModule file;

@@ -14,18 +14,18 @@ TEST(GusPlayer, TheFirstTickFallsOnThe21stClockInterrupt) {
   ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {428, 1};
   CardPlayer p(w);
-  ASSERT_TRUE(GusStart(p.player));
+  ASSERT_TRUE(p.player.GusStart());
   // The phase counter starts at 20 and counts the interrupts up to the first tick. The clock's
   // flag was already up, so the first interrupt comes as soon as the handler is in.
-  uint16_t before_tick = p.player.phase_counter;
-  for (int i = 0; i < 800 && p.player.seq.state.row == 64; ++i) {
-    before_tick = p.player.phase_counter;
+  uint16_t before_tick = p.player.phase_counter();
+  for (int i = 0; i < 800 && p.player.seq().state.row == 64; ++i) {
+    before_tick = p.player.phase_counter();
     p.run(kClockPeriod / 8);
   }
   EXPECT_EQ(before_tick - kGusStartPhase + 1, 21);
-  EXPECT_EQ(p.player.phase_counter, 0);
+  EXPECT_EQ(p.player.phase_counter(), 0);
   int updates = 0;
-  p.player.after_update = [&] { ++updates; };
+  p.player.set_after_update([&] { ++updates; });
   p.run(10 * kSecond);  // then 50 ticks a second, every 20.48 interrupts on average
   EXPECT_NEAR(updates, 500, 1);
 }
@@ -34,10 +34,10 @@ TEST(GusPlayer, TempoChangesTheTicksPerSecond) {
   ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {0, 0, 0xF, 255};
   CardPlayer p(w);
-  ASSERT_TRUE(GusStart(p.player));
+  ASSERT_TRUE(p.player.GusStart());
   p.run(kSecond);
   int updates = 0;
-  p.player.after_update = [&] { ++updates; };
+  p.player.set_after_update([&] { ++updates; });
   p.run(10 * kSecond);
   EXPECT_NEAR(updates, 1020, 1);
 }
@@ -46,15 +46,15 @@ TEST(GusPlayer, NotesOfOneRowStartTogetherInTheSecondPass) {
   ModuleWriter w = with_long_sample("8CHN", 8);
   for (int k = 0; k < 8; ++k) w.cell(0, 0, k) = {56, 1};
   CardPlayer p(w);
-  ASSERT_TRUE(GusStart(p.player));
+  ASSERT_TRUE(p.player.GusStart());
   uint32_t lead = 0;
   bool seen = false;
-  p.player.after_update = [&] {
+  p.player.set_after_update([&] {
     if (seen) return;
     seen = true;
     uint32_t first = p.position(0), last = p.position(7);
     lead = first - last;
-  };
+  });
   p.run(50 * kMillisecond);
   ASSERT_TRUE(seen);
   // Period 56 moves about 1.45 bytes per update of the chip (22.7 us). The second pass starts a
@@ -70,7 +70,7 @@ uint32_t position_after_row_1(Cell row1, uint16_t* volume = nullptr, uint8_t fir
   w.cell(0, 0, 0) = {428, first, 0xC, 0x30};
   w.cell(0, 1, 0) = row1;
   CardPlayer p(w);
-  EXPECT_TRUE(GusStart(p.player));
+  EXPECT_TRUE(p.player.GusStart());
   p.run(static_cast<Time>(kClockPeriod * (21 + 6 * 20.48 + 10)));
   if (volume) *volume = p.ch(0).volume;
   return p.position(0) - p.ch(0).card_address;
@@ -111,7 +111,7 @@ TEST(GusPlayer, AnEmptySampleWithoutANoteGetsAPositionInsideIt) {
   gus_model::GusPortDecoder decoder(kGusPort);  // outlives the player, whose release it hears
   CardPlayer p(w);
   p.machine.bus().watch([&](const PortAccess& a) { decoder.feed(a); });
-  ASSERT_TRUE(GusStart(p.player));
+  ASSERT_TRUE(p.player.GusStart());
   p.run(static_cast<Time>(kClockPeriod * (21 + 6 * 20.48 + 10)));
   std::vector<uint16_t> positions;
   for (const gus_model::VoiceOp& op : decoder.take()) {
@@ -128,12 +128,13 @@ TEST(GusPlayer, AFirstSampleWithoutANoteStartsAtItsBeginning) {
   ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {0, 2};  // no note and no sample before it: nothing to measure from
   CardPlayer p(w);
-  ASSERT_TRUE(GusStart(p.player));
+  ASSERT_TRUE(p.player.GusStart());
   p.run(100 * kMillisecond);
-  const GusSample& s = p.player.seq.song.samples[1];
+  const GusSample& s = p.player.seq().song.samples[1];
   EXPECT_EQ(p.position(0), s.card_address);  // no period yet, so the voice stands there
-  p.player.card.select_voice(0);
-  EXPECT_EQ(p.player.card.read8(gf1_reg::kVoiceControl | gf1_reg::kReadBit) & 0x0B, 0);  // runs once
+  p.player.card().select_voice(0);
+  // The voice runs once.
+  EXPECT_EQ(p.player.card().read8(gf1_reg::kVoiceControl | gf1_reg::kReadBit) & 0x0B, 0);
   uint32_t end_high = p.read16(0, gf1_reg::kEndHigh), end_low = p.read16(0, gf1_reg::kEndLow);
   EXPECT_EQ((end_high << 7) | (end_low >> 9), s.card_address + s.length);
 }
@@ -147,8 +148,8 @@ TEST(GusPlayer, ChannelVolumeGoesThroughTheTableAtTheMusicVolume) {
     ModuleWriter w = with_long_sample();
     w.cell(0, 0, 0) = {428, 1, 0xC, 64};
     CardPlayer p(w);
-    GusSetVolume(p.player, c.interface_volume);
-    ASSERT_TRUE(GusStart(p.player));
+    p.player.GusSetVolume(c.interface_volume);
+    ASSERT_TRUE(p.player.GusStart());
     p.run(100 * kMillisecond);  // the ramp of the first tick, then set directly
     EXPECT_EQ(p.read16(0, gf1_reg::kVolume), c.card_volume) << int{c.interface_volume};
   }
@@ -162,17 +163,17 @@ TEST(GusPlayer, StopLeavesTheClockOffAndIrq8MaskedWhateverWasBefore) {
     IsrVector bios = m.vector(kClockVector);
     set_clock_periodic(m, kClockRate1024, periodic_before);
     mask_clock_irq(m, !periodic_before);
-    ASSERT_TRUE(GusStart(p.player));
+    ASSERT_TRUE(p.player.GusStart());
     EXPECT_NE(read_clock_register(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0);
     EXPECT_EQ(m.pic().slave_mask() & 1, 0);
-    GusStop(p.player);
+    p.player.GusStop();
     EXPECT_EQ(read_clock_register(m, Rtc::kRegB) & Rtc::kPeriodicEnable, 0) << periodic_before;
     EXPECT_EQ(m.pic().slave_mask() & 1, 1) << periodic_before;
     EXPECT_EQ(read_clock_register(m, Rtc::kRegA) & 0x0F, kClockRate1024);
     EXPECT_EQ(m.vector(kClockVector), bios);
-    uint8_t row = static_cast<uint8_t>(p.player.seq.state.row);
+    uint8_t row = static_cast<uint8_t>(p.player.seq().state.row);
     p.run(kSecond);
-    EXPECT_EQ(p.player.seq.state.row, row);  // no more ticks
+    EXPECT_EQ(p.player.seq().state.row, row);  // no more ticks
   }
 }
 
@@ -183,26 +184,26 @@ TEST(GusPlayer, ASongOfLengthZeroPlaysItsFirstPositionThenIsSilent) {
   w.cell(0, 0, 0) = {428, 1, 0xC, 64};
   w.cell(0, 0, 1) = {214, 2};
   CardPlayer p(w);
-  ASSERT_TRUE(GusStart(p.player));
+  ASSERT_TRUE(p.player.GusStart());
   p.run(2 * kSecond);
-  EXPECT_FALSE(p.player.seq.state.song_end);
+  EXPECT_FALSE(p.player.seq().state.song_end);
   EXPECT_GT(p.meter.peak, 0);
   p.run(6 * kSecond);
-  EXPECT_TRUE(p.player.seq.state.song_end);
+  EXPECT_TRUE(p.player.seq().state.song_end);
   p.meter.peak = 0;
   p.run(2 * kSecond);
   EXPECT_EQ(p.meter.peak, 0);
-  EXPECT_LE(p.player.seq.state.next_order, 1);
+  EXPECT_LE(p.player.seq().state.next_order, 1);
 }
 
 TEST(GusPlayer, AStartAfterAFailedLoadPlaysNothing) {
   ModuleWriter w = with_long_sample("XXXX");
   CardPlayer p(w);
   IsrVector bios = p.machine.vector(kClockVector);
-  EXPECT_FALSE(GusStart(p.player));
+  EXPECT_FALSE(p.player.GusStart());
   EXPECT_FALSE(p.player.installed());
   EXPECT_EQ(p.machine.vector(kClockVector), bios);
-  GusStop(p.player);  // a stop after it gives nothing back that was not taken
+  p.player.GusStop();  // a stop after it gives nothing back that was not taken
   EXPECT_EQ(p.machine.vector(kClockVector), bios);
   EXPECT_EQ(p.meter.peak, 0);
 }
@@ -211,7 +212,7 @@ TEST(GusPlayer, AFourChannelSongIsHeard) {
   ModuleWriter w = with_long_sample();
   w.cell(0, 0, 0) = {428, 1, 0xC, 64};
   CardPlayer p(w);
-  ASSERT_TRUE(GusStart(p.player));
+  ASSERT_TRUE(p.player.GusStart());
   p.run(kSecond / 2);
   EXPECT_GT(p.meter.peak, 1000);
 }

@@ -39,9 +39,9 @@ MachineConfig gus_machine(const fs::path& module) {
 }
 
 bool load_into(GusPlayer& p, const fs::path& module) {
-  GusInit(p, kGusPort, 5);
+  p.GusInit(kGusPort, 5);
   auto size = static_cast<int32_t>(fs::file_size(module));
-  return GusLoad(p.card, p.seq.song, module.filename().string(), -size);
+  return GusLoad(p.card(), p.seq().song, module.filename().string(), -size);
 }
 
 // Why the channel is outside the ranges, or empty.
@@ -64,7 +64,7 @@ TEST(GusRealModules, EveryTickStaysInsideTheTables) {
     Machine m(gus_machine(path));
     GusPlayer p(m);
     ASSERT_TRUE(load_into(p, path)) << path;
-    GusSequencer& s = p.seq;
+    GusSequencer& s = p.seq();
     s.frequency.build();
     gus_song_start(s);
     const uint16_t top = s.frequency[kShortestPeriod];
@@ -82,7 +82,7 @@ TEST(GusRealModules, EveryTickStaysInsideTheTables) {
             << path << " tick " << t << " channel " << k;
       }
     }
-    GusRelease(p);
+    p.GusRelease();
   }
 }
 
@@ -95,10 +95,10 @@ TEST(GusRealModules, AreHeardThroughTheCard) {
     m.attach_host(&meter);
     GusPlayer p(m);
     ASSERT_TRUE(load_into(p, path)) << path;
-    ASSERT_TRUE(GusStart(p));
+    ASSERT_TRUE(p.GusStart());
     m.advance(5 * kSecond);
-    GusStop(p);
-    GusRelease(p);
+    p.GusStop();
+    p.GusRelease();
     EXPECT_GT(meter.peak, 500) << path;
   }
 }
@@ -190,7 +190,7 @@ Pass first_pass_through_the_card(const std::vector<uint8_t>& bytes, const std::s
   p.rows = std::move(rows);
   if (end >= 0) p.seconds = static_cast<double>(end - first) / kSecond;
   const auto& backend = dynamic_cast<const GusBackend&>(song);
-  p.tick_seconds = static_cast<double>(1u << kGusTickStepShift) / backend.player().seq.tick_step;
+  p.tick_seconds = static_cast<double>(1u << kGusTickStepShift) / backend.player().seq().tick_step;
   return p;
 }
 

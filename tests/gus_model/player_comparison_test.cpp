@@ -58,8 +58,8 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   explicit CardPlayerUnderTest(MachineConfig config) : config_(std::move(config)) {}
   ~CardPlayerUnderTest() override {
     if (!player_) return;
-    if (player_->installed()) GusStop(*player_);
-    GusRelease(*player_);
+    if (player_->installed()) player_->GusStop();
+    player_->GusRelease();
   }
 
   Observation start(std::span<const uint8_t> module) override {
@@ -68,16 +68,16 @@ class CardPlayerUnderTest : public PlayerUnderTest {
     m_ = std::make_unique<Machine>(config_);
     player_ = std::make_unique<GusPlayer>(*m_);
     m_->bus().watch([this](const PortAccess& a) { decoder_.feed(a); });
-    GusInit(*player_, kGusPort, config_.gus_dma);
-    GusLoad(player_->card, player_->seq.song, file_->name(), file_->offset());
-    GusSetVolume(*player_, 255);
+    player_->GusInit(kGusPort, config_.gus_dma);
+    GusLoad(player_->card(), player_->seq().song, file_->name(), file_->offset());
+    player_->GusSetVolume(255);
     decoder_.take();  // the load's reset and upload are not the start's
     // The clock's flag is up from power-on, so its first interrupt would come inside the start,
     // before the handler can be wrapped: the master controller's cascade line holds it back
     // until the first step.
     master_mask_ = m_->in8(kMasterMask);
     m_->out8(kMasterMask, master_mask_ | kCascade);
-    if (!GusStart(*player_)) return observe();
+    if (!player_->GusStart()) return observe();
     handler_ = m_->vector(kClockVector);
     m_->set_vector(kClockVector, {&CardPlayerUnderTest::wrapped, this});
     return observe();
@@ -109,8 +109,9 @@ class CardPlayerUnderTest : public PlayerUnderTest {
 
   Observation observe() {
     Observation o;
-    o.song = player_->seq.state;
-    std::copy(std::begin(player_->seq.channel), std::end(player_->seq.channel), o.channels.begin());
+    o.song = player_->seq().state;
+    std::copy(std::begin(player_->seq().channel), std::end(player_->seq().channel),
+              o.channels.begin());
     o.ops = decoder_.take();
     return o;
   }

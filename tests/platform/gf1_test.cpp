@@ -12,7 +12,7 @@
 #include "platform/dma_ports.h"
 #include "platform/gf1.h"
 #include "platform/machine.h"
-#include "tests/sb/sb_support.h"
+#include "tests/support/sb_support.h"
 
 namespace plovika {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "sound/sb/mixer.h"
+#include "sound/sb/sb_mixer.h"
 
 namespace plovika {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/sound_blaster.h"
 #include "sound/sb/sb_player.h"
-#include "tests/sb/sb_support.h"
+#include "tests/support/sb_support.h"
 #include "fixtures/module_writer.h"
 
 namespace plovika::sbtest {

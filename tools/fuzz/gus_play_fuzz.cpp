@@ -42,7 +42,7 @@ void check_channel(const GusSong& song, const GusChannel& c) {
 }
 
 void check_player(const GusPlayer& p) {
-  const GusSequencer& s = p.seq;
+  const GusSequencer& s = p.seq();
   check(s.report.order < kGusOrderPositions);
   check(s.state.row <= 64 && s.state.break_row < 64);
   check(s.state.speed >= 1);

@@ -7,7 +7,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_engine.h"
-#include "sound/sb/mixer.h"
+#include "sound/sb/sb_mixer.h"
 #include "sound/tables.h"
 #include "tools/fuzz/fuzz_file.h"
 

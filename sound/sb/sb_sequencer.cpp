@@ -1,6 +1,6 @@
 // The song sequencer: rows, positions, speed, breaks, loops and delays, one tick per call.
 #include "platform/machine.h"
-#include "sound/sb/effects.h"
+#include "sound/sb/sb_effects.h"
 #include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
 

@@ -1,5 +1,5 @@
 // Effects 0 to 15: one function per effect and the two tables the sequencer dispatches through.
-#include "sound/sb/effects.h"
+#include "sound/sb/sb_effects.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "sound/system/music.h"
 #include "fixtures/module_writer.h"
-#include "tests/sb/sb_support.h"
+#include "tests/support/sb_support.h"
 
 namespace plovika {
 namespace {

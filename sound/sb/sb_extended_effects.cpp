@@ -3,7 +3,7 @@
 // tick-0 effects act again there (all but the delay itself).
 #include <algorithm>
 
-#include "sound/sb/effects.h"
+#include "sound/sb/sb_effects.h"
 
 namespace plovika {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/memory.h"
 #include "sound/module_format.h"
-#include "sound/sb/channel_state.h"
+#include "sound/sb/sb_channel.h"
 
 namespace plovika {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/sound/engine_fixture.h"
+#include "tests/sb/engine_fixture.h"
 
 namespace plovika::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/dma.h"
 #include "platform/sound_blaster.h"
-#include "tests/sb/sb_support.h"
+#include "tests/support/sb_support.h"
 
 namespace plovika {
 namespace {
@@ -19,7 +19,7 @@ constexpr uint16_t kBase = 0x220;
 constexpr uint16_t kReset = kBase + 0x6, kRead = kBase + 0xA, kWrite = kBase + 0xC,
                    kStatus = kBase + 0xE, kMixIndex = kBase + 0x4, kMixData = kBase + 0x5;
 
-class CardTest : public ::testing::Test {
+class SoundBlasterTest : public ::testing::Test {
  protected:
   void build(SoundCard model) {
     m = std::make_unique<Machine>(card_config(model));
@@ -28,7 +28,7 @@ class CardTest : public ::testing::Test {
     m->out8(0x21, static_cast<uint8_t>(m->in8(0x21) & ~0x80));  // IRQ 7 open
   }
   static void count_irq(void* self) {
-    auto& t = *static_cast<CardTest*>(self);
+    auto& t = *static_cast<SoundBlasterTest*>(self);
     ++t.irqs;
     t.irq_times.push_back(t.m->now());
     t.irq_bytes.push_back(t.m->sound_blaster()->dma_bytes_played());
@@ -90,7 +90,7 @@ class CardTest : public ::testing::Test {
   bool ack_in_irq = true;
 };
 
-TEST_F(CardTest, ResetAnswersAAhAfterAMoment) {
+TEST_F(SoundBlasterTest, ResetAnswersAAhAfterAMoment) {
   build(kCardSb);
   m->out8(kReset, 1);
   m->out8(kReset, 0);
@@ -102,7 +102,7 @@ TEST_F(CardTest, ResetAnswersAAhAfterAMoment) {
   EXPECT_FALSE(m->sound_blaster()->speaker_on());
 }
 
-TEST_F(CardTest, NoCardAtAnotherPort) {
+TEST_F(SoundBlasterTest, NoCardAtAnotherPort) {
   build(kCardSb);
   m->out8(0x246, 1);
   m->out8(0x246, 0);
@@ -111,7 +111,7 @@ TEST_F(CardTest, NoCardAtAnotherPort) {
   EXPECT_EQ(m->in8(0x24A), 0xFF);
 }
 
-TEST_F(CardTest, VersionAndBusyBit) {
+TEST_F(SoundBlasterTest, VersionAndBusyBit) {
   struct Case {
     SoundCard model;
     uint8_t major, minor;
@@ -131,7 +131,7 @@ TEST_F(CardTest, VersionAndBusyBit) {
   }
 }
 
-TEST_F(CardTest, SingleCycleTransferAtTheTimeConstantRate) {
+TEST_F(SoundBlasterTest, SingleCycleTransferAtTheTimeConstantRate) {
   build(kCardSb);
   reset();
   std::vector<uint8_t> bytes(1000);
@@ -159,7 +159,7 @@ TEST_F(CardTest, SingleCycleTransferAtTheTimeConstantRate) {
   EXPECT_EQ(host.rates.back(), 22222u);
 }
 
-TEST_F(CardTest, DmaAddressIsCurrentWheneverTheProgramLooks) {
+TEST_F(SoundBlasterTest, DmaAddressIsCurrentWheneverTheProgramLooks) {
   build(kCardSb);
   reset();
   ProgramDma(std::vector<uint8_t>(8000, 0x80), true);
@@ -173,7 +173,7 @@ TEST_F(CardTest, DmaAddressIsCurrentWheneverTheProgramLooks) {
   EXPECT_NEAR(played, 12, 1);  // not a whole chunk of the card's rendering behind
 }
 
-TEST_F(CardTest, InterruptOnlyAfterAcknowledge) {
+TEST_F(SoundBlasterTest, InterruptOnlyAfterAcknowledge) {
   build(kCardSb);
   reset();
   ack_in_irq = false;
@@ -191,7 +191,7 @@ TEST_F(CardTest, InterruptOnlyAfterAcknowledge) {
   EXPECT_EQ(irqs, 2);
 }
 
-TEST_F(CardTest, MaskedChannelStallsTheTransfer) {
+TEST_F(SoundBlasterTest, MaskedChannelStallsTheTransfer) {
   build(kCardSb);
   reset();
   ProgramDma(std::vector<uint8_t>(100, 0xA0));
@@ -206,7 +206,7 @@ TEST_F(CardTest, MaskedChannelStallsTheTransfer) {
   EXPECT_EQ(m->sound_blaster()->dma_bytes_played(), 50u);
 }
 
-TEST_F(CardTest, SpeakerOffAndHaltGiveSilence) {
+TEST_F(SoundBlasterTest, SpeakerOffAndHaltGiveSilence) {
   build(kCardSb);
   reset();
   ProgramDma(std::vector<uint8_t>(1000, 0xC0));
@@ -228,7 +228,7 @@ TEST_F(CardTest, SpeakerOffAndHaltGiveSilence) {
   EXPECT_EQ(irqs, 2);
 }
 
-TEST_F(CardTest, ProStereoHighSpeedPutsTheFirstByteRight) {
+TEST_F(SoundBlasterTest, ProStereoHighSpeedPutsTheFirstByteRight) {
   build(kCardSbPro);
   reset();
   mixer(0x0E, 0x02);
@@ -253,7 +253,7 @@ TEST_F(CardTest, ProStereoHighSpeedPutsTheFirstByteRight) {
   EXPECT_EQ(host.rates.back(), 22727u);  // 45,454.5 bytes per second, two per frame
 }
 
-TEST_F(CardTest, ProMasterVolumeLevels) {
+TEST_F(SoundBlasterTest, ProMasterVolumeLevels) {
   build(kCardSbPro);
   reset();
   const double expected_db[8] = {-1000, -27, -21, -16, -11, -7, -3, 0};
@@ -283,7 +283,7 @@ TEST_F(CardTest, ProMasterVolumeLevels) {
   EXPECT_FALSE(m->sound_blaster()->stereo_output());
 }
 
-TEST_F(CardTest, TwoPointZeroHasNoMixerAndNoStereo) {
+TEST_F(SoundBlasterTest, TwoPointZeroHasNoMixerAndNoStereo) {
   build(kCardSb);
   mixer(0x0E, 0x02);
   mixer(0x22, 0x00);
@@ -303,7 +303,7 @@ TEST_F(CardTest, TwoPointZeroHasNoMixerAndNoStereo) {
 // catches up a byte at a time) and once left alone (it renders in long runs). The session has
 // a DMA buffer that ends mid-block and mid-pair, pause, volume and speaker changes, and a
 // single-cycle DMA that runs out before the DSP's block does.
-TEST_F(CardTest, RunLengthsDoNotChangeWhatTheCardDoes) {
+TEST_F(SoundBlasterTest, RunLengthsDoNotChangeWhatTheCardDoes) {
   struct Outcome {
     std::vector<int16_t> pcm;
     std::vector<uint64_t> irq_bytes;

@@ -1,4 +1,4 @@
-#include "sound/sb/mixer.h"
+#include "sound/sb/sb_mixer.h"
 
 #include <algorithm>
 #include <bit>
