@@ -121,7 +121,7 @@ uint32_t render_run_as(uint32_t at, const uint8_t* sample, const int8_t* row, ui
     const uint8_t b1 = sample[at >> 8];
     at += step;
     auto word = static_cast<uint16_t>(static_cast<uint8_t>(row[b0]) |
-                                      static_cast<uint8_t>(row[b1]) << 8);
+                                      (static_cast<uint8_t>(row[b1]) << 8));
     mix_word(out + i * kStride, word, kStore, flip);
   }
   return at;

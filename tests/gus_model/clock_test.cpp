@@ -70,6 +70,7 @@ TEST(Clock, NewNotesGetTheirVoicesAndStartInOneSecondPass) {
   EXPECT_TRUE(on_voice(rig.model.ops(), 1).empty());
   rig.model.clock_interrupt();
   const VoiceOps& ops = rig.model.ops();
+  // clang-format off
   VoiceOps first_pass_0 = {{0, kVoiceControl, 3},  {0, kCurrentHigh, 0},    {0, kCurrentLow, 0},
                            {0, kEndHigh, 7},       {0, kEndLow, 0xD000},    {0, kLoopStartHigh, 0},
                            {0, kLoopStartLow, 0},  {0, kVoiceControl, 3},   {0, kRampControl, 3},
@@ -80,6 +81,7 @@ TEST(Clock, NewNotesGetTheirVoicesAndStartInOneSecondPass) {
                            {2, kEndHigh, 8},       {2, kEndLow, 20 << 9},   {2, kLoopStartHigh, 8},
                            {2, kLoopStartLow, 4 << 9}, {2, kVoiceControl, 3}, {2, kRampControl, 3},
                            {2, kRampStart, 0x50},  {2, kRampEnd, 0xDF},     {2, kRampControl, 0},
+  // clang-format on
                            {2, kFrequency, rig.freq(214)}};
   VoiceOps idle_1 = {{1, kRampControl, 3}, {1, kVolume, 0x5000}, {1, kFrequency, 0}};
   VoiceOps expected = {{0, kSelect, 0}};

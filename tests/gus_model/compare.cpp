@@ -13,6 +13,7 @@ namespace {
 
 using Fields = std::vector<std::pair<const char*, uint32_t>>;
 
+// clang-format off
 Fields channel_fields(const GusChannel& c) {
   return {{"card_address", c.card_address},   {"frequency", c.frequency},
           {"volume", c.volume},               {"tick_start_volume", c.tick_start_volume},
@@ -32,7 +33,9 @@ Fields channel_fields(const GusChannel& c) {
           {"track_pointer", c.track_pointer}, {"loop_start_row", c.loop_start_row},
           {"loop_count", c.loop_count}};
 }
+// clang-format on
 
+// clang-format off
 Fields song_fields(const GusSongState& s) {
   return {{"speed", s.speed},           {"tick_countdown", s.tick_countdown},
           {"row", s.row},               {"next_order", s.next_order},
@@ -41,6 +44,7 @@ Fields song_fields(const GusSongState& s) {
           {"delay_request", s.delay_request}, {"loop_jump", s.loop_jump},
           {"position_break", s.position_break}};
 }
+// clang-format on
 
 std::string field_difference(const Fields& player, const Fields& model) {
   std::string out;

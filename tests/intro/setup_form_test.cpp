@@ -79,6 +79,7 @@ struct LoopCase {
 };
 
 TEST(SetupFormKeys, SequencesEndOnTheirFieldOptionAndConfiguration) {
+  // clang-format off
   const LoopCase cases[] = {
       {"no environment starts on card 3", kNoEnvironment, {}, 1, 1, {3, 0, 0, 0, 22000}},
       {"card 3: Right goes straight to OK", kNoEnvironment, {kRightKey}, 6, 1, {3, 0, 0, 0, 22000}},
@@ -143,6 +144,7 @@ TEST(SetupFormKeys, SequencesEndOnTheirFieldOptionAndConfiguration) {
       {"after the rate the keys move again", kSbPro, {"R", kEnter, "9000", kEnter, kRightKey}, 6, 1,
        {1, 5, 1, 0x220, 9000}},
   };
+  // clang-format on
   for (const LoopCase& c : cases) {
     Form f(c.env, c.keys.bytes);
     SCOPED_TRACE(c.name);
