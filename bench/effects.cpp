@@ -23,7 +23,8 @@ struct Frame {
 
   Frame() {
     for (auto& glyph : font) glyph.fill(0xE3);
-    for (int i = 0; i < kScrollTextLength; ++i) text[i] = static_cast<uint8_t>(i % kScrollGlyphCount);
+    for (int i = 0; i < kScrollTextLength; ++i)
+      text[i] = static_cast<uint8_t>(i % kScrollGlyphCount);
     BuildBounceTable(scroller.bounce_table);
     for (int i = 0; i < 200; ++i) run();  // a fire that burns all the way up
   }

@@ -25,8 +25,9 @@ void report(benchmark::State& state, const test::LongRun& run, const test::LongR
   state.counters["music_frames"] = static_cast<double>(run.audio.back().frames);
   state.counters["frame_skew_ps"] = static_cast<double>(run.worst_frame_skew);
   state.counters["loop_frames"] = static_cast<double>(run.loop_frames);
-  state.counters["rss_growth_kib"] =
-      run.rss_kib.size() > 1 ? static_cast<double>(run.rss_kib.back() - run.rss_kib[1]) : -1;
+  state.counters["rss_growth_kib"] = run.rss_kib.size() > 1
+                                         ? static_cast<double>(run.rss_kib.back() - run.rss_kib[1])
+                                         : -1;
   state.counters["rss_kib"] = run.rss_kib.empty() ? -1 : static_cast<double>(run.rss_kib.back());
   state.counters["identical"] = run.digest == again.digest && run.ended == again.ended;
   state.counters["peak"] = run.peak;

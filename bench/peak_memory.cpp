@@ -57,8 +57,13 @@ void peak_of(benchmark::State& state, const std::string& name, const Commands& c
 std::vector<std::string> intro_command(const std::string& out, int seconds) {
   const std::string keys = "PLOVIKA_KEYS=3:space " + std::to_string(seconds - 5) + ":esc";
   // From its own folder: the program opens itself there for its data, as under DOS.
-  return {"env", "-C", build_dir().string(), "PLOVIKA_HOST=headless", keys,
-          "PLOVIKA_TIMEOUT=" + std::to_string(seconds + 60), "PLOVIKA_OUT=" + out,
+  return {"env",
+          "-C",
+          build_dir().string(),
+          "PLOVIKA_HOST=headless",
+          keys,
+          "PLOVIKA_TIMEOUT=" + std::to_string(seconds + 60),
+          "PLOVIKA_OUT=" + out,
           "./PLOVIKA.EXE"};
 }
 
@@ -89,9 +94,12 @@ int main(int argc, char** argv) {
   };
   for (const Figure& f : figures) {
     if (f.commands.empty()) continue;  // no modules: only the intro
-    benchmark::RegisterBenchmark(f.name.c_str(), [f](benchmark::State& state) {
-      peak_of(state, f.name, f.commands, f.peer, f.ratio);
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark(
+        f.name.c_str(),
+        [f](benchmark::State& state) { peak_of(state, f.name, f.commands, f.peer, f.ratio); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

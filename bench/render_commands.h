@@ -36,8 +36,8 @@ inline std::string play_program() {
 
 // A scratch folder of this run's own, made here; the caller removes it at the end.
 inline std::string make_scratch_dir() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("plovika-bench-" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("plovika-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   return dir.string();
 }
@@ -128,9 +128,8 @@ inline double wav_seconds(const std::string& path) {
 // music one iteration rendered, how many times faster than real time it went, and the CPU
 // time and instructions of one iteration, which it also leaves in `per_iteration` if given
 // (for ratios measured in the same run).
-inline void render_costed(benchmark::State& state,
-                          std::vector<std::vector<std::string>> commands, std::string wav,
-                          Cost* per_iteration) {
+inline void render_costed(benchmark::State& state, std::vector<std::vector<std::string>> commands,
+                          std::string wav, Cost* per_iteration) {
   double seconds = 0;
   Cost cost;
   for (auto _ : state) {
@@ -147,8 +146,7 @@ inline void render_costed(benchmark::State& state,
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["song_s"] = seconds;
-  state.counters["x_realtime"] =
-      benchmark::Counter(seconds * n, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(seconds * n, benchmark::Counter::kIsRate);
   state.counters["cpu_s"] = cost.cpu_s / n;
   if (cost.instructions > 0) state.counters["instructions"] = cost.instructions / n;
   state.counters["peak_rss_kib"] = cost.peak_kib;

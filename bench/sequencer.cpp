@@ -2,9 +2,9 @@
 // and on every tick an effect that looks up tables (arpeggio, vibrato, tremolo, slides).
 #include <benchmark/benchmark.h>
 
+#include "fixtures/busy_song.h"
 #include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
-#include "fixtures/busy_song.h"
 
 namespace plovika {
 namespace {

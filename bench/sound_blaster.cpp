@@ -65,7 +65,7 @@ void BM_CardSecond(benchmark::State& state) {
     m.out8(kBase + sb_port::kMixerData, kSbMixerStereo);
   }
   dsp(m, {dsp_cmd::kSpeakerOn, dsp_cmd::kTimeConstant, static_cast<uint8_t>(pro ? 234 : 211),
-         dsp_cmd::kBlockSize, 0xFF, 0x07});
+          dsp_cmd::kBlockSize, 0xFF, 0x07});
   dsp(m, {pro ? dsp_cmd::kHighSpeedAutoInitOutput : dsp_cmd::kAutoInitOutput});
   const Time start = m.now();
   uint64_t bytes_before = m.sound_blaster()->dma_bytes_played();

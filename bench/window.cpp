@@ -166,8 +166,8 @@ Share measure_on(const VirtualDisplay& display, const Shown& shown, const fs::pa
 // server may hold the same display number in the abstract socket space, and a program that
 // reaches that one instead of ours finds no screen or closes.
 Share measure(const Shown& shown) {
-  const fs::path log =
-      fs::temp_directory_path() / ("plovika-bench-window-" + std::to_string(getpid()) + ".log");
+  const fs::path log = fs::temp_directory_path() /
+                       ("plovika-bench-window-" + std::to_string(getpid()) + ".log");
   Share share{0, 0, false, "Xvfb did not start"};
   for (int attempt = 0; attempt < 2 && !share.ok; ++attempt) {
     VirtualDisplay display(screen());
@@ -240,8 +240,8 @@ FIRE.COM
 )";
 
 void peer_window(benchmark::State& state, const fs::path& fire) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("plovika-bench-dos-" + std::to_string(getpid()));
+  const fs::path dir = fs::temp_directory_path() /
+                       ("plovika-bench-dos-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy_file(fire, dir / "FIRE.COM", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "dosbox.conf") << kDosboxConfig;
@@ -276,8 +276,7 @@ int main(int argc, char** argv) {
   // "default" leaves the choice of renderer to the window host.
   for (const char* renderer : {"software", "opengl", "default"}) {
     const std::string driver = std::string(renderer) == "default" ? "" : renderer;
-    benchmark::RegisterBenchmark((std::string("window/") + renderer).c_str(), intro_window,
-                                 driver)
+    benchmark::RegisterBenchmark((std::string("window/") + renderer).c_str(), intro_window, driver)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);

@@ -33,8 +33,8 @@ static_assert(kSampleLoopLengthField == kSampleLoopStartField + 2);
 static_assert(kSampleHeaderBytes == kSampleLoopLengthField + 2);
 
 inline constexpr size_t kSampleHeadersOffset = kModuleTitleBytes;
-inline constexpr size_t kSongLengthOffset =
-    kSampleHeadersOffset + kModuleSamples * kSampleHeaderBytes;
+inline constexpr size_t kSongLengthOffset = kSampleHeadersOffset +
+                                            kModuleSamples * kSampleHeaderBytes;
 inline constexpr size_t kRestartOffset = kSongLengthOffset + 1;
 inline constexpr size_t kOrderTableOffset = kRestartOffset + 1;
 inline constexpr int kOrderEntries = 128;
@@ -83,8 +83,7 @@ struct ModuleCell {
 
 constexpr ModuleCell decode_cell(const uint8_t* b) {
   return {static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]),
-          static_cast<uint8_t>((b[0] & 0xF0) | b[2] >> 4), static_cast<uint8_t>(b[2] & 0x0F),
-          b[3]};
+          static_cast<uint8_t>((b[0] & 0xF0) | b[2] >> 4), static_cast<uint8_t>(b[2] & 0x0F), b[3]};
 }
 
 constexpr std::array<uint8_t, kCellBytes> encode_cell(const ModuleCell& c) {

@@ -31,7 +31,7 @@ struct PictureEntries {
   }
 };
 
-inline constexpr int kNearWhiteEntry = 190;   // the light rim of the logo's and caption A's letters
+inline constexpr int kNearWhiteEntry = 190;  // the light rim of the logo's and caption A's letters
 inline constexpr int kLogoOutlineEntry = 195;
 inline constexpr int kCaptionAOutlineEntry = 196;
 inline constexpr EntryRange kTitleRun{0, 31};

@@ -42,7 +42,7 @@ size_t behind(const HeldCards& held, const std::array<HeldReplay, kAudioSources>
 }  // namespace
 
 std::optional<uint32_t> file_rate(const std::vector<HeldSilence>& held, const int16_t* frames,
-                                 size_t count, uint32_t rate) {
+                                  size_t count, uint32_t rate) {
   if (frames) {
     if (silent(frames, count)) return std::nullopt;
     return rate;
@@ -62,8 +62,7 @@ std::optional<uint32_t> file_rate(const std::vector<HeldSilence>& held, const in
   return best;
 }
 
-void AudioStream::audio(AudioSource source, const int16_t* frames, size_t count,
-                        uint32_t rate) {
+void AudioStream::audio(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) {
   if (count == 0 || rate == 0) return;
   if (!mixer_) {
     std::vector<HeldSilence>& held = held_[static_cast<size_t>(source)];
@@ -95,8 +94,8 @@ void AudioStream::replay_held() {
   std::array<HeldReplay, kAudioSources> replay{};
   for (size_t i = behind(held_, replay); i < kAudioSources; i = behind(held_, replay)) {
     const HeldSilence& run = held_[i][replay[i].run];
-    const auto n =
-        static_cast<size_t>(std::min<uint64_t>(kSilenceBlock, run.frames - replay[i].done));
+    const auto n = static_cast<size_t>(
+        std::min<uint64_t>(kSilenceBlock, run.frames - replay[i].done));
     put(static_cast<AudioSource>(i), zeros.data(), n, run.rate);
     replay[i].step(run, n);
   }

@@ -31,7 +31,7 @@ struct HeldSilence {
 // run of nothing but silence: the rate of the silence that lasted longest, or kSilentWavRate
 // after none.
 std::optional<uint32_t> file_rate(const std::vector<HeldSilence>& held, const int16_t* frames,
-                                 size_t count, uint32_t rate);
+                                  size_t count, uint32_t rate);
 
 class AudioStream {
  public:

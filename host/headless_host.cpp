@@ -10,7 +10,9 @@
 namespace plovika::host {
 
 HeadlessHost::HeadlessHost(Machine& m, const HostSettings& settings, uint64_t wav_limit)
-    : settings_(settings), keys_(m), wav_(wav_limit),
+    : settings_(settings),
+      keys_(m),
+      wav_(wav_limit),
       audio_([this](const int16_t* frames, size_t count) { write_audio(frames, count); },
              fitted_cards(m)) {}
 

@@ -37,8 +37,7 @@ class HeadlessHost : public Host {
   bool wants_picture(uint64_t retrace) override;
   void frame(const Frame& f) override;
   // The cards' sound, mixed into the one file (see AudioStream for its rate).
-  void card_audio(AudioSource source, const int16_t* frames, size_t count,
-                  uint32_t rate) override;
+  void card_audio(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) override;
   // Stops the run once a signal came, or once the sound is more than a WAV file holds.
   void pace(Time now) override;
   bool finish(std::string& error) override;
@@ -59,7 +58,7 @@ class HeadlessHost : public Host {
   std::unique_ptr<VideoPipe> video_;
   size_t next_shot_ = 0;
   uint64_t frames_saved_ = 0;
-  std::string error_;  // the first write error, reported at the end
+  std::string error_;    // the first write error, reported at the end
   int more_errors_ = 0;  // and how many came after it
 };
 

@@ -38,8 +38,8 @@ void LineMixer::add(AudioSource source, const int16_t* frames, size_t count, uin
 }
 
 void LineMixer::finish(std::vector<int16_t>& out) {
-  const bool any_sound =
-      std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.sounded; });
+  const bool any_sound = std::any_of(lines_.begin(), lines_.end(),
+                                     [](const Line& l) { return l.sounded; });
   uint64_t through = mixed_;
   for (Line& line : lines_) {
     if (!line.joined) continue;

@@ -8,8 +8,7 @@ namespace plovika::host {
 namespace {
 
 // Runs the program; returns its exit status and whether it ended by itself.
-int run_program(Machine& m, Host& host, const std::function<void(Machine&)>& program,
-                bool& ended) {
+int run_program(Machine& m, Host& host, const std::function<void(Machine&)>& program, bool& ended) {
   ended = false;
   try {
     program(m);

@@ -14,8 +14,7 @@ namespace plovika::host {
 // status (0 when the program returns), 0 when the host was closed, kExitTimeout when the time
 // limit passed, and kExitHostFailed when an output could not be written (with a message on
 // stderr). `ended` tells whether the program ended by itself.
-int run_attached(Machine& m, Host& host, const std::function<void(Machine&)>& program,
-                 bool& ended);
+int run_attached(Machine& m, Host& host, const std::function<void(Machine&)>& program, bool& ended);
 
 inline constexpr int kExitTimeout = 124;
 inline constexpr int kExitBadSetting = 2;

@@ -49,17 +49,17 @@ class RateConverter {
   int16_t held(uint64_t frame, int channel) const;
 
   uint32_t out_rate_;
-  uint32_t in_rate_ = 0;     // 0: nothing held
-  double cutoff_ = 1;        // in zero crossings per input frame
-  int reach_ = 0;            // input frames used on each side of an output frame
-  uint64_t in_frames_ = 0;   // taken since the rate was set
+  uint32_t in_rate_ = 0;        // 0: nothing held
+  double cutoff_ = 1;           // in zero crossings per input frame
+  int reach_ = 0;               // input frames used on each side of an output frame
+  uint64_t in_frames_ = 0;      // taken since the rate was set
   uint64_t sound_through_ = 0;  // the input frame after the last one that was not silent
-  uint64_t out_frames_ = 0;  // given since then
-  uint64_t held_from_ = 0;   // input frame number of held_[0]
+  uint64_t out_frames_ = 0;     // given since then
+  uint64_t held_from_ = 0;      // input frame number of held_[0]
   std::vector<int16_t> held_;
-  uint32_t phase_step_ = 1;          // gcd of the two rates
-  std::vector<float> weights_;       // per phase, its 2 x reach_ taps; empty: not cached
-  std::vector<double> weight_sums_;  // per phase, the taps' sum
+  uint32_t phase_step_ = 1;               // gcd of the two rates
+  std::vector<float> weights_;            // per phase, its 2 x reach_ taps; empty: not cached
+  std::vector<double> weight_sums_;       // per phase, the taps' sum
   std::vector<float> one_frame_weights_;  // one frame's, when the phases are not cached
   std::array<float, kZeroCrossings * kTableSteps + 2> table_{};
 };

@@ -53,8 +53,7 @@ int run_with(MachineConfig config, HostKind kind, const HostSettings& settings,
   return status;
 }
 
-int run(int argc, char** argv, const std::function<void(Machine&)>& program,
-        RunOptions options) {
+int run(int argc, char** argv, const std::function<void(Machine&)>& program, RunOptions options) {
   StopSignals signals;  // from the start: a window system would take them for its own
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   std::string error;
@@ -64,8 +63,9 @@ int run(int argc, char** argv, const std::function<void(Machine&)>& program,
     return kExitBadSetting;
   }
   // Only a run that was not told its host looks for a display.
-  HostKind kind = settings->kind ? *settings->kind
-                                 : window_available() ? HostKind::kWindow : HostKind::kHeadless;
+  HostKind kind = settings->kind       ? *settings->kind
+                  : window_available() ? HostKind::kWindow
+                                       : HostKind::kHeadless;
   if (!settings->kind && kind == HostKind::kHeadless && display_named()) {
     std::fprintf(stderr, "plovika: the display cannot be opened, so this runs headless\n");
   }

@@ -96,8 +96,8 @@ std::string read_video(std::string_view v, Settings& s) {
   if (v.empty()) return {};
   const size_t slash = v.rfind('/');
   const std::string folder = slash == std::string_view::npos ? "."
-                             : slash == 0                   ? "/"
-                                                            : std::string(v.substr(0, slash));
+                             : slash == 0                    ? "/"
+                                                             : std::string(v.substr(0, slash));
   const std::string_view name = v.substr(slash == std::string_view::npos ? 0 : slash + 1);
   struct stat st {};
   if (stat(s.host.video_file.c_str(), &st) == 0) {
@@ -128,7 +128,7 @@ struct CardChoice {
   bool gus;
 };
 constexpr CardChoice kCardChoices[] = {
-    {"gus+sbpro", kCardSbPro, true}, {"gus", kCardNone, true}, {"sbpro", kCardSbPro, false},
+    {"gus+sbpro", kCardSbPro, true}, {"gus", kCardNone, true},   {"sbpro", kCardSbPro, false},
     {"sb", kCardSb, false},          {"none", kCardNone, false},
 };
 
@@ -188,9 +188,8 @@ std::string read_gus_dma(std::string_view v, Settings& s) {
 std::string read_time(std::string_view v, Settings& s) {
   int h = 0, m = 0, sec = 0;
   // Digits only: the number reader takes a sign, and "-3" hours is no time of day.
-  const bool digits = std::all_of(v.begin(), v.end(), [](char c) {
-    return c == ':' || (c >= '0' && c <= '9');
-  });
+  const bool digits = std::all_of(v.begin(), v.end(),
+                                  [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
   if (!digits || v.size() != 8 || v[2] != ':' || v[5] != ':' || !parse_number(v.substr(0, 2), h) ||
       !parse_number(v.substr(3, 2), m) || !parse_number(v.substr(6, 2), sec) || h > 23 || m > 59 ||
       sec > 59) {
@@ -208,12 +207,12 @@ struct Variable {
 // Order matters only for PLOVIKA_CARD, which must come before the BLASTER and ULTRASND
 // defaults are built.
 const Variable kVariables[] = {
-    {"PLOVIKA_HOST", read_host},       {"PLOVIKA_KEYS", read_keys},
-    {"PLOVIKA_OUT", read_out},         {"PLOVIKA_SHOTS", read_shots},
-    {"PLOVIKA_TIMEOUT", read_timeout}, {"PLOVIKA_CPU", read_cpu},
-    {"PLOVIKA_VIDEO", read_video},     {"PLOVIKA_SCALE", read_scale},
-    {"PLOVIKA_CARD", read_card},       {"PLOVIKA_SB_PORT", read_sb_port},
-    {"PLOVIKA_SB_IRQ", read_sb_irq},    {"PLOVIKA_SB_DMA", read_sb_dma},
+    {"PLOVIKA_HOST", read_host},         {"PLOVIKA_KEYS", read_keys},
+    {"PLOVIKA_OUT", read_out},           {"PLOVIKA_SHOTS", read_shots},
+    {"PLOVIKA_TIMEOUT", read_timeout},   {"PLOVIKA_CPU", read_cpu},
+    {"PLOVIKA_VIDEO", read_video},       {"PLOVIKA_SCALE", read_scale},
+    {"PLOVIKA_CARD", read_card},         {"PLOVIKA_SB_PORT", read_sb_port},
+    {"PLOVIKA_SB_IRQ", read_sb_irq},     {"PLOVIKA_SB_DMA", read_sb_dma},
     {"PLOVIKA_GUS_PORT", read_gus_port}, {"PLOVIKA_GUS_DMA", read_gus_dma},
     {"PLOVIKA_TIME", read_time},
 };

@@ -27,8 +27,8 @@ struct HostSettings {
 };
 
 struct Settings {
-  std::optional<HostKind> kind;      // PLOVIKA_HOST; unset: decided by what the host machine has
-  std::optional<Time> time_of_day;   // PLOVIKA_TIME; unset: decided by the host kind
+  std::optional<HostKind> kind;     // PLOVIKA_HOST; unset: decided by what the host machine has
+  std::optional<Time> time_of_day;  // PLOVIKA_TIME; unset: decided by the host kind
   MachineConfig config;
   HostSettings host;
 };

@@ -44,8 +44,7 @@ int finish_standard_output(const char* program, int status) {
   if (std::fflush(stdout) != 0) note_standard_output();
   // A reader that went away ended the run; the shell's status for SIGPIPE says so.
   if (output_error.empty() || stop_signal() == SIGPIPE) return status;
-  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-               output_error.c_str());
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, output_error.c_str());
   return stop_signal() != 0 ? status : kExitHostFailed;
 }
 

@@ -29,8 +29,8 @@ void append_colours(std::string& out, const TextScreen& s, uint8_t attribute) {
   const Rgb& fg = s.colours[attribute & 15];
   const Rgb& bg = s.colours[background(attribute, s.bright_backgrounds)];
   char buf[64];
-  std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", fg.r, fg.g, fg.b, bg.r,
-                bg.g, bg.b);
+  std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", fg.r, fg.g, fg.b, bg.r, bg.g,
+                bg.b);
   out += buf;
 }
 

@@ -14,9 +14,9 @@ namespace plovika::host {
 struct TextScreen {
   int columns = 80;
   int rows = 25;
-  std::vector<TextCell> cells;          // row by row
-  std::array<Rgb, 16> colours{};        // the 16 text colours as the screen shows them
-  bool bright_backgrounds = false;      // attribute bit 7 selects bright backgrounds, not blink
+  std::vector<TextCell> cells;      // row by row
+  std::array<Rgb, 16> colours{};    // the 16 text colours as the screen shows them
+  bool bright_backgrounds = false;  // attribute bit 7 selects bright backgrounds, not blink
 };
 
 enum class TextColours { kColour, kPlain };

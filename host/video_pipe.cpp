@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -166,10 +166,11 @@ bool VideoPipe::launch(std::string& message) {
   const std::string scale = "scale=" + std::to_string(kVideoWidth) + ":" +
                             std::to_string(kVideoHeight) + ":flags=neighbor,format=yuv420p";
   const std::string rate = std::to_string(kVideoRateNum) + "/" + std::to_string(kVideoRateDen);
-  child_ = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "image2pipe",
-                  "-framerate", rate, "-c:v", "bmp", "-i", "pipe:0", "-vf", scale, "-c:v",
-                  "libx264", "-preset", kPreset, "-crf", kQuality, "-x264-params", kEncoderOptions,
-                  video_part_},
+  child_ = spawn({kFfmpeg,  "-hide_banner", "-loglevel",     "error",    "-y",
+                  "-f",     "image2pipe",   "-framerate",    rate,       "-c:v",
+                  "bmp",    "-i",           "pipe:0",        "-vf",      scale,
+                  "-c:v",   "libx264",      "-preset",       kPreset,    "-crf",
+                  kQuality, "-x264-params", kEncoderOptions, video_part_},
                  fds[1], fds[0]);
   close(fds[1]);
   if (child_ < 0) {

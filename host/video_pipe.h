@@ -6,10 +6,10 @@
 // into the video when the recording ends.
 #pragma once
 
+#include <sys/types.h>
 #include <deque>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 #include "host/progress_line.h"
 #include "host/socket_sender.h"
@@ -65,7 +65,7 @@ class VideoPipe {
   WavWriter wav_;
   uint64_t frames_ = 0;
   uintmax_t bytes_ = 0;  // of the video written
-  Time held_ = 0;  // of hold()'s gaps, what is still shorter than a frame
+  Time held_ = 0;        // of hold()'s gaps, what is still shorter than a frame
   struct Silence {
     uint64_t at, frames;  // in audio frames
   };

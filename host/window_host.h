@@ -47,8 +47,7 @@ class WindowHost : public Host {
   bool wants_picture(uint64_t retrace) override;
   void frame(const Frame& f) override;
   // Both cards' sound, mixed, through the one stream to the sound device.
-  void card_audio(AudioSource source, const int16_t* frames, size_t count,
-                  uint32_t rate) override;
+  void card_audio(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) override;
   // Sleeps until real time has caught up with `now`, reads the window's events, and stops the
   // machine (MachineStopped{kClosed}) once the window was closed.
   void pace(Time now) override;

@@ -53,14 +53,13 @@ Fn entry(const Library& lib, const char* name) {
 
 // Defines `name` to call the library's own `name` (looked up once) with `args`, or to give
 // `fallback` without it.
-#define PLOVIKA_FORWARD(lib, result, name, params, args, fallback)                          \
-  extern "C" result name params {                                                           \
+#define PLOVIKA_FORWARD(lib, result, name, params, args, fallback)                             \
+  extern "C" result name params {                                                              \
     static const auto fn = plovika::host::entry<decltype(&name)>(plovika::host::lib(), #name); \
-    return fn ? fn args : fallback;                                                         \
+    return fn ? fn args : fallback;                                                            \
   }
 
-PLOVIKA_FORWARD(sdl, const char*, SDL_GetError, (void), (),
-                plovika::host::sdl().problem.c_str())
+PLOVIKA_FORWARD(sdl, const char*, SDL_GetError, (void), (), plovika::host::sdl().problem.c_str())
 PLOVIKA_FORWARD(sdl, int, SDL_InitSubSystem, (Uint32 flags), (flags), -1)
 PLOVIKA_FORWARD(sdl, void, SDL_QuitSubSystem, (Uint32 flags), (flags), void())
 PLOVIKA_FORWARD(sdl, void, SDL_Quit, (void), (), void())
@@ -132,5 +131,4 @@ PLOVIKA_FORWARD(sdl, int, SDL_LockTexture,
 PLOVIKA_FORWARD(sdl, void, SDL_UnlockTexture, (SDL_Texture * texture), (texture), void())
 
 // Only ever called for a window SDL opened on X11, by which time SDL has Xlib loaded.
-PLOVIKA_FORWARD(xlib, XErrorHandler, XSetErrorHandler, (XErrorHandler handler), (handler),
-                nullptr)
+PLOVIKA_FORWARD(xlib, XErrorHandler, XSetErrorHandler, (XErrorHandler handler), (handler), nullptr)

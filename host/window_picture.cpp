@@ -16,7 +16,8 @@ void fill_framed(const Picture& picture, uint32_t* out, int pitch) {
     const uint8_t* rgb = picture.rgb.data() + static_cast<size_t>(y) * w * 3;
     uint32_t* row = out + static_cast<size_t>(y + kTextureFrame) * pitch;
     for (int x = 0; x < w; ++x, rgb += 3) {
-      row[x + kTextureFrame] = 0xff000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+      row[x + kTextureFrame] = 0xff000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 |
+                               rgb[2];
     }
     row[0] = row[1];
     row[w + 1] = row[w];
@@ -56,16 +57,16 @@ bool WindowPicture::prepare(int width, int height) {
 // rectangle from a BGRA texture on its fast path, at less than half the cost.
 void WindowPicture::keep_in_driver_order() {
   using GetIntegerv = void(APIENTRY*)(GLenum, GLint*);
-  using TexImage2D = void(APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum,
-                                     GLenum, const void*);
+  using TexImage2D = void(APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                                     const void*);
   const auto get_integer = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
   const auto tex_image = reinterpret_cast<TexImage2D>(SDL_GL_GetProcAddress("glTexImage2D"));
   if (!get_integer || !tex_image || SDL_GL_BindTexture(texture_, nullptr, nullptr) != 0) return;
   GLint bound = 0;  // none when SDL keeps its textures as rectangle textures
   get_integer(GL_TEXTURE_BINDING_2D, &bound);
   if (bound != 0) {
-    tex_image(GL_TEXTURE_2D, 0, GL_RGBA, width_ + 2 * kTextureFrame, height_ + 2 * kTextureFrame,
-              0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    tex_image(GL_TEXTURE_2D, 0, GL_RGBA, width_ + 2 * kTextureFrame, height_ + 2 * kTextureFrame, 0,
+              GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
   }
   SDL_GL_UnbindTexture(texture_);
 }

@@ -95,7 +95,7 @@ void Autodetect(Machine& m, SoundConfig& config) {
     config.card = env_char(blaster, 13) == '1' ? kCardSb : kCardSbPro;
     config.rate = 22000;
     dos.write(config.card == kCardSb ? "\xF0 Sound Blaster Detected.\r\n"
-                                           : "\xF0 Sound Blaster PRO/16 Deteted!\r\n");
+                                     : "\xF0 Sound Blaster PRO/16 Deteted!\r\n");
   } else {
     config.card = kCardNone;
     dos.write("\xF0 No Sound Card Found.\r\n");

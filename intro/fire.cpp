@@ -9,8 +9,8 @@ namespace plovika::intro {
 
 namespace {
 constexpr int kComputedCells = kSparkRow * kFireColumns;  // rows 0 to 52: 8,480 cells
-constexpr uint16_t kFirstTileOffset = 47840;               // row 149, column 160
-constexpr uint16_t kSecondTileOffset = 48000;              // row 150, column 0
+constexpr uint16_t kFirstTileOffset = 47840;              // row 149, column 160
+constexpr uint16_t kSecondTileOffset = 48000;             // row 150, column 0
 }  // namespace
 
 void FireSparks(FireGrid& fire, uint8_t heat, Random& random) {
@@ -27,7 +27,8 @@ void FireStep(FireGrid& fire) {
   uint8_t* cur = fire.current.data();
   for (int p = 0; p < kComputedCells; ++p) {
     int sum = prev[p - 1] + prev[p + 1] +
-              2 * (prev[p + kFireColumns - 1] + prev[p + kFireColumns] + prev[p + kFireColumns + 1]);
+              2 * (prev[p + kFireColumns - 1] + prev[p + kFireColumns] +
+                   prev[p + kFireColumns + 1]);
     int v = sum >> 3;
     if (v > 0) --v;  // the cooling never takes a cell below 0
     cur[p] = static_cast<uint8_t>(v);

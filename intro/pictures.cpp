@@ -52,7 +52,8 @@ void write_rows(Machine& m, int row, int column, uint16_t width, uint8_t height,
     size_t start = n * width;
     if (start >= count) break;
     auto offset = static_cast<uint32_t>((row + static_cast<int>(n)) * kScreenWidth + column);
-    frame_write(m, offset, pixels ? pixels + start : nullptr, std::min<size_t>(width, count - start));
+    frame_write(m, offset, pixels ? pixels + start : nullptr,
+                std::min<size_t>(width, count - start));
   }
 }
 

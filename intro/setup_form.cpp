@@ -45,19 +45,22 @@ uint8_t option_for_value(const std::array<uint8_t, N>& values, uint8_t key) {
 uint8_t option_for_key(uint8_t field, uint8_t key) {
   if (key < '0' || key > '9') return 0;
   switch (field) {
-    case kFieldCard: return key <= '3' ? static_cast<uint8_t>(key - '0' + 1) : 0;
-    case kFieldIrq: return option_for_value(kIrqOptions, key);
-    case kFieldDma: return option_for_value(kDmaOptions, key);
-    case kFieldPort: return key >= '1' && key <= '8' ? static_cast<uint8_t>(key - '0') : 0;
-    default: return 0;
+    case kFieldCard:
+      return key <= '3' ? static_cast<uint8_t>(key - '0' + 1) : 0;
+    case kFieldIrq:
+      return option_for_value(kIrqOptions, key);
+    case kFieldDma:
+      return option_for_value(kDmaOptions, key);
+    case kFieldPort:
+      return key >= '1' && key <= '8' ? static_cast<uint8_t>(key - '0') : 0;
+    default:
+      return 0;
   }
 }
 
 }  // namespace
 
-int option_count(uint8_t field) {
-  return is_list_field(field) ? kPickLists[field - 1].count : 0;
-}
+int option_count(uint8_t field) { return is_list_field(field) ? kPickLists[field - 1].count : 0; }
 
 SetupForm::SetupForm(std::span<uint8_t> cells, const SetupEnvironment& env,
                      const SoundConfig& config)
@@ -253,7 +256,8 @@ void SetupForm::show_rate(bool clear) {
 
 void SetupForm::clear_value(uint8_t row, int count) {
   cells_.set_text_attribute(kClearAttribute);
-  cells_.WriteAt(row, kConfigValueCol, std::string(static_cast<size_t>(count), static_cast<char>(kSmallDot)));
+  cells_.WriteAt(row, kConfigValueCol,
+                 std::string(static_cast<size_t>(count), static_cast<char>(kSmallDot)));
 }
 
 void SetupForm::write_value(uint8_t row, int col, const std::string& text, bool dash) {

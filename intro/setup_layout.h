@@ -35,10 +35,10 @@ struct PickList {
 };
 inline constexpr uint8_t kListTopRow = 23;
 inline constexpr std::array<PickList, 4> kPickLists = {{
-    {kListTopRow, 7, 23, 4},   // card
-    {kListTopRow, 36, 3, 4},   // IRQ
-    {kListTopRow, 48, 3, 6},   // DMA channel
-    {kListTopRow, 61, 6, 8},   // I/O port
+    {kListTopRow, 7, 23, 4},  // card
+    {kListTopRow, 36, 3, 4},  // IRQ
+    {kListTopRow, 48, 3, 6},  // DMA channel
+    {kListTopRow, 61, 6, 8},  // I/O port
 }};
 inline constexpr std::array<uint8_t, 4> kIrqOptions = {2, 3, 5, 7};
 inline constexpr std::array<uint8_t, 6> kDmaOptions = {0, 1, 3, 5, 6, 7};

@@ -26,9 +26,11 @@ constexpr int kCancelStatus = 1;
 // pure white.
 void tint_colours(Machine& m) {
   Rgb white = GetColor(m, 63);
-  SetColor(m, 61, tint_component(white.r, 40), tint_component(white.g, 45), tint_component(white.b, 50));
+  SetColor(m, 61, tint_component(white.r, 40), tint_component(white.g, 45),
+           tint_component(white.b, 50));
   Rgb yellow = GetColor(m, 62);
-  SetColor(m, 60, tint_component(yellow.r, 40), tint_component(yellow.g, 40), tint_component(yellow.b, 40));
+  SetColor(m, 60, tint_component(yellow.r, 40), tint_component(yellow.g, 40),
+           tint_component(yellow.b, 40));
   SetColor(m, 63, kComponentMax, kComponentMax, kComponentMax);
 }
 
@@ -40,7 +42,8 @@ void enter_fifty_rows(Machine& m) {
 }
 
 void load_form_characters(Machine& m) {
-  for (const UserChar& c : kFormChars) m.vga().load_user_chars(c.rows.data(), kCharHeight, c.code, 1);
+  for (const UserChar& c : kFormChars)
+    m.vga().load_user_chars(c.rows.data(), kCharHeight, c.code, 1);
 }
 
 }  // namespace

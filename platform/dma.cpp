@@ -53,9 +53,7 @@ void Dma::set_catch_up(int channel, std::function<void()> fn) {
   if (valid_channel(channel)) chan(channel).catch_up = std::move(fn);
 }
 
-bool Dma::masked(int channel) const {
-  return (ctl_[channel >> 2].mask >> (channel & 3)) & 1;
-}
+bool Dma::masked(int channel) const { return (ctl_[channel >> 2].mask >> (channel & 3)) & 1; }
 
 uint32_t Dma::physical_address(int channel) const {
   uint32_t page = page_[kPagePort[channel] - 0x80];

@@ -64,8 +64,8 @@ class Dma {
   struct Controller {
     Channel channel[4];
     uint8_t mask = 0x0F;
-    uint8_t status = 0;   // bits 3-0 terminal count reached, 7-4 requests
-    uint8_t command = 0;  // bit 2 disables the controller
+    uint8_t status = 0;      // bits 3-0 terminal count reached, 7-4 requests
+    uint8_t command = 0;     // bit 2 disables the controller
     bool flip_flop = false;  // the next address or count byte is the high one
   };
 

@@ -155,8 +155,8 @@ Sound sound_of(const Gf1Voice& v, const uint8_t* memory, const PanGain& pan) {
 
 // One update of a voice, added into the stereo frame at `mix`: its sound, then a step of its
 // position and of its ramp, each only while it runs.
-void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan,
-                 bool& wave, bool& ramp) {
+void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan, bool& wave,
+                  bool& ramp) {
   const Sound sound = sound_of(v, memory, pan);
   mix[0] += sound.left;
   mix[1] += sound.right;
@@ -176,14 +176,14 @@ int steady_frames(const Gf1Voice& v, int frames) {
   if (v.control & kGf1Down || v.position >= v.end) return 0;
   const uint32_t step = v.frequency >> 1;
   if (step == 0) return frames;
-  return static_cast<int>(std::min<uint32_t>((v.end - v.position - 1) / step,
-                                             static_cast<uint32_t>(frames)));
+  return static_cast<int>(
+      std::min<uint32_t>((v.end - v.position - 1) / step, static_cast<uint32_t>(frames)));
 }
 
 // Adds `n` samples at the gains of the two sides into the stereo mix; in groups of a fixed size,
 // which the compiler turns into vector instructions.
 void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int n, int32_t left,
-              int32_t right) {
+                int32_t right) {
   constexpr int kGroup = 8;
   auto add = [&](int i) {
     mix[2 * i] += samples[i] * left >> 15;
@@ -199,7 +199,7 @@ void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int 
 // `frames` updates that render_frame would make of a voice whose level stays and whose position
 // stays below its end: the same sums, without the checks.
 void render_steady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
-                  const PanGain& pan) {
+                   const PanGain& pan) {
   const int32_t gain = amplitude_table()[v.level >> 9];
   const uint32_t step = v.frequency >> 1;
   uint32_t position = v.position;
@@ -681,8 +681,7 @@ void Gf1::emit(const int32_t* mix, int frames) {
 void Gf1::flush_audio() {
   if (audio_frames_ == 0) return;
   if (HostSink* host = m_.host()) {
-    host->card_audio(AudioSource::kGf1, audio_, static_cast<size_t>(audio_frames_),
-                    audio_rate_);
+    host->card_audio(AudioSource::kGf1, audio_, static_cast<size_t>(audio_frames_), audio_rate_);
   }
   audio_frames_ = 0;
 }

@@ -84,15 +84,15 @@ class Gf1 {
   static bool runs(const Gf1Voice& v) { return !(v.control & (kGf1Stopped | kGf1Stop)); }
 
  private:
-  static constexpr int kChunkFrames = 128;   // updates between the card's own events
+  static constexpr int kChunkFrames = 128;  // updates between the card's own events
   static constexpr int kAudioFrames = 512;
 
   struct Transfer {
     bool running = false;
     int channel = 0;
-    uint32_t address = 0;      // the next card address
-    bool bank_wrap = false;    // 16-bit channel: the address stays inside its 256 KiB bank
-    uint8_t invert = 0;        // xor for each byte (bit 7 inverts the samples' top bit)
+    uint32_t address = 0;           // the next card address
+    bool bank_wrap = false;         // 16-bit channel: the address stays inside its 256 KiB bank
+    uint8_t invert = 0;             // xor for each byte (bit 7 inverts the samples' top bit)
     bool invert_high_only = false;  // 16-bit data: only every second byte
     RateClock clock;
     uint64_t units_done = 0;
@@ -148,25 +148,25 @@ class Gf1 {
   int active_ = 14;
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;
-  uint8_t data_low_ = 0;         // latched by a byte write to 3x4
-  uint8_t reset_ = 0;            // 4Ch: bit 0 run, 1 DAC enable, 2 IRQ enable
-  uint8_t mix_control_ = 0x09;   // line in off, line out on, latches enabled
-  bool latch_armed_ = false;     // the next 2xB write reaches the latch mix control selects
-  uint8_t register_control_ = 0; // 2xF: not 0 sends 2xB writes to the board's other registers
+  uint8_t data_low_ = 0;          // latched by a byte write to 3x4
+  uint8_t reset_ = 0;             // 4Ch: bit 0 run, 1 DAC enable, 2 IRQ enable
+  uint8_t mix_control_ = 0x09;    // line in off, line out on, latches enabled
+  bool latch_armed_ = false;      // the next 2xB write reaches the latch mix control selects
+  uint8_t register_control_ = 0;  // 2xF: not 0 sends 2xB writes to the board's other registers
   uint8_t dma_latch_ = 0;
   uint8_t irq_latch_ = 0;
-  uint16_t memory_low_ = 0;      // 43h
-  uint8_t memory_high_ = 0;      // 44h
-  uint8_t dma_control_ = 0;      // 41h as written
-  uint16_t dma_address_ = 0;     // 42h
-  uint8_t timer_control_ = 0;    // 45h
-  uint8_t sampling_control_ = 0; // 49h
+  uint16_t memory_low_ = 0;       // 43h
+  uint8_t memory_high_ = 0;       // 44h
+  uint8_t dma_control_ = 0;       // 41h as written
+  uint16_t dma_address_ = 0;      // 42h
+  uint8_t timer_control_ = 0;     // 45h
+  uint8_t sampling_control_ = 0;  // 49h
   bool tc_pending_ = false;
-  uint8_t irq_status_ = 0;       // 2x6
+  uint8_t irq_status_ = 0;  // 2x6
   Transfer xfer_;
 
-  RateClock clock_;              // voice updates
-  uint64_t updates_done_ = 0;    // updates at clock_.at(k) for k < updates_done_ are rendered
+  RateClock clock_;            // voice updates
+  uint64_t updates_done_ = 0;  // updates at clock_.at(k) for k < updates_done_ are rendered
   uint64_t updates_done_total_ = 0;
   // What the voices that stand still add to every update, and whether that has to be summed
   // again.

@@ -10,7 +10,7 @@ namespace plovika {
 namespace gf1_port {
 inline constexpr uint16_t kMixControl = 0x000;  // write only
 inline constexpr uint16_t kIrqStatus = 0x006;
-inline constexpr uint16_t kLatch = 0x00B;       // the DMA or IRQ latch, as mix control chose
+inline constexpr uint16_t kLatch = 0x00B;  // the DMA or IRQ latch, as mix control chose
 inline constexpr uint16_t kRegisterControl = 0x00F;
 inline constexpr uint16_t kVoiceSelect = 0x102;
 inline constexpr uint16_t kRegisterSelect = 0x103;
@@ -62,10 +62,13 @@ inline constexpr uint8_t kIrqSource = 0x8F;
 constexpr bool gf1_word_register(uint8_t reg) {
   switch (reg & static_cast<uint8_t>(~gf1_reg::kReadBit)) {
     case gf1_reg::kFrequency:
-    case gf1_reg::kLoopStartHigh: case gf1_reg::kLoopStartLow:
-    case gf1_reg::kEndHigh: case gf1_reg::kEndLow:
+    case gf1_reg::kLoopStartHigh:
+    case gf1_reg::kLoopStartLow:
+    case gf1_reg::kEndHigh:
+    case gf1_reg::kEndLow:
     case gf1_reg::kVolume:
-    case gf1_reg::kCurrentHigh: case gf1_reg::kCurrentLow:
+    case gf1_reg::kCurrentHigh:
+    case gf1_reg::kCurrentLow:
     case gf1_reg::kDmaAddress:
     case gf1_reg::kMemoryLow:
       return true;

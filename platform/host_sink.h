@@ -44,8 +44,7 @@ class HostSink {
   }
   // The same, from one card of the machine. A host that mixes the cards takes it here; a sink
   // that serves one card at a time has nothing to tell apart and gets it through audio().
-  virtual void card_audio(AudioSource source, const int16_t* frames, size_t count,
-                          uint32_t rate) {
+  virtual void card_audio(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) {
     (void)source;
     audio(frames, count, rate);
   }

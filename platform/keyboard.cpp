@@ -78,10 +78,10 @@ uint16_t main_key(uint8_t scan, uint8_t flags) {
 
 // F1-F10 (3Bh-44h) and F11, F12 (57h, 58h): each modifier moves the scan code to its own row.
 uint16_t function_key(uint8_t scan, uint8_t flags) {
-  unsigned row = (flags & kAlt)                           ? 3
-                 : (flags & kCtrl)                        ? 2
+  unsigned row = (flags & kAlt)                         ? 3
+                 : (flags & kCtrl)                      ? 2
                  : (flags & (kLeftShift | kRightShift)) ? 1
-                                                          : 0;
+                                                        : 0;
   if (scan >= 0x57) return key(0x85 + (scan - 0x57) + 2 * row, 0);
   static constexpr unsigned kRowStart[] = {0x3B, 0x54, 0x5E, 0x68};
   return key(kRowStart[row] + (scan - 0x3B), 0);
@@ -109,7 +109,7 @@ bool is_grey_key(uint8_t scan) {
 
 uint16_t bios_key(uint8_t scan, bool extended, uint8_t flags) {
   if (extended) {
-    if (scan == 0x1C) return main_key(scan, flags);  // keypad Enter
+    if (scan == 0x1C) return main_key(scan, flags);                  // keypad Enter
     if (scan == 0x35) return (flags & (kAlt | kCtrl)) ? 0 : 0x352F;  // keypad /
     if (is_grey_key(scan)) return keypad_key(scan, true, flags);
     return 0;  // Print Screen, Ctrl+Break and the rest are not modelled
@@ -169,7 +169,8 @@ bool Keyboard::track_modifier(uint8_t scan, bool extended, bool release) {
     flags = static_cast<uint8_t>((flags & ~summary) | (down ? summary : 0));
   };
   switch (scan) {
-    case 0x2A: case 0x36:
+    case 0x2A:
+    case 0x36:
       // E0h 2Ah/36h are the shifts the keyboard fakes around grey keys: nobody pressed them.
       if (!extended) set(flags, scan == 0x2A ? kLeftShift : kRightShift);
       break;
@@ -181,7 +182,9 @@ bool Keyboard::track_modifier(uint8_t scan, bool extended, bool release) {
       set(extended ? flags3 : flags2, extended ? 0x08 : 0x02);
       either(kAlt, 0x02, 0x08);
       break;
-    case 0x3A: case 0x45: case 0x46: {
+    case 0x3A:
+    case 0x45:
+    case 0x46: {
       if (extended) return scan != 0x46;  // E0h 46h is Ctrl+Break: not modelled
       uint8_t bit = scan == 0x3A ? kCapsLock : scan == 0x45 ? kNumLock : 0x10;
       // A lock toggles once per press, not on every typematic repeat.

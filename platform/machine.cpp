@@ -56,9 +56,9 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) 
   keyboard_ = std::make_unique<Keyboard>(*this);
   dos_ = std::make_unique<Dos>(*this);
   if (is_sound_blaster(config_.sound_blaster)) {
-    sound_blaster_ = std::make_unique<SoundBlaster>(
-        *this, config_.sound_blaster == kCardSbPro, config_.sb_port,
-        config_.sb_irq, config_.sb_dma);
+    sound_blaster_ = std::make_unique<SoundBlaster>(*this, config_.sound_blaster == kCardSbPro,
+                                                    config_.sb_port, config_.sb_irq,
+                                                    config_.sb_dma);
   }
   if (config_.gus) {
     gf1_ = std::make_unique<Gf1>(*this, config_.gus_port, config_.gus_dma, config_.gus_irq);

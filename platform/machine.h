@@ -52,10 +52,10 @@ struct MachineStopped {
 };
 
 struct MachineConfig {
-  bool cpu_8086 = false;           // the processor check sees an 8086-class processor
-  std::vector<std::string> environment;  // "NAME=value", in block order
-  std::string command_line;        // what follows the program's name, as typed
-  std::string directory = ".";     // the current directory of the file services
+  bool cpu_8086 = false;                   // the processor check sees an 8086-class processor
+  std::vector<std::string> environment;    // "NAME=value", in block order
+  std::string command_line;                // what follows the program's name, as typed
+  std::string directory = ".";             // the current directory of the file services
   Time time_of_day = 12 * 3600 * kSecond;  // the clock's reading at power-on
   // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none. A
   // machine may have it and the GF1 both, each with its own port, interrupt and DMA channel.

@@ -63,12 +63,12 @@ class Pit {
   RateClock input_{kInputHz, 1};
   mutable RateCursor input_now_{input_};  // the program reads the counter again and again
   uint8_t mode_ = 3;
-  uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
-  uint32_t reload_ = 65536;   // a written 0 counts 65,536
-  int64_t load_pulse_ = 0;    // the input pulse that loads the count
-  bool counting_ = true;      // false from a control word until its count is written
-  uint16_t held_ = 0;         // what the counter shows while not counting
-  bool pending_ = false;      // a new reload waits for the end of the running period
+  uint8_t access_ = 3;       // 1 low byte, 2 high byte, 3 low then high
+  uint32_t reload_ = 65536;  // a written 0 counts 65,536
+  int64_t load_pulse_ = 0;   // the input pulse that loads the count
+  bool counting_ = true;     // false from a control word until its count is written
+  uint16_t held_ = 0;        // what the counter shows while not counting
+  bool pending_ = false;     // a new reload waits for the end of the running period
   int64_t pending_pulse_ = 0;
   uint32_t pending_reload_ = 0;
   // The count as reload - (decrements & mask) << shift, where the mode and reload allow it.
@@ -80,8 +80,8 @@ class Pit {
   CountShape shape_;
   bool latched_ = false;
   uint16_t latch_ = 0;
-  bool read_high_ = false;    // the read flip-flop: the next read gives the high byte
-  bool write_high_ = false;   // the write flip-flop: the next write is the high byte
+  bool read_high_ = false;   // the read flip-flop: the next read gives the high byte
+  bool write_high_ = false;  // the write flip-flop: the next write is the high byte
   uint8_t write_low_ = 0;
 };
 

@@ -10,8 +10,8 @@ void PortBus::map(std::string_view name, uint16_t first, uint16_t last, PortHand
     if (!slot_[p]) continue;
     char port[8];
     std::snprintf(port, sizeof port, "%Xh", static_cast<unsigned>(p));
-    throw std::invalid_argument("port bus: \"" + std::string(name) + "\" cannot have port " +
-                                port + ": \"" + std::string(owner(static_cast<uint16_t>(p))) +
+    throw std::invalid_argument("port bus: \"" + std::string(name) + "\" cannot have port " + port +
+                                ": \"" + std::string(owner(static_cast<uint16_t>(p))) +
                                 "\" has it");
   }
   claim(name, first, last, std::move(h));

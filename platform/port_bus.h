@@ -31,7 +31,7 @@ struct PortHandler {
 struct PortAccess {
   uint16_t port;
   uint16_t value;
-  bool word;   // a 16-bit access taken whole by its device; otherwise one byte
+  bool word;  // a 16-bit access taken whole by its device; otherwise one byte
   bool write;
 };
 

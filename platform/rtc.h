@@ -52,7 +52,7 @@ class Rtc {
   Machine& m_;
   Event event_;
   RateClock periodic_;  // the periodic rate's edges, kept with register A's rate bits
-  RateClock updates_;  // one update cycle per second, at the time of day's second boundaries
+  RateClock updates_;   // one update cycle per second, at the time of day's second boundaries
   uint8_t index_ = 0;
   bool nmi_masked_ = false;
   bool irq_line_ = false;  // IRQ 8 raised and register C not read since

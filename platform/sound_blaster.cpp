@@ -62,9 +62,7 @@ SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uin
   arm_event();
 }
 
-SoundBlaster::~SoundBlaster() {
-  m_.dma().set_catch_up(dma_, {});
-}
+SoundBlaster::~SoundBlaster() { m_.dma().set_catch_up(dma_, {}); }
 
 uint32_t SoundBlaster::output_rate() const {
   uint32_t bytes = 1000000u / (256u - dsp_.time_constant);
@@ -253,8 +251,8 @@ void SoundBlaster::write_mixer(uint8_t value) {
       break;
     case sb_mixer_reg::kMonoMaster:  // the older, mono master volume drives both sides of 22h
       mixer_.reg[sb_mixer_reg::kMonoMaster] = value | 0xF1;
-      mixer_.reg[sb_mixer_reg::kMaster] =
-          static_cast<uint8_t>((value & 0x0E) << 4 | (value & 0x0E) | 0x11);
+      mixer_.reg[sb_mixer_reg::kMaster] = static_cast<uint8_t>((value & 0x0E) << 4 |
+                                                               (value & 0x0E) | 0x11);
       break;
     case sb_mixer_reg::kVoice:
     case sb_mixer_reg::kMaster:
@@ -387,7 +385,7 @@ void SoundBlaster::flush_audio() {
   if (audio_frames_ == 0) return;
   if (HostSink* host = m_.host()) {
     host->card_audio(AudioSource::kSoundBlaster, audio_, static_cast<size_t>(audio_frames_),
-                    audio_rate_);
+                     audio_rate_);
   }
   audio_frames_ = 0;
 }

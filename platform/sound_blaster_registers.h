@@ -48,7 +48,7 @@ inline constexpr uint8_t kReset = 0x00;
 inline constexpr uint8_t kMonoMaster = 0x02;  // the older master volume, both sides at once
 inline constexpr uint8_t kVoice = 0x04;       // volume pair: bits 7-5 left, 3-1 right
 inline constexpr uint8_t kOutput = 0x0E;
-inline constexpr uint8_t kMaster = 0x22;      // volume pair
+inline constexpr uint8_t kMaster = 0x22;  // volume pair
 }  // namespace sb_mixer_reg
 
 // The output register's stereo bit.

@@ -58,8 +58,8 @@ class RateClock {
     if (fast_ && !__builtin_mul_overflow(k / n_, d_, &whole)) {
       return origin_ + static_cast<Time>(whole + k % n_ * d_ / n_);
     }
-    return origin_ + static_cast<Time>(quotient(static_cast<Wide>(k) * den_ *
-                                                    static_cast<Wide>(kSecond), num_));
+    return origin_ + static_cast<Time>(
+                         quotient(static_cast<Wide>(k) * den_ * static_cast<Wide>(kSecond), num_));
   }
   // The number of events that happened at or before `t` (events at k with at(k) <= t).
   constexpr uint64_t count_through(Time t) const {
@@ -163,7 +163,7 @@ class RateCursor {
   }
 
   RateClock clock_;
-  uint64_t q_, r_;     // the period: q_ + r_ / N picoseconds
+  uint64_t q_, r_;      // the period: q_ + r_ / N picoseconds
   uint64_t count_ = 0;  // events at or before the moments between prev_ and next_
   Time prev_ = 0;       // the moment of event count_ - 1
   Time next_ = 0;       // the moment of event count_

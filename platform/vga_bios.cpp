@@ -24,7 +24,7 @@ constexpr uint32_t kBdaActivePage = kBda + 0x62;
 constexpr uint32_t kBdaCrtcPort = kBda + 0x63;     // word
 constexpr uint32_t kBdaModeControl = kBda + 0x65;  // bit 5: blinking
 constexpr uint32_t kBdaRowsMinus1 = kBda + 0x84;
-constexpr uint32_t kBdaCharHeight = kBda + 0x85;   // word
+constexpr uint32_t kBdaCharHeight = kBda + 0x85;  // word
 
 constexpr int kPages = 8;
 
@@ -190,8 +190,7 @@ void Vga::set_blinking(bool on) {
   attribute_[0x10] = static_cast<uint8_t>(on ? attribute_[0x10] | kBlinkBit
                                              : attribute_[0x10] & ~kBlinkBit);
   uint8_t control = m_.memory().read8(kBdaModeControl);
-  m_.memory().write8(kBdaModeControl,
-                     static_cast<uint8_t>(on ? control | 0x20 : control & ~0x20));
+  m_.memory().write8(kBdaModeControl, static_cast<uint8_t>(on ? control | 0x20 : control & ~0x20));
 }
 
 bool Vga::blinking() const { return attribute_[0x10] & kBlinkBit; }

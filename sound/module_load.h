@@ -33,9 +33,9 @@ bool skip_title(ModuleReader& in);
 
 // A sample header as both players keep it.
 struct SampleHeader {
-  uint16_t length = 0;  // bytes; 0 = empty
-  uint8_t finetune = 0;  // 0..15
-  uint8_t volume = 0;    // 0..64
+  uint16_t length = 0;       // bytes; 0 = empty
+  uint8_t finetune = 0;      // 0..15
+  uint8_t volume = 0;        // 0..64
   uint32_t loop_start = 0;   // bytes, twice the file's word count
   uint32_t loop_length = 0;  // bytes, twice the file's word count
   uint16_t skip_words = 0;   // words of file data behind the kept length that belong to it

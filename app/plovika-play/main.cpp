@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "host/run.h"
-#include "host/settings.h"
-#include "host/standard_streams.h"
-#include "host/stop_signals.h"
-#include "host/window_host.h"
 #include "app/plovika-play/module_check.h"
 #include "app/plovika-play/options.h"
 #include "app/plovika-play/play.h"
 #include "app/plovika-play/render.h"
 #include "app/plovika-play/stereo_width.h"
 #include "app/plovika-play/terminal_keys.h"
+#include "host/run.h"
+#include "host/settings.h"
+#include "host/standard_streams.h"
+#include "host/stop_signals.h"
+#include "host/window_host.h"
 
 namespace plovika::play {
 namespace {
@@ -61,7 +61,8 @@ int ended(const Options& o, PlayEnd end) {
 
 // Whether `a` and `b` name one file (the same device and inode).
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -108,7 +109,8 @@ int render_to_stdout(const Options& o, const ModuleFile& mod) {
   int status = render(o, mod, path);
   if (status == 0 || status > kExitUsage) {
     if (!copy_to_stdout(path)) {
-      status = fail("cannot write the WAV to standard output: " + std::string(std::strerror(errno)));
+      status = fail("cannot write the WAV to standard output: " +
+                    std::string(std::strerror(errno)));
     }
   }
   std::error_code ignored;
@@ -131,16 +133,16 @@ int play_live(const Options& o, const ModuleFile& mod, const host::HostSettings&
   const PlayTerminal terminal = terminal_for(o, mod, &keys);
   int status = host::run_with(player_config(o, mod), host::HostKind::kWindow, settings,
                               [&](Machine& m) {
-    std::unique_ptr<StereoWidth> width;
-    HostSink* host = m.host();
-    m.attach_host(sound_path(o, host, width));
-    try {
-      end = play_song(m, o, mod, nullptr, terminal).end;
-    } catch (const std::runtime_error& e) {
-      failure = e.what();
-    }
-    m.attach_host(host);
-  });
+                                std::unique_ptr<StereoWidth> width;
+                                HostSink* host = m.host();
+                                m.attach_host(sound_path(o, host, width));
+                                try {
+                                  end = play_song(m, o, mod, nullptr, terminal).end;
+                                } catch (const std::runtime_error& e) {
+                                  failure = e.what();
+                                }
+                                m.attach_host(host);
+                              });
   if (!failure.empty()) return fail(o.file, failure);
   return status == 0 ? ended(o, end) : status;
 }
@@ -156,8 +158,9 @@ std::optional<host::HostSettings> live_settings(const Options& o, int& status) {
     return std::nullopt;
   }
   if (settings->kind == host::HostKind::kHeadless) {
-    status = usage_error("PLOVIKA_HOST=headless has no sound to play to; --wav FILE renders "
-                         "to a file");
+    status = usage_error(
+        "PLOVIKA_HOST=headless has no sound to play to; --wav FILE renders "
+        "to a file");
     return std::nullopt;
   }
   settings->host.audio_only = true;
@@ -176,8 +179,10 @@ std::optional<host::HostSettings> live_settings(const Options& o, int& status) {
 // The card's rate, when it is not the one asked for.
 void say_card_rate(const Options& o) {
   if (o.rate == o.asked_rate || !(o.rate_given || isatty(STDERR_FILENO))) return;
-  std::fprintf(stderr, "plovika-play: the Sound Blaster plays --rate %u as %u Hz, one of "
-               "its rates (1,000,000 / (256 - time constant))\n", o.asked_rate, o.rate);
+  std::fprintf(stderr,
+               "plovika-play: the Sound Blaster plays --rate %u as %u Hz, one of "
+               "its rates (1,000,000 / (256 - time constant))\n",
+               o.asked_rate, o.rate);
 }
 
 // One file of the playlist: checked, then played or rendered.

@@ -13,18 +13,18 @@ namespace plovika::play {
 struct Options {
   std::vector<std::string> files;  // played in order
   std::string file;                // the one playing now
-  SoundCard card = kCardGus;  // kCardGus, kCardSbPro, kCardSb or kCardNone
-  uint16_t asked_rate = 22000;  // --rate, or its default
+  SoundCard card = kCardGus;       // kCardGus, kCardSbPro, kCardSb or kCardNone
+  uint16_t asked_rate = 22000;     // --rate, or its default
   // The rate the sound system is given: on the Sound Blaster the rate the card plays for
   // asked_rate (within the mixer's reach), which it plays exactly; elsewhere asked_rate.
   uint16_t rate = 22000;
   uint8_t volume = 255;
   bool rate_given = false;  // --rate was on the command line
-  std::string wav;        // empty: play in real time; "-": standard output
+  std::string wav;          // empty: play in real time; "-": standard output
   std::optional<double> seconds;
-  std::optional<int> start;    // the order position to start at, counted from 1 as shown
-  std::optional<int> stereo;   // Sound Blaster Pro: percent of the card's stereo separation
-  bool loop = false;           // play on past the end of the first pass
+  std::optional<int> start;   // the order position to start at, counted from 1 as shown
+  std::optional<int> stereo;  // Sound Blaster Pro: percent of the card's stereo separation
+  bool loop = false;          // play on past the end of the first pass
   bool trace = false;
   bool help = false;
   bool version = false;

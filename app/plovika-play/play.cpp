@@ -9,12 +9,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/plovika-play/status_line.h"
 #include "host/standard_streams.h"
 #include "host/stop_signals.h"
 #include "sound/song_watch.h"
 #include "sound/system/music.h"
 #include "sound/trace.h"
-#include "app/plovika-play/status_line.h"
 
 namespace plovika::play {
 
@@ -36,8 +36,12 @@ bool interrupted() { return host::stop_signal() != 0; }
 class Watcher {
  public:
   Watcher(const Options& o, const ModuleFile& mod, SongWatch& song, const PlayTerminal& t)
-      : song_(song), status_(mod.title.empty() ? mod.name : mod.title), quiet_(t.quiet),
-        loop_(o.loop), first_order_(o.start.value_or(1) - 1), seeking_(o.start.has_value()),
+      : song_(song),
+        status_(mod.title.empty() ? mod.name : mod.title),
+        quiet_(t.quiet),
+        loop_(o.loop),
+        first_order_(o.start.value_or(1) - 1),
+        seeking_(o.start.has_value()),
         on_place_(t.on_place) {
     if (o.trace && !quiet_) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
@@ -108,8 +112,8 @@ class Watcher {
   FirstPass pass_;
   bool quiet_;
   bool loop_;
-  int first_order_;       // the position the pass began at
-  bool seeking_;          // a jump to first_order_ is asked for and not yet taken
+  int first_order_;  // the position the pass began at
+  bool seeking_;     // a jump to first_order_ is asked for and not yet taken
   std::function<void(const SongPlace&)> on_place_;
   bool looping_ = false;  // the first pass is over and --loop plays on
   bool ended_ = false;

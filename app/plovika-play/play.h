@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "platform/machine.h"
 #include "app/plovika-play/module_check.h"
 #include "app/plovika-play/options.h"
 #include "app/plovika-play/terminal_keys.h"
 #include "app/plovika-play/wav_sink.h"
+#include "platform/machine.h"
 
 namespace plovika::play {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/host_sink.h"
 #include "app/plovika-play/module_check.h"
 #include "app/plovika-play/options.h"
 #include "app/plovika-play/play.h"
 #include "app/plovika-play/stereo_width.h"
+#include "platform/host_sink.h"
 
 namespace plovika::play {
 

@@ -31,9 +31,9 @@ void StatusLine::show(int order, int song_length, int row, double seconds, bool 
   drawn_ = true;
   const std::string total = total_ > 0 ? " / " + clock_text(total_) : "";
   const std::string rate = rate_ > 0 ? "  " + std::to_string(rate_) + " Hz" : "";
-  std::fprintf(stderr, "\r\x1b[K%s  position %d/%d row %02d  %s%s%s%s", title_.c_str(),
-               order + 1, song_length, row, clock_text(seconds).c_str(), total.c_str(),
-               rate.c_str(), paused_ ? "  (paused: space plays on)" : "");
+  std::fprintf(stderr, "\r\x1b[K%s  position %d/%d row %02d  %s%s%s%s", title_.c_str(), order + 1,
+               song_length, row, clock_text(seconds).c_str(), total.c_str(), rate.c_str(),
+               paused_ ? "  (paused: space plays on)" : "");
   std::fflush(stderr);
 }
 

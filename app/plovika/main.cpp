@@ -7,5 +7,6 @@ int main(int argc, char** argv) {
   plovika::host::fill_closed_standard_descriptors();
   plovika::host::RunOptions options;
   options.print_text_screen_at_exit = true;
-  return plovika::host::run(argc, argv, [](plovika::Machine& m) { plovika::intro::run_intro(m); }, options);
+  return plovika::host::run(
+      argc, argv, [](plovika::Machine& m) { plovika::intro::run_intro(m); }, options);
 }

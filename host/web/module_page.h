@@ -9,8 +9,8 @@
 namespace plovika::host::web {
 
 struct ModuleRequest {
-  std::string path;  // the module file, in the program's file system
-  std::string card;  // as the player's --card names it
+  std::string path;   // the module file, in the program's file system
+  std::string card;   // as the player's --card names it
   bool save = false;  // render it to a WAV file rather than play it
   // Play it and stop with an internal error inside the machine: how the page's test sees that
   // such an error ends only its song.

@@ -53,8 +53,7 @@ void WebHost::frame(const Frame& f) {
   if (f.picture) plovika_web_draw(f.picture->rgb.data(), f.picture->width, f.picture->height);
 }
 
-void WebHost::card_audio(AudioSource source, const int16_t* frames, size_t count,
-                         uint32_t rate) {
+void WebHost::card_audio(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) {
   if (!mixer_ || count == 0 || rate == 0) return;
   converted_.clear();
   mixer_->add(source, frames, count, rate, converted_);

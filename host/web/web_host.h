@@ -26,8 +26,7 @@ class WebHost : public Host {
   bool wants_picture(uint64_t retrace) override;
   void frame(const Frame& f) override;
   // Each card's sound goes to the page's rate on its own, and the cards are mixed there.
-  void card_audio(AudioSource source, const int16_t* frames, size_t count,
-                  uint32_t rate) override;
+  void card_audio(AudioSource source, const int16_t* frames, size_t count, uint32_t rate) override;
   // Yields to the browser until real time has caught up with `now`, and reads its keys. Stops
   // the machine (MachineStopped, as a closed window does) when the page asks.
   void pace(Time now) override;
@@ -42,7 +41,7 @@ class WebHost : public Host {
 
   Machine& m_;
   KeyBoard keys_;
-  bool audio_only_;  // sound and real time only: the page shows no picture
+  bool audio_only_;                   // sound and real time only: the page shows no picture
   std::unique_ptr<LineMixer> mixer_;  // none when the page has no audio context
   std::vector<int16_t> converted_;
   Picture picture_;

@@ -32,7 +32,7 @@ constexpr uint32_t kPollStride = 256;
 // What the processor spends on the passes between two reads: a few cycles a pass, so that the
 // whole wait lasts about a second, as on the machines the player was written for.
 constexpr Time kPollStrideTime = 30 * kMicrosecond;
-constexpr uint32_t kBank = 1u << 18;    // 256 KB of card memory, which one DMA block never crosses
+constexpr uint32_t kBank = 1u << 18;     // 256 KB of card memory, which one DMA block never crosses
 constexpr uint32_t kBankBits = 0xC0000;  // address bits 18 and 19
 
 }  // namespace
@@ -219,8 +219,7 @@ void GusCard::program_controller(const GusDmaChannel& c, uint32_t source, uint32
   const bool wide = c.number >= 4;
   const auto address = static_cast<uint16_t>(wide ? source >> 1 : source);
   const auto count = static_cast<uint16_t>(wide ? bytes / 2 - 1 : bytes - 1);
-  program_dma(m_, c.number, kDmaReadFromMemory, static_cast<uint8_t>(source >> 16), address,
-              count);
+  program_dma(m_, c.number, kDmaReadFromMemory, static_cast<uint8_t>(source >> 16), address, count);
 }
 
 void GusCard::GusDmaBlock(uint32_t source, uint32_t bytes, uint32_t address) {

@@ -71,9 +71,9 @@ class GusCard {
   void set_end_address(uint32_t address);
   void set_loop_start(uint32_t address);
   void set_voice_control(uint8_t value);
-  void wait();                                 // 6 reads of the mix control port
+  void wait();  // 6 reads of the mix control port
   void ramp_volume(uint16_t from, uint16_t to);
-  void set_volume(uint16_t value);             // at once: ramp stopped, then the value
+  void set_volume(uint16_t value);  // at once: ramp stopped, then the value
   // The current address's low 16 bits, as read back through the read registers.
   uint16_t current_address_low16();
   // The chip's updates per second with the voices the reset makes active: the rate at which a

@@ -121,8 +121,7 @@ void set_speed_row(GusSequencer& s, GusChannel& c) {
     s.state.tick_countdown = xx;
     return;
   }
-  uint32_t ticks_per_second =
-      uint32_t{kTempoToTicksNumerator} * xx / kTempoToTicksDenominator;
+  uint32_t ticks_per_second = uint32_t{kTempoToTicksNumerator} * xx / kTempoToTicksDenominator;
   s.tick_step = ticks_per_second << kGusTickStepShift;
 }
 
@@ -156,17 +155,17 @@ void pattern_delay_row(GusSequencer& s, GusChannel& c) {
 }
 
 constexpr Action kExtendedRow[16] = {
-    nothing,          fine_slide_up_row,  fine_slide_down_row,  nothing,
-    nothing,          nothing,            pattern_loop_row,     nothing,
-    set_pan_row,      nothing,            fine_volume_up_row,   fine_volume_down_row,
-    nothing,          nothing,            pattern_delay_row,    nothing,
+    nothing,     fine_slide_up_row, fine_slide_down_row, nothing,
+    nothing,     nothing,           pattern_loop_row,    nothing,
+    set_pan_row, nothing,           fine_volume_up_row,  fine_volume_down_row,
+    nothing,     nothing,           pattern_delay_row,   nothing,
 };
 void extended_row(GusSequencer& s, GusChannel& c) { kExtendedRow[param_x(c)](s, c); }
 
 constexpr Action kRowActions[16] = {
-    arpeggio_row,  nothing,         nothing,     tone_portamento_row,
-    vibrato_row,   nothing,         nothing,     nothing,
-    nothing,      sample_offset_row, nothing,     position_jump_row,
+    arpeggio_row,   nothing,           nothing,      tone_portamento_row,
+    vibrato_row,    nothing,           nothing,      nothing,
+    nothing,        sample_offset_row, nothing,      position_jump_row,
     set_volume_row, pattern_break_row, extended_row, set_speed_row,
 };
 
@@ -215,7 +214,7 @@ void note_delay_tick(GusSequencer& s, GusChannel& c) {
 }
 
 constexpr Action kExtendedTick[16] = {
-    nothing, nothing,       nothing, nothing, nothing,     nothing,       nothing, nothing,
+    nothing, nothing,        nothing, nothing, nothing,       nothing,         nothing, nothing,
     nothing, retrigger_tick, nothing, nothing, note_cut_tick, note_delay_tick, nothing, nothing,
 };
 void extended_tick(GusSequencer& s, GusChannel& c) { kExtendedTick[param_x(c)](s, c); }

@@ -23,8 +23,12 @@ constexpr uint32_t kSampleAlign = 32;
 class GusLoader {
  public:
   GusLoader(GusCard& card, GusSong& song, uint16_t handle)
-      : card_(card), song_(song), memory_(card.machine().memory()), dos_(card.machine().dos()),
-        handle_(handle), in_(dos_, handle) {}
+      : card_(card),
+        song_(song),
+        memory_(card.machine().memory()),
+        dos_(card.machine().dos()),
+        handle_(handle),
+        in_(dos_, handle) {}
   bool run();
 
  private:
@@ -51,7 +55,9 @@ bool GusLoader::read_headers() {
     SampleHeader h;
     if (!read_sample_header(in_, &h)) return false;
     // The loop stays as the file gives it, in 16 bits; the playback decides what it plays.
-    song_.samples[i] = {.length = h.length, .volume = h.volume, .finetune = h.finetune,
+    song_.samples[i] = {.length = h.length,
+                        .volume = h.volume,
+                        .finetune = h.finetune,
                         .loop_start = static_cast<uint16_t>(h.loop_start),
                         .loop_length = static_cast<uint16_t>(h.loop_length)};
     skip_words_[i] = h.skip_words;
@@ -157,9 +163,8 @@ bool GusLoad(GusCard& card, GusSong& song, std::string_view file, int32_t offset
   // A song loaded before gives its blocks back, or they would stay reserved for good.
   gus_release_blocks(dos, song);
   song = GusSong{};
-  bool ok = with_module_file(dos, file, offset, [&](uint16_t handle) {
-    return GusLoader(card, song, handle).run();
-  });
+  bool ok = with_module_file(dos, file, offset,
+                             [&](uint16_t handle) { return GusLoader(card, song, handle).run(); });
   song.restart_position = 0;
   return ok;
 }

@@ -11,9 +11,12 @@ namespace {
 // Voices that restart or change sample at the update phase: their old sound fades out first.
 bool about_to_restart(const GusChannel& c) {
   switch (c.trigger) {
-    case kGusTriggerNote: return true;
-    case kGusTriggerSample: return c.sample != c.previous_sample;
-    default: return c.sample_offset != 0;
+    case kGusTriggerNote:
+      return true;
+    case kGusTriggerSample:
+      return c.sample != c.previous_sample;
+    default:
+      return c.sample_offset != 0;
   }
 }
 

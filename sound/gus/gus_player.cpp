@@ -18,8 +18,8 @@ uint8_t start_pan(int voice) { return kGusPanTable[static_cast<size_t>(voice)]; 
 
 }  // namespace
 
-const std::array<uint8_t, kGusActiveVoices> kGusPanTable = {3, 12, 12, 3, 3, 12, 12,
-                                                             3, 3, 12, 5,  10, 7, 8};
+const std::array<uint8_t, kGusActiveVoices> kGusPanTable = {3, 12, 12, 3, 3,  12, 12,
+                                                            3, 3,  12, 5, 10, 7,  8};
 
 const std::array<uint16_t, 65> GusVolumeTable = {
     0x5000, 0x8FF0, 0x9FF0, 0xA800, 0xAFF0, 0xB400, 0xB800, 0xBC00,  //

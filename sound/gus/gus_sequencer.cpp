@@ -27,8 +27,8 @@ struct Cell {
 
 Cell read_cell(const GusSequencer& s, uint16_t track_pointer) {
   uint32_t at = linear(s.song.track_segment, track_pointer);
-  return {{s.memory.read8(at), s.memory.read8(at + 1), s.memory.read8(at + 2),
-           s.memory.read8(at + 3)}};
+  return {
+      {s.memory.read8(at), s.memory.read8(at + 1), s.memory.read8(at + 2), s.memory.read8(at + 3)}};
 }
 
 // Every channel's track pointer at the row, in the position played.
@@ -36,16 +36,16 @@ void point_at_row(GusSequencer& s) {
   const GusSongState& st = s.state;
   for (int k = 0; k < s.song.channel_count; ++k) {
     uint16_t track = s.song.order[k][st.order % kGusOrderPositions];
-    s.channel[k].track_pointer =
-        static_cast<uint16_t>(kGusTrackBytes * track + kCellBytes * st.row);
+    s.channel[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * track +
+                                                       kCellBytes * st.row);
   }
 }
 
 void change_position(GusSequencer& s) {
   GusSongState& st = s.state;
-  int p = st.starting ? st.next_order % kGusOrderPositions
-                      : next_order_position(st.next_order, s.song.song_length,
-                                            s.song.restart_position);
+  int p = st.starting
+              ? st.next_order % kGusOrderPositions
+              : next_order_position(st.next_order, s.song.song_length, s.song.restart_position);
   st.starting = false;
   if (p < 0) {
     st.song_end = true;

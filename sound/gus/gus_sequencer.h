@@ -24,10 +24,10 @@ inline constexpr uint32_t kGusStartTickStep = 50u << kGusTickStepShift;
 // Where the last tick was in the song, for whoever watches it play; the sequencer itself never
 // reads it back.
 struct GusTickReport {
-  uint16_t order = 0;  // the position of the row last read
-  uint16_t row = 0;    // the row last read
-  bool row_read = false;  // the last tick was a row step
-  bool loop_jump = false;  // the last tick ended its row with a pattern loop's jump
+  uint16_t order = 0;       // the position of the row last read
+  uint16_t row = 0;         // the row last read
+  bool row_read = false;    // the last tick was a row step
+  bool loop_jump = false;   // the last tick ended its row with a pattern loop's jump
   uint8_t loop_target = 0;  // the row that jump went back to
   bool jump_taken = false;  // the last tick began with a pending jump
 };

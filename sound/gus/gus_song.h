@@ -50,13 +50,13 @@ struct GusSongState {
   uint16_t tick_countdown = 1;
   uint16_t row = 64;
   uint16_t next_order = 0;
-  uint16_t break_row = 0;        // or, for a pattern loop's jump, the row it goes back to
+  uint16_t break_row = 0;  // or, for a pattern loop's jump, the row it goes back to
   bool song_end = false;
-  uint16_t order = 0;            // the position being played
-  uint8_t delay_count = 0;       // repetitions of the current row still to come
-  uint8_t delay_request = 0;     // a pattern delay's, taken over at the end of its row
-  bool loop_jump = false;        // a pattern loop goes back at the end of the row
-  bool position_break = false;   // a jump or break in this row: the position changes next
+  uint16_t order = 0;           // the position being played
+  uint8_t delay_count = 0;      // repetitions of the current row still to come
+  uint8_t delay_request = 0;    // a pattern delay's, taken over at the end of its row
+  bool loop_jump = false;       // a pattern loop goes back at the end of the row
+  bool position_break = false;  // a jump or break in this row: the position changes next
   // The next order position is where play starts (the song's start, a seek), not one it moves
   // on to: it plays as it is (see next_order_position).
   bool starting = true;
@@ -65,33 +65,33 @@ struct GusSongState {
 // One channel, as the sequencer leaves it for the card after every tick.
 struct GusChannel {
   uint32_t card_address = 0;
-  uint16_t frequency = 0;        // the voice's frequency register value
-  uint16_t volume = 0;           // 0..64
+  uint16_t frequency = 0;  // the voice's frequency register value
+  uint16_t volume = 0;     // 0..64
   uint16_t tick_start_volume = 0;
-  uint16_t finetune_row = 0;     // 48 * finetune: the first entry of its row of periods
+  uint16_t finetune_row = 0;  // 48 * finetune: the first entry of its row of periods
   uint16_t loop_start = 0;
   uint16_t loop_length = 0;
-  uint16_t end = 0;              // where the voice stops or loops back, from the sample's start
-  uint16_t period = 0;           // without vibrato or arpeggio; 0 = none
+  uint16_t end = 0;     // where the voice stops or loops back, from the sample's start
+  uint16_t period = 0;  // without vibrato or arpeggio; 0 = none
   uint8_t effect = 0;
   uint8_t parameter = 0;
   uint8_t vibrato_position = 0;
   uint8_t vibrato_depth = 0;
-  uint8_t vibrato_speed = 0;     // in the upper four bits
+  uint8_t vibrato_speed = 0;  // in the upper four bits
   uint16_t portamento_target = 0;
   uint16_t portamento_speed = 0;
   uint16_t ticks_in_row = 0;
-  uint16_t sample = 0;           // 1..31; 0 before the first sample number
+  uint16_t sample = 0;  // 1..31; 0 before the first sample number
   uint16_t previous_sample = 0;
   uint16_t arpeggio[3] = {};
   uint16_t arpeggio_index = 0;
-  uint8_t trigger = 0;           // kGusTriggerNone, kGusTriggerSample or kGusTriggerNote
-  uint8_t pan = 0;               // upper four bits applied to the voice, lower four wanted
-  uint16_t voice_mode = 0;       // 0 play once, 8 loop
-  uint16_t sample_offset = 0;    // where the voice is to (re)start; 0 = none
+  uint8_t trigger = 0;         // kGusTriggerNone, kGusTriggerSample or kGusTriggerNote
+  uint8_t pan = 0;             // upper four bits applied to the voice, lower four wanted
+  uint16_t voice_mode = 0;     // 0 play once, 8 loop
+  uint16_t sample_offset = 0;  // where the voice is to (re)start; 0 = none
   uint16_t track_pointer = 0;
-  uint8_t loop_start_row = 0;    // where the channel's pattern loop goes back to
-  uint8_t loop_count = 0;        // the loop's repeats still to come; 0 when none runs
+  uint8_t loop_start_row = 0;  // where the channel's pattern loop goes back to
+  uint8_t loop_count = 0;      // the loop's repeats still to come; 0 when none runs
 };
 
 // The offset of a channel's last byte, where an offset beyond the sample is moved. An empty

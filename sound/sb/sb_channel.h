@@ -16,8 +16,8 @@ namespace plovika {
 
 struct ChannelState {
   // --- the current cell ---
-  uint16_t note = 0;       // note code, or a period in a tone-portamento cell; 0 = no note
-  uint8_t effect = 0;      // 0..15
+  uint16_t note = 0;   // note code, or a period in a tone-portamento cell; 0 = no note
+  uint8_t effect = 0;  // 0..15
   uint8_t parameter = 0;
 
   // --- the instrument last set by a sample number ---
@@ -25,12 +25,12 @@ struct ChannelState {
   uint16_t instrument_length = 0;       // bytes
   uint16_t instrument_loop_start = 0;   // bytes; 0 when it has no loop
   uint16_t instrument_loop_length = 0;  // bytes; 0 when it has no loop
-  uint8_t instrument = 0;  // its sample number, 1..31, for tracing; 0 = none
+  uint8_t instrument = 0;               // its sample number, 1..31, for tracing; 0 = none
 
   // --- pitch, volume and effect memories ---
-  uint16_t period = 0;  // without vibrato or arpeggio offsets
-  uint8_t finetune = 0;  // 0..15; 8..15 are -8..-1
-  uint8_t volume = 0;    // 0..64, without tremolo
+  uint16_t period = 0;               // without vibrato or arpeggio offsets
+  uint8_t finetune = 0;              // 0..15; 8..15 are -8..-1
+  uint8_t volume = 0;                // 0..64, without tremolo
   uint8_t portamento_direction = 1;  // 0: the period grows towards the target; 1: it shrinks
   uint8_t portamento_speed = 0;
   uint16_t portamento_target = 0;  // 0 = no slide pending

@@ -25,9 +25,12 @@ bool positive_half(uint8_t position) { return position >= 1 && position <= 127; 
 int waveform(uint8_t wave, uint8_t position) {
   int i = (position / 4) & 31;
   switch (wave & 3) {
-    case 0: return VibratoTable[static_cast<size_t>(i)];
-    case 1: return positive_half(position) ? i * 8 : 255 - i * 8;
-    default: return 255;
+    case 0:
+      return VibratoTable[static_cast<size_t>(i)];
+    case 1:
+      return positive_half(position) ? i * 8 : 255 - i * 8;
+    default:
+      return 255;
   }
 }
 
@@ -205,7 +208,7 @@ const EffectHandler FirstTickHandlers[16] = {
     first_recompute, first_recompute, first_recompute, first_recompute,
     first_recompute, first_recompute, first_recompute, first_recompute,
     first_recompute, sample_offset,   first_recompute, position_jump,
-    set_volume,      pattern_break,   extended,  set_speed_or_tempo,
+    set_volume,      pattern_break,   extended,        set_speed_or_tempo,
 };
 
 // clang-format off

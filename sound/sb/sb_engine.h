@@ -38,7 +38,7 @@ struct SequencerState {
   uint8_t loop_jump = 0;
   uint8_t break_row = 0;
   uint8_t break_flag = 0;
-  uint8_t fine_slide_mask = 255;  // 15 while a fine slide runs
+  uint8_t fine_slide_mask = 255;             // 15 while a fine slide runs
   uint8_t tick_divisor = kStartTickDivisor;  // clock interrupts per tick
 };
 
@@ -46,8 +46,8 @@ struct SequencerState {
 struct TickReport {
   uint8_t order = 0;  // the position of the row last read
   uint8_t row = 0;
-  bool row_read = false;   // the last tick read that row
-  bool loop_jump = false;  // the last tick ended its row with a pattern-loop jump
+  bool row_read = false;    // the last tick read that row
+  bool loop_jump = false;   // the last tick ended its row with a pattern-loop jump
   uint8_t loop_target = 0;  // the row that jump went back to
   bool jump_taken = false;  // the last tick began with a pending jump
 };

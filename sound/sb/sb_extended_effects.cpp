@@ -96,9 +96,9 @@ void restart(ChannelState& c) {
 
 const ExtendedHandler ExtendedHandlers[16] = {
     nothing,          fine_portamento_up, fine_portamento_down, glissando_control,
-    vibrato_waveform,  set_finetune,      pattern_loop,        tremolo_waveform,
-    nothing,          retrigger,        fine_volume_up,       fine_volume_down,
-    note_cut,          note_delay,        pattern_delay,       nothing,
+    vibrato_waveform, set_finetune,       pattern_loop,         tremolo_waveform,
+    nothing,          retrigger,          fine_volume_up,       fine_volume_down,
+    note_cut,         note_delay,         pattern_delay,        nothing,
 };
 
 }  // namespace plovika

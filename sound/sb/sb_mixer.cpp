@@ -83,8 +83,8 @@ void render_silence(uint8_t* out, int from, int steps, int stride, bool store, u
 struct Pass {
   uint8_t* out;  // the channel's two bytes of the first step
   int steps;
-  int stride;    // 2 in mono, 4 in stereo
-  bool store;    // the first channel of its bytes: stores instead of adding
+  int stride;     // 2 in mono, 4 in stereo
+  bool store;     // the first channel of its bytes: stores instead of adding
   uint16_t flip;  // 0x8080 on the last channel in mono: turns the sum into unsigned bytes
 };
 
@@ -112,7 +112,7 @@ constexpr uint16_t kUnsignedFlip = 0x8080;
 // unsigned made once per run.
 template <bool kStore, int kStride, bool kFlip>
 uint32_t render_run_as(uint32_t at, const uint8_t* sample, const int8_t* row, uint16_t step,
-                     uint8_t* out, int n) {
+                       uint8_t* out, int n) {
   constexpr uint16_t flip = kFlip ? kUnsignedFlip : 0;
 #pragma GCC unroll 2
   for (int i = 0; i < n; ++i) {
@@ -127,8 +127,8 @@ uint32_t render_run_as(uint32_t at, const uint8_t* sample, const int8_t* row, ui
   return at;
 }
 
-void render_run(Cursor& cur, const uint8_t* sample, const int8_t* row, uint16_t step,
-               const Pass& p, uint8_t* out, int n) {
+void render_run(Cursor& cur, const uint8_t* sample, const int8_t* row, uint16_t step, const Pass& p,
+                uint8_t* out, int n) {
   using Run = uint32_t (*)(uint32_t, const uint8_t*, const int8_t*, uint16_t, uint8_t*, int);
   // Mono steps are two bytes apart, stereo ones four; only the last mono channel flips.
   static constexpr Run kRuns[2][2][2] = {

@@ -34,8 +34,8 @@ struct Mixer {
   uint16_t bytes_per_tick = 0;  // output of one tick at the initial tick divisor
   uint16_t lead = 0;            // how far ahead of the play position the ring is filled
   uint16_t ring_size = 0;
-  uint16_t ring_start = 0;      // offset of the output area (and ring) in the mix block
-  uint16_t table_offset = 0;    // offset of the volume table in the mix block
+  uint16_t ring_start = 0;    // offset of the output area (and ring) in the mix block
+  uint16_t table_offset = 0;  // offset of the volume table in the mix block
   uint8_t master_volume = 255;
   bool stereo = false;
 };

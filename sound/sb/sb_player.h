@@ -17,8 +17,8 @@
 
 #include "platform/machine.h"
 #include "platform/sound_card.h"
-#include "sound/sb/sb_mixer.h"
 #include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_mixer.h"
 
 namespace plovika {
 

@@ -20,9 +20,9 @@ inline constexpr int kMaxTracks = 256;
 inline constexpr uint32_t kMixBlockBytes = 24 * 1024;
 
 struct SampleInfo {
-  uint16_t length = 0;  // bytes; 0 = empty
-  uint8_t volume = 0;   // 0..64
-  uint8_t finetune = 0;  // 0..15
+  uint16_t length = 0;       // bytes; 0 = empty
+  uint8_t volume = 0;        // 0..64
+  uint8_t finetune = 0;      // 0..15
   uint16_t loop_start = 0;   // bytes
   uint16_t loop_length = 0;  // bytes
   // Byte offset of the data from the start of the sample store, a multiple of 16. The segment
@@ -57,8 +57,7 @@ struct StoredCell {
 
 // The cell of `track` at `row`, read from the track store in `memory`.
 inline StoredCell read_cell(const Memory& memory, const SongData& song, int track, int row) {
-  uint32_t at = linear(song.track_segment,
-                       static_cast<uint16_t>(kTrackBytes * track + 4 * row));
+  uint32_t at = linear(song.track_segment, static_cast<uint16_t>(kTrackBytes * track + 4 * row));
   uint16_t field = memory.read16(at);
   return {static_cast<uint16_t>(field & 0x0FFF), static_cast<uint8_t>(field >> 12),
           memory.read8(at + 2), memory.read8(at + 3)};

@@ -114,10 +114,10 @@ TEST(GusBackend, TheWatcherSeesWhatTheVoicesWereTold) {
   w.orders[1] = 1;
   w.sample(1) = {.words = 500, .volume = 64};  // 1,000 bytes, played once
   w.sample(2) = square_sample();
-  w.cell(0, 0, 0) = {856, 1};               // frequency value 97: bit 0 is dropped
-  w.cell(0, 0, 1) = {428, 2, 0xE, 0x92};    // restarts on ticks 2 and 4 of its row
-  w.cell(0, 0, 2) = {0, 2, 0xC, 20};        // a sample without a note
-  w.cell(0, 1, 3) = {0, 0, 0xD, 0x03};      // position 1 from row 3
+  w.cell(0, 0, 0) = {856, 1};             // frequency value 97: bit 0 is dropped
+  w.cell(0, 0, 1) = {428, 2, 0xE, 0x92};  // restarts on ticks 2 and 4 of its row
+  w.cell(0, 0, 2) = {0, 2, 0xC, 20};      // a sample without a note
+  w.cell(0, 1, 3) = {0, 0, 0xD, 0x03};    // position 1 from row 3
   GusRig rig(w);
   std::vector<Seen> seen = watch_ticks(rig, 50);
   GusFrequencyTable table;

@@ -151,12 +151,15 @@ TEST(GusDmaBlock, ProgramsTheControllerWithByteOrWordAddressAndCount) {
     const auto address = static_cast<uint16_t>(base + c.address);
     const auto n = static_cast<uint8_t>(c.dma & 3);
     std::vector<std::pair<uint16_t, uint8_t>> expected = {
-        {ch.single_mask, static_cast<uint8_t>(4 | n)}, {ch.mode, static_cast<uint8_t>(0x48 | n)},
+        {ch.single_mask, static_cast<uint8_t>(4 | n)},
+        {ch.mode, static_cast<uint8_t>(0x48 | n)},
         {ch.clear_flip_flop, 0},
         {ch.address, static_cast<uint8_t>(address)},
         {ch.address, static_cast<uint8_t>(address >> 8)},
-        {ch.count, static_cast<uint8_t>(c.count)}, {ch.count, static_cast<uint8_t>(c.count >> 8)},
-        {ch.page, page}, {ch.single_mask, n}};
+        {ch.count, static_cast<uint8_t>(c.count)},
+        {ch.count, static_cast<uint8_t>(c.count >> 8)},
+        {ch.page, page},
+        {ch.single_mask, n}};
     std::vector<std::pair<uint16_t, uint8_t>> programmed;
     for (const PortAccess& a : rig.log) {
       bool channel_port = a.port == ch.single_mask || a.port == ch.mode ||
@@ -202,10 +205,13 @@ TEST(GusReset, ProgramsTheLatchesForItsDmaChannel) {
     CardRig rig(dma);
     rig.card.GusReset();
     const std::vector<std::pair<uint16_t, uint8_t>> expected = {
-        {0xF, 5},    {0x0, 3},    {0xB, 0},    {0xF, 0},
+        {0xF, 5},    {0x0, 3},
+        {0xB, 0},    {0xF, 0},
         {0x0, 3},    {0xB, static_cast<uint8_t>(latch | 0xC0)},
-        {0x0, 0x43}, {0xB, 0x45}, {0x0, 3},    {0xB, static_cast<uint8_t>(latch | 0x40)},
-        {0x0, 0x43}, {0xB, 0x45}, {0x0, 9}};
+        {0x0, 0x43}, {0xB, 0x45},
+        {0x0, 3},    {0xB, static_cast<uint8_t>(latch | 0x40)},
+        {0x0, 0x43}, {0xB, 0x45},
+        {0x0, 9}};
     EXPECT_EQ(latch_traffic(rig), expected);
   }
 }
@@ -226,8 +232,8 @@ TEST(GusReset, RunsEveryStepInOrderAndLeavesFourteenSilentVoicesRunning) {
   CardRig rig(5);
   rig.card.GusReset();
   auto global = [](uint16_t reg, uint16_t value) { return VoiceOp{0, reg, value}; };
-  VoiceOps expected = {global(0x4C, 0), global(0x4C, 1), global(0x41, 0), global(0x45, 0),
-                       global(0x49, 0), global(0x0E, 0xCD)};
+  VoiceOps expected = {global(0x4C, 0), global(0x4C, 1), global(0x41, 0),
+                       global(0x45, 0), global(0x49, 0), global(0x0E, 0xCD)};
   VoiceOps reads = {global(0x41, 0), global(0x49, 0), global(0x8F, 0)};
   expected.insert(expected.end(), reads.begin(), reads.end());
   for (int v = 31; v >= 0; --v) {
@@ -268,7 +274,7 @@ TEST(GusVoice, AddressesGoInTheCardsFormatAndReadBack) {
   rig.card.set_end_address(0xFFFFF);
   rig.card.set_loop_start(0x00080);
   const VoiceOps expected = {{3, gus_model::kSelect, 3}, {3, 0x0A, 0x0246}, {3, 0x0B, 0x8A00},
-                             {3, 0x04, 0x1FFF}, {3, 0x05, 0xFE00}, {3, 0x02, 0x0001},
+                             {3, 0x04, 0x1FFF},          {3, 0x05, 0xFE00}, {3, 0x02, 0x0001},
                              {3, 0x03, 0x0000}};
   EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
   EXPECT_EQ(rig.card.current_address_low16(), 0x2345);
@@ -285,8 +291,8 @@ TEST(GusVoice, RampRunsUpOrDownBetweenTheHighBytesOfTheTwoVolumes) {
     rig.card.ramp_volume(c.from, c.to);
     const auto low = static_cast<uint16_t>(std::min(c.from, c.to) >> 8);
     const auto high = static_cast<uint16_t>(std::max(c.from, c.to) >> 8);
-    const VoiceOps expected = {{0, 0x0D, 3}, {0, 0x07, low}, {0, 0x08, high},
-                               {0, 0x0D, c.direction}};
+    const VoiceOps expected = {
+        {0, 0x0D, 3}, {0, 0x07, low}, {0, 0x08, high}, {0, 0x0D, c.direction}};
     EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
   }
 }
@@ -296,8 +302,8 @@ TEST(GusVoice, VolumeAtOnceStopsTheRampFirst) {
   rig.card.select_voice(2);
   rig.card.set_volume(0xC000);
   rig.card.set_voice_control(kGusVoiceLoop);
-  const VoiceOps expected = {{2, gus_model::kSelect, 2}, {2, 0x0D, 3}, {2, 0x09, 0xC000},
-                             {2, 0x00, 8}};
+  const VoiceOps expected = {
+      {2, gus_model::kSelect, 2}, {2, 0x0D, 3}, {2, 0x09, 0xC000}, {2, 0x00, 8}};
   EXPECT_EQ(gus_model::describe(rig.ops()), gus_model::describe(expected));
 }
 

@@ -47,9 +47,9 @@ TEST(GusEffects, PortamentoStopsAtTheEndsOfTheFinetuneRow) {
     Cell row0;
     std::vector<int> periods;
   } cases[] = {
-      {{113, 1, 1, 0x20}, {111, 79, 55, 55, 55, 55}},  // row 3 ends at 55, not 113
+      {{113, 1, 1, 0x20}, {111, 79, 55, 55, 55, 55}},       // row 3 ends at 55, not 113
       {{808, 1, 2, 0x20}, {791, 823, 838, 838, 838, 838}},  // and starts at 838, not 856
-      {{113, 1, 0xE, 0x1F}, {96, 96, 96, 96, 96, 96}},  // E1y once, at the row
+      {{113, 1, 0xE, 0x1F}, {96, 96, 96, 96, 96, 96}},      // E1y once, at the row
       {{808, 1, 0xE, 0x2F}, {806, 806, 806, 806, 806, 806}},
   };
   for (const Case& c : cases) {
@@ -66,9 +66,9 @@ TEST(GusEffects, VolumeSlidesAddXMinusYAndAxyPrefersX) {
     Cell row0;
     std::vector<int> volumes;
   } cases[] = {
-      {{0, 1, 5, 0x31}, {40, 42, 44, 46, 48, 50}},  // 5xy: x - y
-      {{0, 1, 6, 0x1F}, {40, 26, 12, 0, 0, 0}},     // 6xy: x - y, not below 0
-      {{0, 1, 6, 0xF0}, {40, 55, 64, 64, 64, 64}},  // nor above 64
+      {{0, 1, 5, 0x31}, {40, 42, 44, 46, 48, 50}},    // 5xy: x - y
+      {{0, 1, 6, 0x1F}, {40, 26, 12, 0, 0, 0}},       // 6xy: x - y, not below 0
+      {{0, 1, 6, 0xF0}, {40, 55, 64, 64, 64, 64}},    // nor above 64
       {{0, 1, 0xA, 0x32}, {40, 43, 46, 49, 52, 55}},  // x set: up, y ignored
       {{0, 1, 0xA, 0x0F}, {40, 25, 10, 0, 0, 0}},
       {{0, 1, 0xE, 0xA8}, {48, 48, 48, 48, 48, 48}},  // EAy and EBy once, at the row
@@ -77,7 +77,8 @@ TEST(GusEffects, VolumeSlidesAddXMinusYAndAxyPrefersX) {
   };
   for (const Case& c : cases) {
     GusSequencerFixture f;
-    EXPECT_EQ(row_and_ticks(f, c.row0, volume), c.volumes) << int{c.row0.effect} << int{c.row0.parameter};
+    EXPECT_EQ(row_and_ticks(f, c.row0, volume), c.volumes)
+        << int{c.row0.effect} << int{c.row0.parameter};
   }
 }
 
@@ -101,9 +102,7 @@ TEST(GusEffects, RetriggerOnTicksYTwoYAndSoOn) {
     uint8_t parameter;
     std::vector<int> triggers;
   } cases[] = {
-      {0x92, {0, 0, 2, 0, 2, 0}},
-      {0x91, {0, 2, 2, 2, 2, 2}},
-      {0x90, {0, 0, 0, 0, 0, 0}},  // never
+      {0x92, {0, 0, 2, 0, 2, 0}}, {0x91, {0, 2, 2, 2, 2, 2}}, {0x90, {0, 0, 0, 0, 0, 0}},  // never
   };
   for (const Case& c : cases) {
     GusSequencerFixture f;
@@ -134,8 +133,10 @@ TEST(GusEffects, NoteDelayStartsAtTickYWithOrWithoutANote) {
     int start_tick;  // -1: never
     uint16_t played;
   } cases[] = {
-      {214, 0xD2, 2, 214}, {0, 0xD2, 2, 428},  // without a note: the last target again
-      {214, 0xD0, -1, 428}, {214, 0xD6, -1, 428},  // tick 0, or a tick the row never has
+      {214, 0xD2, 2, 214},
+      {0, 0xD2, 2, 428},  // without a note: the last target again
+      {214, 0xD0, -1, 428},
+      {214, 0xD6, -1, 428},  // tick 0, or a tick the row never has
   };
   for (const Case& c : cases) {
     GusSequencerFixture f;
@@ -161,10 +162,14 @@ TEST(GusEffects, SampleOffsetHasNoMemoryAndStopsBeforeTheEnd) {
     uint8_t parameter;
     uint16_t offset;
   } cases[] = {
-      {1, 0x00, 0}, {1, 0x07, 1792}, {1, 0x08, 1999}, {1, 0xFF, 1999},
+      {1, 0x00, 0},
+      {1, 0x07, 1792},
+      {1, 0x08, 1999},
+      {1, 0xFF, 1999},
       // An empty sample, and a channel that never had one, have no last byte to stop on: no
       // offset, rather than one past the end that points into the next sample's memory.
-      {2, 0x06, 0}, {0, 0x06, 0},
+      {2, 0x06, 0},
+      {0, 0x06, 0},
   };
   for (const Case& c : cases) {
     GusSequencerFixture f;  // sample 1 is 2000 bytes long, sample 2 empty
@@ -186,8 +191,8 @@ TEST(GusEffects, VibratoLowersThePeriodFirstAndStaysInTheRow) {
   GusSequencerFixture f;
   auto seen = row_and_ticks(f, {428, 1, 4, 0x4F}, frequency, 3);
   // Position 16, 32, 48: table entries 4, 8, 12, times depth 15 / 128, taken off the period.
-  EXPECT_EQ(seen, (std::vector<int>{f.v(428), f.v(428 - 98 * 15 / 128),
-                                    f.v(428 - 180 * 15 / 128), f.v(428 - 236 * 15 / 128)}));
+  EXPECT_EQ(seen, (std::vector<int>{f.v(428), f.v(428 - 98 * 15 / 128), f.v(428 - 180 * 15 / 128),
+                                    f.v(428 - 236 * 15 / 128)}));
   EXPECT_EQ(f.ch().period, 428);
   EXPECT_EQ(f.ch().vibrato_position, 48);
 }

@@ -31,8 +31,7 @@ std::vector<uint8_t> zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
 // A module file in a folder of its own, a machine with the card whose DOS sees that folder,
 // and the song the loader fills.
 struct LoadRig {
-  LoadRig(const std::vector<uint8_t>& bytes, uint16_t dma)
-      : file(bytes), rig(dma, file.config()) {}
+  LoadRig(const std::vector<uint8_t>& bytes, uint16_t dma) : file(bytes), rig(dma, file.config()) {}
   LoadRig(const ModuleWriter& w, uint16_t dma) : LoadRig(w.bytes(), dma) {}
 
   bool load() { return GusLoad(rig.card, song, file.name(), file.offset()); }

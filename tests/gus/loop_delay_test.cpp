@@ -61,10 +61,12 @@ std::vector<Played> on_the_voice_card(const std::vector<Placed>& cells, int posi
     for (int k = 0; k < kChannels; ++k) f.s.song.order[k][p] = static_cast<uint8_t>(4 * p + k);
   }
   for (const Placed& c : cells) f.put_track(4 * c.pattern + c.channel, c.row, c.cell);
-  return rows_played(n, [&] { f.tick(); }, [&](Played& at) {
-    at = {f.s.report.order, f.s.report.row};
-    return f.s.report.row_read;
-  });
+  return rows_played(
+      n, [&] { f.tick(); },
+      [&](Played& at) {
+        at = {f.s.report.order, f.s.report.row};
+        return f.s.report.row_read;
+      });
 }
 
 std::vector<Played> on_the_sound_blaster(const std::vector<Placed>& cells, int positions,
@@ -75,10 +77,12 @@ std::vector<Played> on_the_sound_blaster(const std::vector<Placed>& cells, int p
   w.set_pattern_count(positions);
   for (const Placed& c : cells) w.cell(c.pattern, c.row, c.channel) = c.cell;
   Player player(w);
-  return rows_played(n, [&] { player.tick(); }, [&](Played& at) {
-    at = {player.engine.report.order, player.engine.report.row};
-    return player.engine.report.row_read;
-  });
+  return rows_played(
+      n, [&] { player.tick(); },
+      [&](Played& at) {
+        at = {player.engine.report.order, player.engine.report.row};
+        return player.engine.report.row_read;
+      });
 }
 
 constexpr Cell kLoopStart{0, 0, 0xE, 0x60};
@@ -92,7 +96,9 @@ TEST(GusLoopsAndDelays, RowsAndTicksAsTheSoundBlasterPlaysThem) {
     std::vector<Placed> cells;
     std::vector<Played> rows;  // from the first row on, at speed 6
   } cases[] = {
-      {"a loop of two passes", 1, {{0, 1, 0, kLoopStart}, {0, 3, 0, kLoopOnce}},
+      {"a loop of two passes",
+       1,
+       {{0, 1, 0, kLoopStart}, {0, 3, 0, kLoopOnce}},
        {{0, 0, 6}, {0, 1, 6}, {0, 2, 6}, {0, 3, 6}, {0, 1, 6}, {0, 2, 6}, {0, 3, 6}, {0, 4, 6}}},
       {"a loop from row 0 of the pattern of a later position",
        2,
@@ -107,36 +113,62 @@ TEST(GusLoopsAndDelays, RowsAndTicksAsTheSoundBlasterPlaysThem) {
       {"loop ends in two channels of one row",
        1,
        {{0, 1, 0, kLoopStart}, {0, 2, 1, kLoopStart}, {0, 4, 0, kLoopOnce}, {0, 4, 1, kLoopOnce}},
-       {{0, 0, 6}, {0, 1, 6}, {0, 2, 6}, {0, 3, 6}, {0, 4, 6}, {0, 2, 6}, {0, 3, 6}, {0, 4, 6},
+       {{0, 0, 6},
+        {0, 1, 6},
+        {0, 2, 6},
+        {0, 3, 6},
+        {0, 4, 6},
+        {0, 2, 6},
+        {0, 3, 6},
+        {0, 4, 6},
         {0, 5, 6}}},
       {"two channels' loops over one start, each with its own count",
        1,
        {{0, 1, 0, kLoopOnce}, {0, 2, 1, kLoopOnce}},
-       {{0, 0, 6}, {0, 1, 6}, {0, 0, 6}, {0, 1, 6}, {0, 2, 6}, {0, 0, 6}, {0, 1, 6}, {0, 0, 6},
-        {0, 1, 6}, {0, 2, 6}, {0, 3, 6}}},
+       {{0, 0, 6},
+        {0, 1, 6},
+        {0, 0, 6},
+        {0, 1, 6},
+        {0, 2, 6},
+        {0, 0, 6},
+        {0, 1, 6},
+        {0, 0, 6},
+        {0, 1, 6},
+        {0, 2, 6},
+        {0, 3, 6}}},
       {"EE2: three times as long", 1, {{0, 0, 0, {0, 0, 0xE, 0xE2}}}, {{0, 0, 18}, {0, 1, 6}}},
       {"EE0: no longer", 1, {{0, 0, 0, {0, 0, 0xE, 0xE0}}}, {{0, 0, 6}, {0, 1, 6}}},
       {"two delays in one row: the higher channel's",
        1,
        {{0, 0, 0, {0, 0, 0xE, 0xE3}}, {0, 0, 2, kDelayOne}},
        {{0, 0, 12}, {0, 1, 6}}},
-      {"a delayed last row, then the next position", 2,
+      {"a delayed last row, then the next position",
+       2,
        {{0, 0, 1, {0, 0, 0xD, 0x63}}, {1, 63, 0, kDelayOne}},
        {{0, 0, 6}, {1, 63, 12}, {0, 0, 6}}},
       // The break takes its position after the row's first tick, the repetitions run there,
       // and the row after them is the one after the break's target.
-      {"a delay with a break", 2, {{0, 0, 0, {0, 0, 0xE, 0xE2}}, {0, 0, 1, {0, 0, 0xD, 0x10}}},
+      {"a delay with a break",
+       2,
+       {{0, 0, 0, {0, 0, 0xE, 0xE2}}, {0, 0, 1, {0, 0, 0xD, 0x10}}},
        {{0, 0, 18}, {1, 11, 6}, {1, 12, 6}}},
-      {"a delay with a break to row 63: on past that position", 3,
-       {{0, 0, 0, kDelayOne}, {0, 0, 1, {0, 0, 0xD, 0x63}}}, {{0, 0, 12}, {2, 0, 6}}},
-      {"a delay with a position jump", 3, {{0, 0, 0, kDelayOne}, {0, 0, 1, {0, 0, 0xB, 2}}},
+      {"a delay with a break to row 63: on past that position",
+       3,
+       {{0, 0, 0, kDelayOne}, {0, 0, 1, {0, 0, 0xD, 0x63}}},
+       {{0, 0, 12}, {2, 0, 6}}},
+      {"a delay with a position jump",
+       3,
+       {{0, 0, 0, kDelayOne}, {0, 0, 1, {0, 0, 0xB, 2}}},
        {{0, 0, 12}, {2, 1, 6}}},
       // The loop's jump takes the row, and the break moves on at row 0.
-      {"a loop with a break", 2, {{0, 0, 0, {0, 0, 0xE, 0x62}}, {0, 0, 1, {0, 0, 0xD, 0x10}}},
+      {"a loop with a break",
+       2,
+       {{0, 0, 0, {0, 0, 0xE, 0x62}}, {0, 0, 1, {0, 0, 0xD, 0x10}}},
        {{0, 0, 6}, {1, 0, 6}, {1, 1, 6}}},
       // The repetition counts the loop again and spends it; its end then steps on from the
       // loop's start: the row itself again, for ever.
-      {"a loop end and a delay in one row", 1,
+      {"a loop end and a delay in one row",
+       1,
        {{0, 1, 0, kLoopStart}, {0, 2, 0, kLoopOnce}, {0, 2, 1, kDelayOne}},
        {{0, 0, 6}, {0, 1, 6}, {0, 2, 12}, {0, 2, 12}, {0, 2, 12}}},
   };
@@ -166,10 +198,18 @@ TEST(GusLoopsAndDelays, RandomSongsPlayTheSameRowsOnBothSequencers) {
         int channel = below(kChannels);
         Cell c;
         switch (below(6)) {
-          case 0: c = {0, 0, 0xE, static_cast<uint8_t>(0x60 | (below(2) ? 0 : below(4)))}; break;
-          case 1: c = {0, 0, 0xE, static_cast<uint8_t>(0x60 | below(16))}; break;
-          case 2: c = {0, 0, 0xE, static_cast<uint8_t>(0xE0 | below(4))}; break;
-          case 3: c = {0, 0, 0xF, static_cast<uint8_t>(1 + below(8))}; break;
+          case 0:
+            c = {0, 0, 0xE, static_cast<uint8_t>(0x60 | (below(2) ? 0 : below(4)))};
+            break;
+          case 1:
+            c = {0, 0, 0xE, static_cast<uint8_t>(0x60 | below(16))};
+            break;
+          case 2:
+            c = {0, 0, 0xE, static_cast<uint8_t>(0xE0 | below(4))};
+            break;
+          case 3:
+            c = {0, 0, 0xF, static_cast<uint8_t>(1 + below(8))};
+            break;
           default:
             if (breaks[row]) continue;
             breaks[row] = true;
@@ -228,16 +268,20 @@ TEST(GusLoopsAndDelays, ADelayedRowsNoteStartsOnce) {
 TEST(GusLoopsAndDelays, TheRowsEffectsRunOnEveryRepetition) {
   struct Case {
     const char* name;
-    Cell effect;         // on channel 0, with the delay EE1 or EE2 on channel 1
+    Cell effect;  // on channel 0, with the delay EE1 or EE2 on channel 1
     uint8_t delay;
-    int ticks;           // played from the row's own tick on
+    int ticks;  // played from the row's own tick on
     uint16_t GusChannel::*field;
     uint16_t expected;
   } cases[] = {
       // Eleven slides of 2 over twelve ticks: the repetition's first tick slides too.
       {"portamento up", {428, 1, 0x1, 2}, 0xE1, 12, &GusChannel::period, 428 - 22},
-      {"fine portamento up, on each of three", {428, 1, 0xE, 0x12}, 0xE2, 18,
-       &GusChannel::period, 428 - 6},
+      {"fine portamento up, on each of three",
+       {428, 1, 0xE, 0x12},
+       0xE2,
+       18,
+       &GusChannel::period,
+       428 - 6},
       {"fine volume up, on each of two", {0, 1, 0xE, 0xA3}, 0xE1, 12, &GusChannel::volume, 46},
       {"volume slide", {0, 1, 0xA, 0x01}, 0xE1, 12, &GusChannel::volume, 40 - 11},
   };

@@ -12,8 +12,8 @@ TEST(GusPitch, FindNearestNoteTiesGoShortAndTheTopEndStopsAt47) {
     uint16_t period;
     int note;
   } cases[] = {
-      {1000, 0}, {856, 0},  // longer than the row: its first note
-      {832, 1},             // as far from 856 as from 808: the shorter period
+      {1000, 0}, {856, 0},   // longer than the row: its first note
+      {832, 1},              // as far from 856 as from 808: the shorter period
       {450, 11}, {440, 12},  // nearer 453, nearer 428
       {59, 47},              // 60 (46) is nearer, but the bisection never looks at it
       {56, 47},  {1, 47},   {0, 47},
@@ -33,8 +33,8 @@ TEST(GusPitch, FrequencyValuesRoundToNearestAndStartAtPeriod54) {
   struct Case {
     uint16_t period;
     uint16_t value;
-  } cases[] = {{856, 97}, {428, 194}, {214, 389}, {113, 737}, {54, 1541},
-               {53, 0},   {0, 0},     {908, 92}};
+  } cases[] = {{856, 97},  {428, 194}, {214, 389}, {113, 737},
+               {54, 1541}, {53, 0},    {0, 0},     {908, 92}};
   for (const Case& c : cases) EXPECT_EQ(t[c.period], c.value) << c.period;
   t.clear();
   EXPECT_EQ(t[428], 0);

@@ -15,11 +15,11 @@
 #include "sound/gus/gus_load.h"
 #include "sound/sb/sb_song_view.h"
 #include "sound/tables.h"
+#include "sound/trace.h"
 #include "tests/gus/backend_rig.h"
 #include "tests/gus/card_fixture.h"
 #include "tests/support/installed_modules.h"
 #include "tests/support/module_files.h"
-#include "sound/trace.h"
 
 namespace plovika::test {
 namespace {
@@ -75,7 +75,8 @@ TEST(GusRealModules, EveryTickStaysInsideTheTables) {
       ASSERT_FALSE(st.song_end) << path;
       ASSERT_TRUE(st.speed >= 1 && st.speed <= 31 && st.row <= 64 && st.break_row <= 63)
           << path << " tick " << t;
-      ASSERT_TRUE(s.tick_step >= 12u << kGusTickStepShift && s.tick_step <= 102u << kGusTickStepShift)
+      ASSERT_TRUE(s.tick_step >= 12u << kGusTickStepShift &&
+                  s.tick_step <= 102u << kGusTickStepShift)
           << path << " tick " << t;
       for (int k = 0; k < s.song.channel_count; ++k) {
         ASSERT_EQ(out_of_range(s.channel[k], track_bytes, top), "")
@@ -103,10 +104,9 @@ TEST(GusRealModules, AreHeardThroughTheCard) {
   }
 }
 
-
 // Why a traced line is outside the tables' ranges, or empty.
 std::string trace_out_of_range(const SongPosition& at, const ChannelView& c, int song_length,
-                            uint64_t top_hz) {
+                               uint64_t top_hz) {
   if (at.order >= song_length || at.row >= 64) return "position";
   if (c.period != 0 && (c.period < kShortestPeriod || c.period > kLongestPeriod)) return "period";
   if (c.hz > top_hz) return "hz";

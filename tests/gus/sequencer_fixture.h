@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/module_writer.h"
 #include "platform/memory.h"
 #include "sound/gus/gus_sequencer.h"
-#include "fixtures/module_writer.h"
 
 namespace plovika::test {
 

@@ -38,14 +38,18 @@ TEST(GusSequencer, ASampleNumberSetsTheSampleAndItsLoop) {
     uint16_t length, loop_start, loop_length;
     uint16_t end, mode;
   } cases[] = {
-      {2000, 0, 2, 2000, kGusVoiceOnce},     // a loop of 2 bytes is no loop
-      {2000, 100, 400, 500, kGusVoiceLoop},  // the loop's end ends the voice
+      {2000, 0, 2, 2000, kGusVoiceOnce},       // a loop of 2 bytes is no loop
+      {2000, 100, 400, 500, kGusVoiceLoop},    // the loop's end ends the voice
       {2000, 1800, 400, 2000, kGusVoiceLoop},  // a loop past the end keeps the length
   };
   for (const Case& c : cases) {
     GusSequencerFixture f;
-    f.sample(3) = {.card_address = 0x3000, .length = c.length, .volume = 50, .finetune = 2,
-                   .loop_start = c.loop_start, .loop_length = c.loop_length};
+    f.sample(3) = {.card_address = 0x3000,
+                   .length = c.length,
+                   .volume = 50,
+                   .finetune = 2,
+                   .loop_start = c.loop_start,
+                   .loop_length = c.loop_length};
     f.put(0, 0, {0, 3});
     f.tick();
     GusChannel& ch = f.ch();
@@ -115,7 +119,7 @@ TEST(GusSequencer, JumpsAndBreaksChangeThePositionAtTheNextRow) {
     uint16_t position_played, row_read;
   } cases[] = {
       {{0, 0, 0xB, 1}, 2, 1, 0},
-      {{0, 0, 0xB, 0x10}, 2, 0, 0},  // past the end: the restart position
+      {{0, 0, 0xB, 0x10}, 2, 0, 0},   // past the end: the restart position
       {{0, 0, 0xD, 0x12}, 2, 1, 12},  // decimal digits
       {{0, 0, 0xD, 0x99}, 2, 1, 63},  // 64h and above read as 63h
       {{0, 0, 0xD, 0x5F}, 2, 1, 0},   // a row past the track starts the position at 0
@@ -165,8 +169,8 @@ TEST(GusSequencer, SetSpeedAndTempo) {
     uint16_t speed;
     uint32_t ticks_per_second;
   } cases[] = {
-      {0, 6, 50},   {5, 5, 50},    {31, 31, 50},  // F00 does nothing
-      {125, 6, 50}, {150, 6, 60},  {255, 6, 102}, {32, 6, 12},
+      {0, 6, 50},   {5, 5, 50},   {31, 31, 50},  // F00 does nothing
+      {125, 6, 50}, {150, 6, 60}, {255, 6, 102}, {32, 6, 12},
   };
   for (const Case& c : cases) {
     GusSequencerFixture f;

@@ -31,7 +31,8 @@ TEST(Clock, TicksAndPhasesFallOnTheirInterrupts) {
     if (p == Phase::kUpdate) updates.push_back(n);
   }
   ASSERT_EQ(ticks.size(), 50u);  // 20.48 interrupts a tick
-  EXPECT_EQ(std::vector<int>(ticks.begin(), ticks.begin() + 5), (std::vector<int>{21, 41, 62, 82, 103}));
+  EXPECT_EQ(std::vector<int>(ticks.begin(), ticks.begin() + 5),
+            (std::vector<int>{21, 41, 62, 82, 103}));
   ASSERT_EQ(ramp_downs.size(), ticks.size());
   ASSERT_EQ(updates.size(), ticks.size());
   for (size_t i = 0; i < ticks.size(); ++i) {
@@ -57,16 +58,18 @@ TEST(Clock, StartSetsThePansOfAllFourteenVoices) {
 
 TEST(Clock, NewNotesGetTheirVoicesAndStartInOneSecondPass) {
   test::ModuleWriter w;
-  w.sample(1) = {.words = 500, .volume = 64};                                      // at 0
-  w.sample(2) = {.words = 16, .volume = 32, .loop_start_words = 2, .loop_length_words = 8};  // at 1024
+  w.sample(1) = {.words = 500, .volume = 64};  // at 0
+  w.sample(2) = {
+      .words = 16, .volume = 32, .loop_start_words = 2, .loop_length_words = 8};  // at 1024
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   w.cell(0, 0, 2) = {214, 2, 0, 0};
   ModelRig rig(w);
   rig.run_to(Phase::kTick);
   rig.run_to(Phase::kRampDown);
-  EXPECT_EQ(on_voice(rig.model.ops(), 0),
-            (VoiceOps{{0, kRampControl, 3}, {0, kRampStart, 0x50}, {0, kRampEnd, 0x50},
-                      {0, kRampControl, 0x40}}));
+  EXPECT_EQ(on_voice(rig.model.ops(), 0), (VoiceOps{{0, kRampControl, 3},
+                                                    {0, kRampStart, 0x50},
+                                                    {0, kRampEnd, 0x50},
+                                                    {0, kRampControl, 0x40}}));
   EXPECT_TRUE(on_voice(rig.model.ops(), 1).empty());
   rig.model.clock_interrupt();
   const VoiceOps& ops = rig.model.ops();
@@ -81,7 +84,7 @@ TEST(Clock, NewNotesGetTheirVoicesAndStartInOneSecondPass) {
                            {2, kEndHigh, 8},       {2, kEndLow, 20 << 9},   {2, kLoopStartHigh, 8},
                            {2, kLoopStartLow, 4 << 9}, {2, kVoiceControl, 3}, {2, kRampControl, 3},
                            {2, kRampStart, 0x50},  {2, kRampEnd, 0xDF},     {2, kRampControl, 0},
-  // clang-format on
+                           // clang-format on
                            {2, kFrequency, rig.freq(214)}};
   VoiceOps idle_1 = {{1, kRampControl, 3}, {1, kVolume, 0x5000}, {1, kFrequency, 0}};
   VoiceOps expected = {{0, kSelect, 0}};
@@ -93,8 +96,12 @@ TEST(Clock, NewNotesGetTheirVoicesAndStartInOneSecondPass) {
   expected.push_back({3, kSelect, 3});
   expected.insert(expected.end(), {{3, kRampControl, 3}, {3, kVolume, 0x5000}, {3, kFrequency, 0}});
   // The second pass starts both voices together: once, and looped.
-  expected.insert(expected.end(), {{0, kSelect, 0}, {0, kVoiceControl, 0}, {1, kSelect, 1},
-                                   {2, kSelect, 2}, {2, kVoiceControl, 8}, {3, kSelect, 3}});
+  expected.insert(expected.end(), {{0, kSelect, 0},
+                                   {0, kVoiceControl, 0},
+                                   {1, kSelect, 1},
+                                   {2, kSelect, 2},
+                                   {2, kVoiceControl, 8},
+                                   {3, kSelect, 3}});
   EXPECT_EQ(ops, expected) << describe(ops);
   EXPECT_EQ(rig.ch(0).trigger, kGusTriggerNone);
   EXPECT_EQ(rig.model.phase_counter(), 16);
@@ -123,8 +130,11 @@ TEST(Clock, ASampleNumberAloneNamingTheSameSampleTouchesNoAddress) {
   auto rig = second_row({0, 1, 0, 0});
   VoiceOps ops = on_voice(rig->update(), 0);
   // The volume goes back up from 16 to the sample's 64, through the ramp.
-  EXPECT_EQ(ops, (VoiceOps{{0, kRampControl, 3}, {0, kRampStart, 0xCE}, {0, kRampEnd, 0xEF},
-                           {0, kRampControl, 0}, {0, kFrequency, rig->freq(428)}}))
+  EXPECT_EQ(ops, (VoiceOps{{0, kRampControl, 3},
+                           {0, kRampStart, 0xCE},
+                           {0, kRampEnd, 0xEF},
+                           {0, kRampControl, 0},
+                           {0, kFrequency, rig->freq(428)}}))
       << describe(ops);
 }
 

@@ -61,7 +61,8 @@ std::string ops_difference(const VoiceOps& player, const VoiceOps& model) {
   for (size_t i = 0; i < n; ++i) {
     if (player[i] == model[i]) continue;
     return "op " + std::to_string(i) + ": player " + describe(player[i]) + " vs model " +
-           describe(model[i]) + "\n  player: " + describe(player) + "\n  model:  " + describe(model);
+           describe(model[i]) + "\n  player: " + describe(player) +
+           "\n  model:  " + describe(model);
   }
   if (player.size() == model.size()) return "";
   return "player made " + std::to_string(player.size()) + " ops, model " +
@@ -121,7 +122,8 @@ VoiceOps in_models_form(VoiceOps ops, Accepted accepted) {
     if (!is_bounds_first_change(ops, at)) continue;
     VoiceOps change(ops.begin() + at, ops.begin() + at + kChangeOps);
     for (size_t i = 0; i < kChangeOps; ++i) {
-      const auto from = std::find(std::begin(kBoundsFirst), std::end(kBoundsFirst), kPositionFirst[i]);
+      const auto from = std::find(std::begin(kBoundsFirst), std::end(kBoundsFirst),
+                                  kPositionFirst[i]);
       ops[at + i] = change[static_cast<size_t>(from - std::begin(kBoundsFirst))];
     }
     at += kChangeOps;
@@ -150,7 +152,9 @@ std::optional<Difference> first_difference(PlayerUnderTest& player, std::span<co
     model.set_reader(replay_reads(seen.ops));
     Phase phase = model.clock_interrupt();
     what = compare(seen, model, accepted);
-    if (!what.empty()) return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" + phase_name(phase) + "): " + what};
+    if (!what.empty())
+      return Difference{n, std::string("interrupt ") + std::to_string(n) + " (" +
+                               phase_name(phase) + "): " + what};
   }
   return std::nullopt;
 }

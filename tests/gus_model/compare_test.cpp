@@ -14,8 +14,8 @@ TEST(Compare, TwoModelsAgreeOnRandomModules) {
   for (int channels : {4, 6, 8}) {
     for (uint32_t seed = 0; seed < 4; ++seed) {
       ModelPlayer other(seed % 2 == 0);
-      auto diff =
-          first_difference(other, random_module(channels, seed), seed % 2 == 0, kTenSeconds);
+      auto diff = first_difference(other, random_module(channels, seed), seed % 2 == 0,
+                                   kTenSeconds);
       EXPECT_FALSE(diff) << channels << " " << seed << ": " << diff->what;
     }
   }
@@ -29,11 +29,17 @@ TEST(Compare, TheFirstDifferenceIsNamed) {
     const char* expected;
   };
   std::vector<Case> cases = {
-      {"start", 0, [](Observation& o) { o.ops[1].value = 9; }, "at the start: op 1: player v0 0Ch=0009h"},
-      {"field", 500, [](Observation& o) { o.channels[2].frequency += 1; }, "channel 2: frequency: player"},
+      {"start", 0, [](Observation& o) { o.ops[1].value = 9; },
+       "at the start: op 1: player v0 0Ch=0009h"},
+      {"field", 500, [](Observation& o) { o.channels[2].frequency += 1; },
+       "channel 2: frequency: player"},
       {"song", 700, [](Observation& o) { o.song.row += 1; }, "song state: row: player"},
       {"op", 26, [](Observation& o) { o.ops[3].value ^= 1; }, "interrupt 26 (update): op 3"},
-      {"extra op", 30, [](Observation& o) { o.ops.push_back({1, 0x09, 0x5000}); }, "player made 1 ops, model 0"},
+      {"extra op", 30,
+       [](Observation& o) {
+         o.ops.push_back({1, 0x09, 0x5000});
+       },
+       "player made 1 ops, model 0"},
   };
   for (const Case& c : cases) {
     ModelPlayer tampered;
@@ -48,10 +54,10 @@ TEST(Compare, TheFirstDifferenceIsNamed) {
 }
 
 TEST(Compare, BoundsBeforePositionIsForgivenOnlyInASampleChange) {
-  const VoiceOps bounds_first = {{2, 0x04, 4}, {2, 0x05, 5}, {2, 0x02, 2}, {2, 0x03, 3},
+  const VoiceOps bounds_first = {{2, 0x04, 4},  {2, 0x05, 5},  {2, 0x02, 2}, {2, 0x03, 3},
                                  {2, 0x0A, 10}, {2, 0x0B, 11}, {2, 0x00, 8}};
   const VoiceOps position_first = {{2, 0x0A, 10}, {2, 0x0B, 11}, {2, 0x04, 4}, {2, 0x05, 5},
-                                   {2, 0x02, 2}, {2, 0x03, 3}, {2, 0x00, 8}};
+                                   {2, 0x02, 2},  {2, 0x03, 3},  {2, 0x00, 8}};
   EXPECT_EQ(in_models_form(bounds_first, {.bounds_before_position = true}), position_first);
   EXPECT_EQ(in_models_form(bounds_first, {}), bounds_first);
   EXPECT_EQ(in_models_form(position_first, {.bounds_before_position = true}), position_first);

@@ -90,11 +90,10 @@ TEST(Effects, VolumeSlidesGoByXMinusYAndAxyPutsXFirst) {
     uint8_t parameter;
     std::vector<int> volumes;
   };
-  for (const Case& c : {Case{5, 0x31, {40, 42, 44, 46, 48, 50}},
-                        Case{6, 0x14, {40, 37, 34, 31, 28, 25}},
-                        Case{0xA, 0x21, {40, 42, 44, 46, 48, 50}},
-                        Case{0xA, 0x0F, {40, 25, 10, 0, 0, 0}},
-                        Case{6, 0xF0, {40, 55, 64, 64, 64, 64}}}) {
+  for (const Case& c :
+       {Case{5, 0x31, {40, 42, 44, 46, 48, 50}}, Case{6, 0x14, {40, 37, 34, 31, 28, 25}},
+        Case{0xA, 0x21, {40, 42, 44, 46, 48, 50}}, Case{0xA, 0x0F, {40, 25, 10, 0, 0, 0}},
+        Case{6, 0xF0, {40, 55, 64, 64, 64, 64}}}) {
     auto t = after_ticks(two_rows({428, 1, c.effect, c.parameter}), 6);
     EXPECT_EQ(field_of(t, &GusChannel::volume), c.volumes)
         << int{c.effect} << " " << int{c.parameter};

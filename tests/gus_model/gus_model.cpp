@@ -19,10 +19,14 @@ constexpr uint16_t kPhaseUpdate = 5;
 
 const char* phase_name(Phase p) {
   switch (p) {
-    case Phase::kTick: return "tick";
-    case Phase::kRampDown: return "ramp-down";
-    case Phase::kUpdate: return "update";
-    default: return "count";
+    case Phase::kTick:
+      return "tick";
+    case Phase::kRampDown:
+      return "ramp-down";
+    case Phase::kUpdate:
+      return "update";
+    default:
+      return "count";
   }
 }
 
@@ -95,7 +99,8 @@ void GusModel::update_phase() {
   // Every new note of the tick starts here, together.
   for (int k = 0; k < song_.channel_count; ++k) {
     select(k);
-    if (seq_.channels[k].trigger == kGusTriggerNote) write(gf1_reg::kVoiceControl, seq_.channels[k].voice_mode);
+    if (seq_.channels[k].trigger == kGusTriggerNote)
+      write(gf1_reg::kVoiceControl, seq_.channels[k].voice_mode);
   }
   for (int k = 0; k < song_.channel_count; ++k) {
     seq_.channels[k].trigger = kGusTriggerNone;

@@ -18,8 +18,8 @@ TEST(Load, TagsGiveFourSixOrEightChannels) {
     const char* tag;
     int channels;
   };
-  for (Case c : {Case{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"FLT8", 8},
-                 {"OCTA", 8}}) {
+  for (Case c :
+       {Case{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"FLT8", 8}, {"OCTA", 8}}) {
     test::ModuleWriter w(c.tag, c.channels);
     w.cell(0, 5, c.channels - 1) = {428, 1, 0, 0};
     auto song = load(w);
@@ -65,7 +65,7 @@ TEST(Load, IdenticalColumnsAnywhereShareATrack) {
 TEST(Load, SampleFieldsAndCardAddresses) {
   test::ModuleWriter w;
   w.sample(1) = {.words = 500, .finetune = 0x1F, .volume = 80};  // 1,000 bytes
-  w.sample(2) = {.words = 1};                                     // empty
+  w.sample(2) = {.words = 1};                                    // empty
   w.sample(3) = {.words = 16, .loop_start_words = 2, .loop_length_words = 8};
   auto dma = load(w, true);
   auto pio = load(w, false);
@@ -112,7 +112,8 @@ TEST(Load, ShortOrUnplayableFilesFail) {
   test::ModuleWriter full;  // 65 patterns of 4 different columns: 260 tracks
   for (int p = 0; p < 65; ++p) {
     full.orders[p] = static_cast<uint8_t>(p);
-    for (int k = 0; k < 4; ++k) full.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+      full.cell(p, 0, k) = {static_cast<uint16_t>(100 + 4 * p + k), 0, 0, 0};
   }
   EXPECT_FALSE(load(full));
 }

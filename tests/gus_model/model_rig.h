@@ -10,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "tests/gus_model/gus_model.h"
 #include "fixtures/module_writer.h"
+#include "tests/gus_model/gus_model.h"
 
 namespace plovika::gus_model {
 

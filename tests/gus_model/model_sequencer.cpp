@@ -19,7 +19,9 @@ int lo(uint8_t parameter) { return parameter & 15; }
 uint16_t lowest(const GusChannel& ch) { return row_period(ch.finetune_row, kLastNote); }
 uint16_t highest(const GusChannel& ch) { return row_period(ch.finetune_row, 0); }
 
-uint16_t add_volume(int volume, int delta) { return static_cast<uint16_t>(std::clamp(volume + delta, 0, 64)); }
+uint16_t add_volume(int volume, int delta) {
+  return static_cast<uint16_t>(std::clamp(volume + delta, 0, 64));
+}
 
 // The last byte of a sample of `end` bytes; an empty sample has none, so its start stands in.
 uint16_t last_byte(uint16_t end) { return end == 0 ? 0 : static_cast<uint16_t>(end - 1); }
@@ -117,8 +119,8 @@ void ModelSequencer::end_of_row() {
   // Whatever moved the row, the next row step reads the cells of that row.
   if (state.row >= 64) return;
   for (int k = 0; k < song_.channel_count; ++k) {
-    channels[k].track_pointer =
-        static_cast<uint16_t>(kGusTrackBytes * song_.order[k][state.order] + 4 * state.row);
+    channels[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * song_.order[k][state.order] +
+                                                      4 * state.row);
   }
 }
 
@@ -140,13 +142,15 @@ void ModelSequencer::change_position() {
   state.order = static_cast<uint16_t>(p);
   state.row = state.break_row;
   for (int k = 0; k < song_.channel_count; ++k) {
-    channels[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * song_.order[k][p] + 4 * state.row);
+    channels[k].track_pointer = static_cast<uint16_t>(kGusTrackBytes * song_.order[k][p] +
+                                                      4 * state.row);
   }
   state.break_row = 0;
 }
 
 void ModelSequencer::read_cell(GusChannel& ch) {
-  const uint8_t* b = &song_.tracks.at(ch.track_pointer / kGusTrackBytes)[ch.track_pointer % kGusTrackBytes];
+  const uint8_t* b = &song_.tracks.at(ch.track_pointer /
+                                      kGusTrackBytes)[ch.track_pointer % kGusTrackBytes];
   ch.tick_start_volume = ch.volume;
   int number = (b[0] & 0xF0) + (b[2] >> 4);
   // Numbers past the 31 samples name nothing, so they are passed over like an empty field.
@@ -177,7 +181,8 @@ void ModelSequencer::set_sample(GusChannel& ch, int number) {
   ch.loop_length = s.loop_length;
   if (ch.loop_length > 2) {
     ch.voice_mode = kGusVoiceLoop;
-    if (ch.loop_start + ch.loop_length <= ch.end) ch.end = static_cast<uint16_t>(ch.loop_start + ch.loop_length);
+    if (ch.loop_start + ch.loop_length <= ch.end)
+      ch.end = static_cast<uint16_t>(ch.loop_start + ch.loop_length);
   }
 }
 
@@ -217,7 +222,8 @@ void ModelSequencer::row_action(GusChannel& ch) {
       ch.parameter = static_cast<uint8_t>(16 * x + y);
       break;
     case 9:
-      ch.sample_offset = std::min<uint16_t>(static_cast<uint16_t>(256 * ch.parameter), last_byte(ch.end));
+      ch.sample_offset = std::min<uint16_t>(static_cast<uint16_t>(256 * ch.parameter),
+                                            last_byte(ch.end));
       break;
     case 0xB:
       state.position_break = true;
@@ -359,9 +365,12 @@ void ModelSequencer::extended_tick_action(GusChannel& ch) {
 
 void ModelSequencer::tone_portamento(GusChannel& ch, int speed) {
   int target = ch.portamento_target;
-  if (ch.period < target) set_period(ch, std::min(ch.period + speed, target));
-  else if (ch.period > target) set_period(ch, std::max(ch.period - speed, target));
-  else set_period(ch, ch.period);
+  if (ch.period < target)
+    set_period(ch, std::min(ch.period + speed, target));
+  else if (ch.period > target)
+    set_period(ch, std::max(ch.period - speed, target));
+  else
+    set_period(ch, ch.period);
 }
 
 void ModelSequencer::vibrato(GusChannel& ch, int speed, int depth) {

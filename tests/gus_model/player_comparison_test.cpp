@@ -154,8 +154,12 @@ TEST(PlayerComparison, TheDecoderFollowsTheEmulatedCardsTraffic) {
   uint16_t low = m.in16(kGusPort + 0x104);
   EXPECT_EQ(high, 0x0012);
   EXPECT_EQ(low, 0x3400);
-  EXPECT_EQ(decoder.take(), (VoiceOps{{3, kSelect, 3}, {3, 0x0A, 0x0012}, {3, 0x0B, 0x3400},
-                                      {3, 0x0C, 12}, {3, 0x8A, 0x0012}, {3, 0x8B, 0x3400}}));
+  EXPECT_EQ(decoder.take(), (VoiceOps{{3, kSelect, 3},
+                                      {3, 0x0A, 0x0012},
+                                      {3, 0x0B, 0x3400},
+                                      {3, 0x0C, 12},
+                                      {3, 0x8A, 0x0012},
+                                      {3, 0x8B, 0x3400}}));
 }
 
 // Every difference between the player and the model that is understood. Any other fails.
@@ -189,7 +193,7 @@ void expect_the_same(const std::vector<Run>& runs, int real_interrupts, int rand
   for (const Run& run : runs) {
     CardPlayerUnderTest player(gus_machine(run.dma));
     auto diff = first_difference(player, run.bytes, run.dma != 0,
-                                run.real ? real_interrupts : random_interrupts, kExplained);
+                                 run.real ? real_interrupts : random_interrupts, kExplained);
     EXPECT_FALSE(diff) << run.name << ", " << diff->what;
   }
 }

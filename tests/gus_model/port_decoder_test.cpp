@@ -14,11 +14,11 @@ TEST(PortDecoder, SelectsRegistersAndDataBecomeOps) {
   d.out8(kBase + 0x103, 0x0B);
   d.out16(kBase + 0x104, 0xD000);  // a 16-bit register in one word
   d.out8(kBase + 0x103, 0x01);
-  d.out8(kBase + 0x104, 0xC2);     // ... or in two bytes, low first
+  d.out8(kBase + 0x104, 0xC2);  // ... or in two bytes, low first
   d.out8(kBase + 0x105, 0x00);
   d.out8(kBase + 0x103, 0x0C);
-  d.out8(kBase + 0x105, 12);       // an 8-bit register at the high data port
-  d.out8(kBase + 0x000, 1);        // the mix control is no voice operation
+  d.out8(kBase + 0x105, 12);  // an 8-bit register at the high data port
+  d.out8(kBase + 0x000, 1);   // the mix control is no voice operation
   d.in8(kBase + 0x000, 0xFF);
   d.out16(kBase + 0x102, 0x0905);  // voice 5 and register 09h in one word
   d.out16(kBase + 0x104, 0x5000);
@@ -37,7 +37,7 @@ TEST(PortDecoder, ReadsBackComeWithTheirValues) {
   d.out8(kBase + 0x103, 0x8A);
   d.in8(kBase + 0x104, 0x34);
   d.in8(kBase + 0x105, 0x12);
-  d.out8(kBase + 0x103, 0x8F);     // 8-bit, read at the high port
+  d.out8(kBase + 0x103, 0x8F);  // 8-bit, read at the high port
   d.in8(kBase + 0x105, 0xE0);
   EXPECT_EQ(d.take(), (VoiceOps{{2, kSelect, 2}, {2, 0x8A, 0x1234}, {2, 0x8F, 0xE0}}));
 }

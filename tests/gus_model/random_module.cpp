@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "sound/tables.h"
 #include "fixtures/module_writer.h"
+#include "sound/tables.h"
 
 namespace plovika::gus_model {
 namespace {
@@ -38,7 +38,8 @@ test::SampleSpec random_sample(Dice& d) {
   if (d.chance(50)) {
     s.loop_start_words = static_cast<uint16_t>(d.below(static_cast<int>(s.words)));
     // Sometimes past the sample's end, sometimes a single word (no loop).
-    s.loop_length_words = static_cast<uint16_t>(d.chance(10) ? 1 : 1 + d.below(static_cast<int>(s.words)));
+    s.loop_length_words = static_cast<uint16_t>(
+        d.chance(10) ? 1 : 1 + d.below(static_cast<int>(s.words)));
   }
   return s;
 }

@@ -9,12 +9,12 @@
 #include <iterator>
 #include <map>
 
-#include "tests/support/process.h"
+#include "fixtures/demo_program.h"
 #include "host/headless_host.h"
 #include "host/png_file.h"
 #include "host/run.h"
-#include "fixtures/demo_program.h"
 #include "platform/colour.h"
+#include "tests/support/process.h"
 
 namespace plovika::host {
 namespace {
@@ -31,8 +31,7 @@ class ScratchCleanup : public testing::Environment {
  public:
   void TearDown() override { fs::remove_all(scratch_root()); }
 };
-const testing::Environment* const kCleanup =
-    testing::AddGlobalTestEnvironment(new ScratchCleanup);
+const testing::Environment* const kCleanup = testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 std::string fresh_dir(const std::string& name) {
   fs::path dir = scratch_root() / name;
@@ -261,12 +260,16 @@ TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
     std::vector<CardPiece> alone;  // what the same file holds from one card; empty: no such card
   } cases[] = {
       {"the Sound Blaster plays beside an idle GF1",
-       {{kSb, 11025, 200, false}, {kGus, 44100, 3000, false}, {kSb, 22050, 1000, true},
+       {{kSb, 11025, 200, false},
+        {kGus, 44100, 3000, false},
+        {kSb, 22050, 1000, true},
         {kGus, 44100, 3000, false}},
        22050,
        {{kSb, 11025, 200, false}, {kSb, 22050, 1000, true}}},
       {"the GF1 plays beside an idle Sound Blaster",
-       {{kSb, 22050, 1000, false}, {kGus, 44100, 2000, true}, {kSb, 22050, 1000, false},
+       {{kSb, 22050, 1000, false},
+        {kGus, 44100, 2000, true},
+        {kSb, 22050, 1000, false},
         {kGus, 44100, 2000, true}},
        44100,
        {{kGus, 44100, 4000, true}}},
@@ -290,8 +293,8 @@ TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
 
 TEST(HeadlessRun, TwoPlayingCardsAreAddedForTheLongerOnesLength) {
   // A steady level from each card: the file holds their sum while both play.
-  const std::vector<uint8_t> wav =
-      headless_wav("two-sum", {{kSb, 44100, 4410, true}, {kGus, 44100, 2205, true}});
+  const std::vector<uint8_t> wav = headless_wav(
+      "two-sum", {{kSb, 44100, 4410, true}, {kGus, 44100, 2205, true}});
   ASSERT_EQ(wav.size(), 44u + 4u * 4410);
   auto sample = [&](size_t frame) {
     return static_cast<int16_t>(wav[44 + 4 * frame] | wav[45 + 4 * frame] << 8);

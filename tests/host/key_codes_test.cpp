@@ -43,9 +43,9 @@ TEST(KeyCodes, KeysSendTheirSet1Codes) {
 // same bytes as that key in a script.
 TEST(KeyCodes, TheKeyScriptsNamesAreTheirPositions) {
   std::pair<std::string, std::string> same[] = {
-      {"esc", "Escape"},         {"enter", "Enter"},   {"space", "Space"}, {"tab", "Tab"},
-      {"backspace", "Backspace"}, {"up", "ArrowUp"},    {"down", "ArrowDown"},
-      {"left", "ArrowLeft"},     {"right", "ArrowRight"},
+      {"esc", "Escape"},     {"enter", "Enter"},         {"space", "Space"},
+      {"tab", "Tab"},        {"backspace", "Backspace"}, {"up", "ArrowUp"},
+      {"down", "ArrowDown"}, {"left", "ArrowLeft"},      {"right", "ArrowRight"},
   };
   std::vector<std::pair<std::string, std::string>> names(std::begin(same), std::end(same));
   for (char d = '0'; d <= '9'; ++d) names.emplace_back(std::string(1, d), std::string("Digit") + d);

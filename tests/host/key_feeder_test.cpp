@@ -52,7 +52,7 @@ TEST(KeyFeeder, TheBiosSeesExtendedKeysAndShiftTab) {
   EXPECT_EQ(*up >> 8, 0x48);
   EXPECT_TRUE((*up & 0xFF) == 0x00 || (*up & 0xFF) == 0xE0) << std::hex << *up;
   EXPECT_EQ(*back_tab, 0x0F00);  // Shift+Tab: no character, scan code 0Fh
-  EXPECT_EQ(*a, 0x1E61);          // Shift was let go again
+  EXPECT_EQ(*a, 0x1E61);         // Shift was let go again
   EXPECT_FALSE(m.keyboard().bios_pop());
 }
 
@@ -60,8 +60,8 @@ TEST(KeyFeeder, LaterKeysQueueBehindEarlierBytes) {
   Machine m;
   KeyFeeder feeder(m);
   m.advance(5 * kMillisecond);
-  feeder.send(0, {0x01});        // already past: sent now
-  feeder.send(0, {0x81});        // and this one a gap later
+  feeder.send(0, {0x01});  // already past: sent now
+  feeder.send(0, {0x81});  // and this one a gap later
   m.advance(kMicrosecond);
   EXPECT_EQ(m.bus().in8(Keyboard::kDataPort), 0x01);
   m.advance(kMillisecond);

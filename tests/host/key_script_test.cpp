@@ -30,7 +30,9 @@ TEST(KeyScript, GoodEventsBecomeTimedScanCodes) {
       {"3.:z+", {{3 * kSecond, {0x2C}}}},
       {"0.000000000001:0+", {{1, {0x0B}}}},
       {"1:up+ 1:down+ 1:left+ 1:right+",
-       {{kSecond, {0xE0, 0x48}}, {kSecond, {0xE0, 0x50}}, {kSecond, {0xE0, 0x4B}},
+       {{kSecond, {0xE0, 0x48}},
+        {kSecond, {0xE0, 0x50}},
+        {kSecond, {0xE0, 0x4B}},
         {kSecond, {0xE0, 0x4D}}}},
       {"1:up-", {{kSecond, {0xE0, 0xC8}}}},
       // The modifier goes down first and comes up last.

@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "host/output_file.h"
 #include "host/png_file.h"
@@ -76,15 +76,15 @@ TEST(Wav, FileHoldsTheSamplesLittleEndianAndTheFinalSizes) {
 // At its limit the file takes no more frames, says it is full, and is still a whole WAV file.
 TEST(Wav, AtItsLimitTheFileIsWholeAndFull) {
   struct Case {
-    uint64_t limit;  // bytes of samples
+    uint64_t limit;         // bytes of samples
     size_t writes, frames;  // of this many frames each
     uint32_t kept;
     bool full;
   } cases[] = {
       {400, 1, 100, 100, false},  // exactly the limit is not more than it holds
       {400, 2, 100, 100, true},
-      {402, 1, 101, 100, true},   // a frame that does not fit whole is left out
-      {400, 3, 60, 100, true},    // the write that crosses it keeps what fits
+      {402, 1, 101, 100, true},  // a frame that does not fit whole is left out
+      {400, 3, 60, 100, true},   // the write that crosses it keeps what fits
       {kWavDataLimit, 1, 100, 100, false},
   };
   const std::string path = scratch("limit.wav");
@@ -155,9 +155,7 @@ TEST(OutputFile, TheNameHoldsTheOldFileUntilTheNewOneIsWhole) {
   const std::string path = dir + "/out.wav";
   std::string error;
   mkdir(dir.c_str(), 0700);
-  {
-    std::ofstream(path) << "old";
-  }
+  { std::ofstream(path) << "old"; }
   auto names = [&] {
     std::vector<std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -171,7 +169,7 @@ TEST(OutputFile, TheNameHoldsTheOldFileUntilTheNewOneIsWhole) {
     f.write("new", 3);
     EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(names().size(), 2u);  // and the hidden one
-  }  // given up
+  }                                 // given up
   EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
   EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
   {
@@ -219,8 +217,8 @@ TEST(TextScreen, RowsAboveTheCursorInColourWithTrailingBlanksCut) {
   s.cells[0] = {'H', 0x1E};
   s.cells[1] = {'i', 0x1E};
   s.cells[2] = {0x00, 0x07};
-  s.cells[3] = {0xDB, 0x07};  // full block
-  s.cells[80] = {0x20, 0x40};  // a blank on a coloured background still shows
+  s.cells[3] = {0xDB, 0x07};      // full block
+  s.cells[80] = {0x20, 0x40};     // a blank on a coloured background still shows
   s.cells[2 * 80] = {'x', 0x07};  // at the cursor row: not printed
   std::string out = format_text_screen(s, 2);
   const std::string expected =
@@ -243,12 +241,10 @@ TEST(TextScreen, ColourOnlyOnATerminalWhenNoColorIsUnsetOrEmpty) {
     bool terminal;
     const char* no_color;
     TextColours want;
-  } cases[] = {{true, nullptr, TextColours::kColour},
-               {true, "", TextColours::kColour},
-               {true, "1", TextColours::kPlain},
-               {true, "0", TextColours::kPlain},  // any value at all
-               {false, nullptr, TextColours::kPlain},
-               {false, "1", TextColours::kPlain}};
+  } cases[] = {
+      {true, nullptr, TextColours::kColour}, {true, "", TextColours::kColour},
+      {true, "1", TextColours::kPlain},      {true, "0", TextColours::kPlain},  // any value at all
+      {false, nullptr, TextColours::kPlain}, {false, "1", TextColours::kPlain}};
   for (const Case& c : cases) {
     EXPECT_EQ(text_colours_for(c.terminal, c.no_color), c.want)
         << c.terminal << " " << (c.no_color ? c.no_color : "(unset)");

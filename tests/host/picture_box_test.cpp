@@ -38,8 +38,8 @@ TEST(PictureBox, SizesAndPlacesTheBoxForEachWindow) {
   };
   for (const Case& c : cases) {
     ScreenRect b = picture_box(c.w, c.h, c.fit);
-    EXPECT_EQ(b, c.box) << c.w << " x " << c.h << (c.fit ? " fit" : "") << ": got " << b.x
-                        << "," << b.y << " " << b.w << " x " << b.h;
+    EXPECT_EQ(b, c.box) << c.w << " x " << c.h << (c.fit ? " fit" : "") << ": got " << b.x << ","
+                        << b.y << " " << b.w << " x " << b.h;
   }
 }
 

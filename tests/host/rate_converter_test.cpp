@@ -94,16 +94,16 @@ TEST(RateConverter, TonesKeepTheirPitchAndLevel) {
   } cases[] = {{441, kCardRate, 48000}, {3000, kCardRate, 44100}, {1000, 48000, 22050}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hz);
-    std::vector<int16_t> out =
-        convert(sine(c.hz, c.from, c.from), c.from, c.to, [] { return size_t{512}; });
+    std::vector<int16_t> out = convert(sine(c.hz, c.from, c.from), c.from, c.to,
+                                       [] { return size_t{512}; });
     EXPECT_LT(worst_error(out, c.hz, c.to, 12000), 40);  // under 0.4 % of the level
   }
 }
 
 TEST(RateConverter, ToneAboveWhatTheOutputCarriesIsFilteredOut) {
   // 15 kHz at 48 kHz cannot exist at 22,050 Hz; unfiltered it would fold down to 7,050 Hz.
-  std::vector<int16_t> out =
-      convert(sine(15000, 48000, 48000), 48000, 22050, [] { return size_t{512}; });
+  std::vector<int16_t> out = convert(sine(15000, 48000, 48000), 48000, 22050,
+                                     [] { return size_t{512}; });
   EXPECT_LT(worst_error(out, 0, 22050, 0), 12000 * 0.01);
 }
 

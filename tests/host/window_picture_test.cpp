@@ -43,8 +43,10 @@ constexpr const char* kFirstEsc = "1:esc";
 Picture headless_picture(const fs::path& dir) {
   test_support::Outcome o = test_support::run_process(
       kDemo, {kAgain},
-      {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_OUT", dir.string()},
-       {"PLOVIKA_SHOTS", "210"}, {"PLOVIKA_KEYS", std::string(kFirstEsc) + " 4:esc"}},
+      {{"PLOVIKA_HOST", "headless"},
+       {"PLOVIKA_OUT", dir.string()},
+       {"PLOVIKA_SHOTS", "210"},
+       {"PLOVIKA_KEYS", std::string(kFirstEsc) + " 4:esc"}},
       dir.string(), dir.string());
   Picture p;
   std::string why;
@@ -113,15 +115,14 @@ TEST_P(WindowPicture, AtAWholeMultipleIsTheHeadlessPictureEnlarged) {
   const fs::path dir = fresh_dir(renderer + "-window");
   // The sanitizer build's leak check is off for the same reason as in the close test: the X
   // libraries SDL loads leave allocations without a name at exit.
-  test_support::Started demo = test_support::start_process(
-      kDemo, {kAgain},
-      {{"DISPLAY", server.name()},
-       {"PLOVIKA_HOST", "window"},
-       {"PLOVIKA_KEYS", kFirstEsc},
-       {"SDL_AUDIODRIVER", "dummy"},
-       {"SDL_RENDER_DRIVER", renderer},
-       {"ASAN_OPTIONS", "detect_leaks=0"}},
-      dir.string(), dir.string());
+  test_support::Started demo = test_support::start_process(kDemo, {kAgain},
+                                                           {{"DISPLAY", server.name()},
+                                                            {"PLOVIKA_HOST", "window"},
+                                                            {"PLOVIKA_KEYS", kFirstEsc},
+                                                            {"SDL_AUDIODRIVER", "dummy"},
+                                                            {"SDL_RENDER_DRIVER", renderer},
+                                                            {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                                           dir.string(), dir.string());
   Display* d = XOpenDisplay(server.name().c_str());
   ASSERT_NE(d, nullptr);
   const Window w = test_support::wait_for_window(d, "PLOVIKA");

@@ -23,9 +23,10 @@ class InstalledTree : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("plovika-install-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "user");
-    install_ = run_process(PLOVIKA_CMAKE_COMMAND,
-                          {"--install", PLOVIKA_BINARY_DIR, "--prefix", (root_ / "prefix").string()},
-                          {}, root_.string(), root_.string());
+    install_ = run_process(
+        PLOVIKA_CMAKE_COMMAND,
+        {"--install", PLOVIKA_BINARY_DIR, "--prefix", (root_ / "prefix").string()}, {},
+        root_.string(), root_.string());
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -36,12 +37,12 @@ class InstalledTree : public ::testing::Test {
   // The intro to its end screen in a few seconds, with no display and no video.
   static Outcome launch(const fs::path& launcher, const fs::path& cwd) {
     return run_process(launcher.string(), {},
-                      {{"PLOVIKA_KEYS", "3:space 10:esc"},
-                       {"PLOVIKA_CARD", "none"},
-                       {"PLOVIKA_OUT", "shots"},
-                       {"PLOVIKA_SHOTS", "300"},
-                       {"PLOVIKA_VIDEO", ""}},
-                      cwd.string(), root_.string());
+                       {{"PLOVIKA_KEYS", "3:space 10:esc"},
+                        {"PLOVIKA_CARD", "none"},
+                        {"PLOVIKA_OUT", "shots"},
+                        {"PLOVIKA_SHOTS", "300"},
+                        {"PLOVIKA_VIDEO", ""}},
+                       cwd.string(), root_.string());
   }
 
   static fs::path root_;

@@ -18,8 +18,10 @@ TEST(PaletteA, FireRampsRunAsDescribed) {
     int first, last;
     Rgb from, to;
   } ramps[] = {
-      {1, 31, {11, 3, 0}, {63, 31, 0}},   {32, 47, {63, 33, 0}, {63, 63, 0}},
-      {48, 95, {63, 62, 0}, {63, 31, 0}}, {96, 189, {62, 30, 0}, {0, 0, 0}},
+      {1, 31, {11, 3, 0}, {63, 31, 0}},
+      {32, 47, {63, 33, 0}, {63, 63, 0}},
+      {48, 95, {63, 62, 0}, {63, 31, 0}},
+      {96, 189, {62, 30, 0}, {0, 0, 0}},
   };
   EXPECT_EQ(entry(kPaletteA, 0), (Rgb{0, 0, 0}));
   for (const Ramp& ramp : ramps) {
@@ -116,7 +118,8 @@ TEST(ScrollFont, EveryGlyphIsOutlinedAndShadedFromTopToBottom) {
         for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
           int nx = x + dx;
           int ny = y + dy;
-          ASSERT_TRUE(nx >= 0 && ny >= 0 && nx < 16 && ny < 16) << "glyph " << code << " at the cell edge";
+          ASSERT_TRUE(nx >= 0 && ny >= 0 && nx < 16 && ny < 16)
+              << "glyph " << code << " at the cell edge";
           EXPECT_NE(g[16 * ny + nx], 0) << "glyph " << code << " at (" << x << ", " << y << ")";
         }
       }

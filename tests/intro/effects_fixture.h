@@ -27,7 +27,9 @@ struct TailBlock {
   uint8_t height;
   uint8_t first_colour;  // pixel (y, x) = first_colour + (y + x) % colours
   uint8_t colours;
-  uint8_t pixel(int y, int x) const { return static_cast<uint8_t>(first_colour + (y + x) % colours); }
+  uint8_t pixel(int y, int x) const {
+    return static_cast<uint8_t>(first_colour + (y + x) % colours);
+  }
 };
 
 // The tail's pictures, sized as in the intro.
@@ -79,11 +81,13 @@ struct FakeTail {
 class TailDirectory {
  public:
   explicit TailDirectory(const FakeTail& tail) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plovika-effects-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "plovika-effects-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
     std::ofstream out(std::filesystem::path(path_) / "PLOVIKA.EXE", std::ios::binary);
     std::vector<uint8_t> bytes = tail.bytes();
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   ~TailDirectory() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
@@ -95,7 +99,8 @@ class TailDirectory {
 // Keeps, at the start of every retrace, what the test asks for.
 class RetraceRecorder : public HostSink {
  public:
-  explicit RetraceRecorder(std::function<void(uint64_t)> on_frame) : on_frame_(std::move(on_frame)) {}
+  explicit RetraceRecorder(std::function<void(uint64_t)> on_frame)
+      : on_frame_(std::move(on_frame)) {}
   void frame(const Frame& f) override { on_frame_(f.retrace); }
   void console(std::string_view) override {}
 

@@ -31,7 +31,9 @@ class CrtcRecorder {
     regs_[0x0D] = static_cast<uint8_t>(base);
     PortHandler h;
     h.in = [this](uint16_t port) { return port == 0x3D5 ? regs_[index_] : index_; };
-    h.out = [this](uint16_t port, uint8_t v) { port == 0x3D4 ? void(index_ = v & 0x1F) : write(v); };
+    h.out = [this](uint16_t port, uint8_t v) {
+      port == 0x3D4 ? void(index_ = v & 0x1F) : write(v);
+    };
     m.bus().take_over("CRTC recorder", 0x3D4, 0x3D5, h);
   }
   std::vector<Shown> shown;
@@ -42,7 +44,8 @@ class CrtcRecorder {
     regs_[index_] = v;
     order.push_back(index_);
     if (index_ == 0x08) {
-      shown.push_back({static_cast<uint16_t>(regs_[0x0C] << 8 | regs_[0x0D]), v, m_.vga().retrace_count()});
+      shown.push_back(
+          {static_cast<uint16_t>(regs_[0x0C] << 8 | regs_[0x0D]), v, m_.vga().retrace_count()});
     }
   }
   Machine& m_;
@@ -54,8 +57,8 @@ TEST(SmoothScroll, FastAtFirstThenLineByLineToTheTarget) {
   struct Case {
     uint16_t target;
     uint16_t base;
-    uint16_t height;   // BIOS character height; 0 is taken as 16
-    uint16_t columns;  // BIOS text columns
+    uint16_t height;         // BIOS character height; 0 is taken as 16
+    uint16_t columns;        // BIOS text columns
     std::vector<int> first;  // first positions in scan lines
     size_t frames;
   } cases[] = {
@@ -75,7 +78,8 @@ TEST(SmoothScroll, FastAtFirstThenLineByLineToTheTarget) {
     CrtcRecorder crtc(*m, c.base);
     uint64_t before = m->vga().retrace_count();
     SmoothScroll(*m, c.target);
-    std::string what = "target " + std::to_string(c.target) + ", height " + std::to_string(c.height);
+    std::string what = "target " + std::to_string(c.target) + ", height " +
+                       std::to_string(c.height);
     ASSERT_EQ(crtc.shown.size(), c.frames) << what;
     uint16_t height = c.height ? c.height : 16;
     std::vector<int> positions;
@@ -131,14 +135,17 @@ TEST(ShowEndScreen, LeavesTheEndScreenOnPageZeroWithTheCursorBelow) {
   m->attach_host(nullptr);
   ASSERT_EQ(starts.size(), 100u);
   // Scan lines 0, 13, 26, 38, ... 399, 400.
-  EXPECT_EQ(std::vector<uint16_t>(starts.begin(), starts.begin() + 4), (std::vector<uint16_t>{0, 0, 80, 160}));
-  EXPECT_EQ(std::vector<uint8_t>(presets.begin() + 1, presets.begin() + 5), (std::vector<uint8_t>{0, 13, 10, 6}));
+  EXPECT_EQ(std::vector<uint16_t>(starts.begin(), starts.begin() + 4),
+            (std::vector<uint16_t>{0, 0, 80, 160}));
+  EXPECT_EQ(std::vector<uint8_t>(presets.begin() + 1, presets.begin() + 5),
+            (std::vector<uint8_t>{0, 13, 10, 6}));
   EXPECT_EQ(starts[98], 24 * 80);
   EXPECT_EQ(presets[99], 15);
   EXPECT_EQ(starts[99], 25 * 80);
   EXPECT_FALSE(tail.is_open());
   EXPECT_EQ(m->vga().retrace_count() - before, 100u);
-  EXPECT_TRUE(std::equal(fake.end_screen.begin(), fake.end_screen.end(), m->memory().at(Vga::kTextMemory)));
+  EXPECT_TRUE(
+      std::equal(fake.end_screen.begin(), fake.end_screen.end(), m->memory().at(Vga::kTextMemory)));
   EXPECT_EQ(m->vga().display_start(), 0);
   EXPECT_EQ(m->vga().preset_row_scan(), 0);
   EXPECT_EQ(m->vga().cursor(0).row, 23);

@@ -50,7 +50,7 @@ TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
     std::string program, cwd;
   } cases[] = {
       {(dir_ / "OTHER.EXE").string(), dir_.string()},  // a copy under another name
-      {kIntroExe, dir_.string()},                            // started from another folder
+      {kIntroExe, dir_.string()},                      // started from another folder
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_ / "out");
@@ -58,7 +58,8 @@ TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {
     EXPECT_EQ(o.status, 2) << c.program << " in " << c.cwd << ": " << o.err;
     EXPECT_NE(o.out.find("\nRuntime error 2 at "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("No Sound Card Found."), std::string::npos);
-    EXPECT_EQ(o.out.find("Thank you for watching!"), std::string::npos) << "no end screen after an error";
+    EXPECT_EQ(o.out.find("Thank you for watching!"), std::string::npos)
+        << "no end screen after an error";
     // The last retrace before the error shows the text screen: a 720-dot-wide picture.
     std::string png = plovika::test_support::slurp((dir_ / "out" / "frame-000040.png").string());
     ASSERT_GT(png.size(), 24u);

@@ -24,8 +24,10 @@ using test_support::kIntroExe;
 class ExitFiles : public test_support::IntroExeTest {
  protected:
   std::map<std::string, std::string> Env(const std::string& timeout) const {
-    return {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "3:space"},
-            {"PLOVIKA_OUT", out()},       {"PLOVIKA_SHOTS", "250,1500,2600,9000,90000"},
+    return {{"PLOVIKA_HOST", "headless"},
+            {"PLOVIKA_KEYS", "3:space"},
+            {"PLOVIKA_OUT", out()},
+            {"PLOVIKA_SHOTS", "250,1500,2600,9000,90000"},
             {"PLOVIKA_TIMEOUT", timeout}};
   }
   std::string out() const { return (dir_ / "out").string(); }
@@ -66,12 +68,12 @@ TEST_F(ExitFiles, StopSignalsCompleteTheOutputsAndGiveTheShellsStatus) {
   };
   for (const Moment& moment : moments) {
     for (const auto& signal : test_support::kStopSignals) {
-      const std::string what =
-          std::string(moment.name) + ", signal " + std::to_string(signal.number);
+      const std::string what = std::string(moment.name) + ", signal " +
+                               std::to_string(signal.number);
       fs::remove_all(out());
       fs::create_directories(out());
       auto started = test_support::start_process(kIntroExe, {}, Env("3000"), PLOVIKA_BINARY_DIR,
-                                                dir_.string());
+                                                 dir_.string());
       ASSERT_TRUE(test_support::wait_until(started, [&] { return moment.reached(out()); })) << what;
       kill(started.pid, signal.number);
       Outcome o = test_support::finish_process(started);
@@ -146,11 +148,12 @@ TEST_F(ExitFiles, AFullDiskEndsWithOneLineAndNothingCutShort) {
     std::string env;
     for (const auto& [k, v] : Env("30")) env += k + "='" + v + "' ";
     // A private mount: the file system is gone when the shell ends, so its files are copied.
-    const std::string script =
-        "mount -t tmpfs -o size=" + std::string(size) + " tmpfs '" + out() + "' || exit 97; " +
-        "cd '" PLOVIKA_BINARY_DIR "' && env " + env + "'" + kIntroExe + "' >'" + dir_.string() +
-        "/stdout' 2>'" + dir_.string() + "/stderr'; echo \\$? >'" + dir_.string() + "/status'; " +
-        "cp -a '" + out() + "/.' '" + dir_.string() + "/copy/'";
+    const std::string script = "mount -t tmpfs -o size=" + std::string(size) + " tmpfs '" + out() +
+                               "' || exit 97; " + "cd '" PLOVIKA_BINARY_DIR "' && env " + env +
+                               "'" + kIntroExe + "' >'" + dir_.string() + "/stdout' 2>'" +
+                               dir_.string() + "/stderr'; echo \\$? >'" + dir_.string() +
+                               "/status'; " + "cp -a '" + out() + "/.' '" + dir_.string() +
+                               "/copy/'";
     const std::string cmd = "unshare -rm sh -c \"" + script + "\" >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string status = test_support::slurp(dir_.string() + "/status");
@@ -210,8 +213,8 @@ TEST_F(ExitFiles, TheVideoPipeGivesUpOnALostOrDeadEncoder) {
 // Twenty minutes of virtual time: the audio goes to the file as it comes, and the file is a
 // whole WAV that plays to its end.
 TEST_F(ExitFiles, ALongRunsWavIsWholeAndPlaysToItsEnd) {
-  Outcome o =
-      test_support::run_process(kIntroExe, {}, Env("1200"), PLOVIKA_BINARY_DIR, dir_.string());
+  Outcome o = test_support::run_process(kIntroExe, {}, Env("1200"), PLOVIKA_BINARY_DIR,
+                                        dir_.string());
   EXPECT_EQ(o.status, 124) << o.err;  // the time limit ended it
   const std::string wav = out() + "/audio.wav";
   EXPECT_EQ(test_support::wav_problem(wav), "");

@@ -28,16 +28,16 @@ void expect_step(std::initializer_list<Heat> start, std::initializer_list<Heat> 
   std::array<uint8_t, kFireCells> want{};
   for (Heat h : expected) want[h.cell] = h.heat;
   for (int p = 0; p < kFireCells; ++p) {
-    ASSERT_EQ(fire.current[p], want[p]) << what << ": cell " << p / kFireColumns << ","
-                                        << p % kFireColumns;
+    ASSERT_EQ(fire.current[p], want[p])
+        << what << ": cell " << p / kFireColumns << "," << p % kFireColumns;
   }
 }
 
 TEST(FireStep, SingleSparkReachesTheRowAboveWithLinearNeighbours) {
   // 205 x 2 >> 3 = 51, cooled to 50, in the three cells above; 205 >> 3 = 25, cooled to 24, in
   // a same-row neighbour. The spark row itself is never computed, so a spark only shows above.
-  expect_step({{cell(53, 80), 205}},
-              {{cell(52, 79), 50}, {cell(52, 80), 50}, {cell(52, 81), 50}}, "column 80");
+  expect_step({{cell(53, 80), 205}}, {{cell(52, 79), 50}, {cell(52, 80), 50}, {cell(52, 81), 50}},
+              "column 80");
   expect_step({{cell(53, 1), 205}}, {{cell(52, 0), 50}, {cell(52, 1), 50}, {cell(52, 2), 50}},
               "column 1");
   expect_step({{cell(53, 158), 205}},
@@ -69,7 +69,8 @@ TEST(FireStep, ZeroGridAndZeroSparksStayZero) {
     FireSparks(fire, 0, random);
     FireStep(fire);
   }
-  EXPECT_TRUE(std::all_of(fire.current.begin(), fire.current.end(), [](uint8_t c) { return c == 0; }));
+  EXPECT_TRUE(
+      std::all_of(fire.current.begin(), fire.current.end(), [](uint8_t c) { return c == 0; }));
 }
 
 TEST(FireStep, HeatNeverExceedsTheSparksAndDiesWithoutThem) {
@@ -88,7 +89,8 @@ TEST(FireStep, HeatNeverExceedsTheSparksAndDiesWithoutThem) {
     FireSparks(fire, 0, random);
     FireStep(fire);
   }
-  EXPECT_TRUE(std::all_of(fire.current.begin(), fire.current.end(), [](uint8_t c) { return c == 0; }));
+  EXPECT_TRUE(
+      std::all_of(fire.current.begin(), fire.current.end(), [](uint8_t c) { return c == 0; }));
 }
 
 TEST(FireSparks, CountFirstThenOneColumnPerSpark) {

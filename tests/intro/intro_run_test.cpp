@@ -18,13 +18,12 @@
 namespace plovika::intro {
 namespace {
 
-
 // Console text, and the audio with the virtual moment each piece arrived.
 struct ConsoleLog : HostSink {
   Machine* m = nullptr;
   std::string text;
-  std::vector<int16_t> samples;       // interleaved stereo
-  std::vector<Time> audio_time;       // one moment per stereo frame
+  std::vector<int16_t> samples;  // interleaved stereo
+  std::vector<Time> audio_time;  // one moment per stereo frame
   uint32_t rate = 0;
   void console(std::string_view utf8) override { text += utf8; }
   void audio(const int16_t* frames, size_t count, uint32_t r) override {
@@ -42,7 +41,7 @@ struct IntroRun {
   std::vector<Time> frame_time;
   uint8_t final_mode = 0;
   int final_rows = 0;
-  uint8_t final_mask = 0xFF;       // the master interrupt controller's mask at the exit
+  uint8_t final_mask = 0xFF;        // the master interrupt controller's mask at the exit
   std::vector<bool> caption_b_lit;  // per frame: palette B's blues in the DAC
   std::vector<int16_t> audio;
   std::vector<Time> audio_time;
@@ -102,11 +101,10 @@ size_t frames_after_esc(const IntroRun& run) {
 TEST_F(IntroRunTest, WithoutSoundTheFadeRuns205FramesAndTheIntroEndsInText) {
   IntroRun run = run_with_keys({}, "3:space 14:esc");
   EXPECT_EQ(run.status, 0);
-  const char* lines[] = {"\nA Velmora/Ostrevan Production\n",
-                         "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n\n",
-                         "\u2261 386+ Processor Detected\n",
-                         "\u2261 Autodetection in progress....\n",
-                         "\u2261 No Sound Card Found.\n\n"};
+  const char* lines[] = {
+      "\nA Velmora/Ostrevan Production\n", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n\n",
+      "\u2261 386+ Processor Detected\n", "\u2261 Autodetection in progress....\n",
+      "\u2261 No Sound Card Found.\n\n"};
   size_t at = 0;
   for (const char* line : lines) {
     size_t found = run.console.find(line, at);
@@ -173,9 +171,9 @@ TEST_F(IntroRunTest, EightySixPromptAnswers) {
     // A capital Y: shift down, y down, y up, shift up.
     bool capital = c.key == std::string("Y");
     std::string script = capital ? "" : std::string("0.5:") + c.key + " ";
-    IntroRun run = run_with_keys(cfg, script + "3:space 14:esc",
-                                 capital ? std::vector<uint8_t>{0x2A, 0x15, 0x95, 0xAA}
-                                       : std::vector<uint8_t>{});
+    IntroRun run = run_with_keys(
+        cfg, script + "3:space 14:esc",
+        capital ? std::vector<uint8_t>{0x2A, 0x15, 0x95, 0xAA} : std::vector<uint8_t>{});
     EXPECT_EQ(run.status, 0) << c.key;
     EXPECT_NE(run.console.find("FATAL : You need a 386+ to run this!\nTry to run anyways (y/N) : "),
               std::string::npos)
@@ -259,25 +257,28 @@ MachineConfig setup_machine(std::vector<std::string> environment, const char* ta
 }
 
 TEST_F(IntroRunTest, SetupOkOnTheBlasterPresetPlaysOnTheSoundBlasterPro) {
-  IntroRun run = run_with_keys(setup_machine({"BLASTER=A220 I7 D1 T4"}), "1:o 1.2:enter 4:space 20:esc");
+  IntroRun run = run_with_keys(setup_machine({"BLASTER=A220 I7 D1 T4"}),
+                               "1:o 1.2:enter 4:space 20:esc");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console.find("Autodetection"), std::string::npos) << "the form instead";
   ASSERT_EQ(run.volumes.size(), 206u);
   ASSERT_FALSE(run.frames.empty());
-  EXPECT_GT(rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
+  EXPECT_GT(rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond),
+            500.0);
   EXPECT_GT(run.rate, 21000u) << "the preset's 22,000 Hz, as near as the card's clock comes";
 }
 
 TEST_F(IntroRunTest, SetupRateTypedInReachesTheCard) {
-  IntroRun run =
-      run_with_keys(setup_machine({"BLASTER=A220 I7 D1 T4"}),
-                    "1:r 1.2:enter 1.4:1 1.5:1 1.6:0 1.7:2 1.8:5 2:enter 2.3:o 2.5:enter "
-                    "5:space 16:esc");
+  IntroRun run = run_with_keys(
+      setup_machine({"BLASTER=A220 I7 D1 T4"}),
+      "1:r 1.2:enter 1.4:1 1.5:1 1.6:0 1.7:2 1.8:5 2:enter 2.3:o 2.5:enter "
+      "5:space 16:esc");
   EXPECT_EQ(run.status, 0);
   EXPECT_GT(run.rate, 10500u);
   EXPECT_LT(run.rate, 11600u) << "11,025 Hz as the card's time constant gives it";
   ASSERT_FALSE(run.frames.empty());
-  EXPECT_GT(rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond), 500.0);
+  EXPECT_GT(rms(run, run.frame_time.front() + 5 * kSecond, run.frame_time.front() + 10 * kSecond),
+            500.0);
 }
 
 TEST_F(IntroRunTest, SetupEscEndsWithStatusOneInTwentyFiveRows) {

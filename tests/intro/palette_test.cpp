@@ -72,7 +72,8 @@ TEST(FadeIn, EveryColourArrivesInTheLastStep) {
     ASSERT_EQ(steps.size(), 63u);
     for (int s = 0; s <= 62; ++s) {
       int want = s < c.first_rising_step ? 0 : std::min<int>(s - c.first_rising_step + 1, c.final);
-      ASSERT_EQ(steps[s], filled(static_cast<uint8_t>(want))) << "target " << int{c.target} << ", step " << s;
+      ASSERT_EQ(steps[s], filled(static_cast<uint8_t>(want)))
+          << "target " << int{c.target} << ", step " << s;
     }
   }
 }
@@ -103,7 +104,8 @@ TEST(FadeOut, SixtyThreeStepsToBlackFromAnyPalette) {
     EXPECT_EQ(m->vga().retrace_count() - before, 63u) << "from " << int{c.start};
     ASSERT_EQ(steps.size(), 64u);
     for (int s = 0; s <= 63; ++s) {
-      ASSERT_EQ(steps[s], filled(static_cast<uint8_t>(std::max(0, c.start - s)))) << int{c.start} << ", step " << s;
+      ASSERT_EQ(steps[s], filled(static_cast<uint8_t>(std::max(0, c.start - s))))
+          << int{c.start} << ", step " << s;
     }
   }
 }

@@ -70,9 +70,9 @@ int stray_bytes(Machine& m, int row, int column, int width, int height) {
 }
 
 TEST(BuildDropTable, FallsToTheBottomEdgeAndSettlesAtRow30) {
-  const DropTable want = {0,   9,   19,  29,  38,  48,  58,  69,  79,  89,  100, 110, 121, 132,
-                          142, 153, 145, 138, 130, 122, 115, 108, 101, 94,  87,  81,  75,  69,
-                          63,  58,  53,  49,  45,  42,  39,  36,  34,  32,  31,  30,  30};
+  const DropTable want = {0,   9,   19,  29,  38,  48,  58,  69,  79,  89, 100, 110, 121, 132,
+                          142, 153, 145, 138, 130, 122, 115, 108, 101, 94, 87,  81,  75,  69,
+                          63,  58,  53,  49,  45,  42,  39,  36,  34,  32, 31,  30,  30};
   EXPECT_EQ(build_drop_table(46), want);
   for (uint8_t height : {uint8_t{1}, uint8_t{11}, uint8_t{29}, uint8_t{100}, uint8_t{169}}) {
     DropTable t = build_drop_table(height);
@@ -103,7 +103,8 @@ TEST(ShowTitlePicture, FadesInWaitsForAPressFlashesAndFadesOut) {
     std::fill(frame, frame + 0x10000, 0);
     KeyPort keys(*s.m, c.keys);
     Palette faded_in;
-    for (int i = 0; i < kPaletteBytes; ++i) faded_in[i] = std::min<uint8_t>(fake.title_palette[i], 62);
+    for (int i = 0; i < kPaletteBytes; ++i)
+      faded_in[i] = std::min<uint8_t>(fake.title_palette[i], 62);
     bool shown_before_press = false, flashed = false;
     RetraceRecorder recorder([&](uint64_t) {
       Palette now;
@@ -112,10 +113,13 @@ TEST(ShowTitlePicture, FadesInWaitsForAPressFlashesAndFadesOut) {
         std::copy(rgb.begin(), rgb.end(), now.begin() + 3 * i);
       }
       if (s.m->now() < c.press && now == faded_in) {
-        shown_before_press = shows_block(*s.m, fake.title, 2, 0) && stray_bytes(*s.m, 2, 0, 320, 192) == 0;
+        shown_before_press = shows_block(*s.m, fake.title, 2, 0) &&
+                             stray_bytes(*s.m, 2, 0, 320, 192) == 0;
       }
-      bool white = std::all_of(now.begin(), now.begin() + 3 * 56, [](uint8_t v) { return v == 63; });
-      flashed = flashed || (white && std::equal(now.begin() + 3 * 56, now.end(), faded_in.begin() + 3 * 56));
+      bool white = std::all_of(now.begin(), now.begin() + 3 * 56,
+                               [](uint8_t v) { return v == 63; });
+      flashed = flashed ||
+                (white && std::equal(now.begin() + 3 * 56, now.end(), faded_in.begin() + 3 * 56));
     });
     s.m->attach_host(&recorder);
     ShowTitlePicture(*s.m, *s.tail);
@@ -203,7 +207,8 @@ TEST(DrawCaptions, OversizedPicturesStayInsideTheFrameBuffer) {
     EXPECT_TRUE(std::equal(beyond.begin(), beyond.end(), mem.at(0xB0000))) << c.caption.width;
     int column = 159 - c.caption.width / 2;
     uint32_t last = (320 * (76 + c.last_row_drawn) + column) & 0xFFFF;
-    EXPECT_EQ(mem.read8(Vga::kFrameBuffer + last), c.caption.pixel(c.last_row_drawn, 0)) << c.caption.width;
+    EXPECT_EQ(mem.read8(Vga::kFrameBuffer + last), c.caption.pixel(c.last_row_drawn, 0))
+        << c.caption.width;
   }
 }
 

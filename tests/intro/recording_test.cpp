@@ -112,8 +112,8 @@ int find_frame(const std::string& thumbs, const std::string& thumb, int from) {
 }
 
 std::vector<int16_t> mono_audio(const std::string& input) {
-  const std::string raw = ffmpeg("-i '" + input + "' -vn -ac 1 -ar " +
-                                 std::to_string(kAudioRate) + " -f s16le");
+  const std::string raw = ffmpeg("-i '" + input + "' -vn -ac 1 -ar " + std::to_string(kAudioRate) +
+                                 " -f s16le");
   std::vector<int16_t> samples(raw.size() / 2);
   std::copy_n(raw.data(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
   return samples;
@@ -125,8 +125,8 @@ struct Lag {
 };
 
 // Where 0.1 s of `reference` from `at` lies in `other` near `other_at`, within 40 ms.
-Lag lag_between(const std::vector<int16_t>& reference, size_t at,
-                const std::vector<int16_t>& other, size_t other_at) {
+Lag lag_between(const std::vector<int16_t>& reference, size_t at, const std::vector<int16_t>& other,
+                size_t other_at) {
   const int length = kAudioRate / 10, reach = kAudioRate / 25;
   Lag best;
   if (at + length > reference.size() || other_at < static_cast<size_t>(reach) ||
@@ -152,8 +152,8 @@ Lag lag_between(const std::vector<int16_t>& reference, size_t at,
 // of the window within the tenth of a second compared puts silence there, so the next four
 // tenths are tried too, each from the frame that shows it.
 void expect_sound_in_step(const std::vector<int16_t>& played, int frame,
-                          const std::vector<int16_t>& heard,
-                          const std::function<int(int)>& where, int tries) {
+                          const std::vector<int16_t>& heard, const std::function<int(int)>& where,
+                          int tries) {
   Lag lag;
   for (int tenth = 0; tenth < tries; ++tenth) {
     const int f = frame + static_cast<int>(tenth * kFps / 10);
@@ -178,9 +178,9 @@ class Recording : public test_support::IntroExeTest {
   std::map<std::string, std::string> env(const std::string& host, const std::string& video) {
     std::string shots;
     for (int s : kShots) shots += (shots.empty() ? "" : ",") + std::to_string(s);
-    return {{"PLOVIKA_HOST", host},           {"PLOVIKA_KEYS", "3:space 8:esc"},
-            {"PLOVIKA_TIME", "12:00:00"},     {"PLOVIKA_VIDEO", (dir_ / video).string()},
-            {"PLOVIKA_OUT", out().string()},  {"PLOVIKA_SHOTS", shots},
+    return {{"PLOVIKA_HOST", host},          {"PLOVIKA_KEYS", "3:space 8:esc"},
+            {"PLOVIKA_TIME", "12:00:00"},    {"PLOVIKA_VIDEO", (dir_ / video).string()},
+            {"PLOVIKA_OUT", out().string()}, {"PLOVIKA_SHOTS", shots},
             {"PLOVIKA_TIMEOUT", "60"}};
   }
   fs::path out() const { return dir_ / "out"; }

@@ -14,7 +14,9 @@ namespace {
 
 // A font whose every byte tells its glyph, row and column apart, and a text of codes chosen
 // by the test.
-uint8_t font_byte(int code, int y, int x) { return static_cast<uint8_t>(1 + (code * 37 + y * 16 + x) % 254); }
+uint8_t font_byte(int code, int y, int x) {
+  return static_cast<uint8_t>(1 + (code * 37 + y * 16 + x) % 254);
+}
 
 struct Fixture {
   ScrollFont font{};
@@ -102,8 +104,8 @@ TEST(ScrollAdvance, ColumnsThenPositionsWrapAtTheTextEnd) {
     uint8_t column;
     uint16_t next_position;
     uint8_t next_column;
-  } cases[] = {{0, 0, 0, 2}, {0, 12, 0, 14}, {0, 14, 1, 0}, {660, 14, 661, 0}, {661, 12, 661, 14},
-               {661, 14, 0, 0}};
+  } cases[] = {{0, 0, 0, 2},      {0, 12, 0, 14},     {0, 14, 1, 0},
+               {660, 14, 661, 0}, {661, 12, 661, 14}, {661, 14, 0, 0}};
   Fixture f;
   for (const Case& c : cases) {
     Scroller s = f.scroller();
@@ -125,13 +127,12 @@ TEST(ScrollAdvance, ColumnsThenPositionsWrapAtTheTextEnd) {
 
 TEST(ScrollDraw, BandAtItsRowInsideTheClearedArea) {
   struct Case {
-    uint8_t row;       // asked for
-    int band_top;      // where the band lands
+    uint8_t row;   // asked for
+    int band_top;  // where the band lands
   } cases[] = {
-      {108, 108},  // bounce index 0: rows 108 to 123, rows 124 to 148 cleared
-      {132, 132},  // bounce index 22: rows 132 to 147, rows 108 to 131 and 148 cleared
-      {120, 120},
-      {90, 108},   // rows outside the band area are held inside it
+      {108, 108},             // bounce index 0: rows 108 to 123, rows 124 to 148 cleared
+      {132, 132},             // bounce index 22: rows 132 to 147, rows 108 to 131 and 148 cleared
+      {120, 120}, {90, 108},  // rows outside the band area are held inside it
       {140, 133},
   };
   Fixture f;
@@ -150,7 +151,8 @@ TEST(ScrollDraw, BandAtItsRowInsideTheClearedArea) {
         } else if (y >= c.band_top && y < c.band_top + 16) {
           want = s.strip[(y - c.band_top) * kStripWidth + x];
         }
-        ASSERT_EQ(frame[320 * y + x], want) << "row asked " << int{c.row} << ", screen " << y << "," << x;
+        ASSERT_EQ(frame[320 * y + x], want)
+            << "row asked " << int{c.row} << ", screen " << y << "," << x;
       }
     }
   }

@@ -42,7 +42,8 @@ const SetupEnvironment kGus{"240,5,5,11,7", ""};
 struct Form {
   std::vector<uint8_t> cells{kSetupFormImage.begin(), kSetupFormImage.end()};
   SetupForm form;
-  explicit Form(const SetupEnvironment& env, const Keys& keys = {}) : form(cells, env, SoundConfig{}) {
+  explicit Form(const SetupEnvironment& env, const Keys& keys = {})
+      : form(cells, env, SoundConfig{}) {
     type(keys);
   }
   void type(const Keys& keys) {
@@ -164,7 +165,10 @@ TEST(SetupFormKeys, RefusedRatesLeaveTheEntryOpen) {
     std::string shown;
   } cases[] = {
       {"70000 is above the range", {"70000"}, "70000"},
-      {"3999 is below it", {"3999"}, "\xF9" "3999"},
+      {"3999 is below it",
+       {"3999"},
+       "\xF9"
+       "3999"},
       {"Backspace first empties the field", {kBackspace}, kFiveDots},
       {"an empty field", {"12", kBackspace, kBackspace}, kFiveDots},
   };
@@ -207,7 +211,9 @@ TEST(SetupFormScreen, ValuesShowInTheirPlacesAndEnterClearsWithDots) {
   f.type({'2', kEnter, 'R', kEnter, '4', '0', '0', '0', kEnter, 'P', '8', kEnter});
   EXPECT_EQ(f.text(37, 23, 17), "Sound Blaster" + std::string(4, static_cast<char>(kDot)));
   EXPECT_EQ(f.attr(37, 36), 0x08);
-  EXPECT_EQ(f.text(41, 23, 5), "\xF9" "4000");
+  EXPECT_EQ(f.text(41, 23, 5),
+            "\xF9"
+            "4000");
   EXPECT_EQ(f.attr(41, 23), 0x08);
   EXPECT_EQ(f.text(40, 23, 3), "280");
   // Card 0 hides IRQ and rate; card 3 hides everything.
@@ -253,12 +259,16 @@ TEST(SetupFormScreen, RateEntryColoursAndTitleBar) {
   EXPECT_EQ(f.attr(39, 59), 0x57) << "the entry opens highlighted";
   for (int col = 52; col < 73; ++col) EXPECT_EQ(f.attr(34, col) >> 4, 5) << col;
   f.type({'9'});
-  EXPECT_EQ(f.text(39, 59, 5), "\xF9\xF9\xF9\xF9" "9");
+  EXPECT_EQ(f.text(39, 59, 5),
+            "\xF9\xF9\xF9\xF9"
+            "9");
   EXPECT_EQ(f.attr(39, 59), 0x07);
   f.type({'0', '0', '0', kEnter});
   for (int col = 52; col < 73; ++col) EXPECT_EQ(f.attr(34, col) >> 4, 1) << col;
   EXPECT_EQ(f.attr(34, 66), 0x1E) << "the title's hot letter highlighted again";
-  EXPECT_EQ(f.text(41, 23, 5), "\xF9" "9000");
+  EXPECT_EQ(f.text(41, 23, 5),
+            "\xF9"
+            "9000");
 }
 
 TEST(SetupFormPreset, OneDigitFieldsReadAsDecimal) {

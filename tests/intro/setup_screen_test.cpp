@@ -62,7 +62,9 @@ class SetupScreenTest : public ::testing::Test {
   }
   // The ninth dot of a text cell, which shows the background for every character outside
   // the line-drawing range.
-  static Colour background(const Picture& p, int row, int col) { return pixel(p, 9 * col + 8, 8 * row); }
+  static Colour background(const Picture& p, int row, int col) {
+    return pixel(p, 9 * col + 8, 8 * row);
+  }
   // The first dot of a cell that differs from its background.
   static Colour foreground(const Picture& p, int row, int col) {
     Colour bg = background(p, row, col);
@@ -88,9 +90,11 @@ TEST(SetupColours, TintRoundsHalvesAwayFromZero) {
     uint8_t component;
     int numerator;
     uint8_t result;
-  } cases[] = {{63, 40, 42}, {63, 45, 47}, {63, 50, 53}, {21, 40, 14}, {0, 50, 0}, {3, 50, 3}, {9, 50, 8}};
+  } cases[] = {{63, 40, 42}, {63, 45, 47}, {63, 50, 53}, {21, 40, 14},
+               {0, 50, 0},   {3, 50, 3},   {9, 50, 8}};
   for (const Case& c : cases) {
-    EXPECT_EQ(tint_component(c.component, c.numerator), c.result) << int(c.component) << " x " << c.numerator;
+    EXPECT_EQ(tint_component(c.component, c.numerator), c.result)
+        << int(c.component) << " x " << c.numerator;
   }
 }
 
@@ -115,7 +119,8 @@ TEST_F(SetupScreenTest, OkLeavesTheFormInFiftyRowsWithItsColoursAndCharacters) {
   EXPECT_EQ(pixel(p, 9, 15), kBlue);
   EXPECT_EQ(pixel(p, 10, 15), kBlack);
   ASSERT_EQ(vga.text_cell(2, 1).ch, 0xAD);
-  for (int y = 0; y < 8; ++y) EXPECT_EQ(pixel(p, 9 + y, 16 + y), kBlue) << "the diagonal, row " << y;
+  for (int y = 0; y < 8; ++y)
+    EXPECT_EQ(pixel(p, 9 + y, 16 + y), kBlue) << "the diagonal, row " << y;
   EXPECT_EQ(vga.text_cell(1, 2).ch, 0xAC);
 }
 

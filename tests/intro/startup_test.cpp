@@ -29,9 +29,8 @@ TEST(SetupSwitch, FoundAnywhereInTheTail) {
     const char* tail;
     bool expected;
   } cases[] = {
-      {" -s", true},       {" /S", true},  {" /s", true},   {" -S", true},
-      {" x-sound", true},  {" s", false},  {" -x", false},  {"", false},
-      {" -", false},       {" s-", false},
+      {" -s", true}, {" /S", true},  {" /s", true}, {" -S", true}, {" x-sound", true},
+      {" s", false}, {" -x", false}, {"", false},   {" -", false}, {" s-", false},
   };
   for (const Case& c : cases) EXPECT_EQ(has_setup_switch(tail(c.tail)), c.expected) << c.tail;
   // A switch behind the tail's length does not count.
@@ -86,7 +85,9 @@ TEST(Autodetect, CardsFromTheEnvironment) {
       // Lower case is upper-cased before the fields are read.
       {{"blaster=a22f i7 d1 t1"}, {kCardSb, 7, 1, 0x22F, 22000}, "\u2261 Sound Blaster Detected."},
       // Too short for the type's position: a blank stands there, which is not "1".
-      {{"BLASTER=A220 I7 D1"}, {kCardSbPro, 7, 1, 0x220, 22000}, "\u2261 Sound Blaster PRO/16 Deteted!"},
+      {{"BLASTER=A220 I7 D1"},
+       {kCardSbPro, 7, 1, 0x220, 22000},
+       "\u2261 Sound Blaster PRO/16 Deteted!"},
       {{"PATH=C:\\"}, {kCardNone, 0, 0, 0, 0}, "\u2261 No Sound Card Found."},
   };
   for (const DetectCase& c : cases) {
@@ -104,8 +105,8 @@ TEST(Autodetect, CardsFromTheEnvironment) {
     EXPECT_EQ(got.dma, c.expected.dma) << where;
     EXPECT_EQ(got.rate, c.expected.rate) << where;
     std::string expected = std::string("\u2261 Autodetection in progress....\n") +
-                           "\u2261 use -s or /s at command line to run manual setup!\n\n" +
-                           c.line + "\n\n";
+                           "\u2261 use -s or /s at command line to run manual setup!\n\n" + c.line +
+                           "\n\n";
     EXPECT_EQ(log.text, expected) << where;
   }
 }

@@ -9,8 +9,8 @@
 
 #include "platform/machine.h"
 #include "platform/sound_blaster.h"
-#include "platform/vga.h"
 #include "platform/time.h"
+#include "platform/vga.h"
 
 namespace plovika {
 namespace {
@@ -35,9 +35,9 @@ TEST(RateClock, NoDriftOverAnHour) {
 TEST(RateClock, AgreesWithWideArithmetic) {
   struct Case {
     uint64_t num, den;
-  } cases[] = {{1024, 1},         {1193182, 1},   {25175000, 800 * 449}, {1000000, 45},
-               {650000, 2 * 7},  {617400, 14},   {617400, 32},          {1, 1},
-               {3, 7},           {999999937, 3}, {1, 1u << 31},        {123456789, 98765}};
+  } cases[] = {{1024, 1},       {1193182, 1},   {25175000, 800 * 449}, {1000000, 45},
+               {650000, 2 * 7}, {617400, 14},   {617400, 32},          {1, 1},
+               {3, 7},          {999999937, 3}, {1, 1u << 31},         {123456789, 98765}};
   auto wide_at = [](uint64_t num, uint64_t den, uint64_t k) {
     return static_cast<Time>(static_cast<Wide>(k) * den * static_cast<Wide>(kSecond) / num);
   };
@@ -112,8 +112,11 @@ TEST(PortBus, SecondDeviceOnAMappedPortIsRefusedNamingBoth) {
   struct Case {
     uint16_t first, last;
     const char* port;  // the first port the two share
-  } cases[] = {{0x300, 0x303, "300h"}, {0x2F0, 0x300, "300h"}, {0x303, 0x310, "303h"},
-               {0x2FF, 0x304, "300h"}, {0x302, 0x302, "302h"}};
+  } cases[] = {{0x300, 0x303, "300h"},
+               {0x2F0, 0x300, "300h"},
+               {0x303, 0x310, "303h"},
+               {0x2FF, 0x304, "300h"},
+               {0x302, 0x302, "302h"}};
   for (const Case& c : cases) {
     PortBus bus;
     bus.map("first card", 0x300, 0x303, answering(1));
@@ -260,9 +263,9 @@ TEST(Machine, HandlerThatEnablesInterruptsIsEnteredAgain) {
 TEST(Machine, CascadedLineNeedsIrq2Open) {
   Machine m;
   Counter c{&m};
-  m.set_vector(0x72, {&Counter::isr, &c});   // IRQ 10
-  m.out8(0xA1, 0xFB);                        // slave line 2 open
-  m.out8(0x21, 0xFF);                        // master all masked, cascade too
+  m.set_vector(0x72, {&Counter::isr, &c});  // IRQ 10
+  m.out8(0xA1, 0xFB);                       // slave line 2 open
+  m.out8(0x21, 0xFF);                       // master all masked, cascade too
   m.pic().raise(10);
   m.advance(kMicrosecond);
   EXPECT_EQ(c.entered, 0);
@@ -277,8 +280,8 @@ struct SteppingPort {
   std::vector<Time> changes;
   Machine* m = nullptr;
   uint8_t value() const {
-    return static_cast<uint8_t>(
-        std::upper_bound(changes.begin(), changes.end(), m->now()) - changes.begin());
+    return static_cast<uint8_t>(std::upper_bound(changes.begin(), changes.end(), m->now()) -
+                                changes.begin());
   }
   void map(Machine& machine, bool hint) {
     m = &machine;
@@ -378,8 +381,8 @@ TEST(Machine, OnlyBackToBackReadsSkipTime) {
     }
     ASSERT_GE(r.took.size(), 10u);
     for (size_t i = 0; i < r.took.size(); ++i) {
-      EXPECT_EQ(r.took[i], Machine::kPortAccess) << "interrupt " << i << ", polling "
-                                                 << polling_meanwhile;
+      EXPECT_EQ(r.took[i], Machine::kPortAccess)
+          << "interrupt " << i << ", polling " << polling_meanwhile;
     }
   }
 }

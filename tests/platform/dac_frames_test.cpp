@@ -12,7 +12,7 @@ namespace plovika {
 namespace {
 
 // Gains at the ends of the range and between, each side on its own.
-constexpr int32_t kGains[][2] = {{32768, 32768}, {0, 0},     {32768, 0},   {1464, 23198},
+constexpr int32_t kGains[][2] = {{32768, 32768}, {0, 0},       {32768, 0},    {1464, 23198},
                                  {32767, 1},     {9235, 9235}, {16384, 32768}};
 
 // Every byte value, in an order that puts each beside many others.

@@ -61,10 +61,10 @@ TEST(Dma, AddressesWrapInsideTheirPage) {
     uint16_t address;
     uint32_t first, second;  // physical addresses of two successive units
   } cases[] = {
-      {1, kSingleRead, 0x01, 0xFFFF, 0x1FFFF, 0x10000},              // no carry into the page
+      {1, kSingleRead, 0x01, 0xFFFF, 0x1FFFF, 0x10000},               // no carry into the page
       {2, kSingleRead | kDecrement, 0x03, 0x0000, 0x30000, 0x3FFFF},  // nor a borrow
-      {5, kSingleRead, 0x03, 0x8000, 0x30000, 0x30002},   // words; page bit 0 is not used
-      {6, kSingleRead, 0x04, 0xFFFF, 0x5FFFE, 0x40000},   // 128 KiB word pages
+      {5, kSingleRead, 0x03, 0x8000, 0x30000, 0x30002},  // words; page bit 0 is not used
+      {6, kSingleRead, 0x04, 0xFFFF, 0x5FFFE, 0x40000},  // 128 KiB word pages
       {7, kSingleRead | kDecrement, 0x02, 0x0000, 0x20000, 0x3FFFE},
   };
   for (const Case& c : cases) {
@@ -191,8 +191,7 @@ TEST(Dma, BlockReadsMatchUnitReads) {
         ASSERT_EQ(got, expected) << "round " << round << ", block of " << want;
         ASSERT_EQ(by_block.dma().current_address(c.channel),
                   by_unit.dma().current_address(c.channel));
-        ASSERT_EQ(by_block.dma().current_count(c.channel),
-                  by_unit.dma().current_count(c.channel));
+        ASSERT_EQ(by_block.dma().current_count(c.channel), by_unit.dma().current_count(c.channel));
         ASSERT_EQ(by_block.dma().masked(c.channel), by_unit.dma().masked(c.channel));
         ASSERT_EQ(by_block.in8(p.status), by_unit.in8(p.status));
       }

@@ -84,16 +84,15 @@ TEST(DosPsp, EnvironmentThatDoesNotFitDropsWholeStringsAndStaysTerminated) {
                         "ULTRASND=240,3,3,5,5"};
   Machine m(config);
   EnvBlock b = parse_environment(m);
-  EXPECT_EQ(b.strings, (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM",
-                                                 "ULTRASND=240,3,3,5,5"}));
+  EXPECT_EQ(b.strings,
+            (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "ULTRASND=240,3,3,5,5"}));
   EXPECT_EQ(b.path, "C:\\PLOVIKA.EXE");
 }
 
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("plovika-dos-" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("plovika-dos-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "SUB");
     write("Plovika.Exe", "0123456789");
     write("SUB/INNER.DAT", "inner");
@@ -143,7 +142,9 @@ TEST_F(DosFiles, NamesThatDifferOnlyInCaseOpenTheSameFileEveryTime) {
   struct Case {
     const char* name;
     char first;
-  } cases[] = {{"plovika.exe", 'l'}, {"PLOVIKA.EXE", 'u'}, {"Plovika.Exe", '0'},
+  } cases[] = {{"plovika.exe", 'l'},
+               {"PLOVIKA.EXE", 'u'},
+               {"Plovika.Exe", '0'},
                {"pLOVIKA.EXE", 'u'}};  // no exact spelling: the first name in order
   for (const Case& c : cases) {
     DosResult r = m.dos().open(c.name);

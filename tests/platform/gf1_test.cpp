@@ -21,8 +21,8 @@ using sbtest::PcmRecorder;
 
 constexpr uint16_t kBase = 0x240;
 constexpr uint16_t kMix = kBase, kIrqStatus = kBase + 0x6, kVoiceSelect = kBase + 0x102,
-                   kRegister = kBase + 0x103, kDataLow = kBase + 0x104,
-                   kDataHigh = kBase + 0x105, kMemoryData = kBase + 0x107;
+                   kRegister = kBase + 0x103, kDataLow = kBase + 0x104, kDataHigh = kBase + 0x105,
+                   kMemoryData = kBase + 0x107;
 constexpr uint8_t kLoop = 0x08, kBidirectional = 0x10, kDown = 0x40;
 constexpr uint16_t kFullVolume = 0xFFF0;
 // A voice at full level fully on one side: 128 per unit of sample byte.
@@ -151,8 +151,7 @@ TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate
     m->advance(start + kSecond - m->now());
     card->render_to_now();
     const double rate = 617400.0 / c.voices;
-    EXPECT_NEAR(static_cast<double>(card->updates_done() - updates_before), rate, 1.0)
-        << c.voices;
+    EXPECT_NEAR(static_cast<double>(card->updates_done() - updates_before), rate, 1.0) << c.voices;
     // Each update moves the position by the value with bit 0 cleared, over 2, in 1/512.
     const int step = (c.frequency & ~1) / 2;
     int64_t moved = 0;
@@ -216,9 +215,9 @@ TEST_F(Gf1Test, LoopedVoiceGoesOnFromLoopStartPlusTheOvershoot) {
     uint32_t position;
     double next;  // sample position after one step of 1.25
   } cases[] = {
-      {kLoop, samples(19.5), 10.75},                     // forward: start + 0.75
-      {kLoop | kBidirectional, samples(19.5), 19.25},    // turns round: end - 0.75
-      {kLoop | kDown, samples(10.5), 19.25},             // backward: end - 0.75
+      {kLoop, samples(19.5), 10.75},                   // forward: start + 0.75
+      {kLoop | kBidirectional, samples(19.5), 19.25},  // turns round: end - 0.75
+      {kLoop | kDown, samples(10.5), 19.25},           // backward: end - 0.75
       {kLoop | kDown | kBidirectional, samples(10.5), 10.75},
   };
   for (const Case& c : cases) {
@@ -334,8 +333,8 @@ TEST_F(Gf1Test, InterpolatesBetweenTheByteAtThePositionAndTheNext) {
     uint8_t a, b;
     uint32_t fraction;
     double expected;
-  } cases[] = {{0, 100, 256, 50},      {0, 100, 128, 25},      {0, 100, 0, 0},
-               {100, 0, 256, 50},      {0x80, 0x7F, 256, -0.5}, {0xCE, 0, 511, -50 / 512.0},
+  } cases[] = {{0, 100, 256, 50},     {0, 100, 128, 25},       {0, 100, 0, 0},
+               {100, 0, 256, 50},     {0x80, 0x7F, 256, -0.5}, {0xCE, 0, 511, -50 / 512.0},
                {0x7F, 0x7F, 300, 127}};
   for (const Case& c : cases) {
     build();
@@ -376,8 +375,11 @@ TEST_F(Gf1Test, NothingSoundsInResetWithTheDacOffOrLineOutOff) {
   struct Case {
     uint8_t reset, mix;
     bool sounds, steps;
-  } cases[] = {{3, 0x09, true, true},  {1, 0x09, false, true}, {7, 0x09, true, true},
-               {3, 0x0B, false, true}, {3, 0x01, true, true}};
+  } cases[] = {{3, 0x09, true, true},
+               {1, 0x09, false, true},
+               {7, 0x09, true, true},
+               {3, 0x0B, false, true},
+               {3, 0x01, true, true}};
   for (const Case& c : cases) {
     voice(0);
     prepare(0, samples(60), 0, 0x0400);
@@ -544,9 +546,9 @@ TEST_F(Gf1DmaTest, LatchesProgrammedAsTheResetDoesSelectTheChannel) {
   static constexpr struct {
     uint16_t offset;
     uint8_t value;
-  } kSequence[] = {{0xF, 5},    {0x0, 3},    {0xB, 0},    {0xF, 0},     {0x0, 3},
-                   {0xB, 0xC4}, {0x0, 0x43}, {0xB, 0x45}, {0x0, 3},     {0xB, 0x44},
-                   {0x0, 0x43}, {0xB, 0x45}, {0x102, 0},  {0x0, 9},     {0x102, 0}};
+  } kSequence[] = {{0xF, 5},    {0x0, 3},    {0xB, 0},    {0xF, 0}, {0x0, 3},
+                   {0xB, 0xC4}, {0x0, 0x43}, {0xB, 0x45}, {0x0, 3}, {0xB, 0x44},
+                   {0x0, 0x43}, {0xB, 0x45}, {0x102, 0},  {0x0, 9}, {0x102, 0}};
   for (const auto& w : kSequence) m->out8(static_cast<uint16_t>(kBase + w.offset), w.value);
   for (uint32_t i = 0; i < 64; ++i) m->memory().write8(0x40000 + i, static_cast<uint8_t>(i + 1));
   upload(6, 0x40000, 64, 0x2000);

@@ -60,10 +60,9 @@ TEST(Pit, ProgrammedModesGiveTheirRateAndRange) {
     uint16_t lowest, highest;  // the range of counts the counter shows
     bool even_only;
   } cases[] = {
-      {2, 1193, 1000.15, 1, 1193, false},
-      {3, 1194, 999.31, 2, 1194, true},
-      {3, 1001, 1191.99, 0, 1000, true},  // an odd count runs from count - 1
-      {2, 0, 18.21, 0, 0xFFFF, false},    // 0 counts 65,536, which shows as 0
+      {2, 1193, 1000.15, 1, 1193, false}, {3, 1194, 999.31, 2, 1194, true},
+      {3, 1001, 1191.99, 0, 1000, true},   // an odd count runs from count - 1
+      {2, 0, 18.21, 0, 0xFFFF, false},     // 0 counts 65,536, which shows as 0
       {6, 11932, 100.0, 1, 11932, false},  // mode 6 is mode 2
   };
   for (const Case& c : cases) {
@@ -184,9 +183,8 @@ TEST(Pit, EveryReadMovesTheCountByThePulsesSinceTheLast) {
     uint32_t period;  // what the counter counts through (0 written counts 65,536)
     int per_pulse;    // decrements a pulse: two in a square wave
     uint16_t lowest;  // the smallest count shown, the period being the largest
-  } cases[] = {{2, 4096, 1, 1},   {2, 4095, 1, 1},   {2, 65536, 1, 0},
-               {3, 2048, 2, 2},   {3, 1536, 2, 2},   {3, 65536, 2, 0},
-               {0, 300, 1, 0},    {4, 65536, 1, 0}};
+  } cases[] = {{2, 4096, 1, 1}, {2, 4095, 1, 1},  {2, 65536, 1, 0}, {3, 2048, 2, 2},
+               {3, 1536, 2, 2}, {3, 65536, 2, 0}, {0, 300, 1, 0},   {4, 65536, 1, 0}};
   for (const Case& c : cases) {
     Machine m;
     program(m, c.mode, static_cast<uint16_t>(c.period));

@@ -222,8 +222,8 @@ TEST(VgaRender, TextCellsShowGlyphColoursAndTheNinthDotRule) {
   struct Case {
     uint8_t ch;
     bool ninth_repeats;
-  } cases[] = {{'A', false}, {0xC4, true}, {0xC0, true}, {0xDB, true}, {0xDF, true},
-               {0xB2, false}, {0xBF, false}, {0xE0, false}};
+  } cases[] = {{'A', false}, {0xC4, true},  {0xC0, true},  {0xDB, true},
+               {0xDF, true}, {0xB2, false}, {0xBF, false}, {0xE0, false}};
   for (int i = 0; i < int(std::size(cases)); ++i) put_cell(m, 80 + i, cases[i].ch, 0x1E);
   Picture p;
   m.vga().render_current(p);
@@ -389,9 +389,9 @@ TEST(VgaBios, GraphicsModeSetClearsTheFrameBufferAndLoadsTheColours) {
   EXPECT_EQ(m.memory().read8(Vga::kFrameBuffer + 63999), 0);
   struct Entry {
     uint8_t index, r, g, b;
-  } entries[] = {{1, 0, 0, 42},    {6, 42, 21, 0},   {15, 63, 63, 63}, {16, 0, 0, 0},
-                 {31, 63, 63, 63}, {32, 0, 0, 63},   {40, 63, 0, 0},   {56, 31, 31, 63},
-                 {104, 0, 0, 28},  {200, 8, 8, 16},  {247, 11, 12, 16}, {248, 0, 0, 0}};
+  } entries[] = {{1, 0, 0, 42},    {6, 42, 21, 0},  {15, 63, 63, 63},  {16, 0, 0, 0},
+                 {31, 63, 63, 63}, {32, 0, 0, 63},  {40, 63, 0, 0},    {56, 31, 31, 63},
+                 {104, 0, 0, 28},  {200, 8, 8, 16}, {247, 11, 12, 16}, {248, 0, 0, 0}};
   for (const Entry& e : entries) {
     std::array<uint8_t, 3> rgb = {e.r, e.g, e.b};
     EXPECT_EQ(m.vga().dac(e.index), rgb) << int(e.index);

@@ -72,8 +72,8 @@ TEST(Arpeggio, RunsIntoTheNextFinetuneRowButNotOffTheTable) {
 TEST(Arpeggio, APeriodBelowEveryNoteOfTheRowKeepsTheStep) {
   ModuleWriter w;
   w.sample(1) = {.words = 500, .finetune = 5};
-  w.cell(0, 0, 0) = {55, 1, 0, 0};       // the last note of finetune +5: period 54
-  w.cell(0, 1, 0) = {0, 0, 0xE, 0x50};   // finetune 0, whose last note is 56
+  w.cell(0, 0, 0) = {55, 1, 0, 0};      // the last note of finetune +5: period 54
+  w.cell(0, 1, 0) = {0, 0, 0xE, 0x50};  // finetune 0, whose last note is 56
   w.cell(0, 2, 0) = {0, 0, 0, 0x37};
   Player p(w);
   p.first_row();
@@ -91,11 +91,9 @@ TEST(Portamento, ClampsAt113And856) {
     uint8_t finetune;
     std::vector<int> periods;
   } cases[] = {
-      {{428, 1, 1, 0xFF}, 0, {428, 173, 113, 113}},
-      {{428, 1, 2, 0xFF}, 0, {428, 683, 856, 856}},
+      {{428, 1, 1, 0xFF}, 0, {428, 173, 113, 113}}, {{428, 1, 2, 0xFF}, 0, {428, 683, 856, 856}},
       {{856, 1, 2, 0x01}, 8, {907, 856, 856}},  // a note above 856 jumps down to it
-      {{428, 1, 0xE, 0x12}, 0, {426, 426, 426}},
-      {{428, 1, 0xE, 0x22}, 0, {430, 430, 430}},
+      {{428, 1, 0xE, 0x12}, 0, {426, 426, 426}},    {{428, 1, 0xE, 0x22}, 0, {430, 430, 430}},
       {{120, 1, 0xE, 0x1F}, 0, {113, 113}},
   };
   for (const Case& c : cases) {
@@ -324,10 +322,12 @@ TEST(Volume, SlidesAndSets) {
     Player p(w);
     p.first_row();
     int n = static_cast<int>(c.volumes.size());
-    EXPECT_EQ(ticks(p, n, kVolume), c.volumes) << int{c.cell.effect} << " " << int{c.cell.parameter};
+    EXPECT_EQ(ticks(p, n, kVolume), c.volumes)
+        << int{c.cell.effect} << " " << int{c.cell.parameter};
     SequencerReset(p.engine);
     p.first_row();
-    EXPECT_EQ(ticks(p, n, kOutput), c.volumes) << int{c.cell.effect} << " " << int{c.cell.parameter};
+    EXPECT_EQ(ticks(p, n, kOutput), c.volumes)
+        << int{c.cell.effect} << " " << int{c.cell.parameter};
   }
 }
 
@@ -386,7 +386,7 @@ TEST(SampleOffset, MovesThePositionOrEndsThePass) {
 TEST(SpeedAndTempo, ParameterRanges) {
   struct Case {
     uint8_t parameter, speed, divisor;
-  } cases[] = {{0x00, 6, 20}, {0x01, 1, 20},  {0x1F, 31, 20}, {0x20, 6, 34},
+  } cases[] = {{0x00, 6, 20}, {0x01, 1, 20}, {0x1F, 31, 20}, {0x20, 6, 34},
                {0x64, 6, 22}, {0x7D, 6, 20}, {0x96, 6, 18},  {0xFF, 6, 12}};
   for (const Case& c : cases) {
     ModuleWriter w = with_sample();

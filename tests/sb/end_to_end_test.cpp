@@ -87,12 +87,9 @@ TEST(EndToEnd, ChannelsLandOnTheirSides) {
     int channel;
     bool left, right;
   } cases[] = {
-      {kCardSbPro, kCardSbPro, 0, true, false},
-      {kCardSbPro, kCardSbPro, 1, false, true},
-      {kCardSbPro, kCardSbPro, 2, false, true},
-      {kCardSbPro, kCardSbPro, 3, true, false},
-      {kCardSb, kCardSb, 0, true, true},
-      {kCardSb, kCardSb, 3, true, true},
+      {kCardSbPro, kCardSbPro, 0, true, false}, {kCardSbPro, kCardSbPro, 1, false, true},
+      {kCardSbPro, kCardSbPro, 2, false, true}, {kCardSbPro, kCardSbPro, 3, true, false},
+      {kCardSb, kCardSb, 0, true, true},        {kCardSb, kCardSb, 3, true, true},
   };
   for (const Case& c : cases) {
     test::ModuleWriter w;

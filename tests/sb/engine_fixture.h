@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "fixtures/module_writer.h"
 #include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
-#include "fixtures/module_writer.h"
 
 namespace plovika::test {
 
@@ -27,7 +27,8 @@ struct Player {
   }
   // Runs until the tick that reads the first row (the sixth, at speed 6) has been played.
   void first_row() {
-    do tick(); while (!engine.report.row_read);
+    do tick();
+    while (!engine.report.row_read);
   }
   ChannelState& ch(int k) { return engine.channel[k]; }
   uint16_t step(uint16_t period) const { return step_from_period(engine.step_constant, period); }

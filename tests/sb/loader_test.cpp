@@ -56,9 +56,9 @@ TEST(SbLoad, IdenticalColumnsShareOneTrack) {
   w.orders[1] = 1;
   Cell a{428, 1, 0, 0};
   w.cell(0, 3, 0) = a;
-  w.cell(0, 3, 2) = a;            // same column, same pattern
+  w.cell(0, 3, 2) = a;  // same column, same pattern
   w.cell(0, 9, 1) = {404, 2, 0, 0};
-  w.cell(1, 3, 3) = a;            // same column, later pattern, other channel
+  w.cell(1, 3, 3) = a;  // same column, later pattern, other channel
   Loaded l(w);
   ASSERT_TRUE(l.ok);
   const SongData& s = l.engine.song;
@@ -117,7 +117,7 @@ TEST(SbLoad, TagsGiveTheChannelCount) {
     int file_channels;
     bool ok;
     int channels;
-  } cases[] = {{"M.K.", 4, true, 4}, {"FLT4", 4, true, 4}, {"8CHN", 8, true, 8},
+  } cases[] = {{"M.K.", 4, true, 4}, {"FLT4", 4, true, 4},  {"8CHN", 8, true, 8},
                {"FLT8", 8, true, 8}, {"6CHN", 6, false, 0}, {"OCTA", 8, false, 0},
                {"m.k.", 4, false, 0}};
   for (const Case& c : cases) {
@@ -134,8 +134,8 @@ TEST(SbLoad, TagsGiveTheChannelCount) {
 
 TEST(SbLoad, SamplesLieOn16ByteBoundaries) {
   ModuleWriter w;
-  w.sample(1) = {.words = 1};   // a single word is an empty sample...
-  w.sample(2) = {.words = 8};   // 16 bytes take 32
+  w.sample(1) = {.words = 1};  // a single word is an empty sample...
+  w.sample(2) = {.words = 8};  // 16 bytes take 32
   w.sample(3) = {.words = 0};
   w.sample(4) = {.words = 15};  // 30 bytes take 32
   w.sample(5) = {.words = 2, .data = {0x11, 0x22, 0x33, 0x44}};
@@ -150,7 +150,7 @@ TEST(SbLoad, SamplesLieOn16ByteBoundaries) {
     EXPECT_EQ(s.samples[i].length, length[i]) << "sample " << i + 1;
   }
   EXPECT_EQ(s.sample_store_bytes, 80u);
-  EXPECT_EQ(l.sample_data(2)[0], 0);   // the ramp of sample 2 starts at its first byte
+  EXPECT_EQ(l.sample_data(2)[0], 0);  // the ramp of sample 2 starts at its first byte
   EXPECT_EQ(l.sample_data(4)[29], 29);
   EXPECT_EQ(l.sample_data(5)[0], 0x11);
   EXPECT_EQ(l.sample_data(5)[3], 0x44);
@@ -158,7 +158,10 @@ TEST(SbLoad, SamplesLieOn16ByteBoundaries) {
 
 TEST(SbLoad, HeaderValuesTheEngineCannotUseAreClamped) {
   ModuleWriter w;
-  w.sample(1) = {.words = 50, .finetune = 0x1F, .volume = 200, .loop_start_words = 40,
+  w.sample(1) = {.words = 50,
+                 .finetune = 0x1F,
+                 .volume = 200,
+                 .loop_start_words = 40,
                  .loop_length_words = 30};  // loop runs 20 words past the end
   w.sample(2) = {.words = 50, .loop_start_words = 60, .loop_length_words = 10};  // all beyond
   w.sample(3) = {.words = 40000};  // more than 16-bit positions reach
@@ -231,7 +234,8 @@ TEST(SbLoad, FailuresAndTheirBlocks) {
     EXPECT_FALSE(SbLoad(missing.engine, "NOSUCH.MOD", -100));
     EXPECT_EQ(missing.machine.memory().blocks_in_use(), 0u);
     // A seek in front of the file's start fails before anything is reserved.
-    EXPECT_FALSE(SbLoad(missing.engine, missing.file.name(), -static_cast<int32_t>(bytes.size()) - 1));
+    EXPECT_FALSE(
+        SbLoad(missing.engine, missing.file.name(), -static_cast<int32_t>(bytes.size()) - 1));
     EXPECT_EQ(missing.machine.memory().blocks_in_use(), 0u);
     EXPECT_EQ(missing.machine.dos().open_files(), 0u);
   }

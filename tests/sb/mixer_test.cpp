@@ -126,11 +126,11 @@ TEST_F(MixerTest, VolumeTableEntries) {
     int8_t sample;
     int8_t entry;
   } cases[] = {
-      {false, 4, 64, 127, 31},  {false, 4, 64, -128, -32}, {false, 4, 64, -64, -16},
-      {false, 4, 64, -1, 0},    {false, 4, 1, 127, 0},     {false, 4, 1, -128, 0},
-      {true, 4, 64, 127, 63},   {true, 4, 64, -128, -64},  {true, 4, 64, -1, 1},
-      {false, 8, 64, 127, 15},  {false, 8, 64, -128, -16}, {true, 8, 64, -128, -32},
-      {false, 4, 32, 100, 12},  {false, 4, 32, -100, -12},
+      {false, 4, 64, 127, 31}, {false, 4, 64, -128, -32}, {false, 4, 64, -64, -16},
+      {false, 4, 64, -1, 0},   {false, 4, 1, 127, 0},     {false, 4, 1, -128, 0},
+      {true, 4, 64, 127, 63},  {true, 4, 64, -128, -64},  {true, 4, 64, -1, 1},
+      {false, 8, 64, 127, 15}, {false, 8, 64, -128, -16}, {true, 8, 64, -128, -32},
+      {false, 4, 32, 100, 12}, {false, 4, 32, -100, -12},
   };
   for (const Case& c : cases) {
     configure(c.stereo, c.channels);

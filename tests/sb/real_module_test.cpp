@@ -32,9 +32,16 @@ TEST(RealModules, PlayInsideTheTablesAndEnd) {
   constexpr uint64_t kLimit = 51 * 60 * 30;  // half an hour of ticks
   // tick order row tick_in_row channel period hz volume sample playing. The period holds
   // table notes and slides clamped to 113..856; vibrato moves the heard pitch by at most 29.
-  const Range ranges[] = {{0, int64_t{kLimit}}, {0, 127}, {0, 63}, {0, 30}, {0, 7},
-                          {0, 907},             {0, int64_t{3579540} / (54 - 29) + 1},
-                          {0, 64},              {0, 31}, {0, 1}};
+  const Range ranges[] = {{0, int64_t{kLimit}},
+                          {0, 127},
+                          {0, 63},
+                          {0, 30},
+                          {0, 7},
+                          {0, 907},
+                          {0, int64_t{3579540} / (54 - 29) + 1},
+                          {0, 64},
+                          {0, 31},
+                          {0, 1}};
   for (const fs::path& path : modules) {
     MachineConfig config;
     config.directory = path.parent_path().string();
@@ -66,8 +73,8 @@ TEST(RealModules, PlayInsideTheTablesAndEnd) {
       ++lines;
     }
     EXPECT_EQ(lines, ticks * e.song.channel_count) << path;
-    std::cout << path.filename().string() << ": " << ticks << " ticks, "
-              << ticks * 20 / 1024 << " s at the start tempo\n";
+    std::cout << path.filename().string() << ": " << ticks << " ticks, " << ticks * 20 / 1024
+              << " s at the start tempo\n";
     SbRelease(e);
   }
 }

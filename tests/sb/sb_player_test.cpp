@@ -24,8 +24,9 @@ test::ModuleWriter square_song() {
 
 // Claims ports from the devices behind them, keeping every write and answering reads.
 struct PortSpy {
-  PortSpy(Machine& m, uint16_t first, uint16_t last,
-          std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; }) {
+  PortSpy(
+      Machine& m, uint16_t first, uint16_t last,
+      std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; }) {
     PortHandler h;
     h.in = std::move(answer);
     h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
@@ -76,8 +77,8 @@ TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
   PortSpy pages(m, 0x80, 0x8F);
   p.ProgramDma(ring, 6944);
   const std::vector<std::pair<uint16_t, uint8_t>> expected = {
-      {0x0A, 0x05}, {0x0B, 0x59}, {0x0C, 0x00}, {0x02, 0xF0}, {0x02, 0x3F},
-      {0x03, 0x1F}, {0x03, 0x1B}, {0x0A, 0x01}};
+      {0x0A, 0x05}, {0x0B, 0x59}, {0x0C, 0x00}, {0x02, 0xF0},
+      {0x02, 0x3F}, {0x03, 0x1F}, {0x03, 0x1B}, {0x0A, 0x01}};
   EXPECT_EQ(dma.writes, expected);
   EXPECT_EQ(pages.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x83, 0x02}}));
 }
@@ -94,8 +95,10 @@ TEST(ReadPlayPosition, OffsetFromTheRingStartMadeEven) {
 // The machine state that a failed start must leave alone.
 struct Untouched {
   explicit Untouched(Machine& m)
-      : clock(m.vector(0x70)), card(m.vector(0x0F)),
-        master(m.pic().master_mask()), slave(m.pic().slave_mask()) {}
+      : clock(m.vector(0x70)),
+        card(m.vector(0x0F)),
+        master(m.pic().master_mask()),
+        slave(m.pic().slave_mask()) {}
   bool operator==(const Untouched&) const = default;
   IsrVector clock, card;
   uint8_t master, slave;

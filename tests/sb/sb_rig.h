@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "fixtures/module_writer.h"
 #include "platform/sound_blaster.h"
 #include "sound/sb/sb_player.h"
 #include "tests/support/sb_support.h"
-#include "fixtures/module_writer.h"
 
 namespace plovika::sbtest {
 
@@ -21,8 +21,7 @@ inline MachineConfig rig_config(const test::TempModule& file, SoundCard model) {
 }
 
 struct Rig {
-  Rig(const test::ModuleWriter& w, SoundCard model, uint8_t card,
-      uint16_t rate = 22000)
+  Rig(const test::ModuleWriter& w, SoundCard model, uint8_t card, uint16_t rate = 22000)
       : file(w), m(rig_config(file, model)), p(m) {
     m.attach_host(&host);
     p.SbInit(0x220, 1, rate, 7, card);

@@ -47,23 +47,23 @@ TEST(Sequencer, SpeedOneReadsARowEveryTick) {
   for (int r = 1; r < 8; ++r) w.cell(0, r, 0) = {0, 0, 0xA, 0x01};  // would slide on other ticks
   Player p(w);
   p.first_row();
-  EXPECT_EQ(rows_read(p, 7), (std::vector<Position>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5},
-                                                    {0, 6}, {0, 7}}));
+  EXPECT_EQ(rows_read(p, 7),
+            (std::vector<Position>{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}}));
   EXPECT_EQ(p.ch(0).volume, 40);
 }
 
 TEST(Sequencer, WhatACellDoesToItsChannel) {
   ModuleWriter w;
   w.sample(1) = {.words = 500, .finetune = 1, .volume = 40};
-  w.sample(2) = {.words = 500, .finetune = 8, .volume = 20, .loop_start_words = 100,
-                 .loop_length_words = 50};
+  w.sample(2) = {
+      .words = 500, .finetune = 8, .volume = 20, .loop_start_words = 100, .loop_length_words = 50};
   w.sample(3) = {.words = 500, .loop_start_words = 10, .loop_length_words = 3};  // 6 bytes
   w.sample(4) = {.words = 500, .loop_start_words = 10, .loop_length_words = 4};  // 8 bytes
-  w.cell(0, 0, 0) = {428, 0, 0, 0};      // a note without any sample yet
-  w.cell(0, 0, 1) = {428, 1, 0xC, 10};   // note, sample, then volume 10
-  w.cell(0, 1, 1) = {404, 0, 0, 0};      // a note alone keeps the volume
-  w.cell(0, 2, 1) = {0, 2, 0, 0};        // a sample alone: volume, finetune, loop, no restart
-  w.cell(0, 3, 1) = {381, 0, 3, 0};      // tone portamento: no restart either
+  w.cell(0, 0, 0) = {428, 0, 0, 0};     // a note without any sample yet
+  w.cell(0, 0, 1) = {428, 1, 0xC, 10};  // note, sample, then volume 10
+  w.cell(0, 1, 1) = {404, 0, 0, 0};     // a note alone keeps the volume
+  w.cell(0, 2, 1) = {0, 2, 0, 0};       // a sample alone: volume, finetune, loop, no restart
+  w.cell(0, 3, 1) = {381, 0, 3, 0};     // tone portamento: no restart either
   w.cell(0, 0, 2) = {428, 3, 0, 0};
   w.cell(0, 0, 3) = {428, 4, 0, 0};
   Player p(w);
@@ -180,14 +180,17 @@ TEST(Sequencer, RowOrder) {
       {"break on the last position", {{{0, 0}, {0, 0, 0xD, 0x05}}}, 1, {{0, 5}}},
       {"jump to 0", {{{1, 0}, {0, 0, 0xB, 0x00}}}, 2, {{0, 1}, {0, 0}, {0, 1}, {0, 0}}},
       {"jump past the song's end", {{{0, 0}, {0, 0, 0xB, 0x7F}}}, 20, {{0, 0}, {0, 0}}},
-      {"jump and break", {{{0, 0}, {0, 0, 0xB, 0x01}}, {{0, 1}, {0, 0, 0xD, 0x07}}}, 3,
-       {{1, 7}}},
+      {"jump and break", {{{0, 0}, {0, 0, 0xB, 0x01}}, {{0, 1}, {0, 0, 0xD, 0x07}}}, 3, {{1, 7}}},
       // Delay and break: the break takes effect after the row's first tick, the repeats run
       // at the new position, and the target row itself is skipped.
-      {"delay with break", {{{0, 0}, {0, 0, 0xE, 0xE2}}, {{0, 1}, {0, 0, 0xD, 0x10}}}, 2,
+      {"delay with break",
+       {{{0, 0}, {0, 0, 0xE, 0xE2}}, {{0, 1}, {0, 0, 0xD, 0x10}}},
+       2,
        {{1, 11}, {1, 12}}},
       // Loop and break: the loop's jump takes the row, and the break moves on at row 0.
-      {"loop with break", {{{0, 0}, {0, 0, 0xE, 0x62}}, {{0, 1}, {0, 0, 0xD, 0x10}}}, 2,
+      {"loop with break",
+       {{{0, 0}, {0, 0, 0xE, 0x62}}, {{0, 1}, {0, 0, 0xD, 0x10}}},
+       2,
        {{1, 0}, {1, 1}}},
       {"delay", {{{0, 0}, {0, 0, 0xE, 0xE1}}}, 1, {{0, 1}}},
   };

@@ -30,8 +30,7 @@ TEST(PeriodTable, RowsKeepTheirShape) {
 
 TEST(VibratoTable, IsHalfASine) {
   for (int i = 0; i < 32; ++i) {
-    EXPECT_EQ(VibratoTable[i], static_cast<int>(std::floor(255 * std::sin(M_PI * i / 32))))
-        << i;
+    EXPECT_EQ(VibratoTable[i], static_cast<int>(std::floor(255 * std::sin(M_PI * i / 32)))) << i;
   }
 }
 

@@ -28,7 +28,8 @@ TEST(Trace, OneLinePerChannelAndTick) {
   EXPECT_EQ(ticks, 5u + 2 * 6);
   std::vector<std::string> lines = split_lines(out.str());
   ASSERT_EQ(lines.size(), 1 + 4 * ticks);
-  EXPECT_EQ(lines[0], "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying");
+  EXPECT_EQ(lines[0],
+            "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying");
   EXPECT_EQ(lines[1], "0\t0\t0\t1\t0\t0\t0\t0\t0\t0");
   // Tick 5 reads row 0: 428 at 22,222 Hz is step 96, 8,333 bytes a second.
   EXPECT_EQ(lines[1 + 4 * 5 + 1], "5\t0\t0\t0\t1\t428\t8333\t40\t1\t1");
@@ -47,10 +48,13 @@ TEST(FirstPass, EndsWhenPlayComesBackToAPlayedRow) {
       {"jump back from row 10", {{{0, 10}, {0, 0, 0xB, 0}}}, 2, 11},
       {"break into the middle of a played pattern", {{{1, 3}, {0, 0, 0xD, 0x05}}}, 2, 64 + 4},
       {"a loop's repeats belong to the pass",
-       {{{0, 8}, {0, 0, 0xE, 0x60}}, {{0, 15}, {0, 0, 0xE, 0x63}}}, 1, 64 + 3 * 8},
+       {{{0, 8}, {0, 0, 0xE, 0x60}}, {{0, 15}, {0, 0, 0xE, 0x63}}},
+       1,
+       64 + 3 * 8},
       {"a loop and a later jump back into it",
        {{{0, 8}, {0, 0, 0xE, 0x60}}, {{0, 15}, {0, 0, 0xE, 0x61}}, {{1, 0}, {0, 0, 0xB, 0x00}}},
-       2, 64 + 8 + 1},
+       2,
+       64 + 8 + 1},
       {"song length 0 ends at its first position change", {}, 0, 63},
   };
   for (const Case& c : cases) {

@@ -25,8 +25,8 @@ class IntroExeTest : public ::testing::Test {
   void SetUp() override {
     require_intro_exe();
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "-" + std::to_string(getpid()) +
-                       "-" + test->name();
+    std::string name = std::string(test->test_suite_name()) + "-" + std::to_string(getpid()) + "-" +
+                       test->name();
     std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's "Name/0"
     dir_ = std::filesystem::temp_directory_path() / ("plovika-" + name);
     std::filesystem::remove_all(dir_);

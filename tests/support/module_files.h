@@ -51,7 +51,7 @@ inline double openmpt_seconds(const std::filesystem::path& module) {
   char scratch[] = "/tmp/plovika-openmpt-XXXXXX";
   if (!mkdtemp(scratch)) return -1;
   auto run = run_process("/usr/bin/openmpt123", {"--info", "--subsong", "0", module.string()}, {},
-                        scratch, scratch);
+                         scratch, scratch);
   std::filesystem::remove_all(scratch);
   size_t at = run.out.find("Duration...: ");
   int minutes = 0;

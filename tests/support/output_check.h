@@ -39,8 +39,8 @@ inline std::string wav_problem(const std::string& path) {
 // Whether ffmpeg decodes the whole file without a complaint (true when there is no ffmpeg).
 inline bool decodes_to_its_end(const std::string& path) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return true;
-  const std::string cmd =
-      "ffmpeg -v error -xerror -nostdin -i '" + path + "' -f null - >/dev/null 2>&1";
+  const std::string cmd = "ffmpeg -v error -xerror -nostdin -i '" + path +
+                          "' -f null - >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 

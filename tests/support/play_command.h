@@ -15,8 +15,8 @@
 
 namespace plovika::test_support {
 
-inline const std::string kPlayCommand =
-    std::string(PLOVIKA_BINARY_DIR) + "/app/plovika-play/plovika-play";
+inline const std::string kPlayCommand = std::string(PLOVIKA_BINARY_DIR) +
+                                        "/app/plovika-play/plovika-play";
 
 // Runs plovika-play with `args` (as the shell splits them) in `dir`, with no host chosen.
 inline Outcome run_play(const std::string& dir, const std::string& args) {

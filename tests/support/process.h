@@ -74,8 +74,8 @@ struct Started {
 // `scratch` is a folder for the captured output. `in_child`, when given, runs in the child just
 // before the program starts, to hand it closed or other descriptors, or signals ignored.
 inline Started start_process(const std::string& program, const std::vector<std::string>& args,
-                             const std::map<std::string, std::string>& env,
-                             const std::string& cwd, const std::string& scratch,
+                             const std::map<std::string, std::string>& env, const std::string& cwd,
+                             const std::string& scratch,
                              const std::function<void()>& in_child = {}) {
   Started started{-1, scratch + "/stdout", scratch + "/stderr"};
   const Command command{program, args, env, cwd};
@@ -191,15 +191,16 @@ inline const StandardStreams kStandardStreams[] = {
     {"standard input closed", {STDIN_FILENO}, false, nullptr},
     {"standard output closed", {STDOUT_FILENO}, false, "Bad file descriptor"},
     {"standard error closed", {STDERR_FILENO}, false, nullptr},
-    {"all three closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, false,
+    {"all three closed",
+     {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO},
+     false,
      "Bad file descriptor"},
     {"standard output full", {}, true, "No space left on device"},
 };
 
 inline Outcome run_process(const std::string& program, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env, const std::string& cwd,
-                           const std::string& scratch,
-                           const std::function<void()>& in_child = {}) {
+                           const std::string& scratch, const std::function<void()>& in_child = {}) {
   return finish_process(start_process(program, args, env, cwd, scratch, in_child));
 }
 

@@ -12,7 +12,7 @@
 namespace plovika::sbtest {
 
 struct PcmRecorder : HostSink {
-  std::vector<int16_t> pcm;  // interleaved left, right
+  std::vector<int16_t> pcm;     // interleaved left, right
   std::vector<uint32_t> rates;  // the rate of every call, in order
   void audio(const int16_t* frames, size_t count, uint32_t rate) override {
     pcm.insert(pcm.end(), frames, frames + 2 * count);
@@ -45,8 +45,8 @@ inline size_t first_sound(const std::vector<int16_t>& s) {
   return i;
 }
 
-inline MachineConfig card_config(SoundCard model, uint16_t port = 0x220,
-                                 uint8_t irq = 7, uint8_t dma = 1) {
+inline MachineConfig card_config(SoundCard model, uint16_t port = 0x220, uint8_t irq = 7,
+                                 uint8_t dma = 1) {
   MachineConfig c;
   c.sound_blaster = model;
   c.sb_port = port;

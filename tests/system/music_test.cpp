@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/module_writer.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/system/music.h"
-#include "fixtures/module_writer.h"
 #include "tests/support/sb_support.h"
 
 namespace plovika {
@@ -146,11 +146,16 @@ TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
   sound.MusicInit(0x220, 1, 0, 0, kCardGus);
   sound.MusicSetVolume(9, kCardGus);
   sound.MusicStart(kCardNone);
-  const std::vector<std::string> expected = {
-      "make mixing",       "mixing init 576 3 11025 5 2", "mixing load SONG.MOD -1000",
-      "mixing volume 128", "mixing start",                "mixing stop",
-      "mixing release",    "make voices",                 "voices init 544 1 0 0 0",
-      "voices volume 9"};
+  const std::vector<std::string> expected = {"make mixing",
+                                             "mixing init 576 3 11025 5 2",
+                                             "mixing load SONG.MOD -1000",
+                                             "mixing volume 128",
+                                             "mixing start",
+                                             "mixing stop",
+                                             "mixing release",
+                                             "make voices",
+                                             "voices init 544 1 0 0 0",
+                                             "voices volume 9"};
   EXPECT_EQ(log, expected);
 }
 

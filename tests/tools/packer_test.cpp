@@ -78,7 +78,8 @@ TEST(TailBuilder, RefusesWhatDoesNotFit) {
       {"end screen short", [](TailInputs& in) { in.end_screen.resize(3999); },
        "end screen is 3999 bytes"},
       {"module long", [](TailInputs& in) { in.module.push_back(0); }, "module is 99305 bytes"},
-      {"module tag", [](TailInputs& in) { in.module[formats::kTagOffset] = 'X'; }, "\"M.K.\" signature"},
+      {"module tag", [](TailInputs& in) { in.module[formats::kTagOffset] = 'X'; },
+       "\"M.K.\" signature"},
   };
   for (const Case& c : cases) {
     TailInputs in = valid_inputs();

@@ -44,7 +44,8 @@ struct Psf2Header {
 
 std::vector<uint8_t> psf2(const std::vector<uint8_t>& table, Psf2Header h = {}) {
   std::vector<uint8_t> d;
-  for (uint32_t v : {0x864AB572u, 0u, 32u, h.flags, h.count, h.bytes_per_glyph, h.height, h.width}) {
+  for (uint32_t v :
+       {0x864AB572u, 0u, 32u, h.flags, h.count, h.bytes_per_glyph, h.height, h.width}) {
     put32(d, v);
   }
   put_glyphs(d, static_cast<int>(h.count), static_cast<int>(h.height),
@@ -77,10 +78,10 @@ TEST(PsfFont, Version1TableSkipsSequencesAndKeepsTheFirstGlyph) {
 TEST(PsfFont, Version2TableDecodesUtf8AndTakesRowsFromEachGlyph) {
   // Glyph 0: A. Glyph 1: U+00E9 (2 bytes), U+2588 (3 bytes), then a sequence. Glyph 2:
   // U+1F600 (4 bytes).
-  PsfFont f = parse_psf_font(psf2({'A', 0xFF, 0xC3, 0xA9, 0xE2, 0x96, 0x88, 0xFE, 'Z', 0xFF,
-                                   0xF0, 0x9F, 0x98, 0x80, 0xFF},
-                                {.bytes_per_glyph = 18}),
-                           "two.psfu");
+  PsfFont f = parse_psf_font(
+      psf2({'A', 0xFF, 0xC3, 0xA9, 0xE2, 0x96, 0x88, 0xFE, 'Z', 0xFF, 0xF0, 0x9F, 0x98, 0x80, 0xFF},
+           {.bytes_per_glyph = 18}),
+      "two.psfu");
   EXPECT_EQ(f.height, 16);
   ASSERT_EQ(f.glyphs.size(), 4u);
   EXPECT_EQ(f.glyphs[3], std::vector<uint8_t>(16, 3)) << "the padding after the rows is not a row";

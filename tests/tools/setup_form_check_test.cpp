@@ -86,13 +86,13 @@ TEST(SetupFormCheck, MovedOrRecolouredElementsAreRefusedByName) {
     size_t col, count;
     std::string with;
   } cases[] = {
-      {"IRQ label", "setup.txt", 19, 35, 4, "IRQ "},     // one column to the left
-      {"port label", "setup.attr", 19, 64, 1, "n"},      // its hot key P in 13 instead of 12
-      {"card list", "setup.attr", 24, 12, 1, "j"},       // a name cell in 14 instead of 15
-      {"DMA list", "setup.txt", 28, 49, 1, "4"},         // 7 became 4
+      {"IRQ label", "setup.txt", 19, 35, 4, "IRQ "},  // one column to the left
+      {"port label", "setup.attr", 19, 64, 1, "n"},   // its hot key P in 13 instead of 12
+      {"card list", "setup.attr", 24, 12, 1, "j"},    // a name cell in 14 instead of 15
+      {"DMA list", "setup.txt", 28, 49, 1, "4"},      // 7 became 4
       {"current configuration box", "setup.txt", 38, 17, 6, "IRQ = "},
       {"rate entry", "setup.txt", 39, 59, 1, "."},
-      {"OK button", "setup.attr", 45, 52, 1, " "},       // a cell back to 07h
+      {"OK button", "setup.attr", 45, 52, 1, " "},  // a cell back to 07h
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
@@ -100,7 +100,8 @@ TEST(SetupFormCheck, MovedOrRecolouredElementsAreRefusedByName) {
     form.edit(c.file, c.row, c.col, c.count, c.with);
     test_support::Outcome o = form.check();
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find(std::string("setup form: ") + c.element + " at ("), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string("setup form: ") + c.element + " at ("), std::string::npos)
+        << o.err;
   }
 }
 

@@ -15,11 +15,11 @@
 #include <sstream>
 #include <vector>
 
+#include "fixtures/module_writer.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_engine.h"
-#include "sound/tables.h"
 #include "sound/sb/sb_song_view.h"
-#include "fixtures/module_writer.h"
+#include "sound/tables.h"
 
 namespace plovika {
 namespace {

@@ -17,17 +17,18 @@ namespace {
 // A small song: one looping tone (sample 01, 1,000 bytes) and one pattern. `cells` are row
 // lines put into pattern 00, `extra` goes after the sample block.
 std::string source(const std::string& cells = "", const std::string& extra = "") {
-  return "title \"test\"\n"            // line 1
-         "sample 01 \"tone\"\n"        // line 2
-         "  synth tone\n"              // line 3
-         "  cycle 32\n"                // line 4
-         "  loop-cycles 4\n"           // line 5
-         "  length 1000\n"             // line 6
-         "end\n" +                     // line 7
-         extra +                       //
-         "pattern 00 \"a\"\n"          // line 8 (without extra)
+  return "title \"test\"\n"                                              // line 1
+         "sample 01 \"tone\"\n"                                          // line 2
+         "  synth tone\n"                                                // line 3
+         "  cycle 32\n"                                                  // line 4
+         "  loop-cycles 4\n"                                             // line 5
+         "  length 1000\n"                                               // line 6
+         "end\n" +                                                       // line 7
+         extra +                                                         //
+         "pattern 00 \"a\"\n"                                            // line 8 (without extra)
          "  00 | C-2 01 ... | ... .. ... | ... .. ... | ... .. ...\n" +  // line 9
-         cells + "end\norder 00\n";
+         cells +
+         "end\norder 00\n";
 }
 
 BuiltModule compile(const std::string& text) { return build_module(parse_song(text, "test.song")); }
@@ -48,47 +49,46 @@ TEST(songcCompiler, RefusalsNameFileLineAndProblem) {
     std::string where;  // the start of the message
     std::string what;   // a part of it
   } cases[] = {
-      {"  01 | H-2 01 ... | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "unknown note 'H-2'"},
-      {"  01 | C-4 01 ... | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "unknown note 'C-4'"},
+      {"  01 | H-2 01 ... | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "unknown note 'H-2'"},
+      {"  01 | C-4 01 ... | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "unknown note 'C-4'"},
       {"  01 | ... .. ... | C-2 02 ... | ... .. ... | ... .. ...\n", "text 02 \"credits\"\n",
        "test.song:11: ", "sample 02 has no data"},
-      {"  01 | ... .. ... | C-2 05 ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "sample 05 is not defined (pattern 00 row 01 channel 2)"},
-      {"  01 | ... .. C41 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "volume C41 is above 64"},
-      {"  01 | ... .. D70 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "beyond row 63"},
-      {"  01 | ... .. DA0 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "decimal row number"},
-      {"  01 | ... .. A12 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "up and down at once"},
-      {"  01 | ... .. B01 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "beyond the song's 1 positions"},
-      {"  01 | ... .. 840 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "effect 8"},
-      {"  01 | ... .. F00 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "F00"},
-      {"  01 | A-3 01 037 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "arpeggio 037 on A-3 reaches above B-3"},
+      {"  01 | ... .. ... | C-2 05 ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "sample 05 is not defined (pattern 00 row 01 channel 2)"},
+      {"  01 | ... .. C41 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "volume C41 is above 64"},
+      {"  01 | ... .. D70 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "beyond row 63"},
+      {"  01 | ... .. DA0 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "decimal row number"},
+      {"  01 | ... .. A12 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "up and down at once"},
+      {"  01 | ... .. B01 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "beyond the song's 1 positions"},
+      {"  01 | ... .. 840 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "effect 8"},
+      {"  01 | ... .. F00 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ", "F00"},
+      {"  01 | A-3 01 037 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "arpeggio 037 on A-3 reaches above B-3"},
       {"  01 | C-2 01 ... | ... .. ...\n", "", "test.song:10: ", "4 cells"},
-      {"  00 | C-2 01 ... | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "row 00 is out of order"},
-      {"  01 | C-2 1 ... | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "sample '1' is not 01 to 31"},
-      {"  01 | C-2 01 G00 | ... .. ... | ... .. ... | ... .. ...\n", "", "test.song:10: ",
-       "effect 'G00'"},
-      {"", "sample 03 \"x\"\n  volume 65\nend\n", "test.song:9: ",
-       "volume '65' is not a number from 0 to 64"},
-      {"", "sample 03 \"x\"\n  synth kick\n  length 100\n  decai 0.2\nend\n", "test.song:11: ",
-       "synth kick has no parameter 'decai'"},
-      {"", "sample 03 \"x\"\n  synth tone\n  length 100\n  loop-cycles 8\nend\n", "test.song:8: ",
-       "does not fit"},
-      {"", "sample 03 \"x\"\n  synth organ\n  length 100\nend\n", "test.song:8: ",
-       "unknown synth 'organ'"},
-      {"", "sample 03 \"a name of more than 22 characters\"\nend\n", "test.song:8: ",
-       "longer than 22"},
+      {"  00 | C-2 01 ... | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "row 00 is out of order"},
+      {"  01 | C-2 1 ... | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "sample '1' is not 01 to 31"},
+      {"  01 | C-2 01 G00 | ... .. ... | ... .. ... | ... .. ...\n", "",
+       "test.song:10: ", "effect 'G00'"},
+      {"", "sample 03 \"x\"\n  volume 65\nend\n",
+       "test.song:9: ", "volume '65' is not a number from 0 to 64"},
+      {"", "sample 03 \"x\"\n  synth kick\n  length 100\n  decai 0.2\nend\n",
+       "test.song:11: ", "synth kick has no parameter 'decai'"},
+      {"", "sample 03 \"x\"\n  synth tone\n  length 100\n  loop-cycles 8\nend\n",
+       "test.song:8: ", "does not fit"},
+      {"", "sample 03 \"x\"\n  synth organ\n  length 100\nend\n",
+       "test.song:8: ", "unknown synth 'organ'"},
+      {"", "sample 03 \"a name of more than 22 characters\"\nend\n",
+       "test.song:8: ", "longer than 22"},
       {"", "pattern 01 \"b\" like 02\nend\n", "test.song:8: ", "not defined before"},
       {"", "title \"x\"\nsample 01 \"again\"\nend\n", "test.song:9: ", "defined twice"},
   };
@@ -129,8 +129,9 @@ TEST(songcCompiler, FillSamplesTakeTheFreeBytesByWeight) {
   }
   // Two fill samples share by weight (1:3), in whole words.
   std::string shared = "size 11108\n" +
-                       source("", "sample 02 \"a\"\n  synth metal\n  length 500\n  fill 1\nend\n"
-                                  "sample 03 \"b\"\n  synth kick\n  length 500\n  fill 3\nend\n");
+                       source("",
+                              "sample 02 \"a\"\n  synth metal\n  length 500\n  fill 1\nend\n"
+                              "sample 03 \"b\"\n  synth kick\n  length 500\n  fill 3\nend\n");
   BuiltModule m = compile(shared);
   ASSERT_EQ(m.bytes.size(), 11108u);
   EXPECT_EQ(m.sample_lengths[1], 500 + 1750);
@@ -246,8 +247,12 @@ TEST(songcSamples, LoopsCloseWithoutAClick) {
       {{"wave", "pulse"}, {"width", "0.3"}, {"loop-cycles", "1"}, {"cycle", "32"}},
       {{"wave", "saw"}, {"voices", "3"}, {"detune", "20"}, {"loop-cycles", "128"}},
       {{"wave", "triangle"}, {"ratios", "1 1.5 2"}, {"loop-cycles", "32"}},
-      {{"wave", "square"}, {"bright", "20"}, {"bright-end", "3"}, {"loop-cycles", "8"},
-       {"sustain", "0.5"}, {"drive", "2"}},
+      {{"wave", "square"},
+       {"bright", "20"},
+       {"bright-end", "3"},
+       {"loop-cycles", "8"},
+       {"sustain", "0.5"},
+       {"drive", "2"}},
   };
   for (auto& params : cases) {
     std::vector<Diagnostic> problems;

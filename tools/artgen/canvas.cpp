@@ -30,7 +30,9 @@ uint32_t hash(int32_t x, int32_t y, uint32_t seed) {
   return h;
 }
 
-double lattice(int32_t x, int32_t y, uint32_t seed) { return (hash(x, y, seed) & 0xFFFF) / 65535.0; }
+double lattice(int32_t x, int32_t y, uint32_t seed) {
+  return (hash(x, y, seed) & 0xFFFF) / 65535.0;
+}
 
 double smooth(double t) { return t * t * (3 - 2 * t); }
 

@@ -12,8 +12,8 @@
 #include "tools/artgen/font.h"
 #include "tools/artgen/modes.h"
 #include "tools/artgen/png_out.h"
-#include "tools/artgen/setup_form.h"
 #include "tools/artgen/scroll_text.h"
+#include "tools/artgen/setup_form.h"
 
 namespace plovika::artgen {
 
@@ -76,7 +76,9 @@ int check_all(const std::string& pictures_dir, const std::string& text_dir) {
       {"logo.png", formats::kLogoEntries, formats::kLogoSize, &intro::kPaletteA},
       {"caption_a.png", formats::kCaptionAEntries, formats::kCaptionASize, &intro::kPaletteA},
       {"caption_b.png", formats::kCaptionBEntries, formats::kCaptionBSize, &intro::kPaletteB},
-      {"font.png", formats::kScrollFontEntries, {kGlyphCount * kGlyphSize, kGlyphSize},
+      {"font.png",
+       formats::kScrollFontEntries,
+       {kGlyphCount * kGlyphSize, kGlyphSize},
        &intro::kPaletteA},
   };
   int faults = 0;
@@ -88,10 +90,12 @@ int check_all(const std::string& pictures_dir, const std::string& text_dir) {
       ++faults;
     }
   }
-  faults += check_text("scroll text", [](const std::string& p) { read_scroll_text(p); },
-                       text_dir + "/scroll.txt");
-  faults += check_text("end screen", [](const std::string& d) { read_end_screen(d); }, text_dir);
-  faults += check_text("set-up form", [](const std::string& d) { read_setup_form(d); }, text_dir);
+  faults += check_text(
+      "scroll text", [](const std::string& p) { read_scroll_text(p); }, text_dir + "/scroll.txt");
+  faults += check_text(
+      "end screen", [](const std::string& d) { read_end_screen(d); }, text_dir);
+  faults += check_text(
+      "set-up form", [](const std::string& d) { read_setup_form(d); }, text_dir);
   if (faults) {
     std::cerr << "artgen: " << faults << " fault(s)\n";
     return 1;

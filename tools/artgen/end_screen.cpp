@@ -26,7 +26,8 @@ EndScreen read_end_screen(const std::string& text_dir) {
 int write_end_screen(const std::string& text_dir, const std::string& out_bin) {
   EndScreen screen = read_end_screen(text_dir);
   std::ofstream f(out_bin, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(screen.data()), static_cast<std::streamsize>(screen.size()));
+  f.write(reinterpret_cast<const char*>(screen.data()),
+          static_cast<std::streamsize>(screen.size()));
   if (!f) throw std::runtime_error(out_bin + ": cannot write");
   return 0;
 }

@@ -10,9 +10,9 @@
 namespace plovika::artgen {
 
 struct TextSetting {
-  double unit = 1;     // pixels per design unit (the capitals are 20 units high)
-  double gap = 3;      // units between letters
-  double space = 8;    // units for a blank
+  double unit = 1;   // pixels per design unit (the capitals are 20 units high)
+  double gap = 3;    // units between letters
+  double space = 8;  // units for a blank
 };
 
 // Width of `text` in pixels, from the first letter's left edge to the last one's right edge.

@@ -13,7 +13,8 @@ int check_all(const std::string& pictures_dir, const std::string& text_dir);
 int preview_all(const std::string& pictures_dir, const std::string& text_dir,
                 const std::string& out_dir);
 // Turns the scroll font and the scroll text into C++ tables.
-int write_scroll_assets(const std::string& font_png, const std::string& text, const std::string& out_cpp);
+int write_scroll_assets(const std::string& font_png, const std::string& text,
+                        const std::string& out_cpp);
 // Turns the end screen's sources into the 4,000-byte text page.
 int write_end_screen(const std::string& text_dir, const std::string& out_bin);
 // Checks the set-up form's image and turns it into a C++ table for the intro.

@@ -58,8 +58,8 @@ void burn_fire(Canvas& screen, int frames) {
   }
 }
 
-void draw_scroll_line(Canvas& screen, const Canvas& font, const std::array<uint8_t, kScrollLength>& text,
-                      int first, int row) {
+void draw_scroll_line(Canvas& screen, const Canvas& font,
+                      const std::array<uint8_t, kScrollLength>& text, int first, int row) {
   for (int i = 0; i < 20; ++i) {
     uint8_t code = text[first + i];
     if (code == kBlankCode) continue;
@@ -101,7 +101,8 @@ void preview_font(const std::string& pics, const std::string& out) {
   Canvas grid(8 * 18, 6 * 18);
   for (int g = 0; g < kGlyphCount; ++g) {
     for (int y = 0; y < 16; ++y) {
-      for (int x = 0; x < 16; ++x) grid.at(18 * (g % 8) + 1 + x, 18 * (g / 8) + 1 + y) = font.at(16 * g + x, y);
+      for (int x = 0; x < 16; ++x)
+        grid.at(18 * (g % 8) + 1 + x, 18 * (g / 8) + 1 + y) = font.at(16 * g + x, y);
     }
   }
   std::vector<uint8_t> a(intro::kPaletteA.begin(), intro::kPaletteA.end());
@@ -109,7 +110,8 @@ void preview_font(const std::string& pics, const std::string& out) {
   Canvas swatches(16 * 12, 16 * 12);
   for (int i = 0; i < 256; ++i) {
     for (int y = 0; y < 11; ++y) {
-      for (int x = 0; x < 11; ++x) swatches.at(12 * (i % 16) + x, 12 * (i / 16) + y) = static_cast<uint8_t>(i);
+      for (int x = 0; x < 11; ++x)
+        swatches.at(12 * (i % 16) + x, 12 * (i / 16) + y) = static_cast<uint8_t>(i);
     }
   }
   write_png(out + "/palette-a.png", swatches, a, 3);
@@ -150,7 +152,8 @@ void preview_end_screen(const std::string& text, const std::string& out) {
 
 }  // namespace
 
-int preview_all(const std::string& pictures_dir, const std::string& text_dir, const std::string& out_dir) {
+int preview_all(const std::string& pictures_dir, const std::string& text_dir,
+                const std::string& out_dir) {
   preview_title(pictures_dir, out_dir);
   preview_font(pictures_dir, out_dir);
   preview_screen(pictures_dir, text_dir, out_dir);

@@ -60,8 +60,10 @@ std::string hex(uint8_t v) {
   return s;
 }
 
-void expect_text(const FormImage& f, std::string_view element, int row, int col, std::string_view text) {
-  if (f.text(row, col, text.size()) != text) refuse(element, row, col, "expected \"" + std::string(text) + "\"");
+void expect_text(const FormImage& f, std::string_view element, int row, int col,
+                 std::string_view text) {
+  if (f.text(row, col, text.size()) != text)
+    refuse(element, row, col, "expected \"" + std::string(text) + "\"");
 }
 
 void expect_attributes(const FormImage& f, std::string_view element, int row, int col, int count,
@@ -75,18 +77,22 @@ void expect_attributes(const FormImage& f, std::string_view element, int row, in
 }
 
 // A label (or button) on blue: its hot-key letter in 12, the rest in 13 or 15.
-void check_label(const FormImage& f, std::string_view element, const intro::CellArea& area, char hot) {
+void check_label(const FormImage& f, std::string_view element, const intro::CellArea& area,
+                 char hot) {
   bool hot_seen = false;
   for (int r = 0; r < area.height; ++r) {
     expect_attributes(f, element, area.row + r, area.col, area.width, {0x1C, 0x1D, 0x1F});
     for (int c = 0; c < area.width; ++c) hot_seen |= f.attr(area.row + r, area.col + c) == 0x1C;
   }
-  if (!hot_seen) refuse(element, area.row, area.col, std::string("no cell in colour 12 for the hot key ") + hot);
+  if (!hot_seen)
+    refuse(element, area.row, area.col, std::string("no cell in colour 12 for the hot key ") + hot);
 }
 
 void check_labels(const FormImage& f) {
-  constexpr std::string_view kLabels[] = {"Sound Card", "IRQ", "DMA", "I/O Port", "S A M P L E  (R)A T E"};
-  constexpr std::string_view kNames[] = {"card label", "IRQ label", "DMA label", "port label", "rate title"};
+  constexpr std::string_view kLabels[] = {"Sound Card", "IRQ", "DMA", "I/O Port",
+                                          "S A M P L E  (R)A T E"};
+  constexpr std::string_view kNames[] = {"card label", "IRQ label", "DMA label", "port label",
+                                         "rate title"};
   for (int i = 0; i < 5; ++i) {
     const intro::CellArea& a = intro::kFieldHighlight[i];
     expect_text(f, kNames[i], a.row, a.col, kLabels[i]);
@@ -104,7 +110,8 @@ void check_entry(const FormImage& f, std::string_view element, int row, const in
   int last = list.col + list.width - 1;
   for (int col : {static_cast<int>(list.col), last}) {
     uint8_t c = f.ch(row, col);
-    if (c != intro::kLeftHalfBlock && c != intro::kRightHalfBlock) refuse(element, row, col, "expected a half-block");
+    if (c != intro::kLeftHalfBlock && c != intro::kRightHalfBlock)
+      refuse(element, row, col, "expected a half-block");
     expect_attributes(f, element, row, col, 1, {0x08, 0x09});
   }
   std::string padded(text);
@@ -117,12 +124,15 @@ void check_entry(const FormImage& f, std::string_view element, int row, const in
 
 void check_lists(const FormImage& f) {
   const auto& lists = intro::kPickLists;
-  for (int i = 0; i < 4; ++i) check_entry(f, "card list", lists[0].first_row + i, lists[0], intro::kCardEntries[i], 3);
+  for (int i = 0; i < 4; ++i)
+    check_entry(f, "card list", lists[0].first_row + i, lists[0], intro::kCardEntries[i], 3);
   for (int i = 0; i < 4; ++i) {
-    check_entry(f, "IRQ list", lists[1].first_row + i, lists[1], std::to_string(intro::kIrqOptions[i]), 1);
+    check_entry(f, "IRQ list", lists[1].first_row + i, lists[1],
+                std::to_string(intro::kIrqOptions[i]), 1);
   }
   for (int i = 0; i < 6; ++i) {
-    check_entry(f, "DMA list", lists[2].first_row + i, lists[2], std::to_string(intro::kDmaOptions[i]), 1);
+    check_entry(f, "DMA list", lists[2].first_row + i, lists[2],
+                std::to_string(intro::kDmaOptions[i]), 1);
   }
   for (int i = 0; i < 8; ++i) {
     char port[8];
@@ -155,15 +165,18 @@ void check_configuration_box(const FormImage& f) {
 
 void check_rate(const FormImage& f) {
   const intro::CellArea& title = intro::kFieldHighlight[intro::kFieldRate - 1];
-  if (f.text(title.row + 1, title.col, title.width).find("(4000Hz..22000Hz)") == std::string::npos) {
-    refuse("rate title", title.row + 1, title.col, "expected \"(4000Hz..22000Hz)\" below the title");
+  if (f.text(title.row + 1, title.col, title.width).find("(4000Hz..22000Hz)") ==
+      std::string::npos) {
+    refuse("rate title", title.row + 1, title.col,
+           "expected \"(4000Hz..22000Hz)\" below the title");
   }
   std::string dots(intro::kRateEntryWidth, static_cast<char>(intro::kSmallDot));
   expect_text(f, "rate entry", intro::kRateEntryRow, intro::kRateEntryCol, dots + "Hz");
 }
 
 void check_title(const FormImage& f) {
-  if (!f.holds(0, kTitleRows - 1, "\xF0Ver 1.1\xF0")) refuse("title", 0, 0, "no mark \"\xE2\x89\xA1Ver 1.1\xE2\x89\xA1\"");
+  if (!f.holds(0, kTitleRows - 1, "\xF0Ver 1.1\xF0"))
+    refuse("title", 0, 0, "no mark \"\xE2\x89\xA1Ver 1.1\xE2\x89\xA1\"");
   for (const intro::UserChar& c : intro::kFormChars) {
     if (!f.holds(0, kTitleRows - 1, std::string(1, static_cast<char>(c.code)))) {
       refuse("title frame", 0, 0, "the redrawn corner character " + hex(c.code) + " is not used");
@@ -174,7 +187,8 @@ void check_title(const FormImage& f) {
 }  // namespace
 
 std::vector<uint8_t> read_setup_form(const std::string& text_dir) {
-  FormImage form(read_text_page(text_dir + "/setup.txt", text_dir + "/setup.attr", {kFormRows, 0xFF}));
+  FormImage form(
+      read_text_page(text_dir + "/setup.txt", text_dir + "/setup.attr", {kFormRows, 0xFF}));
   check_title(form);
   check_labels(form);
   check_lists(form);

@@ -31,7 +31,8 @@ std::u32string decode(const std::string& s, const std::string& where) {
   for (size_t i = 0; i < s.size();) {
     auto b = static_cast<uint8_t>(s[i]);
     int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) throw std::runtime_error(where + ": bad UTF-8");
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size())
+      throw std::runtime_error(where + ": bad UTF-8");
     char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
     out.push_back(cp);
@@ -63,7 +64,8 @@ void read_attributes(const std::string& path, const PageFormat& format, std::vec
   for (; row < lines.size() && lines[row] != "---"; ++row) {
     const std::string& l = lines[row];
     if (l.empty()) continue;
-    if (l.size() != 4 || l[1] != ' ' || l[0] == ' ') fail_at(path, row, 0, "legend lines read \"L HH\"");
+    if (l.size() != 4 || l[1] != ' ' || l[0] == ' ')
+      fail_at(path, row, 0, "legend lines read \"L HH\"");
     size_t used = 0;
     unsigned long v = std::stoul(l.substr(2), &used, 16);
     if (used != 2 || v > format.max_attribute) {
@@ -76,7 +78,8 @@ void read_attributes(const std::string& path, const PageFormat& format, std::vec
   if (row == lines.size()) fail_at(path, row, 0, "no \"---\" after the legend");
   size_t first = row + 1;
   if (lines.size() - first > static_cast<size_t>(format.rows)) {
-    fail_at(path, first + static_cast<size_t>(format.rows), 0, "more than " + std::to_string(format.rows) + " rows");
+    fail_at(path, first + static_cast<size_t>(format.rows), 0,
+            "more than " + std::to_string(format.rows) + " rows");
   }
   for (size_t r = first; r < lines.size(); ++r) {
     if (lines[r].size() > kPageColumns) fail_at(path, r, kPageColumns, "more than 80 columns");
@@ -84,7 +87,8 @@ void read_attributes(const std::string& path, const PageFormat& format, std::vec
       char c = lines[r][col];
       if (c == ' ') continue;
       auto it = legend.find(c);
-      if (it == legend.end()) fail_at(path, r, col, std::string("letter '") + c + "' not in the legend");
+      if (it == legend.end())
+        fail_at(path, r, col, std::string("letter '") + c + "' not in the legend");
       out[2 * ((r - first) * kPageColumns + col) + 1] = it->second;
     }
   }

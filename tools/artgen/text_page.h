@@ -26,6 +26,7 @@ std::vector<uint8_t> read_text_page(const std::string& text_path, const std::str
                                     const PageFormat& format);
 
 // Throws a message "PATH:ROW:COLUMN: WHY", row and column counted from 0 and shown from 1.
-[[noreturn]] void fail_at(const std::string& path, size_t row, size_t column, const std::string& why);
+[[noreturn]] void fail_at(const std::string& path, size_t row, size_t column,
+                          const std::string& why);
 
 }  // namespace plovika::artgen

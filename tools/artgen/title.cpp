@@ -31,9 +31,9 @@ constexpr double kMoonY = 62;
 constexpr double kMoonR = 34;
 
 struct Layer {
-  double base;     // mean ridge height (row)
-  double amp;      // how far the ridge rises above it
-  double scale;    // horizontal size of the peaks
+  double base;   // mean ridge height (row)
+  double amp;    // how far the ridge rises above it
+  double scale;  // horizontal size of the peaks
   uint32_t seed;
   uint8_t dark, light;  // the layer's two colours
   uint8_t rim;          // moonlight along the ridge
@@ -74,7 +74,8 @@ void draw_stars(Canvas& c) {
     if (c.at(x, y) > kSkyFirst + 5) continue;  // too bright a sky to show a star
     c.at(x, y) = kind % 3 == 0 ? kMoonBright : kMoonHalo;
     if (kind % 17 == 0 && x > 0 && y > 0 && x < kWidth - 1) {
-      for (auto [ox, oy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) c.at(x + ox, y + oy) = kMoonHalo;
+      for (auto [ox, oy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+        c.at(x + ox, y + oy) = kMoonHalo;
       c.at(x, y) = kMoonBright;
     }
   }

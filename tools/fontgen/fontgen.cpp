@@ -28,9 +28,12 @@ using plovika::tools::read_psf_font;
 // Characters that some fonts carry only under a near twin.
 char32_t twin(char32_t c) {
   switch (c) {
-    case 0x25BA: return 0x25B6;  // black right-pointing pointer -> triangle
-    case 0x25C4: return 0x25C0;  // black left-pointing pointer -> triangle
-    default: return 0;
+    case 0x25BA:
+      return 0x25B6;  // black right-pointing pointer -> triangle
+    case 0x25C4:
+      return 0x25C0;  // black left-pointing pointer -> triangle
+    default:
+      return 0;
   }
 }
 

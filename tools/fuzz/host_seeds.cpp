@@ -32,8 +32,9 @@ void write_settings(const std::filesystem::path& dir) {
              "PLOVIKA_CPU=8086\n-s");
   write_seed(dir, "gus",
              "PLOVIKA_CARD=gus\nPLOVIKA_GUS_PORT=260\nPLOVIKA_GUS_DMA=0\nULTRASND=260,0,0,11,7");
-  write_seed(dir, "window",
-             "PLOVIKA_HOST=window\nPLOVIKA_SCALE=fit\nPLOVIKA_VIDEO=out.mkv\nBLASTER=A220 I7 D1 T4");
+  write_seed(
+      dir, "window",
+      "PLOVIKA_HOST=window\nPLOVIKA_SCALE=fit\nPLOVIKA_VIDEO=out.mkv\nBLASTER=A220 I7 D1 T4");
 }
 
 std::string block(const std::vector<std::string>& strings) {

@@ -49,7 +49,8 @@ std::vector<uint8_t> with_chunk_crcs(const uint8_t* data, size_t size) {
     const uint32_t length = be32(&png[at]);
     if (length > png.size() - at - kChunkFrameBytes) break;
     const auto crc = static_cast<uint32_t>(crc32(0, &png[at + 4], length + 4));
-    for (int k = 0; k < 4; ++k) png[at + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+      png[at + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
     at += kChunkFrameBytes + length;
   }
   return png;

@@ -22,8 +22,8 @@ void write(const std::filesystem::path& dir, const std::string& name, const Modu
 
 ModuleWriter samples(ModuleWriter w) {
   w.sample(1) = {.words = 64, .volume = 40};
-  w.sample(2) = {.words = 48, .finetune = 9, .volume = 64, .loop_start_words = 8,
-                 .loop_length_words = 16};
+  w.sample(2) = {
+      .words = 48, .finetune = 9, .volume = 64, .loop_start_words = 8, .loop_length_words = 16};
   w.sample(3) = {.words = 1};
   return w;
 }

@@ -39,7 +39,8 @@ void check_config(const SoundConfig& c, const SoundConfig& preset) {
   check(c.card <= kCardNone);
   check(in_list(kIrqOptions, c.irq) || c.irq == preset.irq);
   check(in_list(kDmaOptions, c.dma) || c.dma == preset.dma);
-  bool listed_port = c.port >= kFirstPortOption && c.port <= kFirstPortOption + 7 * kPortOptionStep &&
+  bool listed_port = c.port >= kFirstPortOption &&
+                     c.port <= kFirstPortOption + 7 * kPortOptionStep &&
                      (c.port - kFirstPortOption) % kPortOptionStep == 0;
   check(listed_port || c.port == preset.port);
   check(c.rate >= kLowestRate && c.rate <= kHighestRate);
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Only Esc or Enter on OK or CANCEL ends the form (an extended key's scan code 1Bh or
       // 0Dh counts as one of them).
       bool esc = !rate_entry && key == 0x1B;
-      bool enter = !rate_entry && key == 0x0D && (field_before == kFieldOk || field_before == kFieldCancel);
+      bool enter = !rate_entry && key == 0x0D &&
+                   (field_before == kFieldOk || field_before == kFieldCancel);
       check(esc ? form.cancelled() : enter);
       check(form.field() == kFieldOk || form.field() == kFieldCancel);
     }

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     }
     opt[a.substr(2)] = argv[++i];
   }
-  for (const char* need : {"title", "logo", "caption-a", "caption-b", "end-screen", "module", "out"}) {
+  for (const char* need :
+       {"title", "logo", "caption-a", "caption-b", "end-screen", "module", "out"}) {
     if (!opt.count(need)) {
       std::cerr << "plovika-pack: missing --" << need << "\n" << kUsage;
       return 2;

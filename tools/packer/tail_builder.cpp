@@ -53,8 +53,8 @@ void check_module(const std::vector<uint8_t>& module) {
   check_length("module", module, formats::kTailModuleBytes);
   auto tag = module.begin() + formats::kTagOffset;
   if (std::string(tag, tag + formats::kTagBytes) != formats::kFourChannelTag) {
-    refuse(std::string("module has no \"") + formats::kFourChannelTag +
-           "\" signature at offset " + std::to_string(formats::kTagOffset));
+    refuse(std::string("module has no \"") + formats::kFourChannelTag + "\" signature at offset " +
+           std::to_string(formats::kTagOffset));
   }
 }
 

@@ -114,8 +114,6 @@ PsfFont parse_psf_font(const std::vector<uint8_t>& d, const std::string& path) {
   return f;
 }
 
-PsfFont read_psf_font(const std::string& path) {
-  return parse_psf_font(read_gzip(path), path);
-}
+PsfFont read_psf_font(const std::string& path) { return parse_psf_font(read_gzip(path), path); }
 
 }  // namespace plovika::tools

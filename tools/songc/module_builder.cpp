@@ -116,14 +116,13 @@ std::array<int, kMaxSamples> plan_lengths(const Song& song, int pattern_count, i
   long free_bytes = *song.size - total;
   if (free_bytes < 0) {
     problems.push_back({0, "the song needs " + thousands(total) + " bytes, " +
-                               thousands(-free_bytes) + " more than the " +
-                               thousands(*song.size) + " it must fit in; shorten samples or " +
-                               "use fewer patterns"});
+                               thousands(-free_bytes) + " more than the " + thousands(*song.size) +
+                               " it must fit in; shorten samples or " + "use fewer patterns"});
     return lengths;
   }
   if (free_bytes % 2) {
-    problems.push_back({0, "size " + std::to_string(*song.size) +
-                               " is odd; samples only come in whole words"});
+    problems.push_back(
+        {0, "size " + std::to_string(*song.size) + " is odd; samples only come in whole words"});
     return lengths;
   }
   long words = free_bytes / 2;
@@ -171,10 +170,9 @@ void put_pattern(std::vector<uint8_t>& out, const Pattern& p) {
   for (const auto& row : p.rows) {
     for (const Cell& c : row) {
       int period = c.note ? period_of_note(c.note) : 0;
-      auto bytes = formats::encode_cell({static_cast<uint16_t>(period),
-                                         static_cast<uint8_t>(c.sample),
-                                         static_cast<uint8_t>(c.effect),
-                                         static_cast<uint8_t>(c.parameter)});
+      auto bytes = formats::encode_cell(
+          {static_cast<uint16_t>(period), static_cast<uint8_t>(c.sample),
+           static_cast<uint8_t>(c.effect), static_cast<uint8_t>(c.parameter)});
       out.insert(out.end(), bytes.begin(), bytes.end());
     }
   }
@@ -223,7 +221,8 @@ BuiltModule build_module(const Song& song) {
   out.push_back(static_cast<uint8_t>(song.order.size()));
   out.push_back(127);  // what ProTracker writes here; players restart at position 0
   for (int i = 0; i < kMaxOrders; ++i) {
-    out.push_back(static_cast<uint8_t>(i < static_cast<int>(song.order.size()) ? song.order[i] : 0));
+    out.push_back(
+        static_cast<uint8_t>(i < static_cast<int>(song.order.size()) ? song.order[i] : 0));
   }
   put_text(out, formats::kFourChannelTag, formats::kTagBytes);
   for (int p = 0; p < pattern_count; ++p) put_pattern(out, song.patterns[p]);

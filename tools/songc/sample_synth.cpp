@@ -18,7 +18,8 @@ constexpr double kAmigaClock = 3579540.0;
 // parameter is reported instead of silently ignored.
 class Params {
  public:
-  Params(const SampleDef& def, std::vector<Diagnostic>& problems) : def_(def), problems_(problems) {}
+  Params(const SampleDef& def, std::vector<Diagnostic>& problems)
+      : def_(def), problems_(problems) {}
 
   double number(const std::string& key, double fallback, double lo, double hi) {
     std::vector<double> v = list(key, {fallback}, lo, hi);
@@ -73,7 +74,8 @@ class Params {
   void report_unused() {
     for (const auto& [key, param] : def_.params) {
       if (!used_.count(key)) {
-        problems_.push_back({param.line, "synth " + def_.synth + " has no parameter '" + key + "'"});
+        problems_.push_back(
+            {param.line, "synth " + def_.synth + " has no parameter '" + key + "'"});
       }
     }
   }
@@ -135,7 +137,8 @@ double soft_clip(double x, double drive) {
 // Falls linearly to zero over the last part of a sample that does not loop.
 void fade_end(std::vector<double>& x, double rate) {
   size_t n = std::min<size_t>(x.size() / 10, static_cast<size_t>(0.02 * rate) + 1);
-  for (size_t i = 0; i < n; ++i) x[x.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(n);
+  for (size_t i = 0; i < n; ++i)
+    x[x.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(n);
 }
 
 struct Common {
@@ -362,8 +365,8 @@ SampleData synthesize(const SampleDef& def, int length, std::vector<Diagnostic>&
     x = it->second(p, length, common);
     fade_end(x, common.rate);
   } else {
-    problems.push_back({def.line, "unknown synth '" + def.synth +
-                                      "' (kick, snare, metal, sweep or tone)"});
+    problems.push_back(
+        {def.line, "unknown synth '" + def.synth + "' (kick, snare, metal, sweep or tone)"});
     return data;
   }
   p.report_unused();

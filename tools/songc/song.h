@@ -69,10 +69,10 @@ struct SampleDef {
   int line = 0;
   std::string name;
   int volume = 64;
-  int finetune = 0;  // -8..7
-  std::string synth;  // empty: a sample with a name only and no data
-  int length = 0;     // bytes; the least length when fill is not 0
-  int fill = 0;       // share of the module's free bytes this sample takes
+  int finetune = 0;                     // -8..7
+  std::string synth;                    // empty: a sample with a name only and no data
+  int length = 0;                       // bytes; the least length when fill is not 0
+  int fill = 0;                         // share of the module's free bytes this sample takes
   std::map<std::string, Param> params;  // the synthesiser's own parameters
 };
 

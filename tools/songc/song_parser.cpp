@@ -314,8 +314,8 @@ class Parser {
     for (size_t i = 0; i < song_.order.size(); ++i) {
       int p = song_.order[i];
       if (static_cast<size_t>(p) >= song_.patterns.size() || !song_.patterns[p].defined) {
-        problem(song_.order_lines[i], "order plays pattern " + std::to_string(p) +
-                                          ", which is not defined");
+        problem(song_.order_lines[i],
+                "order plays pattern " + std::to_string(p) + ", which is not defined");
       }
     }
     for (size_t p = 0; p < song_.patterns.size(); ++p) {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "app/plovika-play/module_check.h"
+#include "app/plovika-play/options.h"
+#include "app/plovika-play/play.h"
+#include "app/plovika-play/render.h"
 #include "host/program_run.h"
 #include "host/settings.h"
 #include "host/web/browser.h"
 #include "host/web/module_page.h"
 #include "host/web/web_host.h"
-#include "app/plovika-play/module_check.h"
-#include "app/plovika-play/options.h"
-#include "app/plovika-play/play.h"
-#include "app/plovika-play/render.h"
 
 namespace plovika::play {
 namespace {
@@ -75,13 +75,16 @@ std::string play_live(const Options& o, const ModuleFile& mod, bool fault) {
   };
   std::string failure;
   bool ended = false;
-  host::run_attached(m, host, [&](Machine& machine) {
-    try {
-      play_song(machine, o, mod, nullptr, terminal);
-    } catch (const std::runtime_error& e) {
-      failure = file_name(o.file) + ": " + e.what();
-    }
-  }, ended);
+  host::run_attached(
+      m, host,
+      [&](Machine& machine) {
+        try {
+          play_song(machine, o, mod, nullptr, terminal);
+        } catch (const std::runtime_error& e) {
+          failure = file_name(o.file) + ": " + e.what();
+        }
+      },
+      ended);
   return failure;
 }
 

@@ -66,7 +66,8 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
       {tiny.dir() + "/TINY.MOD", "too short"},
   };
   for (const Case& c : cases) {
-    Outcome o = run_play(six_file.dir(), c.path + " --card sbpro --wav " + six_file.dir() + "/x.wav");
+    Outcome o = run_play(six_file.dir(),
+                         c.path + " --card sbpro --wav " + six_file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1) << c.path;
     EXPECT_EQ(line_count(o.err), 1) << o.err;
     EXPECT_NE(o.err.find(c.path), std::string::npos) << o.err;
@@ -78,10 +79,9 @@ TEST(PlayCommand, FilesItCannotPlayGetOneLineAndStatus1) {
 TEST(PlayCommand, CommandLineMistakesGetStatus2) {
   test::TempModule file(quick_song());
   std::string song = file.dir() + "/" + file.name();
-  for (const std::string& args : {std::string(""), "--bogus " + song, song + " --card pas",
-                                  song + " --card gus --rate 22000",
-                                  song + " --rate 50000", song + " --volume 256",
-                                  song + " --seconds -1", song + " --rate"}) {
+  for (const std::string& args :
+       {std::string(""), "--bogus " + song, song + " --card pas", song + " --card gus --rate 22000",
+        song + " --rate 50000", song + " --volume 256", song + " --seconds -1", song + " --rate"}) {
     Outcome o = run_play(file.dir(), args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_EQ(line_count(o.err), 1) << args << ": " << o.err;
@@ -97,10 +97,12 @@ TEST(PlayCommand, RefusalsStateTheRule) {
     std::string args;
     const char* rule;
   } cases[] = {
-      {song + " --card sbpro --rate 100000", "from 4000 to 27903 for this card (which then plays at most 27777"},
+      {song + " --card sbpro --rate 100000",
+       "from 4000 to 27903 for this card (which then plays at most 27777"},
       {song + " --card sbpro --rate 27904", "27903"},
-      {song + " --card sb --rate 27000", "from 4000 to 26265 for this card (which then plays "
-                                         "at most 25641"},
+      {song + " --card sb --rate 27000",
+       "from 4000 to 26265 for this card (which then plays "
+       "at most 25641"},
       {song + " --card sbpro --rate 22000.5", "whole number"},
       {song + " --seconds 1e9", "at most 86400"},
   };
@@ -272,8 +274,8 @@ TEST(PlayCommand, APassLongerThanTheTwoHourLimitStopsThereWithAWarning) {
     EXPECT_EQ(o.status, 0) << o.err;
     if (c.warned) {
       EXPECT_EQ(line_count(o.err), 1) << o.err;
-      EXPECT_NE(o.err.find("warning: the first pass did not end within 2 hours"),
-                std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("warning: the first pass did not end within 2 hours"), std::string::npos)
+          << o.err;
       EXPECT_NE(o.err.find("--seconds"), std::string::npos) << o.err;
     } else {
       EXPECT_EQ(o.err, "");
@@ -325,8 +327,8 @@ TEST(PlayCommand, RefusesItsInputAsOutputAndFilesThatAreNoModules) {
 // and standard output that cannot be is named in one line with status 1.
 TEST(PlayCommand, ClosedOrFullStandardStreamsLeaveWholeFiles) {
   test::TempModule file(quick_song());
-  const std::vector<std::string> song = {file.dir() + "/" + file.name(), "--card", "sb",
-                                         "--rate", "8000"};
+  const std::vector<std::string> song = {file.dir() + "/" + file.name(), "--card", "sb", "--rate",
+                                         "8000"};
   const std::string wav = file.dir() + "/out.wav";
   struct Way {
     std::vector<std::string> args;
@@ -407,8 +409,8 @@ TEST(PlayCommand, StopSignalsLeaveAWholeWav) {
   } moments[] = {{"as the file is made", 1}, {"deep in the music", 4'000'000}};
   for (const Moment& moment : moments) {
     for (const auto& signal : test_support::kStopSignals) {
-      const std::string what =
-          std::string(moment.name) + ", signal " + std::to_string(signal.number);
+      const std::string what = std::string(moment.name) + ", signal " +
+                               std::to_string(signal.number);
       std::filesystem::remove(wav);
       auto started = test_support::start_process(
           kPlayCommand,
@@ -448,11 +450,11 @@ TEST(PlayCommand, IgnoredStopSignalsStayIgnored) {
   const std::string wav = file.dir() + "/out.wav";
   for (const auto& signal : test_support::kStopSignals) {
     std::filesystem::remove(wav);
-    auto started = test_support::start_process(
-        kPlayCommand,
-        {file.dir() + "/" + file.name(), "--card", "sb", "--rate", "8000", "--seconds", "600",
-         "--wav", wav},
-        {}, file.dir(), file.dir(), test_support::ignoring(signal.number));
+    auto started = test_support::start_process(kPlayCommand,
+                                               {file.dir() + "/" + file.name(), "--card", "sb",
+                                                "--rate", "8000", "--seconds", "600", "--wav", wav},
+                                               {}, file.dir(), file.dir(),
+                                               test_support::ignoring(signal.number));
     ASSERT_TRUE(test_support::wait_until(started, [&] {
       return test_support::temporary_size(file.dir(), "out.wav") > 0;
     })) << signal.number;
@@ -470,9 +472,9 @@ TEST(PlayCommand, IgnoredStopSignalsStayIgnored) {
 TEST(PlayCommand, StopSignalsEndRealTimePlay) {
   test::TempModule file(long_song());
   for (const auto& signal : test_support::kStopSignals) {
-    auto started = test_support::start_process(
-        kPlayCommand, {file.dir() + "/" + file.name()}, {{"SDL_AUDIODRIVER", "dummy"}},
-        file.dir(), file.dir());
+    auto started = test_support::start_process(kPlayCommand, {file.dir() + "/" + file.name()},
+                                               {{"SDL_AUDIODRIVER", "dummy"}}, file.dir(),
+                                               file.dir());
     // Its handlers first (a loaded machine may take longer than the wait below to start it),
     // then a moment for the song to be playing.
     const auto playing = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);

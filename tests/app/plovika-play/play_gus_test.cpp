@@ -136,10 +136,14 @@ TEST(GusPlayCommand, SongsThatNeverEndStopAfterOnePassOnBothCards) {
       {"B00 on row 10", 1, {{0, 10, 1, b00}}, {11, {0, 10}, ""}},
       {"B01 at position 2", 3, {{2, 0, 1, b01}}, {129, {2, 0}, ""}},
       {"D32 into a B00", 2, {{0, 5, 1, d32}, {1, 40, 1, b00}}, {15, {1, 40}, ""}},
-      {"E61 on rows 1 and 3", 1, {{0, 1, 1, loop_end}, {0, 3, 1, loop_end}},
+      {"E61 on rows 1 and 3",
+       1,
+       {{0, 1, 1, loop_end}, {0, 3, 1, loop_end}},
        {6, {0, 3}, loops_for_ever}},
       // Rows 0 to 4, 2 to 4 again, 5 and 6.
-      {"E60 and E61 with B00", 1, {{0, 2, 1, loop_start}, {0, 4, 1, loop_end}, {0, 6, 1, b00}},
+      {"E60 and E61 with B00",
+       1,
+       {{0, 2, 1, loop_start}, {0, 4, 1, loop_end}, {0, 6, 1, b00}},
        {10, {0, 6}, ""}},
   };
   for (const Case& c : cases) {

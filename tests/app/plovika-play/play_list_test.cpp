@@ -58,8 +58,8 @@ TerminalOutcome play_on_terminal(const std::vector<std::string>& args,
 TEST(PlayList, TwoFilesPlayInOrderOnATerminal) {
   test::TempModule first(titled(quick_song(), "FIRST SONG"), "A.MOD");
   test::TempModule second(titled(quick_song(), "SECOND SONG"), "B.MOD");
-  TerminalOutcome o = play_on_terminal(
-      {first.dir() + "/A.MOD", second.dir() + "/B.MOD"}, {}, first.dir());
+  TerminalOutcome o = play_on_terminal({first.dir() + "/A.MOD", second.dir() + "/B.MOD"}, {},
+                                       first.dir());
   EXPECT_EQ(o.status, 0) << o.out;
   const size_t a = o.out.find("FIRST SONG  position 1/1");
   const size_t b = o.out.find("SECOND SONG  position 1/1");
@@ -96,11 +96,14 @@ TEST(PlayList, KeysPauseQuitAndSkip) {
 TEST(PlayList, ArrowsSeekAPositionOnAndBack) {
   test::TempModule file(titled(slow_song(), "SLOW"), "A.MOD");
   const std::string right = "\x1b[C", left = "\x1b[D";
-  TerminalOutcome o = play_on_terminal(
-      {file.dir() + "/A.MOD"},
-      {{"position 1/3", right}, {"position 2/3", right}, {"position 3/3", right + right},
-       {"position 3/3", left}, {"position 2/3", left + left + left}, {"position 1/3", "q"}},
-      file.dir());
+  TerminalOutcome o = play_on_terminal({file.dir() + "/A.MOD"},
+                                       {{"position 1/3", right},
+                                        {"position 2/3", right},
+                                        {"position 3/3", right + right},
+                                        {"position 3/3", left},
+                                        {"position 2/3", left + left + left},
+                                        {"position 1/3", "q"}},
+                                       file.dir());
   EXPECT_TRUE(o.all_typed) << o.out;
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out.find("position 4/3"), std::string::npos);
@@ -110,8 +113,8 @@ TEST(PlayList, ArrowsSeekAPositionOnAndBack) {
 // Ctrl+C on the terminal is a SIGINT: the status is the shell's, the terminal given back.
 TEST(PlayList, InterruptGivesTheTerminalBack) {
   test::TempModule file(slow_song());
-  TerminalOutcome o =
-      play_on_terminal({file.dir() + "/" + file.name()}, {{"position 1/3", "\x03"}}, file.dir());
+  TerminalOutcome o = play_on_terminal({file.dir() + "/" + file.name()}, {{"position 1/3", "\x03"}},
+                                       file.dir());
   EXPECT_TRUE(o.all_typed) << o.out;
   EXPECT_EQ(o.status, 130);
   EXPECT_TRUE(o.line_mode_after);
@@ -149,7 +152,9 @@ TEST(PlayList, StartAtAPosition) {
     const char* card;
     const char* start;
     const char* first_order;  // in the trace, counted from 0
-  } cases[] = {{"sb", "", "\t0\t"}, {"sb", " --start 3", "\t2\t"}, {"gus", " --start 2", "\t1\t"},
+  } cases[] = {{"sb", "", "\t0\t"},
+               {"sb", " --start 3", "\t2\t"},
+               {"gus", " --start 2", "\t1\t"},
                {"none", " --start 3", "\t2\t"}};
   for (const Case& c : cases) {
     Outcome o = run_play(file.dir(), song + " --card " + c.card + c.start + " --trace");
@@ -244,8 +249,7 @@ TEST(PlayList, NoSoundDeviceIsOneLineAndStatus1) {
   Outcome headless = run("PLOVIKA_HOST=headless SDL_AUDIODRIVER=dummy ", song);
   EXPECT_EQ(headless.status, 2);
   EXPECT_EQ(line_count(headless.err), 1);
-  EXPECT_NE(headless.err.find("PLOVIKA_HOST=headless has no sound to play to"),
-            std::string::npos);
+  EXPECT_NE(headless.err.find("PLOVIKA_HOST=headless has no sound to play to"), std::string::npos);
 }
 
 // --stereo narrows the Sound Blaster Pro's stereo on the host's side: 100 is the card's own

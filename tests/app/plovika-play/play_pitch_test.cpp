@@ -20,15 +20,17 @@ using test_support::read_wav;
 using test_support::run_play;
 using test_support::Wav;
 
-constexpr double kClock = 3579545;    // sample bytes a second times the period
-constexpr int kCycleBytes = 32;       // one cycle of the sine
+constexpr double kClock = 3579545;     // sample bytes a second times the period
+constexpr int kCycleBytes = 32;        // one cycle of the sine
 constexpr double kSkipSeconds = 0.25;  // the song's start
 
 // A looped sine of 32 cycles, half a byte off zero so that no byte is 0, played at
 // `period` from the first row for much longer than the render lasts.
 test::ModuleWriter sine_song(uint16_t period) {
   test::ModuleWriter w;
-  test::SampleSpec s{.words = 16 * kCycleBytes, .volume = 64, .loop_start_words = 0,
+  test::SampleSpec s{.words = 16 * kCycleBytes,
+                     .volume = 64,
+                     .loop_start_words = 0,
                      .loop_length_words = 16 * kCycleBytes};
   for (int i = 0; i < 32 * kCycleBytes; ++i) {
     const double phase = 2 * std::numbers::pi * (i + 0.5) / kCycleBytes;
