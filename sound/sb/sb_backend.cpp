@@ -7,11 +7,7 @@ void SbBackend::init(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uin
 }
 
 bool SbBackend::load(std::string_view file, int32_t offset) {
-  const bool loaded = SbLoad(player_.engine(), file, offset);
-  // The song always starts over at position 0 after its last: the module's own restart byte
-  // is never used.
-  player_.engine().song.restart_position = 0;
-  return loaded;
+  return SbLoad(player_.engine(), file, offset);
 }
 
 uint32_t SbBackend::output_rate(uint8_t card, uint16_t rate) const {

@@ -143,6 +143,8 @@ bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
     loader.release_pattern_buffer();
     return loaded;
   });
+  // The song always starts over at position 0 after its last: the module's own restart byte
+  // is never used.
   e.song.restart_position = 0;
   e.song.loaded = ok;
   return ok;
