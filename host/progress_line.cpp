@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "host/standard_streams.h"
+
 namespace plovika::host {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr auto kInterval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-ProgressLine::ProgressLine() : terminal_(isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine() : terminal_(takes_escapes(STDERR_FILENO)) {}
 
 bool ProgressLine::due() const { return terminal_ && Clock::now() - last_ >= kInterval; }
 

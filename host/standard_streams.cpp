@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,11 @@ int finish_standard_output(const char* program, int status) {
   if (output_error.empty() || stop_signal() == SIGPIPE) return status;
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, output_error.c_str());
   return stop_signal() != 0 ? status : kExitHostFailed;
+}
+
+bool takes_escapes(int fd) {
+  const char* term = std::getenv("TERM");
+  return isatty(fd) == 1 && !(term && std::strcmp(term, "dumb") == 0);
 }
 
 }  // namespace plovika::host

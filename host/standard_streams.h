@@ -27,4 +27,8 @@ void note_standard_output();
 // Otherwise returns `status`.
 int finish_standard_output(const char* program, int status);
 
+// Whether text written to `fd` may carry a terminal's escapes (colour, cursor moves): `fd` is a
+// terminal, and TERM does not call it a dumb one, which shows every byte as it is.
+bool takes_escapes(int fd);
+
 }  // namespace plovika::host

@@ -81,7 +81,8 @@ std::string format_text_screen(const TextScreen& screen, int end_row, TextColour
 
 void print_text_screen(const Vga& vga) {
   if (vga.mode() != 0x03 || vga.text_rows() != 25) return;
-  const TextColours colours = text_colours_for(isatty(STDOUT_FILENO), std::getenv("NO_COLOR"));
+  const TextColours colours = text_colours_for(takes_escapes(STDOUT_FILENO),
+                                               std::getenv("NO_COLOR"));
   std::string text = format_text_screen(capture_text_screen(vga), vga.cursor(0).row, colours);
   write_standard_output(text);
 }

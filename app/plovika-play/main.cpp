@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app/plovika-play/options.h"
 #include "app/plovika-play/play.h"
 #include "app/plovika-play/render.h"
+#include "app/plovika-play/status_line.h"
 #include "app/plovika-play/stereo_width.h"
 #include "app/plovika-play/terminal_keys.h"
 #include "host/run.h"
@@ -45,7 +48,7 @@ int usage_error(const std::string& message) {
 
 // Says how the play ended when that needs saying, and returns the exit status.
 int ended(const Options& o, PlayEnd end) {
-  if (end == PlayEnd::kLoopsForEver) {
+  if (end == PlayEnd::kLoopsForEver && !o.quiet) {
     std::fprintf(stderr,
                  "plovika-play: %s: the song loops for ever (its whole state came back), so "
                  "it stopped after one round\n",
@@ -67,13 +70,23 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// On a terminal, real-time play's status line shows the first pass's length, found by
-// rendering the pass first (a render would take as long again for it, so it shows none).
+// Real-time play's status line, or its line per file where there is none, shows the first
+// pass's length, found by rendering the pass first (a render would take as long again for
+// it, so it shows none).
 PlayTerminal terminal_for(const Options& o, const ModuleFile& mod, TerminalKeys* keys) {
   PlayTerminal t;
   t.keys = keys;
-  if (isatty(STDERR_FILENO)) t.total = first_pass_length(o, mod);
+  if (!o.quiet) t.total = first_pass_length(o, mod);
   return t;
+}
+
+// Where no status line shows what plays (no terminal, TERM=dumb), a line says it.
+void say_what_plays(const Options& o, const ModuleFile& mod, Time total) {
+  if (o.quiet || StatusLine::shown_on_terminal()) return;
+  const std::string title = mod.title.empty() ? "no title" : "\"" + mod.title + "\"";
+  std::fprintf(stderr, "plovika-play: playing %s: %s, %s, %d channels, %s\n", o.file.c_str(),
+               title.c_str(), mod.tag.c_str(), mod.channels,
+               clock_text(static_cast<double>(total) / kSecond).c_str());
 }
 
 // Renders as fast as the machine runs, headless: into the WAV file, or for the trace alone.
@@ -84,10 +97,9 @@ int render(const Options& o, const ModuleFile& mod, const std::string& wav_path)
   return ended(o, r.end);
 }
 
-// Copies the file to standard output. A reader that stops early is a failed write, not a
-// SIGPIPE that would leave the temporary folder behind.
+// Copies the file to standard output. A reader that stops early (`| head`) sends a SIGPIPE,
+// which only sets the stop flag, so the temporary folder is still removed.
 bool copy_to_stdout(const std::string& path) {
-  std::signal(SIGPIPE, SIG_IGN);
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return false;
   std::vector<char> buffer(1 << 16);
@@ -108,7 +120,10 @@ int render_to_stdout(const Options& o, const ModuleFile& mod) {
   const std::string path = folder + "/music.wav";
   int status = render(o, mod, path);
   if (status == 0 || status > kExitUsage) {
-    if (!copy_to_stdout(path)) {
+    if (copy_to_stdout(path)) {
+    } else if (host::stop_signal() == SIGPIPE) {
+      status = host::signal_exit_status(SIGPIPE);  // quietly, as a Unix tool ends there
+    } else {
       status = fail("cannot write the WAV to standard output: " +
                     std::string(std::strerror(errno)));
     }
@@ -131,6 +146,7 @@ int play_live(const Options& o, const ModuleFile& mod, const host::HostSettings&
               TerminalKeys& keys, PlayEnd& end) {
   std::string failure;
   const PlayTerminal terminal = terminal_for(o, mod, &keys);
+  say_what_plays(o, mod, terminal.total);
   int status = host::run_with(player_config(o, mod), host::HostKind::kWindow, settings,
                               [&](Machine& m) {
                                 std::unique_ptr<StereoWidth> width;
@@ -178,7 +194,7 @@ std::optional<host::HostSettings> live_settings(const Options& o, int& status) {
 
 // The card's rate, when it is not the one asked for.
 void say_card_rate(const Options& o) {
-  if (o.rate == o.asked_rate || !(o.rate_given || isatty(STDERR_FILENO))) return;
+  if (o.quiet || o.rate == o.asked_rate || !(o.rate_given || isatty(STDERR_FILENO))) return;
   std::fprintf(stderr,
                "plovika-play: the Sound Blaster plays --rate %u as %u Hz, one of "
                "its rates (1,000,000 / (256 - time constant))\n",
@@ -198,8 +214,27 @@ int play_file(Options& o, const std::string& file, const host::HostSettings* liv
   return live ? play_live(o, *mod, *live, keys, end) : render_file(o, *mod);
 }
 
-// Plays the files in order; a file that cannot be played is named and the next one plays.
-// The status is the first failure's, or a stop signal's, which also ends the list.
+// One round of the list: each file in turn, or the one before at the listener's p. Says
+// whether a file played, and leaves the first failure's status in `status`.
+bool play_round(Options& o, const std::vector<std::string>& files, const host::HostSettings* live,
+                TerminalKeys& keys, int& status, bool& over) {
+  bool any_played = false;
+  for (size_t i = 0; i < files.size();) {
+    PlayEnd end = PlayEnd::kPassEnded;
+    const int played = play_file(o, files[i], live, keys, end);
+    any_played = any_played || played == 0;
+    if (status == 0) status = played;
+    over = host::stop_signal() != 0 || end == PlayEnd::kQuit;
+    if (over) break;
+    // p on the first file plays it again from its start.
+    i = end == PlayEnd::kPrevious ? (i > 0 ? i - 1 : 0) : i + 1;
+  }
+  return any_played;
+}
+
+// Plays the files in order (or shuffled); a file that cannot be played is named and the next
+// one plays. --repeat plays the list again while any of it plays. The status is the first
+// failure's, or a stop signal's, which also ends the list.
 int play_list(Options& o) {
   int status = 0;
   std::optional<host::HostSettings> live;
@@ -209,12 +244,12 @@ int play_list(Options& o) {
   }
   say_card_rate(o);
   TerminalKeys keys;  // the terminal is given back when the list is over, however it ended
-  for (const std::string& file : o.files) {
-    PlayEnd end = PlayEnd::kPassEnded;
-    const int played = play_file(o, file, live ? &*live : nullptr, keys, end);
-    if (status == 0) status = played;
-    if (host::stop_signal() != 0 || end == PlayEnd::kQuit) break;
-  }
+  std::vector<std::string> files = o.files;
+  std::mt19937 random(std::random_device{}());
+  bool over = false;
+  do {
+    if (o.shuffle) std::shuffle(files.begin(), files.end(), random);
+  } while (play_round(o, files, live ? &*live : nullptr, keys, status, over) && o.repeat && !over);
   return status;
 }
 

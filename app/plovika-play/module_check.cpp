@@ -136,7 +136,7 @@ std::string unknown_tag(const uint8_t* tag, SoundCard card) {
   if (card == kCardGus) return "not a 4-, 6- or 8-channel module (format tag " + quoted + ")";
   if (const int channels = formats::channels_of_tag(tag, formats::kVoiceCardTags)) {
     return "a " + std::to_string(channels) + "-channel module (format tag " + quoted +
-           "): the Sound Blaster player takes 4 or 8 channels; --card gus plays it";
+           "): the Sound Blaster takes 4 or 8 channels; --card gus plays it";
   }
   return "not a 4- or 8-channel module (format tag " + quoted + ")";
 }
@@ -171,6 +171,7 @@ std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
   }
   mod.size = static_cast<int32_t>(size);
   mod.title = printable(header, formats::kModuleTitleBytes);
+  mod.tag = escaped(header + kTagOffset, formats::kTagBytes);
   const bool loaded = loads(mod, card);
   const ModuleExtent extent = extent_of(header, mod.channels);
   if (!loaded) {

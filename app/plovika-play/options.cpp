@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -112,10 +114,28 @@ std::string combination_problem(const Options& o) {
   if (o.loop && renders(o) && !o.seconds) {
     return "--loop with --wav or --trace needs --seconds: the song would never end";
   }
+  if (o.repeat && renders(o)) {
+    return "--repeat plays the list again and again, so not with --wav or --trace";
+  }
   if (o.stereo && o.card != kCardSbPro) {
-    return "--stereo is for the Sound Blaster Pro's stereo (--card sbpro)";
+    return "--stereo is for the Sound Blaster Pro 2's stereo (--card sbpro)";
   }
   return {};
+}
+
+// The short forms that users of other players type, and their long ones.
+constexpr std::pair<std::string_view, std::string_view> kShortForms[] = {
+    {"-h", "--help"}, {"-V", "--version"}, {"-q", "--quiet"}, {"-o", "--wav"}};
+
+// The option's long name; the value of --option=value goes into `given`.
+std::string long_form(const std::string& typed, std::optional<std::string>& given) {
+  for (const auto& [short_form, long_name] : kShortForms) {
+    if (typed == short_form) return std::string(long_name);
+  }
+  const size_t equals = typed.find('=');
+  if (typed.rfind("--", 0) != 0 || equals == std::string::npos) return typed;
+  given = typed.substr(equals + 1);
+  return typed.substr(0, equals);
 }
 
 }  // namespace
@@ -124,10 +144,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   Options o;
   std::string rate_text;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    const std::string& typed = args[i];
+    if (typed == "--") {  // everything after it is a file, whatever its name
+      o.files.insert(o.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    std::optional<std::string> given;  // the value of --option=value
+    const std::string a = long_form(typed, given);
     auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
+      if (given && !given->empty()) {
+        out = *std::exchange(given, std::nullopt);
+        return true;
+      }
+      if (given || i + 1 >= args.size()) {
+        error = typed + " needs a value";
         return false;
       }
       out = args[++i];
@@ -135,10 +165,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     };
     std::string v;
     long n = 0;
-    if (a == "--help" || a == "-h") {
+    if (a == "--help") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--shuffle") {
+      o.shuffle = true;
+    } else if (a == "--repeat") {
+      o.repeat = true;
     } else if (a == "--loop") {
       o.loop = true;
     } else if (a == "--start" || a == "--stereo") {
@@ -187,6 +223,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     } else {
       o.files.push_back(a);
     }
+    if (given) {  // an option that takes no value was given one
+      error = a + " takes no value, not \"" + *given + "\"";
+      return std::nullopt;
+    }
   }
   if (o.help || o.version) return o;
   if (!rate_text.empty()) o.rate_given = true;
@@ -212,13 +252,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 }
 
 const char* usage_text() {
-  return R"(usage: plovika-play FILE... [options]
+  return R"(usage: plovika-play [options] FILE...
 
 Plays a module through the PLOVIKA sound system on an emulated PC, exactly as the intro plays
-its own song: by default on the emulated hardware-voice card (GF1), which mixes in its own
-voices and sounds best; or by the software mixer feeding an emulated Sound Blaster. The gus
-card takes 4-, 6- and 8-channel modules (M.K., FLT4, 6CHN, 8CHN, FLT8, OCTA), the Sound
-Blaster 4- and 8-channel ones (M.K., FLT4, 8CHN, FLT8).
+its own song: by default on the gus card, the emulated GF1 hardware-voice card, which mixes
+in its own voices and sounds best; or by the software mixer feeding an emulated Sound Blaster
+(sb, the Sound Blaster 2.0, or sbpro, the Sound Blaster Pro 2). The gus card takes 4-, 6- and
+8-channel modules (M.K., FLT4, 6CHN, 8CHN, FLT8, OCTA), the Sound Blaster 4- and 8-channel
+ones (M.K., FLT4, 8CHN, FLT8). Each file is read whole as one module.
 
 Several files play one after the other. It plays in real time through the host's sound
 device, or renders as fast as it can: with --wav to a WAV file, with --trace alone for the
@@ -226,29 +267,33 @@ trace only. It stops at the end of the song's first pass (when play comes back t
 has already played, or to a position before the one it started at), when the song's whole
 state comes back (its pattern loops never run out: it says the song loops for ever), or after
 --seconds (two hours of music when not given, with a warning). On a terminal it shows the
-song's title, the position, the elapsed time and the first pass's length.
+song's title, the position, the elapsed time and the first pass's length on a status line;
+elsewhere it says in a line on standard error what plays (file, title, format, channels,
+length).
 
 keys, while it plays in real time on a terminal:
   space                 pause, and play on
   q or Esc              quit
-  n                     the next file
+  n, p                  the next file, the previous one
   left, right           a position back, or on (the pass starts again there)
+  h or ?                these keys
+  Ctrl+Z                stop for now (the shell's fg plays on)
 
-options:
+options (--option VALUE or --option=VALUE; -- ends the options):
   --card gus|sb|sbpro|none
-                        gus (the default): the hardware-voice card, stereo at its own
+                        gus (the default): the GF1 hardware-voice card, stereo at its own
                         44,100 Hz with 14 voices, each channel on its own voice and pan;
-                        sb: Sound Blaster 2.0, mono; sbpro: Sound Blaster Pro 2, stereo
-                        (channels 0 and 3 left, 1 and 2 right); none: no sound, the song
-                        still runs (for --trace) and --wav writes silence.
-  --rate HZ             Sound Blaster rate, 4000 to 26265 Hz (sb) or 27903 Hz (sbpro).
-                        The card plays 1,000,000 / (256 - time constant) bytes a second,
-                        two a frame on sbpro, so it has only some rates: the player mixes
-                        at the one the card plays for HZ, which keeps the notes in tune.
-                        Default 22000: the card plays 22,222 Hz (sb) or 22,727 Hz (sbpro).
-                        Not for gus.
+                        sb: the Sound Blaster 2.0, mono; sbpro: the Sound Blaster Pro 2,
+                        stereo (channels 0 and 3 left, 1 and 2 right); none: no sound, the
+                        song still runs (for --trace) and --wav writes silence.
+  --rate HZ             the Sound Blaster's rate, 4000 to 26265 Hz (sb) or 27903 Hz
+                        (sbpro). The card plays 1,000,000 / (256 - time constant) bytes a
+                        second, two a frame on sbpro, so it has only some rates: the player
+                        mixes at the one the card plays for HZ, which keeps the notes in
+                        tune. Default 22000: the card plays it as
+                        22,222 Hz (sb) or 22,727 Hz (sbpro). Not for the gus card.
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
-  --wav OUT             render to the WAV file OUT (stereo, 16-bit, at the card's rate)
+  -o, --wav OUT         render to the WAV file OUT (stereo, 16-bit, at the card's rate)
                         instead of playing; - writes it to standard output. One file only.
   --seconds N           stop after N seconds of music (above 0, at most 86400).
   --loop                play the song on past the end of its first pass (a song that stops
@@ -256,28 +301,31 @@ options:
                         when to stop.
   --start POSITION      start at this order position, counted from 1 as the status line
                         shows it.
-  --stereo PERCENT      --card sbpro only: the card's stereo narrowed to PERCENT of its
-                        separation, 0 (mono) to 100 (as the card plays, the default). Done by
-                        the player on the card's output, not by the emulated card.
+  --stereo PERCENT      sbpro only: the Sound Blaster Pro 2's stereo narrowed to PERCENT of
+                        its separation, 0 (mono) to 100 (as the card plays, the default).
+                        Done by the player on the card's output, not by the emulated card.
+  --shuffle             play the files in a random order (a new one each round).
+  --repeat              play the whole list again and again (real-time play only).
   --trace               print the player's trace to standard output: one line per channel
                         and tick (tick, order, row, tick in row, channel, period, hz,
-                        volume, sample, playing); on gus each tick's lines come after the
-                        tick's update phase and show what the card's voices were told.
-  --version             the program's version.
-  --help                this text.
+                        volume, sample, playing); on the gus card each tick's lines come
+                        after the tick's update phase and show what its voices were told.
+  -q, --quiet           no status line and no notes; errors and warnings still.
+  -V, --version         the program's version.
+  -h, --help            this text.
 
 The Sound Blaster sits at port 220h, IRQ 7, DMA channel 1; the gus card at 240h, DMA
-channel 5, IRQ 11. A whole file is loaded as the module
-(offset minus the file's size). Real-time play needs a sound device, not a display
-(SDL_AUDIODRIVER chooses SDL's sound driver); without one it says so and exits with status 1,
-and --wav still renders. PLOVIKA_HOST=headless is refused for real-time play, as it has no
-sound; other host settings are read as for the intro.
+channel 5, IRQ 11. Real-time play needs a sound device, not a display (SDL_AUDIODRIVER
+chooses SDL's sound driver); without one it says so and exits with status 1, and --wav still
+renders. PLOVIKA_HOST=headless is refused for real-time play, as it has no sound; other host
+settings are read as for the intro. With TERM=dumb, or on no terminal, the text is plain:
+no status line, no escapes.
 
 exit status: 0 played; 1 a file is missing, unreadable, not a regular file or not a module
 it can load (the other files still play), there is no sound device, or the output could not
 be written (or is the module itself); 2 a mistake on the command line; 70 an internal error;
-130, 143, 129 or 141 after SIGINT, SIGTERM, SIGHUP or SIGPIPE (the WAV file holds what was
-played).
+130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (the WAV file holds what was played); 141
+when the reader of standard output went away (| head), quietly.
 )";
 }
 

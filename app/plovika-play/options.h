@@ -26,6 +26,9 @@ struct Options {
   std::optional<int> stereo;  // Sound Blaster Pro: percent of the card's stereo separation
   bool loop = false;          // play on past the end of the first pass
   bool trace = false;
+  bool quiet = false;    // no status line and no notes; errors and warnings still
+  bool shuffle = false;  // the list in a random order, a new one each round
+  bool repeat = false;   // the whole list again and again
   bool help = false;
   bool version = false;
 };

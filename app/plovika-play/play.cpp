@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -39,6 +40,7 @@ class Watcher {
       : song_(song),
         status_(mod.title.empty() ? mod.name : mod.title),
         quiet_(t.quiet),
+        line_(!o.quiet),
         loop_(o.loop),
         first_order_(o.start.value_or(1) - 1),
         seeking_(o.start.has_value()),
@@ -71,7 +73,7 @@ class Watcher {
   void show(Time elapsed, bool force = false) {
     if (quiet_) return;
     const double seconds = static_cast<double>(elapsed) / kSecond;
-    status_.show(order_, song_.song_length(), row_, seconds, force);
+    if (line_) status_.show(order_, song_.song_length(), row_, seconds, force);
     if (on_place_) on_place_({order_, song_.song_length(), row_, seconds});
   }
   // Goes a position back (-1) or on (+1) from the one playing; a new pass starts there.
@@ -82,6 +84,9 @@ class Watcher {
     song_.jump_to(first_order_);
   }
   void set_paused(bool paused) { status_.set_paused(paused); }
+  // Ends the status line where it stands, for text of its own below it; the next show draws
+  // it anew.
+  void leave_line() { status_.finish(); }
 
   void stop(PlayEnd why) {
     stopped_ = why;
@@ -111,6 +116,7 @@ class Watcher {
   std::unique_ptr<TraceWriter> trace_;
   FirstPass pass_;
   bool quiet_;
+  bool line_;  // the status line, unless -q
   bool loop_;
   int first_order_;  // the position the pass began at
   bool seeking_;     // a jump to first_order_ is asked for and not yet taken
@@ -123,13 +129,16 @@ class Watcher {
 };
 
 // Acts on a key of the listener; true while play is paused.
-bool take_key(PlayKey key, Watcher& w, bool paused) {
+bool take_key(PlayKey key, Watcher& w, TerminalKeys& keys, bool paused) {
   switch (key) {
     case PlayKey::kQuit:
       w.stop(PlayEnd::kQuit);
       break;
     case PlayKey::kNext:
       w.stop(PlayEnd::kNext);
+      break;
+    case PlayKey::kPrevious:
+      w.stop(PlayEnd::kPrevious);
       break;
     case PlayKey::kBack:
       w.seek(-1);
@@ -141,6 +150,15 @@ bool take_key(PlayKey key, Watcher& w, bool paused) {
       paused = !paused;
       w.set_paused(paused);
       break;
+    case PlayKey::kHelp:
+      w.leave_line();
+      std::fputs(keys_text(), stderr);
+      break;
+    case PlayKey::kSuspend:
+      w.leave_line();  // the shell says the job stopped on a line of its own
+      keys.suspend();
+      break;
+    case PlayKey::kRedraw:
     case PlayKey::kNone:
       break;
   }
@@ -157,7 +175,7 @@ void run_until(Machine& m, Watcher& w, Time start, Time limit, TerminalKeys* key
   while (!w.ended() && !interrupted() && m.now() < limit && !(wav && wav->full())) {
     const PlayKey key = keys ? keys->poll() : PlayKey::kNone;
     if (key != PlayKey::kNone) {
-      paused = take_key(key, w, paused);
+      paused = take_key(key, w, *keys, paused);
       w.show(m.now() - start, true);
       continue;
     }

@@ -30,6 +30,7 @@ enum class PlayEnd {
   kInterrupted,   // a stop signal came (host::StopSignal says which)
   kQuit,          // the listener quit (q or Esc)
   kNext,          // the listener asked for the next file (n)
+  kPrevious,      // the listener asked for the previous file (p)
 };
 
 struct PlayResult {

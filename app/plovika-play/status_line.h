@@ -8,13 +8,20 @@
 
 namespace plovika::play {
 
+// A length of time as M:SS.s.
+std::string clock_text(double seconds);
+
 class StatusLine {
  public:
-  // Shown only when standard error is a terminal.
+  // Shown only when standard error is a terminal that takes escapes (not TERM=dumb).
   explicit StatusLine(std::string title);
   ~StatusLine() { finish(); }
 
-  // Redraws the line if a tenth of a second of real time has passed (or `force`).
+  // Whether standard error shows the status line.
+  static bool shown_on_terminal();
+
+  // Redraws the line if a tenth of a second of real time has passed (or `force`), cut to the
+  // terminal's width so that it never wraps.
   void show(int order, int song_length, int row, double seconds, bool force = false);
   // The first pass's length in seconds, shown after the elapsed time when above 0.
   void set_total(double seconds) { total_ = seconds; }

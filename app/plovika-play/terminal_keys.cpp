@@ -1,7 +1,11 @@
-// Real-time play's keys from a terminal in non-canonical mode.
+// Real-time play's keys from a terminal in non-canonical mode, and the job control around it:
+// Ctrl+Z gives the terminal back before the job stops, fg takes it again.
 #include "app/plovika-play/terminal_keys.h"
 
 #include <unistd.h>
+
+#include <csignal>
+#include <iterator>
 
 namespace plovika::play {
 
@@ -11,6 +15,43 @@ constexpr char kEscape = '\x1b';
 // A terminal sends the bytes of an arrow together; an Esc with nothing after it for this long
 // was the Esc key.
 constexpr auto kEscapeWait = std::chrono::milliseconds(50);
+
+// The signals of a terminal's job that only set a flag, looked at by the next poll: a stop
+// asked for from the keyboard, the job going on after a stop, a new size.
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+volatile std::sig_atomic_t stop_asked = 0;
+volatile std::sig_atomic_t redraw_asked = 0;
+struct sigaction previous[std::size(kJobSignals)];
+
+void on_job_signal(int signal) {
+  if (signal == SIGTSTP) {
+    stop_asked = 1;
+  } else {
+    redraw_asked = 1;
+  }
+}
+
+void catch_job_signals() {
+  struct sigaction action {};
+  action.sa_handler = &on_job_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < std::size(kJobSignals); ++i) {
+    // A stop ignored from the start (a shell without job control) stays ignored.
+    sigaction(kJobSignals[i], nullptr, &previous[i]);
+    if (previous[i].sa_handler != SIG_IGN) sigaction(kJobSignals[i], &action, nullptr);
+  }
+}
+
+void release_job_signals() {
+  for (size_t i = 0; i < std::size(kJobSignals); ++i) {
+    sigaction(kJobSignals[i], &previous[i], nullptr);
+  }
+}
+
+// Whether this job has the terminal: in the background, reading the keys or setting the
+// terminal's mode would stop it.
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 // An arrow is Esc [ C or Esc [ D (Esc O C in the keypad's application mode).
 PlayKey arrow(char final_byte) {
@@ -29,6 +70,13 @@ PlayKey plain_key(char c) {
     case 'n':
     case 'N':
       return PlayKey::kNext;
+    case 'p':
+    case 'P':
+      return PlayKey::kPrevious;
+    case 'h':
+    case 'H':
+    case '?':
+      return PlayKey::kHelp;
     default:
       return PlayKey::kNone;
   }
@@ -63,22 +111,77 @@ PlayKey decode_keys(std::string& pending) {
   return PlayKey::kNone;
 }
 
+const char* keys_text() {
+  return "  space        pause, play on\n"
+         "  q, Esc       quit\n"
+         "  n, p         the next file, the previous one\n"
+         "  left, right  a position back, on\n"
+         "  h, ?         these keys\n"
+         "  Ctrl+Z       stop for now (fg plays on)\n";
+}
+
 TerminalKeys::TerminalKeys() {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-  termios raw = saved_;
-  // Signals stay on, so Ctrl+C still ends the play as a stop signal does.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  active_ = true;
+  stop_asked = 0;
+  redraw_asked = 0;
+  catch_job_signals();
+  take();
 }
 
 TerminalKeys::~TerminalKeys() {
-  if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  if (!active_) return;
+  give_back();
+  release_job_signals();
+}
+
+// From the mode the terminal has now, which the shell may have changed while the job stood.
+void TerminalKeys::take() {
+  if (taken_ || !in_foreground() || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  taken_ = true;
+  set_mode();
+}
+
+// Keys one by one as they come, without echo. Signals stay on, so Ctrl+C still ends the play
+// as a stop signal does.
+void TerminalKeys::set_mode() {
+  termios raw = saved_;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) taken_ = false;
+}
+
+void TerminalKeys::give_back() {
+  if (taken_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  taken_ = false;
+}
+
+void TerminalKeys::suspend() {
+  stop_asked = 0;
+  give_back();
+  struct sigaction ours {
+  }, stop{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);  // returns once the job goes on
+  sigaction(SIGTSTP, &ours, nullptr);
+  take();
 }
 
 PlayKey TerminalKeys::poll() {
   if (!active_) return PlayKey::kNone;
+  if (stop_asked) return PlayKey::kSuspend;
+  if (redraw_asked) {
+    redraw_asked = 0;
+    // After a stop that the program did not see coming (SIGSTOP), a shell may have set its
+    // own mode meanwhile.
+    if (taken_ && in_foreground()) set_mode();
+    return PlayKey::kRedraw;
+  }
+  take();  // a job started in the background, or sent there, that is in the foreground now
+  if (!taken_) return PlayKey::kNone;
   char buf[64];
   const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
   const auto now = std::chrono::steady_clock::now();

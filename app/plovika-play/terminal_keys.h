@@ -1,5 +1,6 @@
 // The keys of real-time play, read from the terminal without echo or waiting for Enter; the
-// terminal is given back as it was when this ends, however the play ended.
+// terminal is given back as it was when this ends, however the play ended, and while the
+// listener has the job stopped (Ctrl+Z).
 #pragma once
 
 #include <termios.h>
@@ -9,12 +10,27 @@
 
 namespace plovika::play {
 
-enum class PlayKey { kNone, kPause, kQuit, kNext, kBack, kForward };
+enum class PlayKey {
+  kNone,
+  kPause,
+  kQuit,
+  kNext,
+  kPrevious,
+  kBack,
+  kForward,
+  kHelp,
+  kSuspend,  // Ctrl+Z: TerminalKeys::suspend() stops the job
+  kRedraw,   // the terminal changed its size, or the job went on after a stop
+};
 
 // What the bytes a terminal sent mean, the first key that means anything: space pauses,
-// q or Esc quits, n goes to the next file, the left and right arrows a position back or on.
-// `pending` keeps the start of an escape sequence that has not fully come yet.
+// q or Esc quits, n and p go to the next and the previous file, the left and right arrows a
+// position back or on, h or ? shows the keys. `pending` keeps the start of an escape sequence
+// that has not fully come yet.
 PlayKey decode_keys(std::string& pending);
+
+// The keys for the listener, a line each, as h shows them.
+const char* keys_text();
 
 class TerminalKeys {
  public:
@@ -24,11 +40,20 @@ class TerminalKeys {
   TerminalKeys(const TerminalKeys&) = delete;
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
-  // The next key pressed since the last call, without waiting.
+  // The next key pressed since the last call, without waiting; first a stop the listener
+  // asked for, or a change of the terminal's size.
   PlayKey poll();
+  // Gives the terminal back as it was and stops the job; returns when the job goes on, with
+  // the keys taken again (once the job is in the foreground).
+  void suspend();
 
  private:
-  bool active_ = false;
+  void take();
+  void set_mode();
+  void give_back();
+
+  bool active_ = false;  // standard input is a terminal whose mode this changes
+  bool taken_ = false;   // the terminal is in this program's mode now
   termios saved_{};
   std::string pending_;
   std::chrono::steady_clock::time_point last_read_{};

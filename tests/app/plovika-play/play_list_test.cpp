@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -214,12 +215,15 @@ TEST(PlayList, WavOnStandardOutput) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(slurp(probe), "44100,2\n");
   }
-  // A reader that stops early is a failed write, and nothing is left in the temporary folder.
+  // A reader that stops early ends the player at once and quietly, with the shell's status
+  // for SIGPIPE, as a Unix tool ends; nothing is left in the temporary folder.
   const std::string cut = kPlayCommand + " " + song + " --wav - 2>" + file.dir() +
-                          "/cut.txt | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}";
-  EXPECT_NE(std::system(("bash -c '" + cut + "'").c_str()), 0);
-  EXPECT_NE(slurp(file.dir() + "/cut.txt").find("cannot write the WAV to standard output"),
-            std::string::npos);
+                          "/cut.txt | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}";
+  std::filesystem::create_directory(file.dir() + "/tmp");
+  const int raw = std::system(("TMPDIR=" + file.dir() + "/tmp bash -c '" + cut + "'").c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 141);
+  EXPECT_EQ(slurp(file.dir() + "/cut.txt"), "");
+  EXPECT_TRUE(std::filesystem::is_empty(file.dir() + "/tmp")) << "the temporary folder stays";
   Outcome both = run_play(file.dir(), song + " --wav - --trace");
   EXPECT_EQ(both.status, 2);
 }
