@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -206,9 +207,13 @@ inline Outcome run_process(const std::string& program, const std::vector<std::st
 
 // Forks a child on a terminal of its own whose output goes out as written (without the
 // terminal's CR); with `line_mode` it also echoes and reads whole lines, as a shell leaves it.
-// Returns as fork does; `terminal` is this side of it.
-inline pid_t fork_on_terminal(int& terminal, bool line_mode) {
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+// `columns` wide (0: the terminal does not say). Returns as fork does; `terminal` is this side
+// of it.
+inline pid_t fork_on_terminal(int& terminal, bool line_mode, unsigned short columns = 0) {
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = columns ? 24 : 0;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
   if (pid == 0) {
     termios t{};
     tcgetattr(STDOUT_FILENO, &t);
@@ -246,7 +251,25 @@ inline Outcome run_on_terminal(const Command& c, const std::string& scratch) {
 struct TypedKey {
   std::string after;
   std::string keys;
+  // Done right after the keys: to the child, or to this side of its terminal.
+  std::function<void(pid_t child, int terminal)> then = {};
 };
+
+// Whether the terminal echoes and reads whole lines, as a shell leaves it.
+inline bool in_line_mode(int terminal) {
+  termios t{};
+  return tcgetattr(terminal, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+// A `then` that makes the terminal `columns` wide, as a user's resize does.
+inline std::function<void(pid_t, int)> resize_to(unsigned short columns) {
+  return [columns](pid_t, int terminal) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = 24;
+    ioctl(terminal, TIOCSWINSZ, &size);
+  };
+}
 
 struct TerminalOutcome : Outcome {
   bool all_typed = false;        // every step's `after` was shown, so all its keys were typed
@@ -254,13 +277,14 @@ struct TerminalOutcome : Outcome {
 };
 
 // Runs the command with standard input, output and error on a terminal of its own in the
-// terminal's usual line mode, types the keys as the terminal shows what they wait for, and
-// collects what it showed. One still running after `limit` is killed (status -1).
+// terminal's usual line mode, `columns` wide, types the keys as the terminal shows what they
+// wait for, and collects what it showed. One still running after `limit` is killed (status -1).
 inline TerminalOutcome type_on_terminal(const Command& c, const std::vector<TypedKey>& steps,
-                                        std::chrono::milliseconds limit) {
+                                        std::chrono::milliseconds limit,
+                                        unsigned short columns = 0) {
   TerminalOutcome o;
   int terminal = -1;
-  pid_t pid = fork_on_terminal(terminal, true);
+  pid_t pid = fork_on_terminal(terminal, true, columns);
   if (pid == 0) exec_command(c);
   if (pid < 0) return o;
   const auto give_up = std::chrono::steady_clock::now() + limit;
@@ -273,6 +297,7 @@ inline TerminalOutcome type_on_terminal(const Command& c, const std::vector<Type
       if (at == std::string::npos) break;
       searched = at + steps[step].after.size();
       if (write(terminal, steps[step].keys.data(), steps[step].keys.size()) < 0) break;
+      if (steps[step].then) steps[step].then(pid, terminal);
       ++step;
     }
     pollfd ready{terminal, POLLIN, 0};
@@ -286,9 +311,7 @@ inline TerminalOutcome type_on_terminal(const Command& c, const std::vector<Type
   }
   char buf[4096];
   for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) o.out.append(buf, n);
-  termios after{};
-  o.line_mode_after = tcgetattr(terminal, &after) == 0 && (after.c_lflag & ICANON) &&
-                      (after.c_lflag & ECHO);
+  o.line_mode_after = in_line_mode(terminal);
   close(terminal);
   o.status = exit_status(status);
   o.all_typed = step == steps.size();

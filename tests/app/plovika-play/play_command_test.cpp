@@ -88,6 +88,45 @@ TEST(PlayCommand, CommandLineMistakesGetStatus2) {
   }
 }
 
+// --option=value is --option value, the short forms that users of other players type are
+// the long ones, and -- ends the options, so that a file may be named like one.
+TEST(PlayCommand, OptionsTakeValuesEitherWayAndShortForms) {
+  test::TempModule file(quick_song(), "-DASH.MOD");
+  auto run = [&](std::vector<std::string> args) {
+    return test_support::run_process(kPlayCommand, args, {}, file.dir(), file.dir());
+  };
+  const std::string wav = file.dir() + "/out.wav";
+  ASSERT_EQ(run({"--card", "sb", "--wav", wav, "--", "-DASH.MOD"}).status, 0);
+  const std::string reference = slurp(wav);
+  ASSERT_GT(reference.size(), 44u);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--card=sb", "--wav=" + wav, "--", "-DASH.MOD"},
+        {"-q", "--card", "sb", "-o", wav, "--", "-DASH.MOD"}}) {
+    std::filesystem::remove(wav);
+    Outcome o = run(args);
+    EXPECT_EQ(o.status, 0) << args[0] << ": " << o.err;
+    EXPECT_EQ(slurp(wav), reference) << args[0];
+  }
+  EXPECT_EQ(run({"-h"}).out, run({"--help"}).out);
+  EXPECT_EQ(run({"-V"}).out, run({"--version"}).out);
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } mistakes[] = {
+      {{"--loop=yes", "--", "-DASH.MOD"}, "--loop takes no value, not \"yes\""},
+      {{"--wav=", "--", "-DASH.MOD"}, "--wav= needs a value"},
+      {{"-o"}, "-o needs a value"},
+      {{"-DASH.MOD"}, "unknown option -DASH.MOD"},
+      {{"--repeat", "-o", wav, "--", "-DASH.MOD"}, "--repeat plays the list again and again"},
+  };
+  for (const Case& c : mistakes) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 2) << c.args[0];
+    EXPECT_EQ(line_count(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find(c.error), std::string::npos) << o.err;
+  }
+}
+
 // A refused value is answered with the rule it breaks, the card's real top rate included: the
 // card plays only some rates, and the nearest to the highest rate asked for may lie below it.
 TEST(PlayCommand, RefusalsStateTheRule) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/module_layout.h"
+#include "tests/app/plovika-play/terminal_play.h"
 #include "tests/sb/sb_rig.h"
 #include "tests/support/play_command.h"
 #include "tests/support/process.h"
@@ -26,35 +27,10 @@ using test_support::TerminalOutcome;
 using test_support::TypedKey;
 using test_support::Wav;
 
-constexpr auto kTerminalLimit = std::chrono::seconds(60);
-
+using play_test::play_on_terminal;
+using play_test::slow_song;
+using play_test::titled;
 using sbtest::quick_song;
-
-// Three positions of one pattern each at speed 31 and tempo 32: minutes a position, so in a
-// few seconds of real time only a seek moves it on.
-test::ModuleWriter slow_song() {
-  test::ModuleWriter w = quick_song();
-  w.cell(0, 0, 0) = {428, 1, 0xF, 0x1F};
-  w.cell(0, 0, 1) = {0, 0, 0xF, 0x20};
-  w.song_length = 3;
-  return w;
-}
-
-// The module's bytes with `title` as its title, which the status line shows.
-std::vector<uint8_t> titled(const test::ModuleWriter& w, const std::string& title) {
-  std::vector<uint8_t> bytes = w.bytes();
-  std::fill_n(bytes.begin(), formats::kModuleTitleBytes, 0);
-  std::copy(title.begin(), title.end(), bytes.begin());
-  return bytes;
-}
-
-// Real-time play on a terminal, on SDL's sound driver that plays to nothing in real time.
-TerminalOutcome play_on_terminal(const std::vector<std::string>& args,
-                                 const std::vector<TypedKey>& keys, const std::string& cwd) {
-  return test_support::type_on_terminal(
-      {kPlayCommand, args, {{"SDL_AUDIODRIVER", "dummy"}, {"TERM", "xterm"}}, cwd}, keys,
-      kTerminalLimit);
-}
 
 TEST(PlayList, TwoFilesPlayInOrderOnATerminal) {
   test::TempModule first(titled(quick_song(), "FIRST SONG"), "A.MOD");
