@@ -202,19 +202,27 @@ std::string read_time(std::string_view v, Settings& s) {
 struct Variable {
   const char* name;
   Reader read;
+  const char* help;  // what it takes, in a line of --help
 };
 
 // Order matters only for PLOVIKA_CARD, which must come before the BLASTER and ULTRASND
 // defaults are built.
 const Variable kVariables[] = {
-    {"PLOVIKA_HOST", read_host},         {"PLOVIKA_KEYS", read_keys},
-    {"PLOVIKA_OUT", read_out},           {"PLOVIKA_SHOTS", read_shots},
-    {"PLOVIKA_TIMEOUT", read_timeout},   {"PLOVIKA_CPU", read_cpu},
-    {"PLOVIKA_VIDEO", read_video},       {"PLOVIKA_SCALE", read_scale},
-    {"PLOVIKA_CARD", read_card},         {"PLOVIKA_SB_PORT", read_sb_port},
-    {"PLOVIKA_SB_IRQ", read_sb_irq},     {"PLOVIKA_SB_DMA", read_sb_dma},
-    {"PLOVIKA_GUS_PORT", read_gus_port}, {"PLOVIKA_GUS_DMA", read_gus_dma},
-    {"PLOVIKA_TIME", read_time},
+    {"PLOVIKA_HOST", read_host, "window or headless (default: the window if a display opens)"},
+    {"PLOVIKA_KEYS", read_keys, "key script: blank-separated SECONDS:KEY (KEY+ down, KEY- up)"},
+    {"PLOVIKA_OUT", read_out, "folder for the headless host's audio.wav and frames"},
+    {"PLOVIKA_SHOTS", read_shots, "retrace numbers (from 1) saved as PNG frames in PLOVIKA_OUT"},
+    {"PLOVIKA_TIMEOUT", read_timeout, "virtual seconds until an unended run stops (headless 600)"},
+    {"PLOVIKA_CPU", read_cpu, "8086 or 386 (the default), as the processor check sees it"},
+    {"PLOVIKA_VIDEO", read_video, "video file (.mp4, .mkv) recorded through ffmpeg; empty: none"},
+    {"PLOVIKA_SCALE", read_scale, "window: integer (whole multiples, the default) or fit"},
+    {"PLOVIKA_CARD", read_card, "gus+sbpro (the default), gus, sbpro, sb or none"},
+    {"PLOVIKA_SB_PORT", read_sb_port, "the Sound Blaster's port, hexadecimal (default 220)"},
+    {"PLOVIKA_SB_IRQ", read_sb_irq, "the Sound Blaster's interrupt line, 2 to 15 (default 7)"},
+    {"PLOVIKA_SB_DMA", read_sb_dma, "the Sound Blaster's DMA channel, 0 to 3 (default 1)"},
+    {"PLOVIKA_GUS_PORT", read_gus_port, "the GF1's port, hexadecimal 200 to 2F0 (default 240)"},
+    {"PLOVIKA_GUS_DMA", read_gus_dma, "the GF1's DMA channel, 0 to 7 (default 5; 0 none)"},
+    {"PLOVIKA_TIME", read_time, "HH:MM:SS, the machine's clock at the start (headless 12:00:00)"},
 };
 
 // What the two cards of one machine must not share, and the settings that set them apart.
@@ -305,6 +313,16 @@ std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<st
     s.config.command_line += args[i];
   }
   return s;
+}
+
+std::string settings_help() {
+  std::string text;
+  for (const Variable& v : kVariables) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-18s%s\n", v.name, v.help);
+    text += line;
+  }
+  return text;
 }
 
 Time local_time_of_day() {

@@ -41,6 +41,9 @@ using EnvLookup = std::function<const char*(const char* name)>;
 std::optional<Settings> read_settings(const EnvLookup& env, const std::vector<std::string>& args,
                                       std::string& error);
 
+// Every PLOVIKA_* setting with a line on what it takes, for --help.
+std::string settings_help();
+
 // The time of day of the host's local clock.
 Time local_time_of_day();
 

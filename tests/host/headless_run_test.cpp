@@ -323,11 +323,16 @@ TEST(HeadlessProcess, EndsOnScriptedEscAndPrintsTheTextScreen) {
   EXPECT_EQ(o.out, "demo\nHello\nplain\n");
 }
 
+// A dumb terminal (TERM=dumb) shows escapes as they are, so it gets plain text too.
 TEST(HeadlessProcess, TextScreenInColourOnlyOnATerminalWithoutNoColor) {
   struct Case {
     const char* no_color;  // null: not set
+    const char* term;      // null: not set
     bool colour;
-  } cases[] = {{nullptr, true}, {"", true}, {"1", false}};
+  } cases[] = {{nullptr, nullptr, true},
+               {"", "xterm", true},
+               {"1", nullptr, false},
+               {nullptr, "dumb", false}};
   std::string dir = fresh_dir("terminal");
   fs::create_directories(dir);
   for (const Case& c : cases) {
@@ -336,8 +341,10 @@ TEST(HeadlessProcess, TextScreenInColourOnlyOnATerminalWithoutNoColor) {
                                {{"PLOVIKA_HOST", "headless"}, {"PLOVIKA_KEYS", "0.5:esc"}},
                                fs::current_path().string()};
     if (c.no_color) demo.env["NO_COLOR"] = c.no_color;
+    if (c.term) demo.env["TERM"] = c.term;
     Outcome o = test_support::run_on_terminal(demo, dir);
     SCOPED_TRACE(c.no_color ? std::string("NO_COLOR=\"") + c.no_color + "\"" : "no NO_COLOR");
+    SCOPED_TRACE(c.term ? std::string("TERM=") + c.term : "no TERM");
     EXPECT_EQ(o.status, 0) << o.err;
     if (c.colour) {
       // Rows 0 and 1 in their colours, with a reset after each line and at the end.

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "host/settings.h"
 #include "tests/support/intro_exe.h"
 #include "tests/support/process.h"
 
@@ -42,6 +44,30 @@ TEST_F(ExeTest, RunsToTheEndScreenFromItsOwnFolder) {
   // The end screen stays behind, as plain text in a file.
   EXPECT_EQ(o.out.find("\x1b["), std::string::npos);
   EXPECT_NE(o.out.find("Thank you for watching!"), std::string::npos) << o.out;
+}
+
+// --help anywhere among the arguments says what the intro takes, every setting with a line,
+// and runs nothing: no frames, no WAV, no video.
+TEST_F(ExeTest, HelpSaysWhatItTakesAndRunsNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-s", "--help"}}) {
+    Outcome o = run_process(kIntroExe, args,
+                            {{"PLOVIKA_HOST", "headless"},
+                             {"PLOVIKA_OUT", (dir_ / "out").string()},
+                             {"PLOVIKA_SHOTS", "40"},
+                             {"PLOVIKA_VIDEO", (dir_ / "run.mp4").string()}},
+                            PLOVIKA_BINARY_DIR, dir_.string());
+    EXPECT_EQ(o.status, 0) << args[0];
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("  -s, /s "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(host::settings_help()), std::string::npos) << o.out;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_FALSE(fs::exists(dir_ / "run.mp4"));
+  }
+  for (const char* name : {"PLOVIKA_HOST", "PLOVIKA_KEYS", "PLOVIKA_CARD", "PLOVIKA_GUS_DMA"}) {
+    EXPECT_NE(host::settings_help().find("  " + std::string(name) + " "), std::string::npos)
+        << name;
+  }
 }
 
 TEST_F(ExeTest, MissingOwnFileIsRuntimeError2InTextMode) {

@@ -90,7 +90,8 @@ TEST(TerminalManners, ADumbTerminalGetsPlainText) {
   EXPECT_TRUE(o.all_typed) << o.out;
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("plovika-play: playing " + file.dir() + "/A.MOD: \"SLOW\", M.K., 4 "
+  EXPECT_NE(o.out.find("plovika-play: playing " + file.dir() +
+                       "/A.MOD: \"SLOW\", M.K., 4 "
                        "channels, "),
             std::string::npos)
       << o.out;

@@ -40,8 +40,8 @@ inline test_support::TerminalOutcome play_on_terminal(
     const std::vector<std::string>& args, const std::vector<test_support::TypedKey>& keys,
     const std::string& cwd, const char* term = "xterm", unsigned short columns = 0) {
   return test_support::type_on_terminal(
-      {test_support::kPlayCommand, args, {{"SDL_AUDIODRIVER", "dummy"}, {"TERM", term}}, cwd},
-      keys, kTerminalLimit, columns);
+      {test_support::kPlayCommand, args, {{"SDL_AUDIODRIVER", "dummy"}, {"TERM", term}}, cwd}, keys,
+      kTerminalLimit, columns);
 }
 
 }  // namespace plovika::play_test
