@@ -12,8 +12,10 @@ run=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-d
 # The tests: GoogleTest with its mock library, real "M.K." modules for the sound tests, ffmpeg
 # for the recording test, a virtual X server for the window's tests, Python for the page tests
 # and the robustness run's damaged modules, and for the format check clang-format 14, the
-# version it is pinned to (not whichever one the release's clang-format follows).
-test=(libgtest-dev libgmock-dev tecnoballz-data ffmpeg xvfb python3 clang-format-14)
+# version it is pinned to (not whichever one the release's clang-format follows); man and
+# mandoc render and check the manual pages.
+test=(libgtest-dev libgmock-dev tecnoballz-data ffmpeg xvfb python3 clang-format-14 man-db
+  mandoc)
 # The benchmarks: Google Benchmark, the two module players the player is measured against, and
 # the DOS emulator the window is measured against, with the assembler for its fire program.
 bench=(libbenchmark-dev xmp openmpt123 dosbox nasm)
