@@ -20,25 +20,31 @@ void on_stop_signal(int signal) {
 
 }  // namespace
 
+void catch_unless_ignored(std::span<const int> signals, void (*handler)(int),
+                          struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < signals.size(); ++i) {
+    sigaction(signals[i], nullptr, &previous[i]);
+    if (previous[i].sa_handler != SIG_IGN) sigaction(signals[i], &action, nullptr);
+  }
+}
+
+void restore_signals(std::span<const int> signals, const struct sigaction* previous) {
+  for (size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &previous[i], nullptr);
+}
+
 StopSignals::StopSignals() {
   if (depth++ > 0) return;
   caught = 0;
-  struct sigaction action {};
-  action.sa_handler = &on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-    // A signal ignored from the start (nohup, a background job of a script) stays ignored.
-    sigaction(kStopSignals[i], nullptr, &previous[i]);
-    if (previous[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
-  }
+  catch_unless_ignored(kStopSignals, &on_stop_signal, previous);
 }
 
 StopSignals::~StopSignals() {
   if (--depth > 0) return;
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-    sigaction(kStopSignals[i], &previous[i], nullptr);
-  }
+  restore_signals(kStopSignals, previous);
 }
 
 int stop_signal() { return caught; }

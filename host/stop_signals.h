@@ -5,7 +5,18 @@
 // at it as time goes by.
 #pragma once
 
+#include <signal.h>
+
+#include <span>
+
 namespace plovika::host {
+
+// Sets `handler` for each of `signals` (restarting the calls it breaks into), but for one that
+// is ignored when it starts (nohup, a background job of a script), which stays ignored.
+// `previous` keeps what each had before, for restore_signals.
+void catch_unless_ignored(std::span<const int> signals, void (*handler)(int),
+                          struct sigaction* previous);
+void restore_signals(std::span<const int> signals, const struct sigaction* previous);
 
 // Catches the four signals while it lives, but for one that is ignored when it starts
 // (scopes may nest; the outermost one clears what was caught before and puts the previous

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <iterator>
 
+#include "host/stop_signals.h"
+
 namespace plovika::play {
 
 namespace {
@@ -28,24 +30,6 @@ void on_job_signal(int signal) {
     stop_asked = 1;
   } else {
     redraw_asked = 1;
-  }
-}
-
-void catch_job_signals() {
-  struct sigaction action {};
-  action.sa_handler = &on_job_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < std::size(kJobSignals); ++i) {
-    // A stop ignored from the start (a shell without job control) stays ignored.
-    sigaction(kJobSignals[i], nullptr, &previous[i]);
-    if (previous[i].sa_handler != SIG_IGN) sigaction(kJobSignals[i], &action, nullptr);
-  }
-}
-
-void release_job_signals() {
-  for (size_t i = 0; i < std::size(kJobSignals); ++i) {
-    sigaction(kJobSignals[i], &previous[i], nullptr);
   }
 }
 
@@ -125,14 +109,15 @@ TerminalKeys::TerminalKeys() {
   active_ = true;
   stop_asked = 0;
   redraw_asked = 0;
-  catch_job_signals();
+  // A stop ignored from the start (a shell without job control) stays ignored.
+  host::catch_unless_ignored(kJobSignals, &on_job_signal, previous);
   take();
 }
 
 TerminalKeys::~TerminalKeys() {
   if (!active_) return;
   give_back();
-  release_job_signals();
+  host::restore_signals(kJobSignals, previous);
 }
 
 // From the mode the terminal has now, which the shell may have changed while the job stood.
