@@ -243,7 +243,9 @@ int play_list(Options& o) {
     return usage_error("--wav - writes a WAV file to standard output, which is a terminal");
   }
   say_card_rate(o);
-  TerminalKeys keys;  // the terminal is given back when the list is over, however it ended
+  // Real-time play's keys: the terminal is given back when the list is over, however it
+  // ended. A render leaves the terminal, and its Ctrl+Z, as they are.
+  TerminalKeys keys(live.has_value());
   std::vector<std::string> files = o.files;
   std::mt19937 random(std::random_device{}());
   bool over = false;

@@ -104,8 +104,8 @@ const char* keys_text() {
          "  Ctrl+Z       stop for now (fg plays on)\n";
 }
 
-TerminalKeys::TerminalKeys() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+TerminalKeys::TerminalKeys(bool wanted) {
+  if (!wanted || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
   active_ = true;
   stop_asked = 0;
   redraw_asked = 0;

@@ -34,8 +34,8 @@ const char* keys_text();
 
 class TerminalKeys {
  public:
-  // Takes standard input over when it is a terminal; does nothing otherwise.
-  TerminalKeys();
+  // Takes standard input over when it is a terminal and `wanted`; does nothing otherwise.
+  explicit TerminalKeys(bool wanted);
   ~TerminalKeys();
   TerminalKeys(const TerminalKeys&) = delete;
   TerminalKeys& operator=(const TerminalKeys&) = delete;

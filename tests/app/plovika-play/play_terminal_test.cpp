@@ -118,7 +118,7 @@ TEST(TerminalManners, TheKeysListAndThePreviousFile) {
 }
 
 // Ctrl+Z in a shell with job control: the job gives the terminal back in the mode it found
-// before it stops, and fg takes the keys again and draws the line anew.
+// before it stops, and fg takes the keys again and draws the line anew; a render stops too.
 TEST(TerminalManners, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
   test::TempModule file(titled(slow_song(), "SLOW"), "A.MOD");
   bool line_mode_while_stopped = false;
@@ -142,6 +142,18 @@ TEST(TerminalManners, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
   EXPECT_TRUE(line_mode_while_stopped);
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(o.line_mode_after);
+
+  // A render takes no keys, so Ctrl+Z stops it as it stops any program, and fg goes on.
+  TerminalOutcome render = test_support::type_on_terminal(
+      {"/bin/sh", {"-i"}, {{"PS1", "$ "}, {"TERM", "xterm"}}, file.dir()},
+      {{"$ ", kPlayCommand + " --loop --seconds 86400 -o out.wav A.MOD\n"},
+       {"SLOW  position", "\x1a"},
+       {"Stopped", "fg\n"},
+       {"fg", "\x03"},
+       {"$ ", "echo status=$?\n"},
+       {"status=130", "exit\n"}},
+      kTerminalLimit);
+  EXPECT_TRUE(render.all_typed) << render.out;
 }
 
 // With no terminal, a line per file on standard error says what plays; -q says nothing.
