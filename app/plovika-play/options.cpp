@@ -290,7 +290,7 @@ options (--option VALUE or --option=VALUE; -- ends the options):
                         (sbpro). The card plays 1,000,000 / (256 - time constant) bytes a
                         second, two a frame on sbpro, so it has only some rates: the player
                         mixes at the one the card plays for HZ, which keeps the notes in
-                        tune. Default 22000: the card plays it as
+                        tune. Default 22000, which the card plays as
                         22,222 Hz (sb) or 22,727 Hz (sbpro). Not for the gus card.
   --volume 0..255       music volume, as the intro's volume (255 full). Default 255.
   -o, --wav OUT         render to the WAV file OUT (stereo, 16-bit, at the card's rate)
