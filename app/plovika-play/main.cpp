@@ -120,12 +120,11 @@ int render_to_stdout(const Options& o, const ModuleFile& mod) {
   const std::string path = folder + "/music.wav";
   int status = render(o, mod, path);
   if (status == 0 || status > kExitUsage) {
-    if (copy_to_stdout(path)) {
-    } else if (host::stop_signal() == SIGPIPE) {
-      status = host::signal_exit_status(SIGPIPE);  // quietly, as a Unix tool ends there
-    } else {
-      status = fail("cannot write the WAV to standard output: " +
-                    std::string(std::strerror(errno)));
+    // A reader that went away ends the player quietly, as a Unix tool ends there.
+    if (!copy_to_stdout(path)) {
+      status = host::stop_signal() == SIGPIPE ? host::signal_exit_status(SIGPIPE)
+                                              : fail("cannot write the WAV to standard output: " +
+                                                     std::string(std::strerror(errno)));
     }
   }
   std::error_code ignored;
