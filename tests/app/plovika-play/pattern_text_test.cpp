@@ -24,16 +24,17 @@ TEST(PatternText, CellsInTrackerNotation) {
       {{856, 0x1F, 0xC, 0x40}, "C-1 1F C40"},
       {{113, 0, 0, 0}, "B-3 -- ---"},
       {{57, 0, 0, 0}, "B-4 -- ---"},
-      {{424, 2, 0, 0}, "C-2 02 ---"},      // a finetuned C-2 is still C-2
-      {{1712, 3, 0, 0}, "??? 03 ---"},     // an octave below the table
-      {{0, 0, 0, 0x37}, "--- -- 037"},     // an arpeggio is effect 0 with a parameter
+      {{424, 2, 0, 0}, "C-2 02 ---"},   // a finetuned C-2 is still C-2
+      {{1712, 3, 0, 0}, "??? 03 ---"},  // an octave below the table
+      {{0, 0, 0, 0x37}, "--- -- 037"},  // an arpeggio is effect 0 with a parameter
       {{0, 0xFF, 0xF, 0xFF}, "--- FF FFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(cell_text(c.cell), c.text) << c.text;
 }
 
 std::vector<uint8_t> module_file(int channels, std::vector<uint8_t> orders, int patterns) {
-  std::vector<uint8_t> file(formats::kModuleHeaderBytes + patterns * formats::pattern_bytes(channels));
+  std::vector<uint8_t> file(formats::kModuleHeaderBytes +
+                            patterns * formats::pattern_bytes(channels));
   file[formats::kSongLengthOffset] = static_cast<uint8_t>(orders.size());
   for (size_t i = 0; i < orders.size(); ++i) file[formats::kOrderTableOffset + i] = orders[i];
   return file;
@@ -56,8 +57,8 @@ TEST(PatternText, SheetFollowsTheOrderTable) {
   ASSERT_EQ(sheet.patterns.size(), 2u);
   ASSERT_EQ(sheet.patterns[1].size(), 64u);
   const std::string empty = "--- -- ---";
-  EXPECT_EQ(sheet.patterns[1][0], empty + ' ' + empty + ' ' + empty + ' ' + empty + ' ' + empty +
-                                      " C-2 11 F06");
+  EXPECT_EQ(sheet.patterns[1][0],
+            empty + ' ' + empty + ' ' + empty + ' ' + empty + ' ' + empty + " C-2 11 F06");
   EXPECT_EQ(sheet.patterns[0][63].substr(0, 10), "C-1 01 ---");
 }
 
