@@ -114,7 +114,7 @@
     stats.playing = current;
     // reports: the places told, each with the frame of the sound at which it is heard
     song = {channels: 0, orders: [], patterns: [], pass: null, reports: [], keys: [],
-            seekTo: -1, start: sound.posted(), levels: [], shown: ''};
+            seekTo: -1, start: null, levels: [], shown: ''};
     $('rows').textContent = $('meters').textContent = '';
     $('saved').textContent = '';
     $('progress').hidden = $('cancel').hidden = !r.save;
@@ -169,6 +169,8 @@
     // What the card still holds is heard after what the page has been handed.
     const frame = sound.posted() + lag * sound.rate();
     const reports = song.reports;
+    // The song's time is counted from its start, after the card was set up and loaded.
+    if (song.start === null) song.start = frame - seconds * sound.rate();
     reports.push({frame: frame, order: order, row: row, levels: levels});
     if (reports.length > kKeepReports) reports.splice(0, reports.length - kKeepReports);
   }
@@ -224,7 +226,7 @@
   // The last place told whose sound has been heard by now.
   function heardReport() {
     const heard = sound.heard();
-    stats.heard = (heard - song.start) / (sound.rate() || 1);
+    stats.heard = (heard - (song.start || 0)) / (sound.rate() || 1);
     let found = null;
     for (const r of song.reports) {
       if (r.frame > heard) break;
