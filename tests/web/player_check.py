@@ -260,13 +260,13 @@ def pattern_offset(data, pattern, row, channel, channels=4):
 
 
 def short_song(data, title):
-    """The module cut to its first position, played a row a tick (about 1.3 s), named `title`."""
+    """The module cut to the first 16 rows of its first position (about 2 s), named `title`."""
     data = bytearray(data)
     data[0:20] = title.encode().ljust(20, b"\0")
     data[950] = 1
-    at = pattern_offset(data, data[952], 0, 0)
-    data[at + 2] = (data[at + 2] & 0xF0) | 0xF
-    data[at + 3] = 1
+    at = pattern_offset(data, data[952], 15, 0)
+    data[at + 2] = (data[at + 2] & 0xF0) | 0xD  # a pattern break: back to the start
+    data[at + 3] = 0
     return data
 
 
@@ -356,6 +356,25 @@ def controls(browser, base, module, check):
                  "volume 20%% gives about a fifth of the level at 100%% in the audio graph: "
                  "%.4f and %.4f" % (levels[100], levels[20]))
 
+    # The keys, typed into the page as a listener would (the focus on the page, not a control).
+    browser.evaluate("document.activeElement.blur()")
+    type_key(browser, " ", "Space", 32)
+    paused = browser.evaluate("plovika.stats.paused")
+    type_key(browser, " ", "Space", 32)
+    order = browser.evaluate("plovika.stats.view.order")
+    type_key(browser, "ArrowRight", "ArrowRight", 39)
+    on = browser.wait_for("plovika.stats.view.order === %d" % (order + 1), 5)
+    check.expect(paused and not browser.evaluate("plovika.stats.paused") and on,
+                 "space pauses and plays on, the right arrow goes a position on (from %d)" %
+                 (order + 1))
+
+
+def type_key(browser, key, code, key_code):
+    for kind in ("keyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
+                                                "windowsVirtualKeyCode": key_code})
+    time.sleep(0.2)
+
 
 def playlist(browser, base, module, refs, check):
     open_player(browser, base, check)
@@ -397,17 +416,19 @@ def trace_row(native, module, card, seconds):
 def pattern_view(browser, base, module, native, shots, check):
     open_player(browser, base, check)
     name = os.path.basename(module)
-    set_card(browser, "gus")
-    check.expect(start_playing(browser, name, 1), "the module plays")
-    for moment in range(3):
-        time.sleep(1.3)
-        v = view(browser)
-        order, row = trace_row(native, module, "gus", v["heard"])
-        shown = v["view"]
-        apart = abs((shown["order"] * 64 + shown["row"]) - (order * 64 + row))
-        check.expect(apart <= 1, "at %.2f s heard the pattern view shows position %d row %d, "
-                     "the trace %d row %d" % (v["heard"], shown["order"] + 1, shown["row"],
-                                              order + 1, row))
+    # The hardware-voice card plays a note as it is told; the Sound Blaster's ring holds some.
+    for card in ("sbpro", "gus"):
+        set_card(browser, card)
+        check.expect(start_playing(browser, name, 1), "the module plays on card %s" % card)
+        for moment in range(3):
+            time.sleep(1.3)
+            v = view(browser)
+            order, row = trace_row(native, module, card, v["heard"])
+            shown = v["view"]
+            apart = abs((shown["order"] * 64 + shown["row"]) - (order * 64 + row))
+            check.expect(apart <= 1, "on card %s at %.2f s heard the pattern view shows "
+                         "position %d row %d, the trace %d row %d" %
+                         (card, v["heard"], shown["order"] + 1, shown["row"], order + 1, row))
     if shots:
         for width, height, file in ((1280, 800, "web-player.png"), (390, 844, "web-player-phone.png")):
             browser.call("Emulation.setDeviceMetricsOverride",

@@ -25,6 +25,7 @@
   let stopAsked = false;
   let userStopped = false;  // the run ends because the listener stopped it or chose another
   let song = null;      // what the page knows of the song playing: see takeModule
+  let measured = null;  // the last first pass measured: {bytes, card, seconds}
 
   function say(text) {
     stats.message = text;
@@ -114,7 +115,7 @@
     stats.playing = current;
     // reports: the places told, each with the frame of the sound at which it is heard
     song = {channels: 0, orders: [], patterns: [], pass: null, reports: [], keys: [],
-            seekTo: -1, start: null, levels: [], shown: ''};
+            seekTo: -1, start: null, levels: [], shown: '', bytes: r.bytes, card: r.card};
     $('rows').textContent = $('meters').textContent = '';
     $('saved').textContent = '';
     $('progress').hidden = $('cancel').hidden = !r.save;
@@ -156,6 +157,7 @@
       }
     }
     song.pass = {at: at, starts: starts, seconds: seconds};
+    measured = {bytes: song.bytes, card: song.card, seconds: seconds};
     stats.passStarts = starts;
     position.max = seconds;
     $('total').textContent = clock(seconds) + (capped ? '+' : '');
@@ -189,8 +191,10 @@
     $('saved').textContent = 'saved ' + name + ' (' + bytes.length + ' bytes)';
   }
 
+  // A save does not measure the pass again: what the song played before told its length.
   function saveProgress(seconds) {
-    const total = song.pass ? song.pass.seconds : kSaveLimit;
+    const known = measured && measured.bytes === song.bytes && measured.card === song.card;
+    const total = known ? Math.min(measured.seconds, kSaveLimit) : kSaveLimit;
     $('progress').max = total;
     $('progress').value = Math.min(seconds, total);
     $('saved').textContent = 'rendering: ' + clock(seconds) + ' of ' + clock(total);
