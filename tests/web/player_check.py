@@ -369,6 +369,30 @@ def controls(browser, base, module, check):
                  (order + 1))
 
 
+    # A song longer than the page follows: its first pass is shown up to 10 minutes.
+    name = write(os.path.dirname(module), "long.mod", long_song(module_bytes(module)))
+    start_playing(browser, name, 0.5)
+    total = browser.wait_for("document.getElementById('position').max > 0 && "
+                             "[document.getElementById('position').max, "
+                             "document.getElementById('total').textContent]", 20)
+    check.expect(total and 600 <= float(total[0]) < 601 and total[1] == "10:00+",
+                 "a pass longer than 10 minutes is shown up to there: %s" % total)
+
+
+def long_song(data):
+    """The module's positions over and over, 128 of them, without its position jumps: about
+    16 minutes in one pass."""
+    data = bytearray(data)
+    length = data[950]
+    data[952:952 + 128] = bytes(data[952 + i % length] for i in range(128))
+    data[950] = 128
+    for at in range(1084, 1084 + (max(data[952:1080]) + 1) * 1024, 4):
+        if data[at + 2] & 0x0F == 0xB:
+            data[at + 2] &= 0xF0
+            data[at + 3] = 0
+    return data
+
+
 def type_key(browser, key, code, key_code):
     for kind in ("keyDown", "keyUp"):
         browser.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,

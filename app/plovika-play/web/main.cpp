@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kWavFolder = "/wav";
 // A song whose end never comes is saved, and its first pass shown, up to this much music.
-constexpr const char* kPassLimitSeconds = "600";
+constexpr int kPassLimitSeconds = 600;
 
 double seconds_of(Time t) { return static_cast<double>(t) / kSecond; }
 
@@ -40,11 +40,12 @@ std::string file_name(const std::string& path) {
 
 // The options the command line would give for the request.
 std::optional<Options> options_for(const host::web::ModuleRequest& r, std::string& error) {
-  std::vector<std::string> args{"--card", r.card, "--seconds", kPassLimitSeconds, r.path};
+  std::vector<std::string> args{"--card", r.card, r.path};
   if (r.save) {
     std::filesystem::create_directories(kWavFolder);
     const std::string stem = std::filesystem::path(r.path).stem().string();
-    args.insert(args.end(), {"--wav", std::string(kWavFolder) + "/" + stem + ".wav"});
+    args.insert(args.end(), {"--wav", std::string(kWavFolder) + "/" + stem + ".wav", "--seconds",
+                             std::to_string(kPassLimitSeconds)});
   }
   auto o = parse_options(args, error);
   if (o) o->file = r.path;
@@ -111,6 +112,7 @@ void send_patterns(const ModuleFile& mod, const std::string& path) {
 void send_first_pass(const Options& o, const ModuleFile& mod) {
   Options measure = o;
   measure.loop = false;
+  measure.seconds = kPassLimitSeconds;
   Machine m(player_config(measure, mod));
   std::vector<int32_t> rows;
   std::bitset<formats::kOrderEntries * formats::kPatternRows> seen;
@@ -123,7 +125,7 @@ void send_first_pass(const Options& o, const ModuleFile& mod) {
     rows.insert(rows.end(), {p.order, p.row, static_cast<int32_t>(p.seconds * 1000)});
   };
   const PlayResult r = play_song(m, measure, mod, nullptr, terminal);
-  const bool capped = measure.seconds && seconds_of(r.length) >= *measure.seconds;
+  const bool capped = seconds_of(r.length) >= kPassLimitSeconds;
   plovika_web_pass(rows.data(), static_cast<int>(rows.size() / 3), seconds_of(r.length), capped);
 }
 
