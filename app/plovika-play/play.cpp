@@ -42,6 +42,7 @@ class Watcher {
         quiet_(t.quiet),
         line_(!o.quiet),
         loop_(o.loop),
+        controls_(t.controls),
         first_order_(o.start.value_or(1) - 1),
         seeking_(o.start.has_value()),
         on_place_(t.on_place) {
@@ -56,9 +57,13 @@ class Watcher {
     if (ended_) return;
     take_seek();
     if (!looping_ && (pass_.ended(song_) || before_first_order())) {
-      looping_ = loop_;
-      ended_ = !loop_;  // this tick began a second pass or round: it is neither traced nor heard
+      looping_ = loops();
+      ended_ = !looping_;  // this tick began a second pass or round: it is neither traced nor heard
       if (ended_) return;
+    }
+    if (looping_ && !loops()) {
+      ended_ = true;
+      return;
     }
     // A song whose player stopped at its end starts again from the top.
     if (looping_ && song_.position().song_ended) song_.jump_to(0);
@@ -74,13 +79,16 @@ class Watcher {
     if (quiet_) return;
     const double seconds = static_cast<double>(elapsed) / kSecond;
     if (line_) status_.show(order_, song_.song_length(), row_, seconds, force);
-    if (on_place_) on_place_({order_, song_.song_length(), row_, seconds});
+    if (on_place_) on_place_({order_, song_.song_length(), row_, seconds, &song_});
   }
   // Goes a position back (-1) or on (+1) from the one playing; a new pass starts there.
-  void seek(int by) {
+  void seek(int by) { seek_to(order_ + by); }
+  // Goes to order position `order`; a new pass starts there.
+  void seek_to(int order) {
     // A song of length 0 still plays its first position.
-    first_order_ = std::clamp(order_ + by, 0, std::max(song_.song_length() - 1, 0));
+    first_order_ = std::clamp(order, 0, std::max(song_.song_length() - 1, 0));
     seeking_ = true;
+    looping_ = false;
     song_.jump_to(first_order_);
   }
   void set_paused(bool paused) { status_.set_paused(paused); }
@@ -105,6 +113,7 @@ class Watcher {
   }
   // A seek's pass starts at the tick that takes the jump: until then the player may still
   // tell of the row it read before.
+  bool loops() const { return controls_ ? controls_->loops() : loop_; }
   void take_seek() {
     if (!seeking_ || !song_.position().jump_taken) return;
     seeking_ = false;
@@ -118,6 +127,7 @@ class Watcher {
   bool quiet_;
   bool line_;  // the status line, unless -q
   bool loop_;
+  PlayControls* controls_;
   int first_order_;  // the position the pass began at
   bool seeking_;     // a jump to first_order_ is asked for and not yet taken
   std::function<void(const SongPlace&)> on_place_;
@@ -129,7 +139,8 @@ class Watcher {
 };
 
 // Acts on a key of the listener; true while play is paused.
-bool take_key(PlayKey key, Watcher& w, TerminalKeys& keys, bool paused) {
+// `keys` is null where no terminal gives them (a caller steers the play).
+bool take_key(PlayKey key, Watcher& w, TerminalKeys* keys, bool paused) {
   switch (key) {
     case PlayKey::kQuit:
       w.stop(PlayEnd::kQuit);
@@ -156,7 +167,7 @@ bool take_key(PlayKey key, Watcher& w, TerminalKeys& keys, bool paused) {
       break;
     case PlayKey::kSuspend:
       w.leave_line();  // the shell says the job stopped on a line of its own
-      keys.suspend();
+      if (keys) keys->suspend();
       break;
     case PlayKey::kRedraw:
     case PlayKey::kNone:
@@ -165,22 +176,33 @@ bool take_key(PlayKey key, Watcher& w, TerminalKeys& keys, bool paused) {
   return paused;
 }
 
+PlayKey next_key(const PlayTerminal& t) {
+  if (t.keys) return t.keys->poll();
+  return t.controls ? t.controls->poll() : PlayKey::kNone;
+}
+
 // Lets virtual time run until the pass ended, `limit` passed or `wav` is full, showing the
 // status as it goes. While paused virtual time stands, so the host's sound runs dry and takes
 // up where it stopped.
-void run_until(Machine& m, Watcher& w, Time start, Time limit, TerminalKeys* keys,
+void run_until(Machine& m, Watcher& w, Time start, Time limit, const PlayTerminal& t,
                const WavSink* wav) {
   bool paused = false;
   // A full WAV file takes nothing more: the render stops there, with the file whole.
   while (!w.ended() && !interrupted() && m.now() < limit && !(wav && wav->full())) {
-    const PlayKey key = keys ? keys->poll() : PlayKey::kNone;
-    if (key != PlayKey::kNone) {
-      paused = take_key(key, w, *keys, paused);
+    const int order = t.controls ? t.controls->seek() : -1;
+    if (order >= 0) w.seek_to(order);
+    const PlayKey key = next_key(t);
+    if (key != PlayKey::kNone) paused = take_key(key, w, t.keys, paused);
+    if (order >= 0 || key != PlayKey::kNone) {
       w.show(m.now() - start, true);
       continue;
     }
     if (paused) {
-      std::this_thread::sleep_for(kPausedPoll);
+      if (t.controls) {
+        t.controls->wait_paused();
+      } else {
+        std::this_thread::sleep_for(kPausedPoll);
+      }
       continue;
     }
     m.advance(std::min(kStep, limit - m.now()));
@@ -250,7 +272,7 @@ PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, Wav
   const Time start = m.now();
   const Time limit = play_limit(o, start);
   if (wav) wav->set_recording(true);
-  run_until(m, watcher, start, limit, terminal.keys, wav);
+  run_until(m, watcher, start, limit, terminal, wav);
   // What the card still holds of the first pass is heard too.
   if (watcher.ended() && !watcher.stopped()) m.advance(std::min(song->queued(), limit - m.now()));
   m.render_sound_to_now();

@@ -9,6 +9,7 @@
 #include "app/plovika-play/terminal_keys.h"
 #include "app/plovika-play/wav_sink.h"
 #include "platform/machine.h"
+#include "sound/song_watch.h"
 
 namespace plovika::play {
 
@@ -44,13 +45,32 @@ struct SongPlace {
   int song_length = 0;
   int row = 0;
   double seconds = 0;
+  const SongWatch* song = nullptr;  // the song itself, for a caller that shows its channels
+};
+
+// Controls of a caller that has its own, such as a page's buttons, for real-time play where
+// there are no terminal keys.
+class PlayControls {
+ public:
+  virtual ~PlayControls() = default;
+  // The next key since the last call, without waiting.
+  virtual PlayKey poll() = 0;
+  // The order position (from 0) asked to be played next, or -1 when none was asked since the
+  // last call. The pass starts again there, as for the arrow keys.
+  virtual int seek() = 0;
+  // Whether play goes on past the end of the first pass (as --loop); asked at that end, and
+  // while play goes on past it: once it is false there the play ends.
+  virtual bool loops() = 0;
+  // Waits a moment while play is paused, leaving the caller's host free meanwhile.
+  virtual void wait_paused() = 0;
 };
 
 // How the play is shown and steered: the status line with the first pass's length, the keys.
 struct PlayTerminal {
-  bool quiet = false;            // no status line and no trace: a play only to measure
-  TerminalKeys* keys = nullptr;  // real-time play on a terminal
-  Time total = 0;                // the first pass's length for the status line; 0: not shown
+  bool quiet = false;                // no status line and no trace: a play only to measure
+  TerminalKeys* keys = nullptr;      // real-time play on a terminal
+  PlayControls* controls = nullptr;  // real-time play steered by its caller, without keys
+  Time total = 0;                    // the first pass's length for the status line; 0: not shown
   // Told the place whenever the status line would be drawn, for a caller that shows it itself.
   std::function<void(const SongPlace&)> on_place;
 };

@@ -35,8 +35,26 @@ int plovika_web_module_request(char* path, int path_size, char* card, int card_s
 // The module checked and taken: its title, and what is wrong with it that still lets it play
 // (empty when nothing is).
 void plovika_web_module_loaded(const char* title, const char* warning);
-// Where the song is: position `order` (from 0) of `length`, `row`, and the seconds played.
-void plovika_web_song(int order, int length, int row, double seconds);
+// Where the song is: position `order` (from 0) of `length`, `row`, and the seconds played;
+// the card still holds `lag` seconds of what it played before, and `levels` has each of the
+// `channels` channels' volume as heard (0 to 64, 0 for one that does not play).
+void plovika_web_song(int order, int length, int row, double seconds, double lag,
+                      const uint8_t* levels, int channels);
+// The module's patterns for the pattern view: on the first line the pattern of each order
+// position, then 64 lines per pattern, each a row of `channels` cells in tracker notation.
+void plovika_web_patterns(int channels, const char* text);
+// The first pass: `count` rows as (order, row, milliseconds from the start at which it is
+// first played), and its length; `capped` when it went on past the `seconds` measured.
+void plovika_web_pass(const int32_t* rows, int count, double seconds, int capped);
+// The listener's request while a song plays in real time: 1 pause or play on, 2 a position
+// back, 3 a position on, 0 none.
+int plovika_web_play_key();
+// The order position (from 0) the listener chose to play next, or -1 when none was chosen.
+int plovika_web_seek();
+// Whether the listener wants the song to play on past its end.
+int plovika_web_loops();
+// How far a save has got: `seconds` of music rendered.
+void plovika_web_save_progress(double seconds);
 // The request is done: `error` says why it failed (empty when it did not); `wav` names the
 // WAV file made for a save, which the page hands to the browser as a download.
 void plovika_web_module_done(const char* error, const char* wav);

@@ -51,8 +51,27 @@ mergeInto(LibraryManager.library, {
   plovika_web_module_loaded: function (title, warning) {
     Module.page.loaded(UTF8ToString(title), UTF8ToString(warning));
   },
-  plovika_web_song: function (order, length, row, seconds) {
-    Module.page.song(order, length, row, seconds);
+  plovika_web_song: function (order, length, row, seconds, lag, levels, channels) {
+    Module.page.song(order, length, row, seconds, lag, HEAPU8.slice(levels, levels + channels));
+  },
+  plovika_web_patterns: function (channels, text) {
+    Module.page.patterns(channels, UTF8ToString(text));
+  },
+  plovika_web_pass: function (rows, count, seconds, capped) {
+    var first = rows >> 2;
+    Module.page.pass(HEAP32.slice(first, first + count * 3), seconds, capped !== 0);
+  },
+  plovika_web_play_key: function () {
+    return Module.page.playKey();
+  },
+  plovika_web_seek: function () {
+    return Module.page.seek();
+  },
+  plovika_web_loops: function () {
+    return Module.page.loops() ? 1 : 0;
+  },
+  plovika_web_save_progress: function (seconds) {
+    Module.page.saveProgress(seconds);
   },
   plovika_web_module_done__deps: ['$FS'],
   plovika_web_module_done: function (error, wav) {

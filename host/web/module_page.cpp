@@ -11,6 +11,7 @@ namespace plovika::host::web {
 namespace {
 
 constexpr unsigned kRequestPollMs = 50;
+constexpr unsigned kPausedPollMs = 20;
 // A render lets the page draw and take clicks this often, so the page never seems stuck.
 constexpr double kRenderTurnMs = 30;
 constexpr int kPathSize = 1024;
@@ -28,13 +29,27 @@ ModuleRequest wait_for_module() {
   return {path, card, kind == 2, kind == 3};
 }
 
-void give_page_its_turn(Time now) {
+namespace {
+
+void stop_if_asked() {
+  if (plovika_web_stop_asked()) throw MachineStopped{MachineStopped::Why::kClosed};
+}
+
+}  // namespace
+
+bool give_page_its_turn(Time now) {
   (void)now;
   static double last_turn = emscripten_get_now();
-  if (emscripten_get_now() - last_turn < kRenderTurnMs) return;
+  if (emscripten_get_now() - last_turn < kRenderTurnMs) return false;
   emscripten_sleep(0);
   last_turn = emscripten_get_now();
-  if (plovika_web_stop_asked()) throw MachineStopped{MachineStopped::Why::kClosed};
+  stop_if_asked();
+  return true;
+}
+
+void wait_for_page() {
+  emscripten_sleep(kPausedPollMs);
+  stop_if_asked();
 }
 
 }  // namespace plovika::host::web

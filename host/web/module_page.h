@@ -22,6 +22,11 @@ ModuleRequest wait_for_module();
 
 // For a machine that is not held to real time: gives the browser its turn every few
 // milliseconds of real time, and stops the machine (MachineStopped) when the page asks.
-void give_page_its_turn(Time now);
+// True when it gave a turn.
+bool give_page_its_turn(Time now);
+
+// Gives the browser its turn for a while, as a paused play waits; stops the machine
+// (MachineStopped) when the page asks.
+void wait_for_page();
 
 }  // namespace plovika::host::web

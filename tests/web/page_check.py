@@ -7,7 +7,8 @@ again" control. Exits 77 (skipped) when chromium or the web build is missing.
 The module player's page is checked by the cases of player_check.py.
 
 Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE
-       intro|setup|refused|cards|player-cards|player-wav|player-bad|player-fault
+       intro|setup|refused|cards|player-cards|player-wav|player-bad|player-fault|
+       player-controls|player-list|player-pattern|player-meters
        [--shots DIR]   (saves screenshots of the page there)"""
 import argparse
 import functools
@@ -35,7 +36,8 @@ CASES = {
     "cards": ("2:space 7:esc", [], []),  # each card alone plays through the page  # with a card no PC has: the page says so and runs nothing
 }
 # The module player's page.
-PLAYER_CASES = ("player-cards", "player-wav", "player-bad", "player-fault")
+PLAYER_CASES = ("player-cards", "player-wav", "player-bad", "player-fault", "player-controls",
+                "player-list", "player-pattern", "player-meters")
 
 MATCH_SCRIPT = r"""
 window.plovikaTest = {
@@ -246,7 +248,8 @@ def main():
         base = "http://127.0.0.1:%d" % server.server_address[1]
         try:
             if args.case in PLAYER_CASES:
-                run_player_case(browser, base, args.case, refs_dir, args.native, check)
+                run_player_case(browser, base, args.case, refs_dir, args.native, check,
+                                shots=args.shots)
             else:
                 run_case(browser, base, args.case, refs, args.shots, check)
         finally:

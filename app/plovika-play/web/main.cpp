@@ -1,9 +1,13 @@
 // plovika-play in a web page: the modules the page hands over play through the same emulated
-// cards as on the command line, in real time, or render their first pass to a WAV file that
-// the page offers as a download.
+// cards as on the command line, in real time, steered by the page's controls, or render their
+// first pass to a WAV file that the page offers as a download. The page is told the song's
+// patterns, its first pass row by row, and where the song is with its channels' levels.
 #include <sys/stat.h>
 
+#include <bitset>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,8 +15,10 @@
 
 #include "app/plovika-play/module_check.h"
 #include "app/plovika-play/options.h"
+#include "app/plovika-play/pattern_text.h"
 #include "app/plovika-play/play.h"
 #include "app/plovika-play/render.h"
+#include "formats/module_layout.h"
 #include "host/program_run.h"
 #include "host/settings.h"
 #include "host/web/browser.h"
@@ -23,6 +29,10 @@ namespace plovika::play {
 namespace {
 
 constexpr const char* kWavFolder = "/wav";
+// A song whose end never comes is saved, and its first pass shown, up to this much music.
+constexpr int kPassLimitSeconds = 600;
+
+double seconds_of(Time t) { return static_cast<double>(t) / kSecond; }
 
 std::string file_name(const std::string& path) {
   return std::filesystem::path(path).filename().string();
@@ -34,44 +44,106 @@ std::optional<Options> options_for(const host::web::ModuleRequest& r, std::strin
   if (r.save) {
     std::filesystem::create_directories(kWavFolder);
     const std::string stem = std::filesystem::path(r.path).stem().string();
-    args.insert(args.end(), {"--wav", std::string(kWavFolder) + "/" + stem + ".wav"});
+    args.insert(args.end(), {"--wav", std::string(kWavFolder) + "/" + stem + ".wav", "--seconds",
+                             std::to_string(kPassLimitSeconds)});
   }
   auto o = parse_options(args, error);
   if (o) o->file = r.path;
   return o;
 }
 
-// Tells the page the song's place when the row or the second it shows changes.
-class PlaceReport {
- public:
-  void show(const SongPlace& p) {
-    const int second = static_cast<int>(p.seconds);
-    if (p.order == order_ && p.row == row_ && second == second_) return;
-    order_ = p.order;
-    row_ = p.row;
-    second_ = second;
-    plovika_web_song(p.order, p.song_length, p.row, p.seconds);
+// A reason as the page says it: it has a card list, not a command line.
+std::string in_page_words(std::string reason) {
+  const std::string option = "--card gus plays it";
+  if (const size_t at = reason.find(option); at != std::string::npos) {
+    reason.replace(at, option.size(), "choose the GF1 card above to play it");
   }
+  return reason;
+}
 
- private:
-  int order_ = -1;
-  int row_ = -1;
-  int second_ = -1;
+// Tells the page where the song is and how loud each channel is, as the card plays it.
+void report_place(const SongPlace& p) {
+  static std::vector<uint8_t> levels;
+  levels.assign(p.song->channel_count(), 0);
+  for (size_t k = 0; k < levels.size(); ++k) {
+    const ChannelView v = p.song->channel(static_cast<int>(k));
+    levels[k] = v.playing ? v.volume : 0;
+  }
+  plovika_web_song(p.order, p.song_length, p.row, p.seconds, seconds_of(p.song->queued()),
+                   levels.data(), static_cast<int>(levels.size()));
+}
+
+// The page's buttons and keys, asked as the song plays.
+class PageControls : public PlayControls {
+ public:
+  PlayKey poll() override {
+    switch (plovika_web_play_key()) {
+      case 1:
+        return PlayKey::kPause;
+      case 2:
+        return PlayKey::kBack;
+      case 3:
+        return PlayKey::kForward;
+      default:
+        return PlayKey::kNone;
+    }
+  }
+  int seek() override { return plovika_web_seek(); }
+  bool loops() override { return plovika_web_loops() != 0; }
+  void wait_paused() override { host::web::wait_for_page(); }
 };
+
+// The module's patterns, for the page's pattern view.
+void send_patterns(const ModuleFile& mod, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  const PatternSheet sheet = pattern_sheet(file, mod.channels);
+  std::string text;
+  for (int p : sheet.orders) text += std::to_string(p) + ' ';
+  for (const auto& rows : sheet.patterns) {
+    for (const std::string& row : rows) text += '\n' + row;
+  }
+  plovika_web_patterns(mod.channels, text.c_str());
+}
+
+// Plays the first pass (up to the limit) on a machine of its own as fast as it goes, and tells
+// the page when each of its rows is first played: the page's position slider and clock.
+void send_first_pass(const Options& o, const ModuleFile& mod) {
+  Options measure = o;
+  measure.loop = false;
+  measure.seconds = kPassLimitSeconds;
+  Machine m(player_config(measure, mod));
+  std::vector<int32_t> rows;
+  std::bitset<formats::kOrderEntries * formats::kPatternRows> seen;
+  PlayTerminal terminal;
+  terminal.on_place = [&](const SongPlace& p) {
+    host::web::give_page_its_turn(m.now());
+    const int at = p.order * formats::kPatternRows + p.row;
+    if (seen[at]) return;
+    seen[at] = true;
+    rows.insert(rows.end(), {p.order, p.row, static_cast<int32_t>(p.seconds * 1000)});
+  };
+  const PlayResult r = play_song(m, measure, mod, nullptr, terminal);
+  const bool capped = seconds_of(r.length) >= kPassLimitSeconds;
+  plovika_web_pass(rows.data(), static_cast<int>(rows.size() / 3), seconds_of(r.length), capped);
+}
 
 // Plays the song in real time through the page's sound, until its first pass ends or the page
 // asks for another. Returns what went wrong, or nothing. With `fault` the song stops with an
 // internal error at its first report of its place.
 std::string play_live(const Options& o, const ModuleFile& mod, bool fault) {
+  send_first_pass(o, mod);
   Machine m(player_config(o, mod));
   host::HostSettings settings;
   settings.audio_only = true;
   host::web::WebHost host(m, settings);
-  PlaceReport report;
+  PageControls controls;
   PlayTerminal terminal;
-  terminal.on_place = [&report, fault](const SongPlace& p) {
+  terminal.controls = &controls;
+  terminal.on_place = [fault](const SongPlace& p) {
     if (fault) throw std::logic_error("a fault the page asked for");
-    report.show(p);
+    report_place(p);
   };
   std::string failure;
   bool ended = false;
@@ -93,8 +165,9 @@ std::string play_live(const Options& o, const ModuleFile& mod, bool fault) {
 // file and nothing to say.
 std::string render_wav(const Options& o, const ModuleFile& mod) {
   try {
-    const RenderResult r = render_module(o, mod, o.wav, host::web::give_page_its_turn);
-    if (r.full) return o.wav + ": holds only the first 4 GiB of the music, as a WAV file can";
+    const RenderResult r = render_module(o, mod, o.wav, [](Time now) {
+      if (host::web::give_page_its_turn(now)) plovika_web_save_progress(seconds_of(now));
+    });
     return r.error;
   } catch (const MachineStopped&) {
     std::error_code ignored;
@@ -112,11 +185,12 @@ void take(const host::web::ModuleRequest& request) {
   }
   auto mod = check_module(o->file, o->card, error);
   if (!mod) {
-    plovika_web_module_done((file_name(o->file) + ": " + error).c_str(), "");
+    plovika_web_module_done((file_name(o->file) + ": " + in_page_words(error)).c_str(), "");
     return;
   }
   const std::string title = mod->title.empty() ? mod->name : mod->title;
   plovika_web_module_loaded(title.c_str(), mod->warning.c_str());
+  send_patterns(*mod, o->file);
   // An error inside the machine ends this song only: the page says so, and the next plays.
   try {
     if (!request.save) {
@@ -124,6 +198,9 @@ void take(const host::web::ModuleRequest& request) {
       return;
     }
     error = render_wav(*o, *mod);
+  } catch (const MachineStopped&) {  // the page asked for another before the song began
+    plovika_web_module_done("", "");
+    return;
   } catch (const std::exception& e) {
     const std::string why = file_name(o->file) + ": internal error: " + e.what() +
                             " (the player stopped this song; another plays)";

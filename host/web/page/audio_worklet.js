@@ -50,7 +50,9 @@ class PlovikaOutput extends AudioWorkletProcessor {
     this.queued -= i;
     this.played += i;
     if (this.queued <= 0) this.playing = false;
-    if (++this.quanta % kReportEvery === 0) this.port.postMessage({played: this.played, loud: this.loud});
+    if (++this.quanta % kReportEvery === 0) {
+      this.port.postMessage({played: this.played, loud: this.loud, time: currentTime});
+    }
     return true;
   }
 }
