@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/plovika-play/foreign_format.h"
 #include "formats/module_layout.h"
+#include "formats/module_shape.h"
 #include "platform/machine.h"
 #include "sound/system/music.h"
 
@@ -45,7 +47,8 @@ std::string printable(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
+bool read_header(const std::string& path, uint8_t* header, size_t& got, int64_t& size,
+                 std::string& reason) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     reason = std::strerror(errno);
@@ -65,16 +68,12 @@ bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::s
     reason = std::strerror(errno);
     return false;
   }
-  size_t got = std::fread(header, 1, kModuleHeaderBytes, f);
+  got = std::fread(header, 1, kModuleHeaderBytes, f);
   bool read_error = std::ferror(f);
   std::fclose(f);
   size = st.st_size;
   if (read_error) {
     reason = "cannot be read";
-    return false;
-  }
-  if (got < kModuleHeaderBytes) {
-    reason = "too short for a module (" + std::to_string(got) + " bytes)";
     return false;
   }
   return true;
@@ -88,16 +87,16 @@ struct ModuleExtent {
   int64_t samples_end = 0;
 };
 
-ModuleExtent extent_of(const uint8_t* header, int channels) {
+ModuleExtent extent_of(const uint8_t* header, const formats::ModuleShape& shape) {
   int largest = 0;
   for (int i = 0; i < formats::kOrderEntries; ++i) {
-    largest = std::max<int>(largest, header[formats::kOrderTableOffset + i]);
+    largest = std::max<int>(largest, header[shape.song_length_offset + 2 + i]);
   }
   ModuleExtent e;
-  e.patterns_end = static_cast<int64_t>(kModuleHeaderBytes) +
-                   static_cast<int64_t>(largest + 1) * formats::pattern_bytes(channels);
+  e.patterns_end = static_cast<int64_t>(shape.header_bytes) +
+                   static_cast<int64_t>(largest + 1) * formats::pattern_bytes(shape.channels);
   e.samples_end = e.patterns_end;
-  for (int s = 0; s < formats::kModuleSamples; ++s) {
+  for (int s = 0; s < shape.samples; ++s) {
     const uint8_t* h = header + formats::kSampleHeadersOffset + s * formats::kSampleHeaderBytes;
     e.samples_end += 2 * big_endian16(h + formats::kSampleLengthField);
   }
@@ -131,14 +130,28 @@ bool loads(const ModuleFile& mod, SoundCard card) {
   return loaded;
 }
 
-std::string unknown_tag(const uint8_t* tag, SoundCard card) {
-  const std::string quoted = "\"" + escaped(tag, formats::kTagBytes) + "\"";
-  if (card == kCardGus) return "not a 4-, 6- or 8-channel module (format tag " + quoted + ")";
-  if (const int channels = formats::channels_of_tag(tag, formats::kVoiceCardTags)) {
-    return "a " + std::to_string(channels) + "-channel module (format tag " + quoted +
-           "): the Sound Blaster player takes 4 or 8 channels; --card gus plays it";
-  }
-  return "not a 4- or 8-channel module (format tag " + quoted + ")";
+// Why a file whose first bytes show no module of the family is none.
+std::string not_a_module(const uint8_t* header, size_t got) {
+  const std::string other = foreign_format(header, got);
+  if (!other.empty())
+    return "a module in the " + other + " format, which this player does not play";
+  if (got < kModuleHeaderBytes) return "too short for a module (" + std::to_string(got) + " bytes)";
+  return "not a module it plays: no format tag (\"" +
+         escaped(header + kTagOffset, formats::kTagBytes) +
+         "\" at byte 1080), nor a 15-sample Soundtracker header";
+}
+
+// The format as --info names it.
+std::string format_name(const uint8_t* header, const formats::ModuleShape& shape) {
+  if (shape.samples == formats::kOldModuleSamples) return "15-sample Soundtracker";
+  return "\"" + escaped(header + kTagOffset, formats::kTagBytes) + "\"";
+}
+
+// The Sound Blaster's mixer plays four or eight channels; "" when the card takes `mod`.
+std::string card_refusal(const ModuleFile& mod, SoundCard card) {
+  if (card == kCardGus || mod.channels == 4 || mod.channels == 8) return {};
+  return "a " + std::to_string(mod.channels) + "-channel module (format tag " + mod.format +
+         "): the Sound Blaster player takes 4 or 8 channels; --card gus plays it";
 }
 
 }  // namespace
@@ -146,20 +159,24 @@ std::string unknown_tag(const uint8_t* tag, SoundCard card) {
 std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
                                        std::string& reason) {
   uint8_t header[kModuleHeaderBytes] = {};
+  size_t got = 0;
   int64_t size = 0;
-  if (!read_header(path, header, size, reason)) return std::nullopt;
+  if (!read_header(path, header, got, size, reason)) return std::nullopt;
   if (size > std::numeric_limits<int32_t>::max()) {
     reason = "too large for a module";
     return std::nullopt;
   }
-  ModuleFile mod;
-  mod.channels = card == kCardGus
-                     ? formats::channels_of_tag(header + kTagOffset, formats::kVoiceCardTags)
-                     : formats::channels_of_tag(header + kTagOffset);
-  if (mod.channels == 0) {
-    reason = unknown_tag(header + kTagOffset, card);
+  const formats::ModuleShape shape = formats::module_shape(header, got, size);
+  if (!shape) {
+    reason = not_a_module(header, got);
     return std::nullopt;
   }
+  ModuleFile mod;
+  mod.channels = shape.channels;
+  mod.samples = shape.samples;
+  mod.format = format_name(header, shape);
+  reason = card_refusal(mod, card);
+  if (!reason.empty()) return std::nullopt;
   std::filesystem::path p(path);
   mod.dir = p.has_parent_path() ? p.parent_path().string() : ".";
   mod.name = p.filename().string();
@@ -172,7 +189,7 @@ std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
   mod.size = static_cast<int32_t>(size);
   mod.title = printable(header, formats::kModuleTitleBytes);
   const bool loaded = loads(mod, card);
-  const ModuleExtent extent = extent_of(header, mod.channels);
+  const ModuleExtent extent = extent_of(header, shape);
   if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";
     if (size < extent.patterns_end) {

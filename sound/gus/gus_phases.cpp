@@ -128,8 +128,9 @@ void GusPlayer::update_phase() {
     update_voice(seq_.channel[k]);
   }
   start_notes();
-  // Neither phase comes round again before the next tick.
-  phase_counter_ = static_cast<uint16_t>(1u << seq_.song.channel_count);
+  // Neither phase comes round again before the next tick: a count far beyond them, which must
+  // not wrap round to 0 in 16 bits for a song of 16 channels or more.
+  phase_counter_ = static_cast<uint16_t>(1u << std::min<int>(seq_.song.channel_count, 15));
   if (after_update_) after_update_();
 }
 

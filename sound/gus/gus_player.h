@@ -22,8 +22,11 @@ namespace plovika {
 
 // Linear volume 0..64 to the card's logarithmic volume.
 extern const std::array<uint16_t, 65> GusVolumeTable;
-// The pan position of each card voice, which is also the start pan of its channel.
-extern const std::array<uint8_t, kGusActiveVoices> kGusPanTable;
+// The pan position of card voice `voice` when the song has `channels`, which is also the start
+// pan of its channel: left, right, right, left over the first eight and over every voice of a
+// song with more channels; the voices above eight that a smaller song leaves silent have
+// positions of their own.
+uint8_t gus_start_pan(int voice, int channels);
 
 inline constexpr uint16_t kGusStartPhase = 20;  // so the first tick's phases come on time
 
