@@ -59,8 +59,8 @@ std::string foreign_format(const uint8_t* head, size_t got) {
   for (const Signature& s : kSignatures) {
     if (s.offset + s.bytes.size() > got) continue;
     if (std::memcmp(head + s.offset, s.bytes.data(), s.bytes.size()) != 0) continue;
-    return std::string(s.format) + " (" + quoted(s.bytes) + " at byte " +
-           std::to_string(s.offset) + ")";
+    return std::string(s.format) + " (" + quoted(s.bytes) + " at byte " + std::to_string(s.offset) +
+           ")";
   }
   return {};
 }

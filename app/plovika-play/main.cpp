@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/plovika-play/module_check.h"
+#include "app/plovika-play/module_info.h"
 #include "app/plovika-play/options.h"
 #include "app/plovika-play/play.h"
 #include "app/plovika-play/render.h"
@@ -76,10 +77,18 @@ PlayTerminal terminal_for(const Options& o, const ModuleFile& mod, TerminalKeys*
   return t;
 }
 
+// --gain's clipping, when there was any.
+void say_clipped(const Options& o, uint64_t clipped) {
+  if (clipped == 0) return;
+  std::fprintf(stderr, "plovika-play: %s: --gain %+g dB clipped %llu samples\n", o.file.c_str(),
+               o.gain_db, static_cast<unsigned long long>(clipped));
+}
+
 // Renders as fast as the machine runs, headless: into the WAV file, or for the trace alone.
 int render(const Options& o, const ModuleFile& mod, const std::string& wav_path) {
   const RenderResult r = render_module(o, mod, wav_path);
   if (!r.error.empty()) return fail(r.error);
+  say_clipped(o, r.clipped);
   if (r.full) return fail(o.wav, "full (a WAV file holds 4 GiB), so the music stopped there");
   return ended(o, r.end);
 }
@@ -130,12 +139,12 @@ int render_file(const Options& o, const ModuleFile& mod) {
 int play_live(const Options& o, const ModuleFile& mod, const host::HostSettings& settings,
               TerminalKeys& keys, PlayEnd& end) {
   std::string failure;
+  SoundPath path;
   const PlayTerminal terminal = terminal_for(o, mod, &keys);
   int status = host::run_with(player_config(o, mod), host::HostKind::kWindow, settings,
                               [&](Machine& m) {
-                                std::unique_ptr<StereoWidth> width;
                                 HostSink* host = m.host();
-                                m.attach_host(sound_path(o, host, width));
+                                m.attach_host(sound_path(o, host, path));
                                 try {
                                   end = play_song(m, o, mod, nullptr, terminal).end;
                                 } catch (const std::runtime_error& e) {
@@ -144,6 +153,7 @@ int play_live(const Options& o, const ModuleFile& mod, const host::HostSettings&
                                 m.attach_host(host);
                               });
   if (!failure.empty()) return fail(o.file, failure);
+  say_clipped(o, path.clipped());
   return status == 0 ? ended(o, end) : status;
 }
 
@@ -195,6 +205,10 @@ int play_file(Options& o, const std::string& file, const host::HostSettings* liv
   if (!mod->warning.empty()) {
     std::fprintf(stderr, "plovika-play: %s: warning: %s\n", o.file.c_str(), mod->warning.c_str());
   }
+  if (o.info) {
+    host::write_standard_output(module_info(o, *mod, o.file));
+    return 0;
+  }
   return live ? play_live(o, *mod, *live, keys, end) : render_file(o, *mod);
 }
 
@@ -203,7 +217,7 @@ int play_file(Options& o, const std::string& file, const host::HostSettings* liv
 int play_list(Options& o) {
   int status = 0;
   std::optional<host::HostSettings> live;
-  if (!renders(o) && !(live = live_settings(o, status))) return status;
+  if (!renders(o) && !o.info && !(live = live_settings(o, status))) return status;
   if (o.wav == kStandardOutput && isatty(STDOUT_FILENO)) {
     return usage_error("--wav - writes a WAV file to standard output, which is a terminal");
   }

@@ -30,11 +30,14 @@ enum class PlayEnd {
   kInterrupted,   // a stop signal came (host::StopSignal says which)
   kQuit,          // the listener quit (q or Esc)
   kNext,          // the listener asked for the next file (n)
+  kSeek,          // the listener asked for another time in the song: it plays again from there
 };
 
 struct PlayResult {
   PlayEnd end = PlayEnd::kPassEnded;
-  Time length = 0;  // of the music played
+  Time length = 0;     // of the music played
+  double seek = 0;     // kSeek: the seconds into the song asked for
+  uint32_t muted = 0;  // the channels silent when the play ended
 };
 
 // Where the song is: its position, of how many, the row, and the seconds played.

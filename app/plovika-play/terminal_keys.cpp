@@ -12,15 +12,28 @@ constexpr char kEscape = '\x1b';
 // was the Esc key.
 constexpr auto kEscapeWait = std::chrono::milliseconds(50);
 
-// An arrow is Esc [ C or Esc [ D (Esc O C in the keypad's application mode).
+// An arrow is Esc [ A to Esc [ D (Esc O A in the keypad's application mode).
 PlayKey arrow(char final_byte) {
-  if (final_byte == 'D') return PlayKey::kBack;
-  if (final_byte == 'C') return PlayKey::kForward;
-  return PlayKey::kNone;
+  switch (final_byte) {
+    case 'A':
+      return PlayKey::kSeekOn;
+    case 'B':
+      return PlayKey::kSeekBack;
+    case 'C':
+      return PlayKey::kForward;
+    case 'D':
+      return PlayKey::kBack;
+    default:
+      return PlayKey::kNone;
+  }
 }
 
 PlayKey plain_key(char c) {
+  if (c >= '1' && c <= '9')
+    return static_cast<PlayKey>(static_cast<int>(PlayKey::kChannel1) + c - '1');
   switch (c) {
+    case '0':
+      return PlayKey::kChannel10;
     case ' ':
       return PlayKey::kPause;
     case 'q':

@@ -47,6 +47,9 @@ class GusPlayer {
   void GusRelease();
   // The interface volume v (0..255), heard from the next voice phase on.
   void GusSetVolume(uint8_t v);
+  // The channels whose voices are held at silence from the next voice phase on, bit k for
+  // channel k; the song plays on in them.
+  void set_muted(uint32_t channels) { muted_ = channels; }
 
   // The card the player drives, and the song, channels, song state, frequency table and tick
   // step it runs; GusLoad fills the card and the sequencer's song.
@@ -79,7 +82,7 @@ class GusPlayer {
     uint8_t rate_select;
     uint8_t control;  // bit 6: periodic interrupt on; bit 0: IRQ 8 masked
   };
-  uint16_t card_volume(uint16_t channel_volume) const;
+  uint16_t card_volume(int k, uint16_t channel_volume) const;
   void start_voice_at(const GusChannel& c, uint16_t offset);
   void set_sample_bounds(const GusChannel& c);
   void continue_new_sample(GusChannel& c);
@@ -90,6 +93,7 @@ class GusPlayer {
   GusCard card_;
   GusSequencer seq_;
   uint16_t music_volume_ = 255;  // the effective volume, 0..255
+  uint32_t muted_ = 0;
   uint32_t tick_accumulator_ = 0;
   uint16_t phase_counter_ = kGusStartPhase;
   std::function<void()> after_update_;
