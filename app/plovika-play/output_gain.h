@@ -19,6 +19,7 @@ class OutputGain : public HostSink {
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
   void console(std::string_view utf8) override { inner_->console(utf8); }
   void pace(Time now) override { inner_->pace(now); }
+  void resume_at(Time now) override { inner_->resume_at(now); }
 
   // The samples (each side of a frame counts) that the gain took past 16 bits.
   uint64_t clipped() const { return clipped_; }

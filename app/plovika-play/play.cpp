@@ -30,6 +30,9 @@ constexpr Time kStep = 10 * kMillisecond;
 constexpr double kSeekStep = 10;  // seconds, for the up and down arrows
 constexpr auto kPausedPoll = std::chrono::milliseconds(20);
 
+// The bits of a song's `channels`.
+uint32_t mask_of(int channels) { return channels >= 32 ? ~0u : (1u << channels) - 1; }
+
 // A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
 bool interrupted() { return host::stop_signal() != 0; }
 
@@ -52,6 +55,7 @@ class Watcher {
       trace_->header();
     }
     status_.set_total(static_cast<double>(t.total) / kSecond);
+    status_.set_muted(muted_ & mask_of(song.channel_count()));
     if (is_sound_blaster(o.card)) status_.set_rate(o.rate);
   }
   void tick() {
@@ -94,6 +98,7 @@ class Watcher {
     if (k >= song_.channel_count()) return;
     muted_ ^= 1u << k;
     song_.set_muted(muted_);
+    status_.set_muted(muted_ & mask_of(song_.channel_count()));
   }
   uint32_t muted() const { return muted_; }
   // Ends this play to play again from `seconds` into the song.
@@ -228,6 +233,7 @@ void play_unheard(Machine& m, const Options& o, Watcher& w, Time start, Time lim
   m.attach_host(nullptr);
   run_until(m, w, start, std::min(heard_from(o, start), limit), nullptr, nullptr);
   m.attach_host(host);
+  if (host) host->resume_at(m.now());
   if (w.ended() && !w.stopped()) throw_past_the_end(o, m.now() - start);
   w.set_heard();
 }

@@ -18,6 +18,15 @@ std::string clock_text(double seconds) {
   return text;
 }
 
+// "  muted 1,3" for the channels whose bits are set in `channels`; empty for none.
+std::string muted_text(uint32_t channels) {
+  std::string s;
+  for (int k = 0; k < 32; ++k) {
+    if (channels >> k & 1) s += (s.empty() ? "  muted " : ",") + std::to_string(k + 1);
+  }
+  return s;
+}
+
 }  // namespace
 
 StatusLine::StatusLine(std::string title)
@@ -31,9 +40,9 @@ void StatusLine::show(int order, int song_length, int row, double seconds, bool 
   drawn_ = true;
   const std::string total = total_ > 0 ? " / " + clock_text(total_) : "";
   const std::string rate = rate_ > 0 ? "  " + std::to_string(rate_) + " Hz" : "";
-  std::fprintf(stderr, "\r\x1b[K%s  position %d/%d row %02d  %s%s%s%s", title_.c_str(), order + 1,
+  std::fprintf(stderr, "\r\x1b[K%s  position %d/%d row %02d  %s%s%s%s%s", title_.c_str(), order + 1,
                song_length, row, clock_text(seconds).c_str(), total.c_str(), rate.c_str(),
-               paused_ ? "  (paused: space plays on)" : "");
+               muted_text(muted_).c_str(), paused_ ? "  (paused: space plays on)" : "");
   std::fflush(stderr);
 }
 

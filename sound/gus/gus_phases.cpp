@@ -130,9 +130,10 @@ void GusPlayer::update_phase() {
     update_voice(seq_.channel[k]);
   }
   start_notes();
-  // Neither phase comes round again before the next tick: a count far beyond them, which must
-  // not wrap round to 0 in 16 bits for a song of 16 channels or more.
-  phase_counter_ = static_cast<uint16_t>(1u << std::min<int>(seq_.song.channel_count, 15));
+  // Neither phase comes round again before the next tick: a count far beyond them, 16 and up
+  // for a song of fewer than four channels too (2 or 4 would reach the phases again), and one
+  // that does not wrap round to 0 in 16 bits for a song of 16 channels or more.
+  phase_counter_ = static_cast<uint16_t>(1u << std::clamp<int>(seq_.song.channel_count, 4, 15));
   if (after_update_) after_update_();
 }
 
