@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "app/plovika-play/foreign_format.h"
 #include "formats/module_layout.h"
@@ -108,6 +111,29 @@ std::string cut_short_reason(int64_t size, int64_t end, const char* part) {
          std::to_string(end) + " bytes)";
 }
 
+// The distinct channel columns (a pattern's 64 cells of one channel) in the pattern data of
+// the module at `path`, which ends at `patterns_end`: each player keeps each once, 256 at most.
+size_t distinct_columns(const std::string& path, const formats::ModuleShape& shape,
+                        int64_t patterns_end) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(shape.header_bytes));
+  const size_t row_bytes = formats::kCellBytes * shape.channels;
+  std::vector<char> pattern(formats::pattern_bytes(shape.channels));
+  std::set<std::string> columns;
+  for (int64_t at = shape.header_bytes; at < patterns_end; at += pattern.size()) {
+    if (!in.read(pattern.data(), static_cast<std::streamsize>(pattern.size()))) break;
+    for (int k = 0; k < shape.channels; ++k) {
+      std::string column;
+      for (int row = 0; row < formats::kPatternRows; ++row) {
+        column.append(pattern.data() + row * row_bytes + k * formats::kCellBytes,
+                      formats::kCellBytes);
+      }
+      columns.insert(std::move(column));
+    }
+  }
+  return columns.size();
+}
+
 // Whether the card's player loads the module, on a machine of its own that has the card.
 bool loads(const ModuleFile& mod, SoundCard card) {
   MachineConfig config;
@@ -194,6 +220,9 @@ std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
     reason = "is damaged or cut short: the module loader does not take it";
     if (size < extent.patterns_end) {
       reason += " (it " + cut_short_reason(size, extent.patterns_end, "pattern data") + ")";
+    } else if (const size_t n = distinct_columns(path, shape, extent.patterns_end); n > 256) {
+      reason = "has " + std::to_string(n) +
+               " distinct channel columns in its patterns; the player keeps at most 256";
     }
     return std::nullopt;
   }

@@ -85,11 +85,31 @@ TEST(PlayFormats, EveryTagAndTheOldFormatPlayOnTheCardsThatTakeThem) {
       }
       ASSERT_EQ(o.status, 0) << o.err;
       Wav played = read_wav(wav);
-      if (gus) EXPECT_EQ(played.rate, 617400u / std::max(14, c.channels));
+      if (gus) {
+        EXPECT_EQ(played.rate, 617400u / static_cast<uint32_t>(std::max(14, c.channels)));
+      }
       EXPECT_NEAR(played.seconds(), gus ? kGusPassSeconds : kSbPassSeconds, 0.005);
       EXPECT_GT(loud_frames(played), played.samples.size() / 2 * 9 / 10);
     }
   }
+}
+
+// Sixteen channels of 17 patterns, every column different: more than the 256 tracks either
+// player keeps, which the refusal says rather than call the file damaged.
+TEST(PlayFormats, AModuleOfMoreColumnsThanTracksSaysSo) {
+  ModuleWriter w("16CH", 16);
+  w.song_length = 17;
+  for (int p = 0; p < 17; ++p) {
+    w.orders[p] = static_cast<uint8_t>(p);
+    for (int k = 0; k < 16; ++k) {
+      w.cell(p, 0, k) = {428, 1, 0xC, static_cast<uint8_t>(p)};
+      w.cell(p, 1 + k, k) = {0, 0, 0xC, 1};  // no two columns alike
+    }
+  }
+  TempModule file(w);
+  Outcome o = run_play(file.dir(), path_of(file) + " --wav " + file.dir() + "/x.wav");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("has 272 distinct channel columns"), std::string::npos) << o.err;
 }
 
 // Files of other trackers: the header of each as its tracker writes it, as far as the
@@ -99,17 +119,25 @@ TEST(PlayFormats, OtherFormatsAreRefusedByName) {
     const char* name;
     size_t offset;
     std::string signature;
-  } cases[] = {{"XM", 0, "Extended Module: "}, {"S3M", 44, "SCRM"}, {"IT", 0, "IMPM"},
-               {"MTM", 0, "MTM"},  {"669", 0, "if"},  {"669", 0, "JN"},
-               {"MED", 0, "MMD0"}, {"MED", 0, "MMD3"}, {"OKT", 0, "OKTASONG"},
-               {"STM", 20, "!Scream!"}, {"FAR", 0, "FAR\xFE"}};
+  } cases[] = {{"XM", 0, "Extended Module: "},
+               {"S3M", 44, "SCRM"},
+               {"IT", 0, "IMPM"},
+               {"MTM", 0, "MTM"},
+               {"669", 0, "if"},
+               {"669", 0, "JN"},
+               {"MED", 0, "MMD0"},
+               {"MED", 0, "MMD3"},
+               {"OKT", 0, "OKTASONG"},
+               {"STM", 20, "!Scream!"},
+               {"FAR", 0, "FAR\xFE"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signature);
     std::vector<uint8_t> bytes(4000, 0x55);  // no order entry below 128, no tag
     std::copy(c.signature.begin(), c.signature.end(), bytes.begin() + c.offset);
     TempModule file(bytes, "SONG.BIN");
     for (const char* card : {"gus", "sbpro"}) {
-      Outcome o = run_play(file.dir(), path_of(file) + " --card " + card + " --wav x.wav");
+      Outcome o = run_play(file.dir(),
+                           path_of(file) + " --card " + card + " --wav " + file.dir() + "/x.wav");
       EXPECT_EQ(o.status, 1);
       EXPECT_EQ(line_count(o.err), 1) << o.err;
       EXPECT_NE(o.err.find(std::string("the ") + c.name + " ("), std::string::npos) << o.err;
@@ -125,15 +153,15 @@ TEST(PlayFormats, TheOldFormatNeedsASaneHeader) {
     const char* what;
     size_t at;
     uint8_t value;
-  } cases[] = {{"a volume above 64", 20 + 25, 65},      {"a finetune above 15", 20 + 24, 16},
-               {"a song of no positions", 470, 0},     {"a song of 129 positions", 470, 129},
+  } cases[] = {{"a volume above 64", 20 + 25, 65},        {"a finetune above 15", 20 + 24, 16},
+               {"a song of no positions", 470, 0},        {"a song of 129 positions", 470, 129},
                {"an order entry of 128", 472 + 127, 128}, {"a pattern past the file", 472 + 5, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> bad = good;
     bad[c.at] = c.value;
     TempModule file(bad);
-    Outcome o = run_play(file.dir(), path_of(file) + " --wav x.wav");
+    Outcome o = run_play(file.dir(), path_of(file) + " --wav " + file.dir() + "/x.wav");
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("nor a 15-sample Soundtracker header"), std::string::npos) << o.err;
   }
@@ -170,7 +198,8 @@ double goertzel(const Wav& w, double hz) {
   double s1 = 0, s2 = 0;
   const size_t frames = w.samples.size() / 2, first = frames / 4;
   for (size_t i = first; i < frames; ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i - first) / (frames - first));
+    const double x = static_cast<double>(i - first) / static_cast<double>(frames - first);
+    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * x);
     const double s = hann * (w.samples[2 * i] + w.samples[2 * i + 1]) + coefficient * s1 - s2;
     s2 = s1;
     s1 = s;
@@ -295,8 +324,8 @@ TEST(PlaySeek, StartsThirtySecondsInAtTheTickTheTraceShowsThere) {
     SCOPED_TRACE(card);
     const std::string args = song + " --card " + std::string(card);
     Outcome whole = run_play(file.dir(), args + " --trace --wav " + file.dir() + "/whole.wav");
-    Outcome sought =
-        run_play(file.dir(), args + " --seek 30 --trace --wav " + file.dir() + "/sought.wav");
+    Outcome sought = run_play(file.dir(),
+                              args + " --seek 30 --trace --wav " + file.dir() + "/sought.wav");
     ASSERT_EQ(sought.status, 0) << sought.err;
     std::istringstream in(sought.out);
     std::string header, first;
@@ -305,8 +334,8 @@ TEST(PlaySeek, StartsThirtySecondsInAtTheTickTheTraceShowsThere) {
     const uint64_t tick = std::stoull(first);
     // The first tick heard is the first at or after 30 s: 50 ticks a second on the GF1, from
     // the 21st interrupt; 51.2 on the Sound Blaster, after the three it plays at its start.
-    const double at =
-        std::string(card) == "gus" ? (21 + tick * 20.48) / 1024 : (tick - 3.0) * 20 / 1024;
+    const double at = std::string(card) == "gus" ? (21 + static_cast<double>(tick) * 20.48) / 1024
+                                                 : (static_cast<double>(tick) - 3) * 20 / 1024;
     EXPECT_GE(at, 30);
     EXPECT_LT(at, 30 + 0.021);
     EXPECT_EQ(lines_of_tick(sought.out, tick), lines_of_tick(whole.out, tick));
@@ -349,9 +378,9 @@ TEST(PlayGain, ScalesTheSamplesAndCountsTheClippedOnes) {
 
 TEST(PlayChannels, OptionMistakesStateTheRule) {
   TempModule file(four_tones());
-  for (const std::string& bad : {"--mute 0", "--mute 33", "--solo 3-2", "--mute 1,,2",
-                                 "--seek -1", "--gain 12.5", "--gain -25", "--info --wav x.wav"}) {
-    Outcome o = run_play(file.dir(), path_of(file) + " " + bad);
+  for (const char* bad : {"--mute 0", "--mute 33", "--solo 3-2", "--mute 1,,2", "--seek -1",
+                          "--gain 12.5", "--gain -25", "--info --wav x.wav"}) {
+    Outcome o = run_play(file.dir(), path_of(file) + " " + std::string(bad));
     EXPECT_EQ(o.status, 2) << bad;
     EXPECT_EQ(line_count(o.err), 1) << bad << ": " << o.err;
   }
