@@ -268,7 +268,8 @@ TEST(PlayInfo, ListsARealModulesSamplesAsTheFileHasThem) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> head(formats::kModuleHeaderBytes);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  Outcome o = run_play("/tmp", path + " --info");
+  TempModule outputs(std::vector<uint8_t>(1), "SPARE");  // a folder of its own for stdout
+  Outcome o = run_play(outputs.dir(), path + " --info");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("\"M.K.\", 4 channels"), std::string::npos) << o.out;
   std::istringstream lines(o.out);
