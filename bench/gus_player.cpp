@@ -30,7 +30,7 @@ bool taken_by_the_voice_card(const fs::path& p) {
   char tag[plovika::formats::kTagBytes] = {};
   f.seekg(plovika::formats::kTagOffset);
   f.read(tag, sizeof tag);
-  return f && plovika::formats::channels_of_tag(tag, plovika::formats::kVoiceCardTags) != 0;
+  return f && plovika::formats::channels_of_tag(tag) != 0;
 }
 
 std::vector<std::string> find_modules() {

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 
 namespace plovika::formats {
 
@@ -51,23 +50,26 @@ inline constexpr size_t kCellBytes = 4;
 constexpr size_t pattern_bytes(int channels) { return kPatternRows * kCellBytes * channels; }
 static_assert(pattern_bytes(4) == 1024);
 
-struct ModuleTag {
-  char text[kTagBytes + 1];
-  int channels;
-};
-inline constexpr ModuleTag kModuleTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"8CHN", 8}, {"FLT8", 8}};
+// The most channels a tag can name ("32CH").
+inline constexpr int kMaxTagChannels = 32;
+
 // The tag the project's own modules carry.
-inline constexpr const char* kFourChannelTag = kModuleTags[0].text;
+inline constexpr const char* kFourChannelTag = "M.K.";
 
-// The hardware-voice player takes six-channel modules too, and "OCTA" for eight.
-inline constexpr ModuleTag kVoiceCardTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6},
-                                               {"8CHN", 8}, {"FLT8", 8}, {"OCTA", 8}};
-
-// The channels of the format named by the four tag bytes at `tag`, or 0 for a format that
-// is not among `tags`.
-inline int channels_of_tag(const void* tag, std::span<const ModuleTag> tags = kModuleTags) {
-  for (const ModuleTag& t : tags) {
-    if (std::memcmp(tag, t.text, kTagBytes) == 0) return t.channels;
+// The channels of the 31-sample format whose four tag bytes are at `tag`, 1 to 32, or 0 for
+// bytes that name none: the trackers' "M.K.", "M!K!" and "FLT4" (4), "FLT8", "OCTA" and "CD81"
+// (8), "TDZ1" to "TDZ4", "1CHN" to "9CHN" and "10CH" to "32CH".
+inline int channels_of_tag(const void* tag) {
+  const auto* t = static_cast<const unsigned char*>(tag);
+  auto is = [t](const char* text) { return std::memcmp(t, text, kTagBytes) == 0; };
+  auto digit = [](unsigned char c) { return c >= '0' && c <= '9' ? c - '0' : -1; };
+  if (is("M.K.") || is("M!K!") || is("FLT4")) return 4;
+  if (is("FLT8") || is("OCTA") || is("CD81")) return 8;
+  if (std::memcmp(t, "TDZ", 3) == 0 && t[3] >= '1' && t[3] <= '4') return t[3] - '0';
+  if (std::memcmp(t + 1, "CHN", 3) == 0 && digit(t[0]) >= 1) return digit(t[0]);
+  if (t[2] == 'C' && t[3] == 'H' && digit(t[0]) >= 0 && digit(t[1]) >= 0) {
+    const int n = 10 * digit(t[0]) + digit(t[1]);
+    return n >= 10 && n <= kMaxTagChannels ? n : 0;
   }
   return 0;
 }

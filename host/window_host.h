@@ -53,6 +53,7 @@ class WindowHost : public Host {
   void pace(Time now) override;
   // Ends the recording, if there is one, and names the video written.
   bool finish(std::string& error) override;
+  void resume_at(Time) override { clock_started_ = false; }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -55,6 +55,10 @@ class HostSink {
   // the last call; a polling wait steps from event to event, a few milliseconds apart at most
   // while the music's clock runs.
   virtual void pace(Time now) { (void)now; }
+  // Virtual time went on to `now` with no host attached (a player's seek plays the song up to
+  // there unheard): a real-time host holds time to real time from here, as from its start,
+  // rather than sleep as long as the skip.
+  virtual void resume_at(Time now) { (void)now; }
 };
 
 }  // namespace plovika

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/module_shape.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "sound/module_reader.h"
@@ -36,6 +37,19 @@ uint16_t reserve_block(Dos& dos, uint16_t paragraphs) {
 void release_block(Dos& dos, uint16_t* segment) {
   if (*segment != 0) dos.release(*segment);
   *segment = 0;
+}
+
+int module_samples(Dos& dos, uint16_t handle) {
+  const DosResult here = dos.seek(handle, 0, SeekFrom::kCurrent);
+  const DosResult end = dos.seek(handle, 0, SeekFrom::kEnd);
+  if (!here.ok() || !end.ok()) return formats::kModuleSamples;
+  dos.seek(handle, static_cast<int32_t>(here.value), SeekFrom::kStart);
+  uint8_t head[formats::kModuleHeaderBytes];
+  const DosResult got = dos.read(handle, head, sizeof head);
+  dos.seek(handle, static_cast<int32_t>(here.value), SeekFrom::kStart);
+  const formats::ModuleShape shape = formats::module_shape(head, got.ok() ? got.value : 0,
+                                                           end.value - here.value);
+  return shape.samples == formats::kOldModuleSamples ? shape.samples : formats::kModuleSamples;
 }
 
 bool skip_title(ModuleReader& in) { return in.skip(kTitleRequests); }
@@ -88,10 +102,10 @@ bool read_order_table(ModuleReader& in, OrderTable* t) {
   return true;
 }
 
-uint16_t read_tag(ModuleReader& in, std::span<const formats::ModuleTag> tags) {
+uint16_t read_tag(ModuleReader& in) {
   uint8_t tag[formats::kTagBytes];
   in.read_two_words(tag);
-  return static_cast<uint16_t>(formats::channels_of_tag(tag, tags));
+  return static_cast<uint16_t>(formats::channels_of_tag(tag));
 }
 
 bool store_track(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number) {
@@ -110,14 +124,6 @@ bool store_track(Memory& memory, const TrackStore& store, const uint8_t* track, 
   std::memcpy(stored(*store.count), track, kTrackBytes);
   *number = static_cast<uint8_t>((*store.count)++);
   return true;
-}
-
-void assign_tracks(const OrderTable& t, int p, const uint8_t (&numbers)[kMaxChannels],
-                   uint8_t (&order)[kMaxChannels][kOrderPositions]) {
-  for (int i = 0; i < kOrderPositions; ++i) {
-    if (t.pattern_of[i] != p) continue;
-    for (int k = 0; k < kMaxChannels; ++k) order[k][i] = numbers[k];
-  }
 }
 
 }  // namespace plovika

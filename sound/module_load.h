@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string_view>
 
 #include "formats/module_layout.h"
@@ -27,6 +26,11 @@ bool with_module_file(Dos& dos, std::string_view file, int32_t offset,
 uint16_t reserve_block(Dos& dos, uint16_t paragraphs);
 // Releases the block at `*segment`, if any, and clears it.
 void release_block(Dos& dos, uint16_t* segment);
+
+// How many sample headers the module at the file's position has: 15 for an old Soundtracker
+// module (see formats/module_shape.h), 31 for every other file, whose tag the load then
+// judges. The file is read ahead and put back where it was.
+int module_samples(Dos& dos, uint16_t handle);
 
 // Skips the song's title; false at the file's end.
 bool skip_title(ModuleReader& in);
@@ -56,9 +60,9 @@ struct OrderTable {
 // an entry of 128 or more.
 bool read_order_table(ModuleReader& in, OrderTable* t);
 
-// The channel count of the tag read next, or 0 for a tag not in `tags`. A file that ends
-// inside the tag is judged by what the requests left behind.
-uint16_t read_tag(ModuleReader& in, std::span<const formats::ModuleTag> tags);
+// The channel count of the tag read next (formats::channels_of_tag), or 0 for none. A file
+// that ends inside the tag is judged by what the requests left behind.
+uint16_t read_tag(ModuleReader& in);
 
 // A track store: 256-byte tracks in the DOS block at `segment`, room for `capacity`.
 struct TrackStore {
@@ -70,7 +74,13 @@ struct TrackStore {
 // False when a new track does not fit.
 bool store_track(Memory& memory, const TrackStore& store, const uint8_t* track, uint8_t* number);
 // Gives every order position that plays pattern `p` the pattern's track of each channel.
-void assign_tracks(const OrderTable& t, int p, const uint8_t (&numbers)[kMaxChannels],
-                   uint8_t (&order)[kMaxChannels][kOrderPositions]);
+template <int kChannels>
+void assign_tracks(const OrderTable& t, int p, const uint8_t (&numbers)[kChannels],
+                   uint8_t (&order)[kChannels][kOrderPositions]) {
+  for (int i = 0; i < kOrderPositions; ++i) {
+    if (t.pattern_of[i] != p) continue;
+    for (int k = 0; k < kChannels; ++k) order[k][i] = numbers[k];
+  }
+}
 
 }  // namespace plovika

@@ -65,6 +65,9 @@ class SongWatch : public SongView {
   // position jump would, and plays on from there even after the song had ended: a player
   // command's seek. May be called before the song starts, to start it there.
   virtual void jump_to(int order) = 0;
+  // Silences the channels whose bits are set in `channels` (bit k for channel k) from what the
+  // card plays next on, and gives back the others: the song plays on in them, unheard.
+  virtual void set_muted(uint32_t channels) = 0;
 };
 
 }  // namespace plovika

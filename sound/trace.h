@@ -23,6 +23,8 @@ class TraceWriter {
   void header();
   // Lines for the tick the player has just played.
   void tick(const SongView& song);
+  // Counts a tick that is not written, so the ticks after it keep their numbers.
+  void skip() { ++tick_; }
 
  private:
   std::ostream& out_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/plovika-play/module_check.h"
+#include "app/plovika-play/module_info.h"
 #include "app/plovika-play/options.h"
 #include "app/plovika-play/play.h"
 #include "app/plovika-play/render.h"
@@ -85,14 +86,22 @@ void say_what_plays(const Options& o, const ModuleFile& mod, Time total) {
   if (o.quiet || StatusLine::shown_on_terminal()) return;
   const std::string title = mod.title.empty() ? "no title" : "\"" + mod.title + "\"";
   std::fprintf(stderr, "plovika-play: playing %s: %s, %s, %d channels, %s\n", o.file.c_str(),
-               title.c_str(), mod.tag.c_str(), mod.channels,
+               title.c_str(), mod.format.c_str(), mod.channels,
                clock_text(static_cast<double>(total) / kSecond).c_str());
+}
+
+// --gain's clipping, when there was any.
+void say_clipped(const Options& o, uint64_t clipped) {
+  if (clipped == 0) return;
+  std::fprintf(stderr, "plovika-play: %s: --gain %+g dB clipped %llu samples\n", o.file.c_str(),
+               o.gain_db, static_cast<unsigned long long>(clipped));
 }
 
 // Renders as fast as the machine runs, headless: into the WAV file, or for the trace alone.
 int render(const Options& o, const ModuleFile& mod, const std::string& wav_path) {
   const RenderResult r = render_module(o, mod, wav_path);
   if (!r.error.empty()) return fail(r.error);
+  say_clipped(o, r.clipped);
   if (r.full) return fail(o.wav, "full (a WAV file holds 4 GiB), so the music stopped there");
   return ended(o, r.end);
 }
@@ -144,13 +153,13 @@ int render_file(const Options& o, const ModuleFile& mod) {
 int play_live(const Options& o, const ModuleFile& mod, const host::HostSettings& settings,
               TerminalKeys& keys, PlayEnd& end) {
   std::string failure;
+  SoundPath path;
   const PlayTerminal terminal = terminal_for(o, mod, &keys);
   say_what_plays(o, mod, terminal.total);
   int status = host::run_with(player_config(o, mod), host::HostKind::kWindow, settings,
                               [&](Machine& m) {
-                                std::unique_ptr<StereoWidth> width;
                                 HostSink* host = m.host();
-                                m.attach_host(sound_path(o, host, width));
+                                m.attach_host(sound_path(o, host, path));
                                 try {
                                   end = play_song(m, o, mod, nullptr, terminal).end;
                                 } catch (const std::runtime_error& e) {
@@ -159,6 +168,7 @@ int play_live(const Options& o, const ModuleFile& mod, const host::HostSettings&
                                 m.attach_host(host);
                               });
   if (!failure.empty()) return fail(o.file, failure);
+  say_clipped(o, path.clipped());
   return status == 0 ? ended(o, end) : status;
 }
 
@@ -210,6 +220,10 @@ int play_file(Options& o, const std::string& file, const host::HostSettings* liv
   if (!mod->warning.empty()) {
     std::fprintf(stderr, "plovika-play: %s: warning: %s\n", o.file.c_str(), mod->warning.c_str());
   }
+  if (o.info) {
+    host::write_standard_output(module_info(o, *mod, o.file));
+    return 0;
+  }
   return live ? play_live(o, *mod, *live, keys, end) : render_file(o, *mod);
 }
 
@@ -237,7 +251,7 @@ bool play_round(Options& o, const std::vector<std::string>& files, const host::H
 int play_list(Options& o) {
   int status = 0;
   std::optional<host::HostSettings> live;
-  if (!renders(o) && !(live = live_settings(o, status))) return status;
+  if (!renders(o) && !o.info && !(live = live_settings(o, status))) return status;
   if (o.wav == kStandardOutput && isatty(STDOUT_FILENO)) {
     return usage_error("--wav - writes a WAV file to standard output, which is a terminal");
   }

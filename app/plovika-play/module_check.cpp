@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <set>
+#include <vector>
 
+#include "app/plovika-play/foreign_format.h"
 #include "formats/module_layout.h"
+#include "formats/module_shape.h"
 #include "platform/machine.h"
 #include "sound/system/music.h"
 
@@ -45,7 +50,8 @@ std::string printable(const uint8_t* bytes, size_t n) {
   return s;
 }
 
-bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::string& reason) {
+bool read_header(const std::string& path, uint8_t* header, size_t& got, int64_t& size,
+                 std::string& reason) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     reason = std::strerror(errno);
@@ -65,16 +71,12 @@ bool read_header(const std::string& path, uint8_t* header, int64_t& size, std::s
     reason = std::strerror(errno);
     return false;
   }
-  size_t got = std::fread(header, 1, kModuleHeaderBytes, f);
+  got = std::fread(header, 1, kModuleHeaderBytes, f);
   bool read_error = std::ferror(f);
   std::fclose(f);
   size = st.st_size;
   if (read_error) {
     reason = "cannot be read";
-    return false;
-  }
-  if (got < kModuleHeaderBytes) {
-    reason = "too short for a module (" + std::to_string(got) + " bytes)";
     return false;
   }
   return true;
@@ -88,16 +90,16 @@ struct ModuleExtent {
   int64_t samples_end = 0;
 };
 
-ModuleExtent extent_of(const uint8_t* header, int channels) {
+ModuleExtent extent_of(const uint8_t* header, const formats::ModuleShape& shape) {
   int largest = 0;
   for (int i = 0; i < formats::kOrderEntries; ++i) {
-    largest = std::max<int>(largest, header[formats::kOrderTableOffset + i]);
+    largest = std::max<int>(largest, header[shape.song_length_offset + 2 + i]);
   }
   ModuleExtent e;
-  e.patterns_end = static_cast<int64_t>(kModuleHeaderBytes) +
-                   static_cast<int64_t>(largest + 1) * formats::pattern_bytes(channels);
+  e.patterns_end = static_cast<int64_t>(shape.header_bytes) +
+                   static_cast<int64_t>(largest + 1) * formats::pattern_bytes(shape.channels);
   e.samples_end = e.patterns_end;
-  for (int s = 0; s < formats::kModuleSamples; ++s) {
+  for (int s = 0; s < shape.samples; ++s) {
     const uint8_t* h = header + formats::kSampleHeadersOffset + s * formats::kSampleHeaderBytes;
     e.samples_end += 2 * big_endian16(h + formats::kSampleLengthField);
   }
@@ -107,6 +109,29 @@ ModuleExtent extent_of(const uint8_t* header, int channels) {
 std::string cut_short_reason(int64_t size, int64_t end, const char* part) {
   return "ends inside its " + std::string(part) + " (" + std::to_string(size) + " of " +
          std::to_string(end) + " bytes)";
+}
+
+// The distinct channel columns (a pattern's 64 cells of one channel) in the pattern data of
+// the module at `path`, which ends at `patterns_end`: each player keeps each once, 256 at most.
+size_t distinct_columns(const std::string& path, const formats::ModuleShape& shape,
+                        int64_t patterns_end) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(shape.header_bytes));
+  const size_t row_bytes = formats::kCellBytes * shape.channels;
+  std::vector<char> pattern(formats::pattern_bytes(shape.channels));
+  std::set<std::string> columns;
+  for (int64_t at = shape.header_bytes; at < patterns_end; at += pattern.size()) {
+    if (!in.read(pattern.data(), static_cast<std::streamsize>(pattern.size()))) break;
+    for (int k = 0; k < shape.channels; ++k) {
+      std::string column;
+      for (int row = 0; row < formats::kPatternRows; ++row) {
+        column.append(pattern.data() + row * row_bytes + k * formats::kCellBytes,
+                      formats::kCellBytes);
+      }
+      columns.insert(std::move(column));
+    }
+  }
+  return columns.size();
 }
 
 // Whether the card's player loads the module, on a machine of its own that has the card.
@@ -131,14 +156,28 @@ bool loads(const ModuleFile& mod, SoundCard card) {
   return loaded;
 }
 
-std::string unknown_tag(const uint8_t* tag, SoundCard card) {
-  const std::string quoted = "\"" + escaped(tag, formats::kTagBytes) + "\"";
-  if (card == kCardGus) return "not a 4-, 6- or 8-channel module (format tag " + quoted + ")";
-  if (const int channels = formats::channels_of_tag(tag, formats::kVoiceCardTags)) {
-    return "a " + std::to_string(channels) + "-channel module (format tag " + quoted +
-           "): the Sound Blaster takes 4 or 8 channels; --card gus plays it";
-  }
-  return "not a 4- or 8-channel module (format tag " + quoted + ")";
+// Why a file whose first bytes show no module of the family is none.
+std::string not_a_module(const uint8_t* header, size_t got) {
+  const std::string other = foreign_format(header, got);
+  if (!other.empty())
+    return "a module in the " + other + " format, which this player does not play";
+  if (got < kModuleHeaderBytes) return "too short for a module (" + std::to_string(got) + " bytes)";
+  return "not a module it plays: no format tag (\"" +
+         escaped(header + kTagOffset, formats::kTagBytes) +
+         "\" at byte 1080), nor a 15-sample Soundtracker header";
+}
+
+// The format as --info names it.
+std::string format_name(const uint8_t* header, const formats::ModuleShape& shape) {
+  if (shape.samples == formats::kOldModuleSamples) return "15-sample Soundtracker";
+  return "\"" + escaped(header + kTagOffset, formats::kTagBytes) + "\"";
+}
+
+// The Sound Blaster's mixer plays four or eight channels; "" when the card takes `mod`.
+std::string card_refusal(const ModuleFile& mod, SoundCard card) {
+  if (card == kCardGus || mod.channels == 4 || mod.channels == 8) return {};
+  return "a " + std::to_string(mod.channels) + "-channel module (format tag " + mod.format +
+         "): the Sound Blaster takes 4 or 8 channels; --card gus plays it";
 }
 
 }  // namespace
@@ -146,20 +185,24 @@ std::string unknown_tag(const uint8_t* tag, SoundCard card) {
 std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
                                        std::string& reason) {
   uint8_t header[kModuleHeaderBytes] = {};
+  size_t got = 0;
   int64_t size = 0;
-  if (!read_header(path, header, size, reason)) return std::nullopt;
+  if (!read_header(path, header, got, size, reason)) return std::nullopt;
   if (size > std::numeric_limits<int32_t>::max()) {
     reason = "too large for a module";
     return std::nullopt;
   }
-  ModuleFile mod;
-  mod.channels = card == kCardGus
-                     ? formats::channels_of_tag(header + kTagOffset, formats::kVoiceCardTags)
-                     : formats::channels_of_tag(header + kTagOffset);
-  if (mod.channels == 0) {
-    reason = unknown_tag(header + kTagOffset, card);
+  const formats::ModuleShape shape = formats::module_shape(header, got, size);
+  if (!shape) {
+    reason = not_a_module(header, got);
     return std::nullopt;
   }
+  ModuleFile mod;
+  mod.channels = shape.channels;
+  mod.samples = shape.samples;
+  mod.format = format_name(header, shape);
+  reason = card_refusal(mod, card);
+  if (!reason.empty()) return std::nullopt;
   std::filesystem::path p(path);
   mod.dir = p.has_parent_path() ? p.parent_path().string() : ".";
   mod.name = p.filename().string();
@@ -171,13 +214,15 @@ std::optional<ModuleFile> check_module(const std::string& path, SoundCard card,
   }
   mod.size = static_cast<int32_t>(size);
   mod.title = printable(header, formats::kModuleTitleBytes);
-  mod.tag = escaped(header + kTagOffset, formats::kTagBytes);
   const bool loaded = loads(mod, card);
-  const ModuleExtent extent = extent_of(header, mod.channels);
+  const ModuleExtent extent = extent_of(header, shape);
   if (!loaded) {
     reason = "is damaged or cut short: the module loader does not take it";
     if (size < extent.patterns_end) {
       reason += " (it " + cut_short_reason(size, extent.patterns_end, "pattern data") + ")";
+    } else if (const size_t n = distinct_columns(path, shape, extent.patterns_end); n > 256) {
+      reason = "has " + std::to_string(n) +
+               " distinct channel columns in its patterns; the player keeps at most 256";
     }
     return std::nullopt;
   }

@@ -15,8 +15,9 @@ struct ModuleFile {
   std::string name;   // the name the DOS layer opens there
   int32_t size = 0;   // the whole file is the module: offset -size
   std::string title;  // from the module's header, blanks for unprintable bytes
-  std::string tag;    // the format tag (M.K., 8CHN, ...)
   int channels = 0;
+  int samples = 0;      // the sample headers: 31, or 15 in an old Soundtracker module
+  std::string format;   // the tag in quotes, or the old format's name
   std::string warning;  // what is wrong with a module the loader still takes; empty if none
 };
 

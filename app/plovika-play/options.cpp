@@ -1,5 +1,6 @@
 #include "app/plovika-play/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/module_layout.h"
 #include "platform/machine.h"
 #include "sound/module_format.h"
 #include "sound/system/music.h"
@@ -16,6 +18,8 @@
 namespace plovika::play {
 
 namespace {
+
+using formats::kMaxTagChannels;
 
 bool parse_number(const std::string& text, double& value) {
   if (text.empty()) return false;
@@ -30,6 +34,28 @@ bool parse_whole(const std::string& text, long lo, long hi, long& value) {
   if (!parse_number(text, v) || v != static_cast<double>(static_cast<long>(v))) return false;
   value = static_cast<long>(v);
   return value >= lo && value <= hi;
+}
+
+// A list of channel numbers 1 to 32, with commas and ranges ("1,3-5"), as a mask of bit k for
+// channel k + 1.
+bool parse_channels(const std::string& text, uint32_t& mask) {
+  mask = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const size_t dash = item.find('-');
+    long first = 0, last = 0;
+    if (!parse_whole(item.substr(0, dash), 1, kMaxTagChannels, first)) return false;
+    last = first;
+    if (dash != std::string::npos &&
+        !parse_whole(item.substr(dash + 1), first, kMaxTagChannels, last)) {
+      return false;
+    }
+    for (long k = first; k <= last; ++k) mask |= 1u << (k - 1);
+    at = comma + 1;
+  }
+  return true;
 }
 
 bool parse_card(const std::string& text, SoundCard& card) {
@@ -117,6 +143,7 @@ std::string combination_problem(const Options& o) {
   if (o.repeat && renders(o)) {
     return "--repeat plays the list again and again, so not with --wav or --trace";
   }
+  if (o.info && (renders(o) || o.loop)) return "--info describes the modules and plays none";
   if (o.stereo && o.card != kCardSbPro) {
     return "--stereo is for the Sound Blaster Pro 2's stereo (--card sbpro)";
   }
@@ -143,6 +170,7 @@ std::string long_form(const std::string& typed, std::optional<std::string>& give
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options o;
   std::string rate_text;
+  std::optional<uint32_t> muted, solo;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& typed = args[i];
     if (typed == "--") {  // everything after it is a file, whatever its name
@@ -189,6 +217,33 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       (start ? o.start : o.stereo) = static_cast<int>(n);
     } else if (a == "--trace") {
       o.trace = true;
+    } else if (a == "--info") {
+      o.info = true;
+    } else if (a == "--mute" || a == "--solo") {
+      uint32_t mask = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_channels(v, mask)) {
+        error = a + " takes channel numbers from 1 to " + std::to_string(kMaxTagChannels) +
+                ", with commas and ranges (1,3-5), not \"" + v + "\"";
+        return std::nullopt;
+      }
+      (a == "--mute" ? muted : solo) = mask;
+    } else if (a == "--seek" || a == "--gain") {
+      const bool seek = a == "--seek";
+      double x = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, x) ||
+          (seek ? !(x >= 0 && x <= kMaxSeconds) : !(x >= kMinGain && x <= kMaxGain))) {
+        error = seek ? "--seek takes a number of seconds from 0 to " +
+                           std::to_string(static_cast<int>(kMaxSeconds)) + ", not \"" + v + "\""
+                     : "--gain takes decibels from -24 to +12, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      if (seek) {
+        o.seek = x;
+      } else {
+        o.gain_db = x;
+      }
     } else if (a == "--card") {
       if (!value(v)) return std::nullopt;
       if (!parse_card(v, o.card)) {
@@ -229,6 +284,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
   }
   if (o.help || o.version) return o;
+  // A solo silences every channel outside it; a mute those it names.
+  o.muted = muted.value_or(0) | (solo ? ~*solo : 0);
   if (!rate_text.empty()) o.rate_given = true;
   error = combination_problem(o);
   if (!error.empty()) return std::nullopt;
@@ -257,9 +314,10 @@ const char* usage_text() {
 Plays a module through the PLOVIKA sound system on an emulated PC, exactly as the intro plays
 its own song: by default on the gus card, the emulated GF1 hardware-voice card, which mixes
 in its own voices and sounds best; or by the software mixer feeding an emulated Sound Blaster
-(sb, the Sound Blaster 2.0, or sbpro, the Sound Blaster Pro 2). The gus card takes 4-, 6- and
-8-channel modules (M.K., FLT4, 6CHN, 8CHN, FLT8, OCTA), the Sound Blaster 4- and 8-channel
-ones (M.K., FLT4, 8CHN, FLT8). Each file is read whole as one module.
+(sb, the Sound Blaster 2.0, or sbpro, the Sound Blaster Pro 2). The gus card takes modules of
+1 to 32 channels (M.K., M!K!, FLT4, FLT8, OCTA, CD81, TDZ1 to TDZ4, 1CHN to 9CHN, 10CH to
+32CH, and 15-sample Soundtracker modules), the Sound Blaster the 4- and 8-channel ones. Each
+file is read whole as one module.
 
 Several files play one after the other. It plays in real time through the host's sound
 device, or renders as fast as it can: with --wav to a WAV file, with --trace alone for the
@@ -276,13 +334,16 @@ keys, while it plays in real time on a terminal:
   q or Esc              quit
   n, p                  the next file, the previous one
   left, right           a position back, or on (the pass starts again there)
+  down, up              10 seconds back, or on
+  1 to 9, 0             channel 1 to 9, or 10, silenced, or heard again
   h or ?                these keys
   Ctrl+Z                stop for now (the shell's fg plays on)
 
 options (--option VALUE or --option=VALUE; -- ends the options):
   --card gus|sb|sbpro|none
                         gus (the default): the GF1 hardware-voice card, stereo at its own
-                        44,100 Hz with 14 voices, each channel on its own voice and pan;
+                        44,100 Hz with 14 voices, each channel on its own voice and pan
+                        (beyond 14 channels a voice each, at 617,400 / voices Hz);
                         sb: the Sound Blaster 2.0, mono; sbpro: the Sound Blaster Pro 2,
                         stereo (channels 0 and 3 left, 1 and 2 right); none: no sound, the
                         song still runs (for --trace) and --wav writes silence.
@@ -301,6 +362,16 @@ options (--option VALUE or --option=VALUE; -- ends the options):
                         when to stop.
   --start POSITION      start at this order position, counted from 1 as the status line
                         shows it.
+  --seek SECONDS        start what is heard this many seconds into the song (from the start
+                        position): the song plays up to there unheard, so every effect
+                        before it counts.
+  --mute LIST           silence these channels, counted from 1: commas and ranges (1,3-5).
+  --solo LIST           silence every channel but these.
+  --gain DB             -24 to +12 decibels on the output samples; it says how many
+                        clipped when any did.
+  --info                describe each module (title, format, channels, the first pass's
+                        length, and each sample's number, name, length, loop start and
+                        length in bytes, and volume) and play none.
   --stereo PERCENT      sbpro only: the Sound Blaster Pro 2's stereo narrowed to PERCENT of
                         its separation, 0 (mono) to 100 (as the card plays, the default).
                         Done by the player on the card's output, not by the emulated card.

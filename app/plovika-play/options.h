@@ -22,13 +22,17 @@ struct Options {
   bool rate_given = false;  // --rate was on the command line
   std::string wav;          // empty: play in real time; "-": standard output
   std::optional<double> seconds;
-  std::optional<int> start;   // the order position to start at, counted from 1 as shown
-  std::optional<int> stereo;  // Sound Blaster Pro: percent of the card's stereo separation
-  bool loop = false;          // play on past the end of the first pass
+  std::optional<int> start;    // the order position to start at, counted from 1 as shown
+  std::optional<int> stereo;   // Sound Blaster Pro: percent of the card's stereo separation
+  std::optional<double> seek;  // seconds into the song where what is heard begins
+  uint32_t muted = 0;          // channels --mute and --solo silence, bit k for channel k + 1
+  double gain_db = 0;          // applied to the output samples
+  bool loop = false;           // play on past the end of the first pass
   bool trace = false;
   bool quiet = false;    // no status line and no notes; errors and warnings still
   bool shuffle = false;  // the list in a random order, a new one each round
   bool repeat = false;   // the whole list again and again
+  bool info = false;     // describe each module, and play none
   bool help = false;
   bool version = false;
 };
@@ -49,5 +53,8 @@ uint16_t max_rate(SoundCard card);
 inline constexpr uint16_t kMinRate = 4000;
 // The longest --seconds: a day of music.
 inline constexpr double kMaxSeconds = 24 * 3600;
+// The range of --gain, in decibels.
+inline constexpr double kMinGain = -24;
+inline constexpr double kMaxGain = 12;
 
 }  // namespace plovika::play

@@ -27,7 +27,11 @@ constexpr uint8_t kDma = 1;
 constexpr uint16_t kGusPort = 0x240;
 constexpr uint8_t kGusDma = 5;
 constexpr Time kStep = 10 * kMillisecond;
+constexpr double kSeekStep = 10;  // seconds, for the up and down arrows
 constexpr auto kPausedPoll = std::chrono::milliseconds(20);
+
+// The bits of a song's `channels`.
+uint32_t mask_of(int channels) { return channels >= 32 ? ~0u : (1u << channels) - 1; }
 
 // A stop signal ends the song as its end would, so the card is stopped and the WAV closed.
 bool interrupted() { return host::stop_signal() != 0; }
@@ -45,12 +49,15 @@ class Watcher {
         controls_(t.controls),
         first_order_(o.start.value_or(1) - 1),
         seeking_(o.start.has_value()),
-        on_place_(t.on_place) {
+        on_place_(t.on_place),
+        muted_(o.muted),
+        heard_(!o.seek) {
     if (o.trace && !quiet_) {
       trace_ = std::make_unique<TraceWriter>(std::cout);
       trace_->header();
     }
     status_.set_total(static_cast<double>(t.total) / kSecond);
+    status_.set_muted(muted_ & mask_of(song.channel_count()));
     if (is_sound_blaster(o.card)) status_.set_rate(o.rate);
   }
   void tick() {
@@ -68,7 +75,8 @@ class Watcher {
     // A song whose player stopped at its end starts again from the top.
     if (looping_ && song_.position().song_ended) song_.jump_to(0);
     const SongPosition at = song_.position();
-    if (trace_) {
+    if (trace_ && !heard_) trace_->skip();
+    if (trace_ && heard_) {
       trace_->tick(song_);
       host::note_standard_output();
     }
@@ -76,7 +84,7 @@ class Watcher {
     row_ = at.row;
   }
   void show(Time elapsed, bool force = false) {
-    if (quiet_) return;
+    if (quiet_ || !heard_) return;
     const double seconds = static_cast<double>(elapsed) / kSecond;
     if (line_) status_.show(order_, song_.song_length(), row_, seconds, force);
     if (on_place_) on_place_({order_, song_.song_length(), row_, seconds, &song_});
@@ -95,6 +103,22 @@ class Watcher {
   // Ends the status line where it stands, for text of its own below it; the next show draws
   // it anew.
   void leave_line() { status_.finish(); }
+  // From here on what plays is heard: traced and shown.
+  void set_heard() { heard_ = true; }
+  // Mutes channel k, or lets it be heard again.
+  void toggle_channel(int k) {
+    if (k >= song_.channel_count()) return;
+    muted_ ^= 1u << k;
+    song_.set_muted(muted_);
+    status_.set_muted(muted_ & mask_of(song_.channel_count()));
+  }
+  uint32_t muted() const { return muted_; }
+  // Ends this play to play again from `seconds` into the song.
+  void seek_to_time(double seconds) {
+    seek_ = std::max(seconds, 0.0);
+    stop(PlayEnd::kSeek);
+  }
+  double seek() const { return seek_; }
 
   void stop(PlayEnd why) {
     stopped_ = why;
@@ -131,6 +155,9 @@ class Watcher {
   int first_order_;  // the position the pass began at
   bool seeking_;     // a jump to first_order_ is asked for and not yet taken
   std::function<void(const SongPlace&)> on_place_;
+  uint32_t muted_;
+  bool heard_;  // false while a seek plays the song up to where it is heard
+  double seek_ = 0;
   bool looping_ = false;  // the first pass is over and --loop plays on
   bool ended_ = false;
   std::optional<PlayEnd> stopped_;  // the listener's key that ended the play
@@ -138,10 +165,20 @@ class Watcher {
   int row_ = 0;
 };
 
-// Acts on a key of the listener; true while play is paused.
+// Acts on a key of the listener, `seconds` into the song; true while play is paused.
 // `keys` is null where no terminal gives them (a caller steers the play).
-bool take_key(PlayKey key, Watcher& w, TerminalKeys* keys, bool paused) {
+bool take_key(PlayKey key, Watcher& w, TerminalKeys* keys, bool paused, double seconds) {
+  if (channel_of_key(key) >= 0) {
+    w.toggle_channel(channel_of_key(key));
+    return paused;
+  }
   switch (key) {
+    case PlayKey::kSeekBack:
+      w.seek_to_time(seconds - kSeekStep);
+      break;
+    case PlayKey::kSeekOn:
+      w.seek_to_time(seconds + kSeekStep);
+      break;
     case PlayKey::kQuit:
       w.stop(PlayEnd::kQuit);
       break;
@@ -169,8 +206,7 @@ bool take_key(PlayKey key, Watcher& w, TerminalKeys* keys, bool paused) {
       w.leave_line();  // the shell says the job stopped on a line of its own
       if (keys) keys->suspend();
       break;
-    case PlayKey::kRedraw:
-    case PlayKey::kNone:
+    default:
       break;
   }
   return paused;
@@ -192,7 +228,8 @@ void run_until(Machine& m, Watcher& w, Time start, Time limit, const PlayTermina
     const int order = t.controls ? t.controls->seek() : -1;
     if (order >= 0) w.seek_to(order);
     const PlayKey key = next_key(t);
-    if (key != PlayKey::kNone) paused = take_key(key, w, t.keys, paused);
+    if (key != PlayKey::kNone)
+      paused = take_key(key, w, t.keys, paused, static_cast<double>(m.now() - start) / kSecond);
     if (order >= 0 || key != PlayKey::kNone) {
       w.show(m.now() - start, true);
       continue;
@@ -210,14 +247,39 @@ void run_until(Machine& m, Watcher& w, Time start, Time limit, const PlayTermina
   }
 }
 
+[[noreturn]] void throw_past_the_end(const Options& o, Time pass) {
+  char text[96];
+  std::snprintf(text, sizeof text, "--seek %.1f is past the end of the pass (%.1f s)", *o.seek,
+                static_cast<double>(pass) / kSecond);
+  throw std::runtime_error(text);
+}
+
+// Where the song begins to be heard.
+Time heard_from(const Options& o, Time start) {
+  return start + static_cast<Time>(o.seek.value_or(0) * kSecond);
+}
+
 Time play_limit(const Options& o, Time start) {
-  if (o.seconds) return start + static_cast<Time>(*o.seconds * kSecond);
+  if (o.seconds) return heard_from(o, start) + static_cast<Time>(*o.seconds * kSecond);
   return start + (o.loop ? kLoopLimit : kDefaultLimit);
+}
+
+// With --seek the song plays unheard up to where it is to be heard: no host takes its sound.
+// Throws when the pass ends before.
+void play_unheard(Machine& m, const Options& o, Watcher& w, Time start, Time limit) {
+  if (!o.seek) return;
+  HostSink* host = m.host();
+  m.attach_host(nullptr);
+  run_until(m, w, start, std::min(heard_from(o, start), limit), PlayTerminal{}, nullptr);
+  m.attach_host(host);
+  if (host) host->resume_at(m.now());
+  if (w.ended() && !w.stopped()) throw_past_the_end(o, m.now() - start);
+  w.set_heard();
 }
 
 // How the play ended: what else stopped it was the time limit.
 PlayResult end_of(const Options& o, const Watcher& w, Time length) {
-  PlayResult r{PlayEnd::kLimit, length};
+  PlayResult r{PlayEnd::kLimit, length, w.seek(), w.muted()};
   if (interrupted()) {
     r.end = PlayEnd::kInterrupted;
   } else if (w.stopped()) {
@@ -255,6 +317,7 @@ PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, Wav
   SongWatch* song = music.watch(card);
   if (!song) throw std::runtime_error("the sound system has no player for this card");
   start_at(o, *song);
+  song->set_muted(o.muted);
   Watcher watcher(o, mod, *song, terminal);
   song->set_after_tick([&] {
     const bool was_playing = !watcher.ended();
@@ -271,6 +334,7 @@ PlayResult play_on_card(Machine& m, const Options& o, const ModuleFile& mod, Wav
   if (!music.playing()) throw std::runtime_error("the emulated card did not start");
   const Time start = m.now();
   const Time limit = play_limit(o, start);
+  play_unheard(m, o, watcher, start, limit);
   if (wav) wav->set_recording(true);
   run_until(m, watcher, start, limit, terminal, wav);
   // What the card still holds of the first pass is heard too.
@@ -299,10 +363,16 @@ PlayResult play_silent(Machine& m, const Options& o, const ModuleFile& mod, WavS
     watcher.show(m.now() - start);
   });
   silent->start();
+  if (o.seek) {
+    silent->run(heard_from(o, start), [&] { return watcher.ended() || interrupted(); });
+    if (watcher.ended()) throw_past_the_end(o, m.now() - start);
+    watcher.set_heard();
+  }
+  const Time heard = m.now();
   silent->run(play_limit(o, start), [&] { return watcher.ended() || interrupted(); });
   watcher.show(m.now() - start, true);
   if (wav) {
-    double seconds = static_cast<double>(m.now() - start) / kSecond;
+    double seconds = static_cast<double>(m.now() - heard) / kSecond;
     wav->silence(static_cast<size_t>(seconds * o.rate), o.rate);
   }
   return end_of(o, watcher, m.now() - start);
@@ -326,8 +396,15 @@ MachineConfig player_config(const Options& o, const ModuleFile& mod) {
 PlayResult play_song(Machine& m, const Options& o, const ModuleFile& mod, WavSink* wav,
                      const PlayTerminal& terminal) {
   host::StopSignals signals;
-  return o.card == kCardNone ? play_silent(m, o, mod, wav, terminal)
-                             : play_on_card(m, o, mod, wav, terminal);
+  Options at = o;
+  for (;;) {
+    const PlayResult r = at.card == kCardNone ? play_silent(m, at, mod, wav, terminal)
+                                              : play_on_card(m, at, mod, wav, terminal);
+    if (r.end != PlayEnd::kSeek) return r;
+    // The listener's seek: the song plays again, unheard up to there.
+    at.seek = r.seek;
+    at.muted = r.muted;
+  }
 }
 
 Time first_pass_length(const Options& o, const ModuleFile& mod) {

@@ -32,11 +32,14 @@ enum class PlayEnd {
   kQuit,          // the listener quit (q or Esc)
   kNext,          // the listener asked for the next file (n)
   kPrevious,      // the listener asked for the previous file (p)
+  kSeek,          // the listener asked for another time in the song: it plays again from there
 };
 
 struct PlayResult {
   PlayEnd end = PlayEnd::kPassEnded;
-  Time length = 0;  // of the music played
+  Time length = 0;     // of the music played
+  double seek = 0;     // kSeek: the seconds into the song asked for
+  uint32_t muted = 0;  // the channels silent when the play ended
 };
 
 // Where the song is: its position, of how many, the row, and the seconds played.

@@ -1,8 +1,8 @@
 # bash completion for plovika-play: its options, the cards after --card, and files.
 _plovika_play() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} prefix= i
-  local options="--card --rate --volume -o --wav --seconds --loop --start --stereo --shuffle
-    --repeat --trace -q --quiet -V --version -h --help --"
+  local options="--card --rate --volume -o --wav --seconds --loop --start --seek --mute --solo
+    --gain --info --stereo --shuffle --repeat --trace -q --quiet -V --version -h --help --"
   # bash breaks --card=sb into --card, = and sb; where = is no break, it is one word, and the
   # value offered must keep its --card= in front.
   if [[ $cur == = ]]; then
@@ -24,7 +24,10 @@ _plovika_play() {
       return
       ;;
     -o | --wav) mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "$cur"); return ;;
-    --rate | --volume | --seconds | --start | --stereo) COMPREPLY=(); return ;;  # a number
+    --rate | --volume | --seconds | --start | --seek | --mute | --solo | --gain | --stereo)
+      COMPREPLY=()  # a number or a list of channels
+      return
+      ;;
   esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -30,10 +30,17 @@ class PacedSink : public HostSink {
 
 }  // namespace
 
-HostSink* sound_path(const Options& o, HostSink* inner, std::unique_ptr<StereoWidth>& width) {
-  if (!o.stereo || !inner) return inner;
-  width = std::make_unique<StereoWidth>(inner, *o.stereo);
-  return width.get();
+HostSink* sound_path(const Options& o, HostSink* inner, SoundPath& path) {
+  if (!inner) return inner;
+  if (o.gain_db != 0) {
+    path.gain = std::make_unique<OutputGain>(inner, o.gain_db);
+    inner = path.gain.get();
+  }
+  if (o.stereo) {
+    path.width = std::make_unique<StereoWidth>(inner, *o.stereo);
+    inner = path.width.get();
+  }
+  return inner;
 }
 
 RenderResult render_module(const Options& o, const ModuleFile& mod, const std::string& wav_path,
@@ -49,8 +56,8 @@ RenderResult render_module(const Options& o, const ModuleFile& mod, const std::s
     paced = std::make_unique<PacedSink>(sink, pace);
     sink = paced.get();
   }
-  std::unique_ptr<StereoWidth> width;
-  m.attach_host(sound_path(o, sink, width));
+  SoundPath path;
+  m.attach_host(sound_path(o, sink, path));
   try {
     r.end = play_song(m, o, mod, to_wav ? &wav : nullptr).end;
   } catch (const std::runtime_error& e) {
@@ -62,6 +69,7 @@ RenderResult render_module(const Options& o, const ModuleFile& mod, const std::s
   m.attach_host(nullptr);
   if (to_wav && !wav.close(r.error)) return r;
   r.full = wav.full();
+  r.clipped = path.clipped();
   return r;
 }
 

@@ -34,6 +34,15 @@ size_t columns() {
 // In the background a job's line would be drawn over the shell's.
 bool in_foreground() { return tcgetpgrp(STDERR_FILENO) == getpgrp(); }
 
+// "  muted 1,3" for the channels whose bits are set in `channels`; empty for none.
+std::string muted_text(uint32_t channels) {
+  std::string s;
+  for (int k = 0; k < 32; ++k) {
+    if (channels >> k & 1) s += (s.empty() ? "  muted " : ",") + std::to_string(k + 1);
+  }
+  return s;
+}
+
 }  // namespace
 
 StatusLine::StatusLine(std::string title)
@@ -52,7 +61,7 @@ void StatusLine::show(int order, int song_length, int row, double seconds, bool 
   const std::string rate = rate_ > 0 ? "  " + std::to_string(rate_) + " Hz" : "";
   char place[64];
   std::snprintf(place, sizeof place, "  position %d/%d row %02d  ", order + 1, song_length, row);
-  std::string line = title_ + place + clock_text(seconds) + total + rate +
+  std::string line = title_ + place + clock_text(seconds) + total + rate + muted_text(muted_) +
                      (paused_ ? "  (paused: space plays on)" : "");
   // One column short of the width: a line that fills the last column wraps on some terminals.
   if (const size_t width = columns(); width > 0 && line.size() >= width) line.resize(width - 1);

@@ -28,6 +28,8 @@ class StatusLine {
   // The rate the card plays, shown at the end when above 0.
   void set_rate(uint32_t hz) { rate_ = hz; }
   void set_paused(bool paused) { paused_ = paused; }
+  // The channels silenced, bit k for channel k + 1, named at the end of the line.
+  void set_muted(uint32_t channels) { muted_ = channels; }
   // Leaves the last state on its own line.
   void finish();
 
@@ -39,6 +41,7 @@ class StatusLine {
   double total_ = 0;
   uint32_t rate_ = 0;
   bool paused_ = false;
+  uint32_t muted_ = 0;
   Clock::time_point last_{};
 };
 

@@ -23,6 +23,7 @@ class StereoWidth : public HostSink {
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
   void console(std::string_view utf8) override { inner_->console(utf8); }
   void pace(Time now) override { inner_->pace(now); }
+  void resume_at(Time now) override { inner_->resume_at(now); }
 
  private:
   HostSink* inner_;

@@ -37,15 +37,28 @@ void on_job_signal(int signal) {
 // terminal's mode would stop it.
 bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-// An arrow is Esc [ C or Esc [ D (Esc O C in the keypad's application mode).
+// An arrow is Esc [ A to Esc [ D (Esc O A in the keypad's application mode).
 PlayKey arrow(char final_byte) {
-  if (final_byte == 'D') return PlayKey::kBack;
-  if (final_byte == 'C') return PlayKey::kForward;
-  return PlayKey::kNone;
+  switch (final_byte) {
+    case 'A':
+      return PlayKey::kSeekOn;
+    case 'B':
+      return PlayKey::kSeekBack;
+    case 'C':
+      return PlayKey::kForward;
+    case 'D':
+      return PlayKey::kBack;
+    default:
+      return PlayKey::kNone;
+  }
 }
 
 PlayKey plain_key(char c) {
+  if (c >= '1' && c <= '9')
+    return static_cast<PlayKey>(static_cast<int>(PlayKey::kChannel1) + c - '1');
   switch (c) {
+    case '0':
+      return PlayKey::kChannel10;
     case ' ':
       return PlayKey::kPause;
     case 'q':
@@ -100,6 +113,8 @@ const char* keys_text() {
          "  q, Esc       quit\n"
          "  n, p         the next file, the previous one\n"
          "  left, right  a position back, on\n"
+         "  down, up     10 seconds back, on\n"
+         "  1 to 9, 0    channel 1 to 10 silenced, or heard again\n"
          "  h, ?         these keys\n"
          "  Ctrl+Z       stop for now (fg plays on)\n";
 }

@@ -10,6 +10,7 @@
 
 namespace plovika::play {
 
+// kChannel1 to kChannel10 follow each other, so a channel's key is kChannel1 + its index.
 enum class PlayKey {
   kNone,
   kPause,
@@ -18,15 +19,26 @@ enum class PlayKey {
   kPrevious,
   kBack,
   kForward,
+  kSeekBack,
+  kSeekOn,
   kHelp,
   kSuspend,  // Ctrl+Z: TerminalKeys::suspend() stops the job
   kRedraw,   // the terminal changed its size, or the job went on after a stop
+  kChannel1,
+  kChannel10 = kChannel1 + 9,
 };
+
+// The channel, from 0, whose key `key` is; -1 for any other key.
+inline int channel_of_key(PlayKey key) {
+  const int k = static_cast<int>(key) - static_cast<int>(PlayKey::kChannel1);
+  return k >= 0 && k < 10 ? k : -1;
+}
 
 // What the bytes a terminal sent mean, the first key that means anything: space pauses,
 // q or Esc quits, n and p go to the next and the previous file, the left and right arrows a
-// position back or on, h or ? shows the keys. `pending` keeps the start of an escape sequence
-// that has not fully come yet.
+// position back or on, the down and up arrows 10 seconds back or on, 1 to 9 and 0 mute or
+// unmute channels 1 to 10, h or ? shows the keys. `pending` keeps the start of an escape
+// sequence that has not fully come yet.
 PlayKey decode_keys(std::string& pending);
 
 // The keys for the listener, a line each, as h shows them.

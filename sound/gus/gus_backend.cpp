@@ -54,7 +54,7 @@ ChannelView GusBackend::channel(int k) const {
   // sample's end, and reading it back through the ports would take bus time the song does not.
   // Its speed is what the update phase has just written to it.
   if (const Gf1* gf1 = chip()) v.playing = Gf1::runs(gf1->voice(k));
-  if (v.playing) v.hz = uint64_t{c.frequency} / 2 * GusCard::update_rate() / kStepFraction;
+  if (v.playing) v.hz = uint64_t{c.frequency} / 2 * player_.card().update_rate() / kStepFraction;
   return v;
 }
 

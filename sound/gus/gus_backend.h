@@ -38,6 +38,7 @@ class GusBackend final : public MusicBackend, public SongWatch {
   // The voices play what they are told at once: nothing waits in a buffer.
   Time queued() const override { return 0; }
   void jump_to(int order) override { player_.seq().pending_jump = order; }
+  void set_muted(uint32_t channels) override { player_.set_muted(channels); }
 
  private:
   // The emulated chip behind the player's port, or nothing when the port leads nowhere.

@@ -17,7 +17,6 @@ constexpr uint8_t kRampUp = 0x00;
 constexpr uint8_t kRampDown = kGf1Down;
 constexpr uint8_t kRampRate = 0x3F;
 constexpr uint16_t kSilence = 0x5000;
-constexpr uint8_t kActiveVoicesValue = 0xC0 | (kGusActiveVoices - 1);
 constexpr uint8_t kIrqLatchValue = 0x45;  // whatever IRQ is configured: the player uses none
 constexpr uint8_t kResetHold = 0, kResetRun = kGf1Run;
 constexpr uint8_t kResetRunWithOutput = kGf1Run | kGf1DacEnable;
@@ -138,7 +137,7 @@ void GusCard::GusReset() {
   write8(gf1_reg::kDmaControl, 0);
   write8(gf1_reg::kTimerControl, 0);
   write8(gf1_reg::kSamplingControl, 0);
-  write8(gf1_reg::kActiveVoices, kActiveVoicesValue);
+  write8(gf1_reg::kActiveVoices, static_cast<uint8_t>(0xC0 | (voices_ - 1)));
   in(gf1_port::kIrqStatus);
   acknowledge();
   for (int v = kAllVoices - 1; v >= 0; --v) {
@@ -150,7 +149,7 @@ void GusCard::GusReset() {
   if (const GusDmaChannel* c = gus_dma_channel_of(dma_)) program_latches(c->card_latch);
   acknowledge();
   write8(gf1_reg::kReset, kResetRunWithOutput);
-  for (int v = 0; v < kGusActiveVoices; ++v) {
+  for (int v = 0; v < voices_; ++v) {
     select_voice(static_cast<uint8_t>(v));
     write8(gf1_reg::kRampRate, kRampRate);
     write16(gf1_reg::kVolume, kSilence);

@@ -21,7 +21,8 @@ inline constexpr uint8_t kGusVoiceOnce = 0;
 inline constexpr uint8_t kGusVoiceLoop = kGf1Loop;
 // The ramp control value that stops a volume ramp.
 inline constexpr uint8_t kGusRampStop = kGf1Stopped | kGf1Stop;
-// The 14 voices the player runs (written to the active-voice register as CDh).
+// The 14 voices the player runs (written to the active-voice register as CDh), or one for each
+// channel of a song with more.
 inline constexpr int kGusActiveVoices = 14;
 
 // A DMA channel and the card's DMA latch value for it.
@@ -76,9 +77,12 @@ class GusCard {
   void set_volume(uint16_t value);  // at once: ramp stopped, then the value
   // The current address's low 16 bits, as read back through the read registers.
   uint16_t current_address_low16();
+  // The voices the next reset makes active: kGusActiveVoices to 32.
+  void set_active_voices(int voices) { voices_ = voices; }
+  int active_voices() const { return voices_; }
   // The chip's updates per second with the voices the reset makes active: the rate at which a
   // voice steps through its sample by its frequency register.
-  static constexpr uint32_t update_rate() { return kGf1VoiceClock / kGusActiveVoices; }
+  uint32_t update_rate() const { return kGf1VoiceClock / static_cast<uint32_t>(voices_); }
 
  private:
   void out(uint16_t offset, uint8_t value);
@@ -96,6 +100,7 @@ class GusCard {
   Machine& m_;
   uint16_t port_ = 0x220;
   uint16_t dma_ = 1;
+  int voices_ = kGusActiveVoices;
 };
 
 }  // namespace plovika

@@ -3,6 +3,7 @@
 // straight from the file into a 64 KB-aligned staging area and uploaded into card memory.
 #include "sound/gus/gus_load.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -15,7 +16,7 @@ namespace plovika {
 namespace {
 
 constexpr uint16_t kTrackStoreParagraphs = kGusMaxTracks * kGusTrackBytes / 16;  // 64 KB
-constexpr uint16_t kPatternParagraphs = kGusMaxChannels * kGusTrackBytes / 16;   // 2 KB
+constexpr uint16_t kPatternParagraphs = kGusMaxChannels * kGusTrackBytes / 16;   // 8 KB
 constexpr uint16_t kStagingParagraphs = 131072 / 16;
 constexpr uint32_t kStagingAlign = 65536;
 constexpr uint32_t kSampleAlign = 32;
@@ -28,7 +29,8 @@ class GusLoader {
         memory_(card.machine().memory()),
         dos_(card.machine().dos()),
         handle_(handle),
-        in_(dos_, handle) {}
+        in_(dos_, handle),
+        header_count_(module_samples(dos_, handle)) {}
   bool run();
 
  private:
@@ -45,13 +47,14 @@ class GusLoader {
   Dos& dos_;
   uint16_t handle_;
   ModuleReader in_;
+  int header_count_;  // the sample headers in the file; the samples behind them stay empty
   OrderTable orders_;
   uint16_t skip_words_[kGusSamples] = {};  // file data of each sample that is not kept
 };
 
 bool GusLoader::read_headers() {
   if (!skip_title(in_)) return false;
-  for (int i = 0; i < kGusSamples; ++i) {
+  for (int i = 0; i < header_count_; ++i) {
     SampleHeader h;
     if (!read_sample_header(in_, &h)) return false;
     // The loop stays as the file gives it, in 16 bits; the playback decides what it plays.
@@ -66,9 +69,12 @@ bool GusLoader::read_headers() {
   song_.song_length = orders_.song_length;
   song_.restart_position = orders_.restart_position;
   if (!orders_read) return false;
-  const uint16_t channels = read_tag(in_, formats::kVoiceCardTags);
+  // The old format has no tag: it has four channels.
+  const uint16_t channels = header_count_ == kGusSamples ? read_tag(in_) : 4;
   if (channels == 0) return false;
   song_.channel_count = channels;
+  // Beyond 14 channels the card runs a voice for each, and updates them all less often.
+  card_.set_active_voices(std::max<int>(kGusActiveVoices, channels));
   song_.pattern_size = static_cast<uint16_t>(kGusTrackBytes * channels);
   return true;
 }

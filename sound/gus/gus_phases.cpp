@@ -24,7 +24,8 @@ bool changed_sample(const GusChannel& c) { return c.sample != c.previous_sample;
 
 }  // namespace
 
-uint16_t GusPlayer::card_volume(uint16_t channel_volume) const {
+uint16_t GusPlayer::card_volume(int k, uint16_t channel_volume) const {
+  if (muted_ >> k & 1) return GusVolumeTable[0];
   // A channel never passes 64, so the index stays below 64; the clamp only guards the table.
   int index = channel_volume * music_volume_ / 256;
   return GusVolumeTable[static_cast<size_t>(std::min(index, 64))];
@@ -44,7 +45,7 @@ void GusPlayer::ramp_down_phase() {
     GusChannel& c = seq_.channel[k];
     card_.select_voice(static_cast<uint8_t>(k));
     if (!about_to_restart(c)) continue;
-    uint16_t from = card_volume(c.tick_start_volume);
+    uint16_t from = card_volume(k, c.tick_start_volume);
     c.tick_start_volume = 0;
     card_.ramp_volume(from, GusVolumeTable[0]);
   }
@@ -97,8 +98,9 @@ void GusPlayer::update_voice(GusChannel& c) {
   } else if (c.sample_offset != 0) {
     start_voice_at(c, c.sample_offset);  // the playing voice jumps there
   }
-  uint16_t from = card_volume(c.tick_start_volume);
-  uint16_t to = card_volume(c.volume);
+  const auto k = static_cast<int>(&c - seq_.channel);
+  uint16_t from = card_volume(k, c.tick_start_volume);
+  uint16_t to = card_volume(k, c.volume);
   if (from >> 8 == to >> 8) {
     card_.set_volume(to);
   } else {
@@ -128,8 +130,10 @@ void GusPlayer::update_phase() {
     update_voice(seq_.channel[k]);
   }
   start_notes();
-  // Neither phase comes round again before the next tick.
-  phase_counter_ = static_cast<uint16_t>(1u << seq_.song.channel_count);
+  // Neither phase comes round again before the next tick: a count far beyond them, 16 and up
+  // for a song of fewer than four channels too (2 or 4 would reach the phases again), and one
+  // that does not wrap round to 0 in 16 bits for a song of 16 channels or more.
+  phase_counter_ = static_cast<uint16_t>(1u << std::clamp<int>(seq_.song.channel_count, 4, 15));
   if (after_update_) after_update_();
 }
 

@@ -16,12 +16,13 @@ const std::array<uint8_t, 32> GusVibratoTable = {
     255, 254, 250, 244, 236, 225, 212, 197, 180, 162, 142, 120, 98,  74,  50,  25,
 };
 
-void GusFrequencyTable::build() {
+void GusFrequencyTable::build(int voices) {
   clear();
+  const uint32_t divisor = kDivisor * kGusActiveVoices;
   for (uint32_t p = kShortestTabledPeriod; p < kGusPeriods; ++p) {
-    uint32_t scaled = kAmigaClock / p * 100;
-    uint32_t v = scaled / kDivisor;
-    if (scaled % kDivisor >= kDivisor / 2) ++v;
+    uint32_t scaled = kAmigaClock / p * 100 * static_cast<uint32_t>(voices);
+    uint32_t v = scaled / divisor;
+    if (scaled % divisor >= divisor / 2) ++v;
     value[p] = static_cast<uint16_t>(v);
   }
 }

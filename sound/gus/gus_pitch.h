@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/gus/gus_card.h"
+
 namespace plovika {
 
 // Periods 0..908: every period the finetune rows can produce, with a little room.
@@ -14,12 +16,13 @@ inline constexpr int kGusPeriods = 909;
 // Half a sine wave, slightly rounder than the Sound Blaster player's.
 extern const std::array<uint8_t, 32> GusVibratoTable;
 
-// The card's frequency-control value for a sample played at each period with 14 voices.
+// The card's frequency-control value for a sample played at each period.
 struct GusFrequencyTable {
   std::array<uint16_t, kGusPeriods> value = {};
 
-  // v(p) = floor(3,579,364 / p) * 100 / 4,300, rounded to nearest; 0 below period 54.
-  void build();
+  // With 14 voices v(p) = floor(3,579,364 / p) * 100 / 4,300, rounded to nearest; 0 below
+  // period 54. More voices update each less often, so the values grow by voices / 14.
+  void build(int voices = kGusActiveVoices);
   void clear() { value.fill(0); }
   // Periods never pass 907; the clamp only keeps a corrupt record inside the table.
   uint16_t operator[](uint16_t period) const {

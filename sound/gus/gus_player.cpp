@@ -14,12 +14,18 @@ constexpr uint8_t kMixOutputOff = kGf1LineInOff | kGf1LineOutOff;  // and the ou
 constexpr uint16_t kRampDownPhase = 4;
 constexpr uint16_t kUpdatePhase = 5;
 
-uint8_t start_pan(int voice) { return kGusPanTable[static_cast<size_t>(voice)]; }
+constexpr std::array<uint8_t, kGusActiveVoices> kPanTable = {3, 12, 12, 3, 3,  12, 12,
+                                                             3, 3,  12, 5, 10, 7,  8};
+constexpr int kPatternVoices = 8;
 
 }  // namespace
 
-const std::array<uint8_t, kGusActiveVoices> kGusPanTable = {3, 12, 12, 3, 3,  12, 12,
-                                                            3, 3,  12, 5, 10, 7,  8};
+uint8_t gus_start_pan(int voice, int channels) {
+  if (voice < kPatternVoices || (channels <= kPatternVoices && voice < kGusActiveVoices)) {
+    return kPanTable[static_cast<size_t>(voice)];
+  }
+  return kPanTable[static_cast<size_t>(voice % 4)];
+}
 
 const std::array<uint16_t, 65> GusVolumeTable = {
     0x5000, 0x8FF0, 0x9FF0, 0xA800, 0xAFF0, 0xB400, 0xB800, 0xBC00,  //
@@ -79,17 +85,18 @@ bool GusPlayer::GusStart() {
   // After a failed load the track store may be missing or half read: play nothing.
   if (!s.song.loaded || s.song.track_segment == 0) return false;
   m_.cli();
-  s.frequency.build();
+  s.frequency.build(card_.active_voices());
   gus_song_start(s);
   for (int k = 0; k < s.song.channel_count; ++k) {
     GusChannel& c = s.channel[k];
     c.frequency = 0;
     c.volume = 0;
-    c.pan = static_cast<uint8_t>(start_pan(k) << 4 | start_pan(k));
+    const uint8_t pan = gus_start_pan(k, s.song.channel_count);
+    c.pan = static_cast<uint8_t>(pan << 4 | pan);
   }
-  for (int voice = 0; voice < kGusActiveVoices; ++voice) {
+  for (int voice = 0; voice < card_.active_voices(); ++voice) {
     card_.select_voice(static_cast<uint8_t>(voice));
-    card_.write8(gf1_reg::kPan, start_pan(voice));
+    card_.write8(gf1_reg::kPan, gus_start_pan(voice, s.song.channel_count));
   }
   s.tick_step = kGusStartTickStep;
   tick_accumulator_ = 0;
@@ -104,7 +111,7 @@ void GusPlayer::GusStop() {
   // Installs and removals alternate: a start that played nothing installed nothing.
   if (installed_) ToggleClockInterrupt();
   m_.out8(card_.port(), kMixOutputOff);
-  for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
+  for (int voice = card_.active_voices() - 1; voice >= 0; --voice) {
     card_.select_voice(static_cast<uint8_t>(voice));
     card_.set_voice_control(kGusVoiceStop);
     card_.write8(gf1_reg::kRampControl, kGusRampStop);

@@ -22,8 +22,11 @@ namespace plovika {
 
 // Linear volume 0..64 to the card's logarithmic volume.
 extern const std::array<uint16_t, 65> GusVolumeTable;
-// The pan position of each card voice, which is also the start pan of its channel.
-extern const std::array<uint8_t, kGusActiveVoices> kGusPanTable;
+// The pan position of card voice `voice` when the song has `channels`, which is also the start
+// pan of its channel: left, right, right, left over the first eight and over every voice of a
+// song with more channels; the voices above eight that a smaller song leaves silent have
+// positions of their own.
+uint8_t gus_start_pan(int voice, int channels);
 
 inline constexpr uint16_t kGusStartPhase = 20;  // so the first tick's phases come on time
 
@@ -44,6 +47,9 @@ class GusPlayer {
   void GusRelease();
   // The interface volume v (0..255), heard from the next voice phase on.
   void GusSetVolume(uint8_t v);
+  // The channels whose voices are held at silence from the next voice phase on, bit k for
+  // channel k; the song plays on in them.
+  void set_muted(uint32_t channels) { muted_ = channels; }
 
   // The card the player drives, and the song, channels, song state, frequency table and tick
   // step it runs; GusLoad fills the card and the sequencer's song.
@@ -76,7 +82,7 @@ class GusPlayer {
     uint8_t rate_select;
     uint8_t control;  // bit 6: periodic interrupt on; bit 0: IRQ 8 masked
   };
-  uint16_t card_volume(uint16_t channel_volume) const;
+  uint16_t card_volume(int k, uint16_t channel_volume) const;
   void start_voice_at(const GusChannel& c, uint16_t offset);
   void set_sample_bounds(const GusChannel& c);
   void continue_new_sample(GusChannel& c);
@@ -87,6 +93,7 @@ class GusPlayer {
   GusCard card_;
   GusSequencer seq_;
   uint16_t music_volume_ = 255;  // the effective volume, 0..255
+  uint32_t muted_ = 0;
   uint32_t tick_accumulator_ = 0;
   uint16_t phase_counter_ = kGusStartPhase;
   std::function<void()> after_update_;

@@ -12,7 +12,7 @@
 
 namespace plovika {
 
-inline constexpr int kGusMaxChannels = 8;
+inline constexpr int kGusMaxChannels = 32;
 inline constexpr int kGusSamples = 31;
 inline constexpr int kGusOrderPositions = 128;
 inline constexpr int kGusTrackBytes = 256;  // 64 cells of 4 bytes
@@ -28,7 +28,7 @@ struct GusSample {
 };
 
 struct GusSong {
-  uint16_t channel_count = 4;  // 4, 6 or 8
+  uint16_t channel_count = 4;  // 1 to 32
   uint16_t pattern_size = 0;
   uint8_t song_length = 0;
   uint8_t restart_position = 0;

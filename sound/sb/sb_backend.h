@@ -37,6 +37,7 @@ class SbBackend final : public MusicBackend, public SongWatch {
   void set_after_tick(std::function<void()> f) override { player_.set_after_tick(std::move(f)); }
   Time queued() const override { return player_.lead_time(); }
   void jump_to(int order) override { player_.engine().pending_jump = order; }
+  void set_muted(uint32_t channels) override { player_.set_muted(channels); }
 
  private:
   SbSongView view() const { return {player_.engine(), player_.card().rate}; }

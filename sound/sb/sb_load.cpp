@@ -20,7 +20,11 @@ constexpr uint16_t kPatternParagraphs = kMaxChannels * kTrackBytes / 16;   // 2 
 class Loader {
  public:
   Loader(SbEngine& e, uint16_t handle)
-      : song_(e.song), memory_(e.m.memory()), dos_(e.m.dos()), in_(dos_, handle) {}
+      : song_(e.song),
+        memory_(e.m.memory()),
+        dos_(e.m.dos()),
+        in_(dos_, handle),
+        header_count_(module_samples(dos_, handle)) {}
   bool run();
   void release_pattern_buffer() { release_block(dos_, &pattern_segment_); }
 
@@ -34,6 +38,7 @@ class Loader {
   Memory& memory_;
   Dos& dos_;
   ModuleReader in_;
+  int header_count_;  // the sample headers in the file; the samples behind them stay empty
   uint16_t pattern_segment_ = 0;
   OrderTable orders_;
   uint32_t running_offset_ = 0;
@@ -45,7 +50,7 @@ bool Loader::read_sample_headers() {
     SampleInfo& s = song_.samples[i];
     s.data = running_offset_;
     SampleHeader h;
-    if (!read_sample_header(in_, &h)) return false;
+    if (i < header_count_ && !read_sample_header(in_, &h)) return false;
     // A loop must lie inside the sample, or the mixer would play whatever lies behind it.
     fit_loop_in_sample(&h);
     s.length = h.length;
@@ -115,8 +120,10 @@ bool Loader::run() {
   song_.song_length = orders_.song_length;
   song_.restart_position = orders_.restart_position;
   if (!orders_read) return false;
-  song_.channel_count = read_tag(in_, formats::kModuleTags);
-  if (song_.channel_count == 0) return false;
+  // The old format has no tag: it has four channels.
+  song_.channel_count = header_count_ == kSampleCount ? read_tag(in_) : 4;
+  // The mixer has its ways for four and for eight channels only.
+  if (song_.channel_count != 4 && song_.channel_count != 8) return false;
   for (int p = 0; p < orders_.pattern_count; ++p) {
     if (!read_pattern(p)) return false;
   }

@@ -204,6 +204,14 @@ void render_channel(ChannelState& c, const uint8_t* ram, const int8_t* row, cons
 
 int channel_count(const SbEngine& e) { return e.song.channel_count == 8 ? 8 : 4; }
 
+// The row of the volume table channel `ch` plays through. A muted channel plays through a row
+// of zeros, as the table's quietest row still rounds some bytes to 1 in stereo.
+const int8_t* volume_row(const Mixer& mx, const int8_t* table, const ChannelState& c, int ch) {
+  static constexpr int8_t kSilentRow[256] = {};
+  if (mx.muted >> ch & 1) return kSilentRow;
+  return table + 256 * std::min((c.output_volume * mx.master_volume) >> 8, 63);
+}
+
 // The number of bytes this call renders (step 2 of a tick's mix).
 int mix_amount(SbEngine& e, const Mixer& mx, MixOutput& out) {
   const int written = mx.write_position - mx.ring_start;
@@ -223,9 +231,9 @@ void render_mono(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table
   const int channels = channel_count(e);
   for (int ch = 0; ch < channels; ++ch) {
     ChannelState& c = e.channel[ch];
-    int row = std::min((c.output_volume * mx.master_volume) >> 8, 63);
+    const int8_t* row = volume_row(mx, table, c, ch);
     Pass p{out, steps, 2, ch == 0, ch == channels - 1 ? kUnsignedFlip : uint16_t{0}};
-    render_channel(c, ram, table + 256 * row, p);
+    render_channel(c, ram, row, p);
   }
 }
 
@@ -234,9 +242,9 @@ void render_stereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* tab
   const int channels = channel_count(e);
   for (int ch = 0; ch < channels; ++ch) {
     ChannelState& c = e.channel[ch];
-    int row = std::min((c.output_volume * mx.master_volume) >> 8, 63);
+    const int8_t* row = volume_row(mx, table, c, ch);
     Pass p{out + (second_byte_of_frame(ch) ? 2 : 0), steps, 4, ch <= 1, 0};
-    render_channel(c, ram, table + 256 * row, p);
+    render_channel(c, ram, row, p);
   }
   // Unsigned bytes, and the blocks [a0 a1 b0 b1] become the frames (a0 b0) (a1 b1).
   // Done a block at a time, as a word: a0 a1 b0 b1 swaps its middle bytes, the same in

@@ -38,6 +38,7 @@ struct Mixer {
   uint16_t table_offset = 0;  // offset of the volume table in the mix block
   uint8_t master_volume = 255;
   bool stereo = false;
+  uint32_t muted = 0;  // bit k: channel k is rendered silent, so it stays in step
 };
 
 // The rate-derived values for a mixing rate (Hz): bytes per tick, lead and ring size, in the

@@ -51,6 +51,8 @@ class SbPlayer final : public MixOutput {
   // Stops the music, leaves the card reset at full volume and puts the interrupts back.
   void SbStop();
   void SbSetVolume(uint8_t v) { plovika::SbSetVolume(mixer_, v); }
+  // The channels the mixer renders silent, bit k for channel k.
+  void set_muted(uint32_t channels) { mixer_.muted = channels; }
 
   // The song, channels and sequencer the player runs; SbLoad and SbRelease work on it.
   SbEngine& engine() { return engine_; }

@@ -39,6 +39,8 @@ class SbSilentBackend final : public MusicBackend, public SongWatch {
   void set_after_tick(std::function<void()> f) override { after_tick_ = std::move(f); }
   Time queued() const override { return 0; }
   void jump_to(int order) override { engine_.pending_jump = order; }
+  // Nothing is heard anyway.
+  void set_muted(uint32_t) override {}
 
  private:
   SbSongView view() const { return {engine_, rate_}; }

@@ -110,8 +110,10 @@ TEST(GusLoad, TagsGiveTheirChannelCountsAndOthersFail) {
   const struct {
     const char* tag;
     int channels;  // 0: the load fails
-  } cases[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8},
-               {"FLT8", 8}, {"OCTA", 8}, {"4CHN", 0}, {"M!K!", 0}};
+  } cases[] = {{"M.K.", 4}, {"M!K!", 4},  {"FLT4", 4},  {"4CHN", 4},  {"1CHN", 1}, {"6CHN", 6},
+               {"9CHN", 9}, {"8CHN", 8},  {"FLT8", 8},  {"OCTA", 8},  {"CD81", 8}, {"TDZ1", 1},
+               {"TDZ3", 3}, {"10CH", 10}, {"16CH", 16}, {"32CH", 32}, {"0CHN", 0}, {"TDZ5", 0},
+               {"09CH", 0}, {"33CH", 0},  {"m.k.", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
     ModuleWriter w(c.tag, c.channels == 0 ? 4 : c.channels);

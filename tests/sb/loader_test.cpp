@@ -111,14 +111,17 @@ TEST(SbLoad, PeriodsBecomeNoteCodesExceptForTonePortamento) {
   }
 }
 
+// The mixer plays four or eight channels, whichever tracker's tag says so.
 TEST(SbLoad, TagsGiveTheChannelCount) {
   struct Case {
     const char* tag;
     int file_channels;
     bool ok;
     int channels;
-  } cases[] = {{"M.K.", 4, true, 4}, {"FLT4", 4, true, 4},  {"8CHN", 8, true, 8},
-               {"FLT8", 8, true, 8}, {"6CHN", 6, false, 0}, {"OCTA", 8, false, 0},
+  } cases[] = {{"M.K.", 4, true, 4},  {"M!K!", 4, true, 4},  {"FLT4", 4, true, 4},
+               {"4CHN", 4, true, 4},  {"TDZ4", 4, true, 4},  {"8CHN", 8, true, 8},
+               {"FLT8", 8, true, 8},  {"OCTA", 8, true, 8},  {"CD81", 8, true, 8},
+               {"6CHN", 6, false, 0}, {"TDZ1", 1, false, 0}, {"16CH", 16, false, 0},
                {"m.k.", 4, false, 0}};
   for (const Case& c : cases) {
     ModuleWriter w(c.tag, c.file_channels);

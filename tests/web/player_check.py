@@ -22,7 +22,7 @@ WAV_CARDS = ("gus", "sbpro")
 # Files that are not modules, and what the page says of them (after the file's name).
 NOT_MODULES = [
     ("short.mod", b"M.K." * 10, "too short for a module (40 bytes)"),
-    ("notes.txt", b"not a module, only words\n" * 80, "not a 4-, 6- or 8-channel module"),
+    ("notes.txt", b"not a module, only words\n" * 80, "not a module it plays"),
 ]
 
 # Drops the file at `url` on the page's drop box as a browser would after a drag.

@@ -41,7 +41,7 @@ void check_samples(const GusSong& song, const GusCard& card, Gf1& gf1) {
 }
 
 void check_song(const GusSong& song) {
-  check(song.channel_count == 4 || song.channel_count == 6 || song.channel_count == 8);
+  check(song.channel_count >= 1 && song.channel_count <= kGusMaxChannels);
   check(song.pattern_size == 256 * song.channel_count);
   check(song.track_count >= 1 && song.track_count <= kGusMaxTracks);
   check(song.restart_position == 0);

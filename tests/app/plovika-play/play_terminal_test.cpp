@@ -91,7 +91,7 @@ TEST(TerminalManners, ADumbTerminalGetsPlainText) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("plovika-play: playing " + file.dir() +
-                       "/A.MOD: \"SLOW\", M.K., 4 "
+                       "/A.MOD: \"SLOW\", \"M.K.\", 4 "
                        "channels, "),
             std::string::npos)
       << o.out;
@@ -169,9 +169,9 @@ TEST(NoTerminal, ALinePerFileSaysWhatPlays) {
   Outcome o = play({});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "plovika-play: playing " + files[0] +
-                       ": \"FIRST SONG\", M.K., 4 channels, 0:01.3\n"
+                       ": \"FIRST SONG\", \"M.K.\", 4 channels, 0:01.3\n"
                        "plovika-play: playing " +
-                       files[1] + ": no title, M.K., 4 channels, 0:01.3\n");
+                       files[1] + ": no title, \"M.K.\", 4 channels, 0:01.3\n");
   EXPECT_EQ(o.out, "");
   Outcome quiet = play({"-q", "--seconds", "0.1"});
   EXPECT_EQ(quiet.status, 0);
