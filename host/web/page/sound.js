@@ -4,12 +4,15 @@
 // Shared by the intro's page and the module player's.
 window.plovikaSound = function (stats) {
   'use strict';
-  let audio = null;  // {ctx, node, posted}
+  let audio = null;  // {ctx, node, gain, posted}
+  let level = 1;     // the gain the page's volume control asks for
 
   async function open() {
     if (audio) return audio.ctx.resume();
     const ctx = new AudioContext();
-    audio = {ctx: ctx, node: null, posted: 0};
+    audio = {ctx: ctx, node: null, gain: ctx.createGain(), posted: 0};
+    audio.gain.gain.value = level;
+    audio.gain.connect(ctx.destination);
     try {
       await ctx.audioWorklet.addModule('audio_worklet.js');
       const node = new AudioWorkletNode(ctx, 'plovika-output', {outputChannelCount: [2]});
@@ -17,7 +20,7 @@ window.plovikaSound = function (stats) {
         stats.played = e.data.played;
         stats.loud = e.data.loud;
       };
-      node.connect(ctx.destination);
+      node.connect(audio.gain);
       audio.node = node;
     } catch (e) {
       console.warn('plovika: no sound: ' + e);
@@ -46,6 +49,12 @@ window.plovikaSound = function (stats) {
     audio.posted = stats.played;
   }
 
+  // The loudness of what is played, 0 (silent) to 1 (as the machine made it).
+  function volume(gain) {
+    level = gain;
+    if (audio) audio.gain.gain.value = gain;
+  }
+
   // Opened without a gesture, the context may not play until the first one.
   function allow() {
     if (audio && audio.ctx.state === 'suspended') audio.ctx.resume();
@@ -53,5 +62,5 @@ window.plovikaSound = function (stats) {
   window.addEventListener('pointerdown', allow);
   window.addEventListener('keydown', allow);
 
-  return {open: open, rate: rate, queue: queue, queued: queued, flush: flush};
+  return {open: open, rate: rate, queue: queue, queued: queued, flush: flush, volume: volume};
 };
