@@ -126,10 +126,10 @@ class Browser:
         return None
 
     def viewport(self, width, height, touch=False):
-        """The page's size in CSS pixels; with `touch` a phone's: a touch screen, pixels three
-        times as fine, and the page laid out for a small screen."""
+        """The page's size in CSS pixels; with `touch` a phone's: a touch screen, pixels twice
+        as fine, and the page laid out for a small screen."""
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 3 if touch else 1,
+                  {"width": width, "height": height, "deviceScaleFactor": 2 if touch else 1,
                    "mobile": touch})
         self.call("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
 

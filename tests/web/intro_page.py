@@ -58,7 +58,11 @@ def expect_hint(browser, scene, touch, check):
 
 def use_page(browser, base, case, shots, check, test_script):
     width, height, touch = SIZES[case]
-    prefix = "web-phone-" if touch else "web-"
+    # The page's other scenes at the desktop's size are the intro case's screenshots.
+    def screenshot(name):
+        if shots and (touch or name == "poster"):
+            browser.screenshot(os.path.join(shots, ("web-phone-" if touch else "web-") + name +
+                                            ".png"))
     browser.viewport(width, height, touch)
     browser.call("Page.navigate", {"url": base + "/?time=12:00:00"})
     check.expect(browser.wait_for("window.plovika && window.Module && true", 20) is not None,
@@ -69,8 +73,7 @@ def use_page(browser, base, case, shots, check, test_script):
                  "before the start the poster shows the headless host's title: %s" % poster)
     check.expect(abs(poster["aspect"] - 4 / 3) < 0.01, "the poster is 4:3: %s" % poster)
     expect_hint(browser, "poster", touch, check)
-    if shots:
-        browser.screenshot(os.path.join(shots, prefix + "poster.png"))
+    screenshot("poster")
     act = browser.tap if touch else browser.click
     act(*browser.centre("#poster-picture"))
     check.expect(scene_is(browser, "title", 20), "a %s on the poster starts the run"
@@ -92,8 +95,7 @@ def use_page(browser, base, case, shots, check, test_script):
                      "and a second press takes it out")
     # Esc during the logo drop is not seen (as on DOS): wait for the fire.
     time.sleep(6)
-    if shots:
-        browser.screenshot(os.path.join(shots, prefix + "scroller.png"))
+    screenshot("scroller")
     if touch:
         browser.tap(*browser.centre("#key-esc"), hold=0.2)
     else:
@@ -103,8 +105,7 @@ def use_page(browser, base, case, shots, check, test_script):
                  [720, 400], "%s reaches the end screen: %s"
                  % ("the on-screen Esc" if touch else "Esc", ended))
     expect_hint(browser, "end", touch, check)
-    if shots:
-        browser.screenshot(os.path.join(shots, prefix + "end.png"))
+    screenshot("end")
     if touch:
         return
     # Another card is another machine: the page comes again at that address and starts anew.

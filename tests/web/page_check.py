@@ -178,6 +178,7 @@ def run_case(browser, base, case, refs, shots, check):
     if case == "refused":
         query["card"] = "adlib"
     browser.open(base + "/?" + urllib.parse.urlencode(query))
+    browser.viewport(1280, 800)
     check.expect(browser.wait_for("window.plovika && window.Module && true", 20) is not None,
                  "the page loads")
     browser.evaluate(MATCH_SCRIPT)
