@@ -246,7 +246,7 @@
   };
 
   function refused(message) {
-    const m = /^(PLOVIKA_\w+)="(.*)": (.*)$/.exec(message);
+    const m = /^(PLOVIKA_\w+)="(.*?)": (.*)$/.exec(message);
     const words = m && kParameterWords[m[1]];
     if (!words) {
       problem('The address holds a setting the intro cannot take: ' + message);
