@@ -93,8 +93,10 @@ def use_page(browser, base, case, shots, check, test_script):
         browser.click(*browser.centre("#fullscreen"))
         check.expect(browser.wait_for("document.fullscreenElement === null", 5),
                      "and a second press takes it out")
-    # Esc during the logo drop is not seen (as on DOS): wait for the fire.
-    time.sleep(6)
+    # Esc during the title's fade and the logo drop is not seen (as on DOS): wait for the fire
+    # and the scroll text, some 500 frames on.
+    frames = browser.evaluate("plovika.stats.frames")
+    browser.wait_for("plovika.stats.frames > %d" % (frames + 500), 60)
     screenshot("scroller")
     if touch:
         browser.tap(*browser.centre("#key-esc"), hold=0.2)
