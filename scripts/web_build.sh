@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the intro's web page into OUT (index.html, plovika.js, plovika.wasm with the data tail
-# inside) and the module player's (play.html, plovika-play.js, plovika-play.wasm), and prints
-# the download sizes. The font tables and the tail come from NATIVE, a
-# native build folder (made in OUT/.native when not given), since their tools run natively.
+# inside, title.png its poster) and the module player's (play.html, plovika-play.js,
+# plovika-play.wasm), and prints the download sizes. The font tables, the tail and the poster
+# come from NATIVE, a native build folder (made in OUT/.native when not given), since their
+# tools run natively.
 # Usage: scripts/web_build.sh OUT [NATIVE]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +18,7 @@ if [ $# -lt 2 ]; then
     -DPLOVIKA_BENCH=OFF >/dev/null
 fi
 cmake --build "$native" -j"$(nproc)" --target plovika_platform plovika_scroll_assets \
-  plovika_setup_form plovika_tail >/dev/null
+  plovika_setup_form plovika_tail plovika_poster >/dev/null
 # emcmake says its command line on stderr; it is shown only when the configuration fails.
 emcmake cmake -S "$here" -B "$out/.wasm" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DPLOVIKA_NATIVE_BUILD="$(cd "$native" && pwd)" -DPLOVIKA_WEB_OUT="$out" \
@@ -34,7 +35,8 @@ download() {
   done
   printf '%-18s %8s        %7d with gzip -9\n' "$page" "" "$total"
 }
-download "intro download" plovika.wasm plovika.js index.html page.js sound.js audio_worklet.js
+download "intro download" plovika.wasm plovika.js index.html page.js sound.js audio_worklet.js \
+  title.png
 echo "(the intro's data tail is inside plovika.wasm)"
 download "player download" plovika-play.wasm plovika-play.js play.html play.js sound.js \
   audio_worklet.js

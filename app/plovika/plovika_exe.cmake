@@ -29,3 +29,21 @@ add_custom_command(
   COMMENT "Packing the data tail for the browser build"
   VERBATIM)
 add_custom_target(plovika_tail DEPENDS ${plovika_tail})
+
+# The web page's poster: the title fully in, as the machine shows it (the launcher's first
+# default frame), written by the headless host from a short run.
+set(plovika_poster ${CMAKE_BINARY_DIR}/plovika_poster.png)
+set(poster_run ${CMAKE_BINARY_DIR}/poster-run)
+add_custom_command(
+  OUTPUT ${plovika_poster}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${poster_run}
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY PLOVIKA_HOST=headless
+          PLOVIKA_VIDEO= "PLOVIKA_KEYS=3:space 8:esc" PLOVIKA_SHOTS=200 PLOVIKA_OUT=${poster_run}
+          ${plovika_exe} > /dev/null 2> /dev/null
+  COMMAND ${CMAKE_COMMAND} -E copy ${poster_run}/frame-000200.png ${plovika_poster}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${poster_run}
+  DEPENDS plovika_exe ${plovika_exe}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Rendering the title as the web page's poster"
+  VERBATIM)
+add_custom_target(plovika_poster DEPENDS ${plovika_poster})

@@ -8,11 +8,12 @@ set(native_font ${PLOVIKA_NATIVE_BUILD}/platform/font_glyphs.cpp)
 set(native_art ${PLOVIKA_NATIVE_BUILD}/generated/scroll_assets.cpp
                ${PLOVIKA_NATIVE_BUILD}/generated/setup_form_image.cpp)
 set(native_tail ${PLOVIKA_NATIVE_BUILD}/plovika_tail.bin)
-foreach(file ${native_font} ${native_art} ${native_tail})
+set(native_poster ${PLOVIKA_NATIVE_BUILD}/plovika_poster.png)  # the intro page's title picture
+foreach(file ${native_font} ${native_art} ${native_tail} ${native_poster})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: build the targets plovika_platform, "
-                        "plovika_scroll_assets, plovika_setup_form and plovika_tail "
-                        "natively and set PLOVIKA_NATIVE_BUILD to that build folder")
+                        "plovika_scroll_assets, plovika_setup_form, plovika_tail and "
+                        "plovika_poster natively and set PLOVIKA_NATIVE_BUILD to that build folder")
   endif()
 endforeach()
 
@@ -71,3 +72,7 @@ plovika_web_program(plovika_play_web plovika-play ${common} ${player_sources}
 foreach(file index.html page.js play.html play.js sound.js audio_worklet.js)
   configure_file(${web_dir}/page/${file} ${PLOVIKA_WEB_OUT}/${file} COPYONLY)
 endforeach()
+add_custom_command(OUTPUT ${PLOVIKA_WEB_OUT}/title.png
+                   COMMAND ${CMAKE_COMMAND} -E copy ${native_poster} ${PLOVIKA_WEB_OUT}/title.png
+                   DEPENDS ${native_poster})
+add_custom_target(plovika_web_poster ALL DEPENDS ${PLOVIKA_WEB_OUT}/title.png)

@@ -1,12 +1,18 @@
 // The intro's own colours and glyphs: palette A's fire ramps and reserved entries, palette B's
-// blues, and the scroll font's shapes as the scroller relies on them.
+// blues, the scroll font's shapes as the scroller relies on them, and the title's moon as a
+// 4:3 display shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "formats/palette_ranges.h"
+#include "formats/tail_layout.h"
 #include "intro/palette_a.h"
 #include "intro/scroll_assets.h"
+#include "tests/support/intro_exe.h"
 
 namespace plovika::intro {
 namespace {
@@ -133,6 +139,55 @@ TEST(ScrollFont, LowFullStopSitsLowerAndFurtherRight) {
   EXPECT_GT(low.bottom, stop.bottom);
   EXPECT_GT(low.left, stop.left);
   EXPECT_EQ(low.right - low.left, stop.right - stop.left);  // the same dot, only moved
+}
+
+// The title's pixels as the build packed them into the data tail at the end of PLOVIKA.EXE.
+std::vector<uint8_t> title_pixels() {
+  std::ifstream in(test_support::kIntroExe, std::ios::binary);
+  std::vector<uint8_t> exe{std::istreambuf_iterator<char>(in), {}};
+  if (exe.size() < static_cast<size_t>(formats::kTailBytes)) return {};
+  const auto first = exe.end() - formats::kTailBytes + formats::kTitleOffset +
+                     formats::kPictureHeaderBytes;
+  return {first, first + formats::pixel_bytes(formats::kTitleSize)};
+}
+
+TEST(TitlePicture, TheMoonIsRoundOnA43Display) {
+  std::vector<uint8_t> pixels = title_pixels();
+  ASSERT_FALSE(pixels.empty()) << "no data tail in " << test_support::kIntroExe;
+  const int w = formats::kTitleSize.width;
+  const int h = formats::kTitleSize.height;
+  // The moon is the largest patch of its four colours (entries 11 to 14); a star is a dot or
+  // a small cross of two of them.
+  auto moonlit = [&](int i) { return pixels[i] >= 11 && pixels[i] <= 14; };
+  std::vector<bool> seen(pixels.size());
+  Box moon;
+  int moon_size = 0;
+  for (int start = 0; start < w * h; ++start) {
+    if (seen[start] || !moonlit(start)) continue;
+    Box b{w, h, -1, -1};
+    int size = 0;
+    std::vector<int> todo{start};
+    seen[start] = true;
+    while (!todo.empty()) {
+      const int i = todo.back();
+      todo.pop_back();
+      ++size;
+      const int x = i % w, y = i / w;
+      b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+      for (int n : {x > 0 ? i - 1 : -1, x < w - 1 ? i + 1 : -1, i - w, i + w}) {
+        if (n >= 0 && n < w * h && !seen[n] && moonlit(n)) {
+          seen[n] = true;
+          todo.push_back(n);
+        }
+      }
+    }
+    if (size > moon_size) moon = b, moon_size = size;
+  }
+  // 320 x 200 pixels fill a 4:3 display, so a pixel shows 6/5 as tall as it is wide.
+  const double across = moon.right - moon.left + 1;
+  const double down = (moon.bottom - moon.top + 1) * 1.2;
+  EXPECT_NEAR(across / down, 1.0, 0.03) << across << " pixels across, " << down / 1.2 << " down";
+  EXPECT_GT(across, 40) << "a moon, not a star";
 }
 
 }  // namespace

@@ -125,6 +125,40 @@ class Browser:
             time.sleep(0.1)
         return None
 
+    def viewport(self, width, height, touch=False):
+        """The page's size in CSS pixels; with `touch` a phone's: a touch screen, pixels twice
+        as fine, and the page laid out for a small screen."""
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 2 if touch else 1,
+                   "mobile": touch})
+        self.call("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+    def key(self, code, key_code):
+        """A key pressed and released as the browser's own input, through the page's handlers."""
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", {"type": kind, "code": code, "key": code,
+                                                 "windowsVirtualKeyCode": key_code})
+            time.sleep(0.1)
+
+    def click(self, x, y):
+        """A mouse click at (x, y) in CSS pixels, as the browser's own input."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y,
+                                                   "button": "left", "clickCount": 1})
+
+    def tap(self, x, y, hold=0.1):
+        """A finger on the screen at (x, y) for `hold` seconds, as the browser's own input."""
+        self.call("Input.dispatchTouchEvent", {"type": "touchStart",
+                                               "touchPoints": [{"x": x, "y": y}]})
+        time.sleep(hold)
+        self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def centre(self, selector):
+        """The middle of the element `selector` on the page, in CSS pixels."""
+        return self.evaluate("(() => { const r = document.querySelector(%r)"
+                             ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                             "r.y + r.height / 2]; })()" % selector)
+
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
         with open(path, "wb") as f:

@@ -6,9 +6,12 @@ again" control. Exits 77 (skipped) when chromium or the web build is missing.
 
 The module player's page is checked by the cases of player_check.py.
 
+The page as people use it, at a desktop's and a phone's size, is checked by the cases of
+intro_page.py.
+
 Usage: page_check.py --page BUILD_WEB_DIR --native DIR_WITH_PLOVIKA_EXE
-       intro|setup|refused|cards|player-cards|player-wav|player-bad|player-fault|
-       player-controls|player-list|player-pattern|player-meters
+       intro|setup|refused|cards|desktop|phone|file|player-cards|player-wav|player-bad|
+       player-fault|player-controls|player-list|player-pattern|player-meters
        [--shots DIR]   (saves screenshots of the page there)"""
 import argparse
 import functools
@@ -23,6 +26,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, find_chromium  # noqa: E402
+from intro_page import CASES as PAGE_CASES, run_intro_page_case  # noqa: E402
 from player_check import run_player_case  # noqa: E402
 
 SKIP = 77
@@ -32,8 +36,12 @@ CASES = {
     "intro": ("3:space 24:esc", [], [("title", 200), ("scroller", 1500)]),
     # No key script: a real Esc goes through the page's key handling once the form is shown.
     "setup": ("", ["-s"], [("setup", 70)]),
-    "refused": ("1:esc", [], []),
-    "cards": ("2:space 7:esc", [], []),  # each card alone plays through the page  # with a card no PC has: the page says so and runs nothing
+    "refused": ("1:esc", [], []),  # with a card no PC has: the page says so and runs nothing
+    "cards": ("2:space 7:esc", [], []),  # each card alone plays through the page
+    # The page as people use it (intro_page.py), its poster against the headless title.
+    "desktop": ("3:space 24:esc", [], [("title", 200)]),
+    "phone": ("3:space 24:esc", [], [("title", 200)]),
+    "file": ("", [], []),
 }
 # The module player's page.
 PLAYER_CASES = ("player-cards", "player-wav", "player-bad", "player-fault", "player-controls",
@@ -146,14 +154,6 @@ def busy_share(browser, seconds):
     return (task_seconds() - start_task) / (time.monotonic() - start)
 
 
-def press(browser, code, key_code):
-    """A key pressed and released as the browser's own input, through the page's handlers."""
-    for kind in ("rawKeyDown", "keyUp"):
-        browser.call("Input.dispatchKeyEvent", {"type": kind, "code": code, "key": code,
-                                                "windowsVirtualKeyCode": key_code})
-        time.sleep(0.1)
-
-
 def card_sounds(browser, base, card, check):
     keys = CASES["cards"][0]
     browser.open(base + "/?" + urllib.parse.urlencode({"keys": keys, "card": card}))
@@ -179,6 +179,7 @@ def run_case(browser, base, case, refs, shots, check):
     if case == "refused":
         query["card"] = "adlib"
     browser.open(base + "/?" + urllib.parse.urlencode(query))
+    browser.viewport(1280, 800)
     check.expect(browser.wait_for("window.plovika && window.Module && true", 20) is not None,
                  "the page loads")
     browser.evaluate(MATCH_SCRIPT)
@@ -189,10 +190,14 @@ def run_case(browser, base, case, refs, shots, check):
         if shots:
             browser.screenshot(os.path.join(shots, "web-%s.png" % name))
     if case == "setup":
-        press(browser, "Escape", 27)
+        hint = browser.evaluate("plovika.stats.hint")
+        check.expect(hint == "Set-up form: Esc cancels it.", "the form's hint: %r" % hint)
+        browser.key("Escape", 27)
         ended = browser.wait_for("plovika.stats.ended && plovika.stats", 20)
         check.expect(ended and ended["status"] == 1,
                      "Esc pressed on the page leaves the form with status 1, as on DOS: %s" % ended)
+        check.expect(ended and ended["hint"] == "The set-up form was cancelled.",
+                     "and the hint says so: %r" % (ended and ended["hint"]))
     if case == "intro":
         share = busy_share(browser, 2)
         loud = browser.evaluate("plovika.stats.loud")
@@ -205,7 +210,11 @@ def run_case(browser, base, case, refs, shots, check):
               % (stats["frames"], span, fps, share * 100))
     if case == "refused":
         refused = browser.wait_for("plovika.stats.refused", 20)
-        check.expect(refused and "want" in refused, "a bad card is refused with its reason: %s" % refused)
+        sentence = ('The card "adlib" is not one this page knows: it takes gus+sbpro, gus, '
+                    'sbpro, sb or none.')
+        shown = browser.evaluate("document.body.innerText")
+        check.expect(refused == sentence and sentence in shown,
+                     "a bad card is refused in a plain sentence on the page: %s" % refused)
         check.expect(browser.evaluate("plovika.stats.frames") == 0, "nothing runs")
         return
     if case == "intro":
@@ -250,6 +259,9 @@ def main():
             if args.case in PLAYER_CASES:
                 run_player_case(browser, base, args.case, refs_dir, args.native, check,
                                 shots=args.shots)
+            elif args.case in PAGE_CASES:
+                run_intro_page_case(browser, base, args.case, args.page, args.shots, check,
+                                    MATCH_SCRIPT)
             else:
                 run_case(browser, base, args.case, refs, args.shots, check)
         finally:

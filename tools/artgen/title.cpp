@@ -27,8 +27,15 @@ constexpr uint8_t kLettersOutline = 23;
 constexpr uint8_t kLettersRim = 31;
 
 constexpr double kMoonX = 206;
-constexpr double kMoonY = 62;
-constexpr double kMoonR = 34;
+constexpr double kMoonY = 60;
+constexpr double kMoonR = 35;  // in pixel widths
+
+// A 320 x 200 picture fills a 4:3 display, so each pixel shows 6/5 as tall as it is wide:
+// anything round spans that many fewer rows than columns.
+constexpr double kPixelHeight = 1.2;
+
+// Distance from the moon's centre as the display shows it, in pixel widths.
+double from_moon(double x, double y) { return std::hypot(x - kMoonX, (y - kMoonY) * kPixelHeight); }
 
 struct Layer {
   double base;   // mean ridge height (row)
@@ -58,7 +65,7 @@ void draw_sky(Canvas& c) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       double v = std::pow(y / 150.0, 1.6) * 0.85;
-      double d = std::hypot(x - kMoonX, (y - kMoonY) * 1.1);
+      double d = from_moon(x, y);
       v += 0.55 * std::exp(-std::max(0.0, d - kMoonR) / 26.0);
       c.at(x, y) = static_cast<uint8_t>(kSkyFirst + dither_level(v, kSkyLevels, x, y));
     }
@@ -70,7 +77,7 @@ void draw_stars(Canvas& c) {
     int x = static_cast<int>(random01(i, 901) * kWidth);
     int y = static_cast<int>(random01(i, 902) * 100);
     auto kind = static_cast<uint32_t>(random01(i, 903) * 100);
-    if (std::hypot(x - kMoonX, y - kMoonY) < kMoonR + 22) continue;
+    if (from_moon(x, y) < kMoonR + 22) continue;
     if (c.at(x, y) > kSkyFirst + 5) continue;  // too bright a sky to show a star
     c.at(x, y) = kind % 3 == 0 ? kMoonBright : kMoonHalo;
     if (kind % 17 == 0 && x > 0 && y > 0 && x < kWidth - 1) {
@@ -84,10 +91,10 @@ void draw_stars(Canvas& c) {
 void draw_moon(Canvas& c) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      double d = std::hypot(x + 0.5 - kMoonX, y + 0.5 - kMoonY);
+      double d = from_moon(x + 0.5, y + 0.5);
       if (d > kMoonR) continue;
       // Seas: large soft blotches; the limb darkens a little towards the lower left.
-      double sea = fractal2(x / 13.0, y / 13.0, 4, 505);
+      double sea = fractal2(x / 13.0, y * kPixelHeight / 13.0, 4, 505);
       double seas = std::clamp((sea - 0.45) / 0.2, 0.0, 1.0);
       double limb = d / kMoonR;
       double side = (x - kMoonX + y - kMoonY) < 0 ? 0.3 : 1.0;  // lit from the upper left
