@@ -286,4 +286,9 @@ uint16_t GusCard::current_address_low16() {
   return static_cast<uint16_t>(high << 7 | (low >> 9 & 0x7F));
 }
 
+bool GusCard::voice_runs(uint8_t voice) {
+  select_voice(voice);
+  return (read8(gf1_reg::kVoiceControl | gf1_reg::kReadBit) & kGusVoiceStop) == 0;
+}
+
 }  // namespace plovika

@@ -76,6 +76,9 @@ class GusCard {
   void set_volume(uint16_t value);  // at once: ramp stopped, then the value
   // The current address's low 16 bits, as read back through the read registers.
   uint16_t current_address_low16();
+  // Whether the voice's wave runs, as its voice control reads back: neither stopped at its
+  // end nor told to stop. Selects `voice`.
+  bool voice_runs(uint8_t voice);
   // The chip's updates per second with the voices the reset makes active: the rate at which a
   // voice steps through its sample by its frequency register.
   static constexpr uint32_t update_rate() { return kGf1VoiceClock / kGusActiveVoices; }

@@ -25,8 +25,9 @@ class SbBackend final : public MusicBackend, public SongWatch {
   void release() override { SbRelease(player_.engine()); }
   void set_volume(uint8_t volume) override { player_.SbSetVolume(volume); }
   SongWatch* watch() override { return this; }
-  // Its time constant rounds the rate, and a stereo card plays two bytes a frame.
-  uint32_t output_rate(uint8_t card, uint16_t rate) const override;
+  // The rate a card of type `card` plays when init asks it for `rate`: its time constant rounds
+  // the rate, and a stereo card plays two bytes a frame.
+  static uint32_t output_rate(uint8_t card, uint16_t rate);
   const SbPlayer& player() const { return player_; }
 
   // SongWatch
@@ -34,6 +35,7 @@ class SbBackend final : public MusicBackend, public SongWatch {
   int channel_count() const override { return view().channel_count(); }
   SongPosition position() const override { return view().position(); }
   ChannelView channel(int k) const override { return view().channel(k); }
+  VoiceView voice(int k) override { return view().voice(k); }
   void set_after_tick(std::function<void()> f) override { player_.set_after_tick(std::move(f)); }
   Time queued() const override { return player_.lead_time(); }
   void jump_to(int order) override { player_.engine().pending_jump = order; }

@@ -36,6 +36,7 @@ class SbSilentBackend final : public MusicBackend, public SongWatch {
   int channel_count() const override { return view().channel_count(); }
   SongPosition position() const override { return view().position(); }
   ChannelView channel(int k) const override { return view().channel(k); }
+  VoiceView voice(int k) override { return view().voice(k); }
   void set_after_tick(std::function<void()> f) override { after_tick_ = std::move(f); }
   Time queued() const override { return 0; }
   void jump_to(int order) override { engine_.pending_jump = order; }

@@ -19,6 +19,8 @@ class SbSongView final : public SongView {
   int channel_count() const override { return e_.song.channel_count; }
   SongPosition position() const override;
   ChannelView channel(int k) const override;
+  // The engine holds it: no card is asked.
+  VoiceView voice(int k) override;
 
  private:
   const SbEngine& e_;

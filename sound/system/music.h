@@ -27,6 +27,9 @@ Player player_for(uint8_t card);
 // The back-end of a player, from the table of every back-end. The one for no sound plays the
 // song silently for whoever watches it; the sound system itself never makes it.
 std::unique_ptr<MusicBackend> make_music_backend(Machine& m, Player player);
+// The rate a card of type `card` really plays at when MusicInit asks it for `rate`, and so
+// the rate its song's voices are given for: the rate asked, unless the card rounds it.
+uint32_t card_output_rate(uint8_t card, uint16_t rate);
 
 using BackendMaker = std::function<std::unique_ptr<MusicBackend>(Machine& m, Player player)>;
 

@@ -105,15 +105,15 @@ TEST(GusRealModules, AreHeardThroughTheCard) {
 }
 
 // Why a traced line is outside the tables' ranges, or empty.
-std::string trace_out_of_range(const SongPosition& at, const ChannelView& c, int song_length,
-                               uint64_t top_hz) {
+std::string trace_out_of_range(const SongPosition& at, const ChannelView& c, const VoiceView& v,
+                               int song_length, uint64_t top_hz) {
   if (at.order >= song_length || at.row >= 64) return "position";
   if (c.period != 0 && (c.period < kShortestPeriod || c.period > kLongestPeriod)) return "period";
-  if (c.hz > top_hz) return "hz";
+  if (v.hz > top_hz) return "hz";
   if (c.volume > 64) return "volume";
   if (c.sample > kGusSamples) return "sample";
   if (c.tick_in_row > 31) return "tick in row";
-  if (!c.playing && c.hz != 0) return "hz of a stopped voice";
+  if (!v.playing && v.hz != 0) return "hz of a stopped voice";
   return "";
 }
 
@@ -177,7 +177,8 @@ Pass first_pass_through_the_card(const std::vector<uint8_t>& bytes, const std::s
     add_tick(rows, at);
     if (each_tick) each_tick(song);
     for (int k = 0; k < song.channel_count(); ++k) {
-      ASSERT_EQ(trace_out_of_range(at, song.channel(k), song.song_length(), top_hz), "")
+      ASSERT_EQ(trace_out_of_range(at, song.channel(k), song.voice(k), song.song_length(), top_hz),
+                "")
           << what << " order " << int{at.order} << " row " << int{at.row} << " channel " << k;
     }
   });

@@ -59,9 +59,13 @@ TEST(SbBackend, ItsSongViewFollowsTheEngineTickByTick) {
   ASSERT_TRUE(b.load(file.name(), file.offset()));
   std::vector<SongPosition> seen;
   ChannelView first_note;
+  VoiceView first_voice;
   b.set_after_tick([&] {
     seen.push_back(b.position());
-    if (seen.back().row_read && seen.back().row == 0) first_note = b.channel(0);
+    if (seen.back().row_read && seen.back().row == 0) {
+      first_note = b.channel(0);
+      first_voice = b.voice(0);
+    }
   });
   ASSERT_TRUE(b.start());
   m.advance(kSecond / 2);
@@ -78,9 +82,9 @@ TEST(SbBackend, ItsSongViewFollowsTheEngineTickByTick) {
   EXPECT_FALSE(seen[11].song_ended);
   // 428 at 22,222 Hz is step 96: 8,333 sample bytes a second.
   EXPECT_EQ(first_note.period, 428);
-  EXPECT_EQ(first_note.hz, 8333u);
+  EXPECT_EQ(first_voice.hz, 8333u);
   EXPECT_EQ(first_note.sample, 1);
-  EXPECT_TRUE(first_note.playing);
+  EXPECT_TRUE(first_voice.playing);
   // One lead of output plays after the last tick's: a few ticks' worth at most.
   EXPECT_GT(b.queued(), 0);
   EXPECT_LT(b.queued(), kSecond / 10);

@@ -100,6 +100,7 @@ TEST(SongRepeat, NeedsEveryChannelsLoop) {
     int channel_count() const override { return 1; }
     SongPosition position() const override { return {.row_read = true}; }
     ChannelView channel(int) const override { return {}; }
+    VoiceView voice(int) override { return {}; }
   } blind;
   SongRepeat repeat;
   EXPECT_FALSE(repeat.repeats(blind));

@@ -129,7 +129,7 @@ TEST(SoundSystem, EachCardsBackEndTellsTheRateItPlays) {
     const std::unique_ptr<MusicBackend> b = make_music_backend(m, player_for(c.card));
     ASSERT_TRUE(b) << int{c.card};
     EXPECT_NE(b->watch(), nullptr) << int{c.card};
-    EXPECT_EQ(b->output_rate(c.card, c.rate), c.played) << int{c.card} << " " << c.rate;
+    EXPECT_EQ(card_output_rate(c.card, c.rate), c.played) << int{c.card} << " " << c.rate;
   }
 }
 
