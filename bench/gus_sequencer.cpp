@@ -32,9 +32,9 @@ void BM_GusTick(benchmark::State& state) {
     return;
   }
   s.frequency.build();
-  gus_song_start(s);
+  GusSequencerStart(s);
   for (auto _ : state) {
-    gus_tick(s);
+    GusSequencerTick(s);
     benchmark::DoNotOptimize(s.channel[7].frequency);
   }
   state.SetItemsProcessed(state.iterations());

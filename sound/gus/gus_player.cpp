@@ -65,7 +65,7 @@ void GusPlayer::clock_interrupt(void* self) {
   p.tick_accumulator_ += p.seq_.tick_step;
   if (p.tick_accumulator_ < before) {  // the carry out of 32 bits
     p.phase_counter_ = 0;
-    gus_tick(p.seq_);
+    GusSequencerTick(p.seq_);
     return;
   }
   if (p.phase_counter_ == kRampDownPhase) p.ramp_down_phase();
@@ -80,7 +80,7 @@ bool GusPlayer::GusStart() {
   if (!s.song.loaded || s.song.track_segment == 0) return false;
   m_.cli();
   s.frequency.build();
-  gus_song_start(s);
+  GusSequencerStart(s);
   for (int k = 0; k < s.song.channel_count; ++k) {
     GusChannel& c = s.channel[k];
     c.frequency = 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sound/music_backend.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_player.h"
 #include "sound/sb/sb_song_view.h"
 
@@ -22,7 +23,7 @@ class SbBackend final : public MusicBackend, public SongWatch {
   bool load(std::string_view file, int32_t offset) override;
   bool start() override { return player_.SbStart(); }
   void stop() override { player_.SbStop(); }
-  void release() override { SbRelease(player_.engine()); }
+  void release() override { SbRelease(player_.seq()); }
   void set_volume(uint8_t volume) override { player_.SbSetVolume(volume); }
   SongWatch* watch() override { return this; }
   // The rate a card of type `card` plays when init asks it for `rate`: its time constant rounds
@@ -38,10 +39,10 @@ class SbBackend final : public MusicBackend, public SongWatch {
   VoiceView voice(int k) override { return view().voice(k); }
   void set_after_tick(std::function<void()> f) override { player_.set_after_tick(std::move(f)); }
   Time queued() const override { return player_.lead_time(); }
-  void jump_to(int order) override { player_.engine().pending_jump = order; }
+  void jump_to(int order) override { player_.seq().pending_jump = order; }
 
  private:
-  SbSongView view() const { return {player_.engine(), player_.card().rate}; }
+  SbSongView view() const { return {player_.seq(), player_.card().rate}; }
 
   SbPlayer player_;
 };

@@ -30,7 +30,7 @@ bool SbPlayer::playable() const {
   if (c.type != kCardSbPro && c.type != kCardSb) return false;
   if (c.dma > 3 || c.irq > 7 || c.rate < 3907) return false;
   if (derive_mix_rates(c.rate, c.type == kCardSbPro).ring_size > kOutputAreaBytes) return false;
-  return engine_.song.loaded && engine_.song.mix_segment != 0;
+  return seq_.song.loaded && seq_.song.mix_segment != 0;
 }
 
 uint8_t time_constant_for(uint16_t rate, bool stereo) {
@@ -175,17 +175,17 @@ void SbPlayer::tick_interrupt(void* self) {
   auto& p = *static_cast<SbPlayer*>(self);
   Machine& m = p.m_;
   acknowledge_clock_interrupt(m);
-  if (p.engine_.player_state == kPlayerStopped) return;
+  if (p.seq_.player_state == kPlayerStopped) return;
   if (--p.tick_counter_ != 0) return;
   // Interrupts on for the long work: the card's interrupt and further clock interrupts (which
   // only count down) are served meanwhile.
   m.sti();
-  p.tick_counter_ = p.engine_.seq.tick_divisor;
+  p.tick_counter_ = p.seq_.state.tick_divisor;
   p.play_tick();
 }
 
 void SbPlayer::play_tick() {
-  SequencerTick(engine_);
+  SequencerTick(seq_);
   if (after_tick_) after_tick_();
   MixTick();
 }
@@ -205,7 +205,7 @@ Time SbPlayer::lead_time() const {
 // --- start and stop ---
 
 bool SbPlayer::SbStart() {
-  SbEngine& e = engine_;
+  SbSequencer& e = seq_;
   e.player_state = kPlayerStopped;
   if (!playable()) return false;
   if (!ResetCard()) return false;
@@ -227,7 +227,7 @@ bool SbPlayer::SbStart() {
 
   tick_counter_ = 1;  // the first tick comes with the first clock interrupt
   SequencerReset(e);
-  e.seq.tick_divisor = kStartTickDivisor;
+  e.state.tick_divisor = kStartTickDivisor;
 
   for (int i = 0; i < 3; ++i) play_tick();  // pre-roll: three ticks before the card starts
   DspWrite(dsp_cmd::kTimeConstant);
@@ -238,7 +238,7 @@ bool SbPlayer::SbStart() {
 }
 
 void SbPlayer::SbStop() {
-  engine_.player_state = kPlayerStopped;  // no more ticks from the clock interrupt
+  seq_.player_state = kPlayerStopped;  // no more ticks from the clock interrupt
   ResetCard();
   if (installed_) RemoveInterrupts();
 }

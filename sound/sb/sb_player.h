@@ -17,8 +17,8 @@
 
 #include "platform/machine.h"
 #include "platform/sound_card.h"
-#include "sound/sb/sb_engine.h"
 #include "sound/sb/sb_mixer.h"
+#include "sound/sb/sb_sequencer.h"
 
 namespace plovika {
 
@@ -39,7 +39,7 @@ struct SbCard {
 
 class SbPlayer final : public MixOutput {
  public:
-  explicit SbPlayer(Machine& m) : engine_(m), m_(m) {}
+  explicit SbPlayer(Machine& m) : seq_(m), m_(m) {}
   SbPlayer(const SbPlayer&) = delete;
   SbPlayer& operator=(const SbPlayer&) = delete;
 
@@ -53,8 +53,8 @@ class SbPlayer final : public MixOutput {
   void SbSetVolume(uint8_t v) { plovika::SbSetVolume(mixer_, v); }
 
   // The song, channels and sequencer the player runs; SbLoad and SbRelease work on it.
-  SbEngine& engine() { return engine_; }
-  const SbEngine& engine() const { return engine_; }
+  SbSequencer& seq() { return seq_; }
+  const SbSequencer& seq() const { return seq_; }
   const SbCard& card() const { return card_; }
   const Mixer& mixer() const { return mixer_; }
   bool stereo() const { return stereo_; }
@@ -91,7 +91,7 @@ class SbPlayer final : public MixOutput {
   void RemoveInterrupts();
   // What this player can run with the settings and song it has.
   bool playable() const;
-  void MixTick() { plovika::MixTick(engine_, mixer_, *this); }
+  void MixTick() { plovika::MixTick(seq_, mixer_, *this); }
   // One tick of the music: SequencerTick, the watcher, MixTick.
   void play_tick();
 
@@ -99,7 +99,7 @@ class SbPlayer final : public MixOutput {
   static void tick_interrupt(void* self);
   static void dsp_interrupt(void* self);
 
-  SbEngine engine_;
+  SbSequencer seq_;
   SbCard card_;
   Mixer mixer_;
   Machine& m_;

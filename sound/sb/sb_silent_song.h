@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "sound/music_backend.h"
-#include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_load.h"
+#include "sound/sb/sb_sequencer.h"
 #include "sound/sb/sb_song_view.h"
 #include "sound/song_watch.h"
 
@@ -16,8 +17,8 @@ namespace plovika {
 
 class SbSilentBackend final : public MusicBackend, public SongWatch {
  public:
-  explicit SbSilentBackend(Machine& m) : engine_(m) {}
-  ~SbSilentBackend() override { SbRelease(engine_); }
+  explicit SbSilentBackend(Machine& m) : seq_(m) {}
+  ~SbSilentBackend() override { SbRelease(seq_); }
   SbSilentBackend(const SbSilentBackend&) = delete;
   SbSilentBackend& operator=(const SbSilentBackend&) = delete;
 
@@ -26,7 +27,7 @@ class SbSilentBackend final : public MusicBackend, public SongWatch {
   bool load(std::string_view file, int32_t offset) override;
   bool start() override { return true; }
   void stop() override {}
-  void release() override { SbRelease(engine_); }
+  void release() override { SbRelease(seq_); }
   void set_volume(uint8_t) override {}
   SongWatch* watch() override { return this; }
   void run(Time limit, const std::function<bool()>& done) override;
@@ -39,12 +40,12 @@ class SbSilentBackend final : public MusicBackend, public SongWatch {
   VoiceView voice(int k) override { return view().voice(k); }
   void set_after_tick(std::function<void()> f) override { after_tick_ = std::move(f); }
   Time queued() const override { return 0; }
-  void jump_to(int order) override { engine_.pending_jump = order; }
+  void jump_to(int order) override { seq_.pending_jump = order; }
 
  private:
-  SbSongView view() const { return {engine_, rate_}; }
+  SbSongView view() const { return {seq_, rate_}; }
 
-  SbEngine engine_;
+  SbSequencer seq_;
   uint16_t rate_ = 0;
   std::function<void()> after_tick_;
 };

@@ -9,14 +9,14 @@ SongPosition SbSongView::position() const {
   const TickReport& r = e_.report;
   return {.order = r.order,
           .row = r.row,
-          .tick_in_row = e_.seq.tick,
+          .tick_in_row = e_.state.tick,
           .row_read = r.row_read,
           .loop_jump = r.loop_jump,
           .loop_target = r.loop_target,
           .song_ended = e_.player_state >= kPlayerSongEnded,
           .jump_taken = r.jump_taken,
-          .speed = e_.seq.speed,
-          .tempo = e_.seq.tick_divisor};
+          .speed = e_.state.speed,
+          .tempo = e_.state.tick_divisor};
 }
 
 ChannelView SbSongView::channel(int k) const {
@@ -24,7 +24,7 @@ ChannelView SbSongView::channel(int k) const {
   return {.period = c.period,
           .volume = c.output_volume,
           .sample = c.instrument,
-          .tick_in_row = e_.seq.tick,
+          .tick_in_row = e_.state.tick,
           .loop = PatternLoop{c.loop_start_row, c.loop_count}};
 }
 
@@ -35,8 +35,8 @@ VoiceView SbSongView::voice(int k) {
   return {.hz = uint64_t{c.step} * rate_ / 256, .playing = true};
 }
 
-uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
-                          const std::function<void()>& after_tick) {
+uint64_t trace_first_pass(SbSequencer& e, std::ostream& out, uint32_t mixing_rate,
+                          uint64_t max_ticks, const std::function<void()>& after_tick) {
   SbSongView view(e, mixing_rate);
   TraceWriter trace(out);
   FirstPass pass;

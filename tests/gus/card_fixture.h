@@ -36,7 +36,7 @@ struct CardPlayer {
     loaded = GusLoad(player.card(), player.seq().song, file.name(), file.offset());
   }
   ~CardPlayer() {
-    if (player.installed()) player.GusStop();
+    player.GusStop();  // gives back only what a start took
     player.GusRelease();
   }
 

@@ -331,7 +331,7 @@ TEST(GusLoopsAndDelays, AStartOrASeekForgetsLoopsAndDelays) {
   f.s.pending_jump = 0;
   f.tick();
   EXPECT_TRUE(f.s.report.row_read);  // not a repetition of the delayed row
-  gus_song_start(f.s);
+  GusSequencerStart(f.s);
   EXPECT_EQ(f.s.state.delay_count, 0);
   EXPECT_EQ(f.ch(1).loop_count, 0);
   f.tick();

@@ -201,7 +201,6 @@ TEST(GusPlayer, AStartAfterAFailedLoadPlaysNothing) {
   CardPlayer p(w);
   IsrVector bios = p.machine.vector(kClockVector);
   EXPECT_FALSE(p.player.GusStart());
-  EXPECT_FALSE(p.player.installed());
   EXPECT_EQ(p.machine.vector(kClockVector), bios);
   p.player.GusStop();  // a stop after it gives nothing back that was not taken
   EXPECT_EQ(p.machine.vector(kClockVector), bios);

@@ -13,6 +13,7 @@
 
 #include "sound/gus/gus_backend.h"
 #include "sound/gus/gus_load.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_song_view.h"
 #include "sound/tables.h"
 #include "sound/trace.h"
@@ -66,11 +67,11 @@ TEST(GusRealModules, EveryTickStaysInsideTheTables) {
     ASSERT_TRUE(load_into(p, path)) << path;
     GusSequencer& s = p.seq();
     s.frequency.build();
-    gus_song_start(s);
+    GusSequencerStart(s);
     const uint16_t top = s.frequency[kShortestPeriod];
     const auto track_bytes = static_cast<uint16_t>(kGusTrackBytes * s.song.track_count);
     for (int t = 0; t < kTicks; ++t) {
-      gus_tick(s);
+      GusSequencerTick(s);
       const GusSongState& st = s.state;
       ASSERT_FALSE(st.song_end) << path;
       ASSERT_TRUE(st.speed >= 1 && st.speed <= 31 && st.row <= 64 && st.break_row <= 63)
@@ -230,7 +231,7 @@ TEST(GusRealModules, FirstPassesThroughTheCardEndInRangeAndLastAsLongAsOpenmpts)
 // the module.
 Timeline sound_blaster_rows(const fs::path& module) {
   Machine m(gus_machine(module));
-  SbEngine e(m);
+  SbSequencer e(m);
   Timeline rows;
   if (!SbLoad(e, module.filename().string(), -static_cast<int32_t>(fs::file_size(module)))) {
     return rows;

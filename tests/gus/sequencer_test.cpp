@@ -159,7 +159,7 @@ TEST(GusSequencer, ASongOfLengthZeroSetsTheSongEndAfterItsFirstPosition) {
   f.tick(6);
   EXPECT_TRUE(f.s.state.song_end);
   EXPECT_EQ(f.s.report.order, 0);
-  gus_song_start(f.s);
+  GusSequencerStart(f.s);
   EXPECT_FALSE(f.s.state.song_end);
 }
 

@@ -58,7 +58,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   explicit CardPlayerUnderTest(MachineConfig config) : config_(std::move(config)) {}
   ~CardPlayerUnderTest() override {
     if (!player_) return;
-    if (player_->installed()) player_->GusStop();
+    player_->GusStop();  // gives back only what a start took
     player_->GusRelease();
   }
 
@@ -77,7 +77,8 @@ class CardPlayerUnderTest : public PlayerUnderTest {
     // until the first step.
     master_mask_ = m_->in8(kMasterMask);
     m_->out8(kMasterMask, master_mask_ | kCascade);
-    if (!player_->GusStart()) return observe();
+    started_ = player_->GusStart();
+    if (!started_) return observe();
     handler_ = m_->vector(kClockVector);
     m_->set_vector(kClockVector, {&CardPlayerUnderTest::wrapped, this});
     return observe();
@@ -85,7 +86,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
 
   Observation interrupt() override {
     // A player whose load failed installs no handler and plays nothing, as the model does.
-    if (!player_->installed()) return observe();
+    if (!started_) return observe();
     if (!held_back_released_) {
       m_->out8(kMasterMask, master_mask_);
       held_back_released_ = true;
@@ -125,6 +126,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   std::deque<Observation> seen_;
   uint8_t master_mask_ = 0;
   bool held_back_released_ = false;
+  bool started_ = false;
 };
 
 // A machine whose card at 240h, DMA 5 (or none), is the emulated hardware-voice card.

@@ -24,7 +24,7 @@ struct Loaded {
   }
   TempModule file;
   Machine machine;
-  SbEngine engine;
+  SbSequencer engine;
   bool ok = false;
 };
 

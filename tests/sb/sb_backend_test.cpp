@@ -40,7 +40,7 @@ TEST(SbBackend, LoadRestartsAtZeroWhateverTheModuleSays) {
   SbBackend b(m);
   b.init(0x220, 1, 22000, 7, kCardSbPro);
   ASSERT_TRUE(b.load(file.name(), file.offset()));
-  EXPECT_EQ(b.player().engine().song.restart_position, 0);
+  EXPECT_EQ(b.player().seq().song.restart_position, 0);
   EXPECT_EQ(b.song_length(), 2);
   b.release();
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);

@@ -155,7 +155,7 @@ TEST(SbStart, RefusesWhatItCannotPlayWithoutTouchingAnything) {
     EXPECT_EQ(rig.m.now(), before) << c.what;
   }
   Rig unloaded(square_song(), kCardSbPro, kCardSbPro);
-  unloaded.loaded = SbLoad(unloaded.p.engine(), "MISSING.MOD", -100);
+  unloaded.loaded = SbLoad(unloaded.p.seq(), "MISSING.MOD", -100);
   EXPECT_FALSE(unloaded.p.SbStart());
 }
 
@@ -217,7 +217,7 @@ TEST(SbStart, ProgramsTheCardAndTheRingForTheRate) {
     EXPECT_EQ(rig.p.mixer().ring_size, c.ring_size);
     EXPECT_EQ(rig.m.dma().current_count(1), c.ring_size - 1);  // the card has not begun
     EXPECT_EQ(rig.m.dma().physical_address(1),
-              linear(rig.p.engine().song.mix_segment, rig.p.mixer().ring_start));
+              linear(rig.p.seq().song.mix_segment, rig.p.mixer().ring_start));
     EXPECT_EQ(rig.m.sound_blaster()->stereo_output(), c.card == kCardSbPro);
     rig.p.SbStop();
   }
@@ -226,14 +226,14 @@ TEST(SbStart, ProgramsTheCardAndTheRingForTheRate) {
 TEST(SbStart, TheFirstTickStartsTheCard) {
   Rig rig(square_song(), kCardSb, kCardSb);
   ASSERT_TRUE(rig.p.SbStart());
-  EXPECT_EQ(rig.p.engine().player_state, kPlayerStarted);
+  EXPECT_EQ(rig.p.seq().player_state, kPlayerStarted);
   EXPECT_FALSE(rig.m.sound_blaster()->transfer_running());
   // Pre-roll: three ticks of 429 bytes, in whole steps.
   EXPECT_EQ(rig.p.mixer().write_position - rig.p.mixer().ring_start, 3 * 428);
   Time start = rig.m.now();
   while (!rig.m.sound_blaster()->transfer_running()) rig.m.advance(10 * kMicrosecond);
   EXPECT_LE(rig.m.now() - start, kSecond / 1024 + 200 * kMicrosecond);
-  EXPECT_EQ(rig.p.engine().player_state, kPlayerRunning);
+  EXPECT_EQ(rig.p.seq().player_state, kPlayerRunning);
   EXPECT_EQ(rig.p.mixer().write_position - rig.p.mixer().ring_start, 4 * 428);
   rig.p.SbStop();
 }

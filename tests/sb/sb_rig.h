@@ -9,6 +9,7 @@
 
 #include "fixtures/module_writer.h"
 #include "platform/sound_blaster.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_player.h"
 #include "tests/support/sb_support.h"
 
@@ -25,9 +26,9 @@ struct Rig {
       : file(w), m(rig_config(file, model)), p(m) {
     m.attach_host(&host);
     p.SbInit(0x220, 1, rate, 7, card);
-    loaded = SbLoad(p.engine(), file.name(), file.offset());
+    loaded = SbLoad(p.seq(), file.name(), file.offset());
   }
-  ~Rig() { SbRelease(p.engine()); }
+  ~Rig() { SbRelease(p.seq()); }
 
   // Starts, lets `seconds` of virtual time pass, and returns the host's PCM from the start.
   void play(double seconds) {
