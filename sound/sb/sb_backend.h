@@ -42,7 +42,7 @@ class SbBackend final : public MusicBackend, public SongWatch {
   void jump_to(int order) override { player_.seq().pending_jump = order; }
 
  private:
-  SbSongView view() const { return {player_.seq(), player_.card().rate}; }
+  SbSongView view() const { return {player_.seq(), player_.card().settings().rate}; }
 
   SbPlayer player_;
 };

@@ -16,7 +16,7 @@ TEST(SbBackend, SettingsAndVolumeReachTheCardAndTheMixer) {
   Machine m;
   SbBackend b(m);
   b.init(0x240, 3, 11025, 5, kCardSb);
-  const SbCard& card = b.player().card();
+  const SbSettings& card = b.player().card().settings();
   EXPECT_EQ(card.base, 0x240);
   EXPECT_EQ(card.dma, 3);
   EXPECT_EQ(card.rate, 11025);

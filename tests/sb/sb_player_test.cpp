@@ -41,12 +41,12 @@ TEST(SbInit, DerivesThePortsAndTouchesNothing) {
   Time before = m.now();
   p.SbInit(0x220, 1, 22222, 7, kCardSb);
   EXPECT_EQ(m.now(), before);  // every port access would have taken time
-  EXPECT_EQ(p.card().mixer_index, 0x224);
-  EXPECT_EQ(p.card().mixer_data, 0x225);
-  EXPECT_EQ(p.card().reset, 0x226);
-  EXPECT_EQ(p.card().read_data, 0x22A);
-  EXPECT_EQ(p.card().write, 0x22C);
-  EXPECT_EQ(p.card().read_status, 0x22E);
+  EXPECT_EQ(p.card().settings().mixer_index, 0x224);
+  EXPECT_EQ(p.card().settings().mixer_data, 0x225);
+  EXPECT_EQ(p.card().settings().reset, 0x226);
+  EXPECT_EQ(p.card().settings().read_data, 0x22A);
+  EXPECT_EQ(p.card().settings().write, 0x22C);
+  EXPECT_EQ(p.card().settings().read_status, 0x22E);
 }
 
 TEST(TimeConstant, MonoAndStereo) {
@@ -65,9 +65,9 @@ TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
   SbPlayer p(m);
   p.SbInit(0x220, 1, 22222, 7, kCardSb);
   uint32_t ring = linear(0x1FFF, 0x4000);  // 0x23FF0
-  p.ProgramDma(ring, 6944);
-  EXPECT_EQ(p.dma_page(), 0x02);
-  EXPECT_EQ(p.dma_address(), 0x3FF0);
+  p.card().ProgramDma(ring, 6944);
+  EXPECT_EQ(p.card().dma_page(), 0x02);
+  EXPECT_EQ(p.card().dma_address(), 0x3FF0);
   EXPECT_EQ(m.dma().physical_address(1), 0x23FF0u);
   EXPECT_EQ(m.dma().current_count(1), 6943);
   EXPECT_FALSE(m.dma().masked(1));
@@ -75,7 +75,7 @@ TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
   // The order: mask, mode, flip-flop, address, count, page, unmask.
   PortSpy dma(m, 0x00, 0x0F);
   PortSpy pages(m, 0x80, 0x8F);
-  p.ProgramDma(ring, 6944);
+  p.card().ProgramDma(ring, 6944);
   const std::vector<std::pair<uint16_t, uint8_t>> expected = {
       {0x0A, 0x05}, {0x0B, 0x59}, {0x0C, 0x00}, {0x02, 0xF0},
       {0x02, 0x3F}, {0x03, 0x1F}, {0x03, 0x1B}, {0x0A, 0x01}};
@@ -87,9 +87,9 @@ TEST(ReadPlayPosition, OffsetFromTheRingStartMadeEven) {
   Machine m;
   SbPlayer p(m);
   p.SbInit(0x220, 3, 22222, 7, kCardSb);
-  p.ProgramDma(linear(0x1FFF, 0x4000), 6944);
+  p.card().ProgramDma(linear(0x1FFF, 0x4000), 6944);
   for (int i = 0; i < 1001; ++i) ASSERT_TRUE(m.dma().read_unit(3));  // the card's pulls
-  EXPECT_EQ(p.ReadPlayPosition(), 1000);
+  EXPECT_EQ(p.card().ReadPlayPosition(), 1000);
 }
 
 // The machine state that a failed start must leave alone.

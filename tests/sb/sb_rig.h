@@ -45,7 +45,7 @@ struct Rig {
   }
   double card_frame_rate() const {
     double bytes = 1e6 / (256 - p.time_constant());
-    return p.stereo() ? bytes / 2 : bytes;
+    return p.card().stereo() ? bytes / 2 : bytes;
   }
 
   test::TempModule file;
