@@ -68,7 +68,8 @@ bool SbCard::DspReset() {
   m_.out8(settings_.reset, 0);
   TimerWait(120);
   // One look, no polling: the card has had plenty of time.
-  return (m_.in8(settings_.read_status) & kSbStatusBit) && m_.in8(settings_.read_data) == kSbReadyAnswer;
+  return (m_.in8(settings_.read_status) & kSbStatusBit) &&
+         m_.in8(settings_.read_data) == kSbReadyAnswer;
 }
 
 void SbCard::set_mixer_register(uint8_t index, uint8_t value) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/gus/sequencer_fixture.h"
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {

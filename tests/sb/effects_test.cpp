@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {

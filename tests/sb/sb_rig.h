@@ -1,10 +1,12 @@
 // A machine with an emulated card and the Sound Blaster player over a module built in the
-// test, with the host's PCM kept for analysis.
+// test, with the host's PCM kept for analysis; and a spy on the ports a test watches.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "fixtures/module_writer.h"
@@ -54,6 +56,19 @@ struct Rig {
   SbPlayer p;
   bool loaded = false;
   size_t start_frame = 0;
+};
+
+// Claims ports from the devices behind them, keeping every write and answering reads.
+struct PortSpy {
+  PortSpy(
+      Machine& m, uint16_t first, uint16_t last,
+      std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; }) {
+    PortHandler h;
+    h.in = std::move(answer);
+    h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
+    m.bus().take_over("port spy", first, last, h);
+  }
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
 };
 
 using test::square_sample;

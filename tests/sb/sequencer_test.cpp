@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "sound/sb/sb_song_view.h"
 #include "sound/trace.h"
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {
