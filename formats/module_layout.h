@@ -59,7 +59,7 @@ inline constexpr ModuleTag kModuleTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"8CHN", 8
 // The tag the project's own modules carry.
 inline constexpr const char* kFourChannelTag = kModuleTags[0].text;
 
-// The hardware-voice player takes six-channel modules too, and "OCTA" for eight.
+// The gus player takes six-channel modules too, and "OCTA" for eight.
 inline constexpr ModuleTag kVoiceCardTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6},
                                                {"8CHN", 8}, {"FLT8", 8}, {"OCTA", 8}};
 

@@ -1,4 +1,4 @@
-// The hardware-voice back-end: the music operations and what the song view reads from the
+// The gus back-end: the music operations and what the song view reads from the
 // player and the card.
 #include "sound/gus/gus_backend.h"
 

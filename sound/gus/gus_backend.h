@@ -1,5 +1,5 @@
-// The hardware-voice player as a back-end of the sound system: the music operations on its
-// GUS player, and its song through SongWatch, told after every update phase, when the card's
+// The gus player as a back-end of the sound system: the music operations on its GusPlayer,
+// and its song through SongWatch, told after every update phase, when the card's
 // voices hold what the tick asked of them.
 #pragma once
 

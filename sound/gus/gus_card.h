@@ -1,4 +1,4 @@
-// The hardware-voice card as the player drives it: its ports and registers, the reset and
+// The gus card as the player drives it: its ports and registers, the reset and
 // initialisation sequence, sample upload into card memory (programmed I/O or DMA), and the
 // voice operations of the playback. Everything goes through the machine's ports, memory and
 // DMA controllers; nothing here knows what stands behind the ports.
@@ -9,18 +9,18 @@
 
 #include <cstdint>
 
-#include "platform/gf1_registers.h"
+#include "platform/gus_registers.h"
 
 namespace plovika {
 
 class Machine;
 
 // Voice control values the player writes.
-inline constexpr uint8_t kGusVoiceStop = kGf1Stopped | kGf1Stop;
+inline constexpr uint8_t kGusVoiceStop = kGusStopped | kGusStop;
 inline constexpr uint8_t kGusVoiceOnce = 0;
-inline constexpr uint8_t kGusVoiceLoop = kGf1Loop;
+inline constexpr uint8_t kGusVoiceLoop = kGusLoop;
 // The ramp control value that stops a volume ramp.
-inline constexpr uint8_t kGusRampStop = kGf1Stopped | kGf1Stop;
+inline constexpr uint8_t kGusRampStop = kGusStopped | kGusStop;
 // The 14 voices the player runs (written to the active-voice register as CDh).
 inline constexpr int kGusActiveVoices = 14;
 
@@ -81,7 +81,7 @@ class GusCard {
   bool voice_runs(uint8_t voice);
   // The chip's updates per second with the voices the reset makes active: the rate at which a
   // voice steps through its sample by its frequency register.
-  static constexpr uint32_t update_rate() { return kGf1VoiceClock / kGusActiveVoices; }
+  static constexpr uint32_t update_rate() { return kGusVoiceClock / kGusActiveVoices; }
 
  private:
   void out(uint16_t offset, uint8_t value);

@@ -1,4 +1,4 @@
-// Effects 0 to 15 of the hardware-voice player: one function per effect and the tables the
+// Effects 0 to 15 of the gus player: one function per effect and the tables the
 // sequencer dispatches through.
 #include "sound/gus/gus_effects.h"
 

@@ -1,4 +1,4 @@
-// The hardware-voice player's effects: what each effect number does at its row and on the ticks
+// The gus player's effects: what each effect number does at its row and on the ticks
 // after it, dispatched through tables indexed by effect number (and, for effect 14, by the
 // parameter's upper four bits).
 #pragma once

@@ -1,4 +1,4 @@
-// Start, stop, release and volume of the hardware-voice player, and its clock interrupt.
+// Start, stop, release and volume of the gus player, and its clock interrupt.
 #include "sound/gus/gus_player.h"
 
 #include <algorithm>
@@ -9,8 +9,8 @@ namespace plovika {
 
 namespace {
 
-constexpr uint8_t kMixOutputOn = kGf1LineInOff;  // mix control: line out on, line in off
-constexpr uint8_t kMixOutputOff = kGf1LineInOff | kGf1LineOutOff;  // and the output off as well
+constexpr uint8_t kMixOutputOn = kGusLineInOff;  // mix control: line out on, line in off
+constexpr uint8_t kMixOutputOff = kGusLineInOff | kGusLineOutOff;  // and the output off as well
 constexpr uint16_t kRampDownPhase = 4;
 constexpr uint16_t kUpdatePhase = 5;
 
@@ -89,7 +89,7 @@ bool GusPlayer::GusStart() {
   }
   for (int voice = 0; voice < kGusActiveVoices; ++voice) {
     card_.select_voice(static_cast<uint8_t>(voice));
-    card_.write8(gf1_reg::kPan, start_pan(voice));
+    card_.write8(gus_reg::kPan, start_pan(voice));
   }
   s.tick_step = kGusStartTickStep;
   tick_accumulator_ = 0;
@@ -107,7 +107,7 @@ void GusPlayer::GusStop() {
   for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
     card_.select_voice(static_cast<uint8_t>(voice));
     card_.set_voice_control(kGusVoiceStop);
-    card_.write8(gf1_reg::kRampControl, kGusRampStop);
+    card_.write8(gus_reg::kRampControl, kGusRampStop);
   }
 }
 

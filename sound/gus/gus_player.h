@@ -1,4 +1,4 @@
-// The hardware-voice player: its settings, start, stop, release and volume, and the real-time
+// The gus player: its settings, start, stop, release and volume, and the real-time
 // clock interrupt that drives it 1024 times a second. The clock adds the tick step to a 32-bit
 // accumulator at every interrupt; each carry is a tick of the sequencer. Four interrupts after
 // a tick the voices about to restart are ramped down, and one interrupt later the update phase

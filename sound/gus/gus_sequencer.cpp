@@ -1,4 +1,4 @@
-// Rows, positions and ticks of the hardware-voice player.
+// Rows, positions and ticks of the gus player.
 #include "sound/gus/gus_sequencer.h"
 
 #include "platform/memory.h"

@@ -1,4 +1,4 @@
-// The hardware-voice player's own sequencer: it reads the rows of the loaded song, sets samples
+// The gus player's own sequencer: it reads the rows of the loaded song, sets samples
 // and notes on the channel records and runs its effects. It touches no card: after every tick
 // each GusChannel holds what the playback writes to its voice (frequency value, volume, pan,
 // sample addresses, trigger state).

@@ -1,4 +1,4 @@
-// The software-mixing player as a back-end of the sound system: the music operations on its
+// The Sound Blaster player as a back-end of the sound system: the music operations on its
 // Sound Blaster player, and its song through SongWatch.
 #pragma once
 

@@ -1,6 +1,6 @@
-// The sequencer of the software-mixing (Sound Blaster) player: the loaded song, the eight
+// The sequencer of the Sound Blaster player: the loaded song, the eight
 // channel records and the song position, moved forward one tick at a time by SequencerTick.
-// The hardware-voice player has a sequencer of its own and shares none of this.
+// The gus player has a sequencer of its own and shares none of this.
 //
 // Its owner (the Sound Blaster output) loads a module into it with SbLoad, sets the step
 // constant from its mixing rate, calls SequencerReset at start and SequencerTick every

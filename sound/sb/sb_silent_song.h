@@ -1,4 +1,4 @@
-// The back-end for no card: the software-mixing engine's sequencer run with nothing behind it.
+// The back-end for no card: the Sound Blaster player's sequencer run with nothing behind it.
 // Each tick comes when the player's clock interrupt would bring it, but only as run() lets
 // time pass; nothing is mixed, heard or installed. What a trace of a soundless machine plays.
 #pragma once

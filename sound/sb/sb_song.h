@@ -67,7 +67,7 @@ inline uint16_t sample_segment(const SongData& song, int s) {
   return static_cast<uint16_t>(song.sample_segment + song.samples[s - 1].data / 16);
 }
 
-// The per-channel record of the software-mixing player's engine. The sequencer and the effects
+// The per-channel record of the Sound Blaster player's engine. The sequencer and the effects
 // write it; the software mixer reads the voice fields and advances the position as it renders.
 //
 // Sample references are segments in the machine's memory. Every sample's data begins on a

@@ -1,4 +1,4 @@
-// The software-mixing engine seen through SongView, for the trace, the first-pass detector and
+// The Sound Blaster sequencer seen through SongView, for the trace, the first-pass detector and
 // the player command; and the trace of a first pass run straight on an engine.
 #pragma once
 

@@ -1,7 +1,7 @@
-// The hardware-voice back-end end to end: a module built in the test played through the sound
-// system on the emulated GF1 and measured in the PCM the host receives (pitch, row timing, note
-// starts), and the song as a watcher sees it after every update phase, down to what the check for
-// songs that loop for ever reads.
+// The gus back-end end to end: a module built in the test played through the sound
+// system on the emulated gus card and measured in the PCM the host receives (pitch, row timing,
+// note starts), and the song as a watcher sees it after every update phase, down to what the check
+// for songs that loop for ever reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,10 +197,10 @@ TEST(GusBackend, OnlyTheVoicesAreAskedOfTheCardThroughItsPorts) {
   ASSERT_EQ(voice_accesses.size(), 3u * 4);
   for (uint16_t k = 0; k < 4; ++k) {
     const PortAccess* a = &voice_accesses[3 * k];
-    EXPECT_TRUE(a[0].write && a[0].port == 0x240 + gf1_port::kVoiceSelect && a[0].value == k);
-    EXPECT_TRUE(a[1].write && a[1].port == 0x240 + gf1_port::kRegisterSelect &&
-                a[1].value == (gf1_reg::kVoiceControl | gf1_reg::kReadBit));
-    EXPECT_TRUE(!a[2].write && a[2].port == 0x240 + gf1_port::kDataHigh) << k;
+    EXPECT_TRUE(a[0].write && a[0].port == 0x240 + gus_port::kVoiceSelect && a[0].value == k);
+    EXPECT_TRUE(a[1].write && a[1].port == 0x240 + gus_port::kRegisterSelect &&
+                a[1].value == (gus_reg::kVoiceControl | gus_reg::kReadBit));
+    EXPECT_TRUE(!a[2].write && a[2].port == 0x240 + gus_port::kDataHigh) << k;
   }
 }
 

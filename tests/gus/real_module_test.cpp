@@ -1,4 +1,4 @@
-// Real modules, written by others for other players, through the hardware-voice player: every
+// Real modules, written by others for other players, through the gus player: every
 // tick leaves every channel and the song position inside the tables' ranges, a few seconds
 // through the emulated card are heard, and through the sound system every first pass ends, with
 // its trace in range, as long as openmpt123's; each 4-channel module also plays widened to six

@@ -1,4 +1,4 @@
-// A hardware-voice sequencer over a song written straight into its tables, stepped tick by tick
+// A gus sequencer over a song written straight into its tables, stepped tick by tick
 // without a card: channel k plays track k at position 0 unless a test sets other orders.
 #pragma once
 

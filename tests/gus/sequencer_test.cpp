@@ -1,4 +1,4 @@
-// Rows, positions, samples and notes of the hardware-voice sequencer, on the channel fields.
+// Rows, positions, samples and notes of the gus sequencer, on the channel fields.
 #include <gtest/gtest.h>
 
 #include "sound/gus/gus_card.h"

@@ -1,6 +1,6 @@
-// The real hardware-voice player against the model, end to end: the player runs in an emulated
-// PC with the GF1, driven through its own operations, its card traffic is decoded from the port
-// bus, and every clock interrupt is laid beside the model's - the song state, every field of
+// The real gus player against the model, end to end: the player runs in an emulated
+// PC with the gus card, driven through its own operations, its card traffic is decoded from the
+// port bus, and every clock interrupt is laid beside the model's - the song state, every field of
 // every channel record and every card operation - on random 4-, 6- and 8-channel modules and on
 // the real ones installed. PLOVIKA_LONG_COMPARISON=n runs n seeds per channel count for five
 // minutes of music each, and the real modules for ten.
@@ -129,7 +129,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   bool started_ = false;
 };
 
-// A machine whose card at 240h, DMA 5 (or none), is the emulated hardware-voice card.
+// A machine whose card at 240h, DMA 5 (or none), is the emulated gus card.
 MachineConfig gus_machine(uint8_t dma = kGusDma) {
   MachineConfig c;
   c.gus = true;

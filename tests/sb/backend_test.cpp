@@ -1,4 +1,4 @@
-// The software-mixing player as the sound system's back-end: the settings and the volume reach
+// The Sound Blaster player as the sound system's back-end: the settings and the volume reach
 // its card and mixer, a load starts the song over at position 0, and its song view answers
 // from the engine while the card plays; and the same engine run silently on the clock.
 #include <gtest/gtest.h>
