@@ -3,7 +3,7 @@
 
 #include "sound/gus/gus_backend.h"
 #include "sound/sb/sb_backend.h"
-#include "sound/sb/sb_silent_song.h"
+#include "sound/sb/sb_silent_backend.h"
 #include "sound/system/music.h"
 
 namespace plovika {

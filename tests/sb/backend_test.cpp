@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/sb/sb_backend.h"
-#include "sound/sb/sb_silent_song.h"
+#include "sound/sb/sb_silent_backend.h"
 #include "tests/sb/sb_rig.h"
 
 namespace plovika {

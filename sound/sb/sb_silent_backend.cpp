@@ -1,4 +1,4 @@
-#include "sound/sb/sb_silent_song.h"
+#include "sound/sb/sb_silent_backend.h"
 
 #include <algorithm>
 
