@@ -1,5 +1,6 @@
 // A module as the Sound Blaster player holds it after loading: order tables per channel, the
-// track store and the sample store in DOS memory blocks, and the sample table.
+// track store and the sample store in DOS memory blocks, the sample table, and the channel
+// records its sequencer fills.
 //
 // A stored cell is 4 bytes: a little-endian 16-bit field with the note field in bits 0..11
 // and the effect number in bits 12..15, then the sample number, then the effect parameter.
@@ -67,7 +68,7 @@ inline uint16_t sample_segment(const SongData& song, int s) {
   return static_cast<uint16_t>(song.sample_segment + song.samples[s - 1].data / 16);
 }
 
-// The per-channel record of the Sound Blaster player's engine. The sequencer and the effects
+// The per-channel record of the Sound Blaster player. The sequencer and the effects
 // write it; the software mixer reads the voice fields and advances the position as it renders.
 //
 // Sample references are segments in the machine's memory. Every sample's data begins on a

@@ -1,5 +1,5 @@
 // The Sound Blaster sequencer seen through SongView, for the trace, the first-pass detector and
-// the player command; and the trace of a first pass run straight on an engine.
+// the player command; and the trace of a first pass run straight on a sequencer.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ class SbSongView final : public SongView {
   int channel_count() const override { return e_.song.channel_count; }
   SongPosition position() const override;
   ChannelView channel(int k) const override;
-  // The engine holds it: no card is asked.
+  // The sequencer holds it: no card is asked.
   VoiceView voice(int k) override;
 
  private:
