@@ -72,7 +72,7 @@ void other_ticks(SbSequencer& e) {
 }
 
 void next_position(SbSequencer& e) {
-  SequencerState& s = e.state;
+  SbSongState& s = e.state;
   s.row = s.break_row;
   s.break_row = 0;
   s.break_flag = 0;
@@ -85,7 +85,7 @@ void next_position(SbSequencer& e) {
 }
 
 void end_of_row(SbSequencer& e) {
-  SequencerState& s = e.state;
+  SbSongState& s = e.state;
   ++s.row;
   if (s.pattern_delay_request != 0) {
     s.pattern_delay_count = s.pattern_delay_request;
@@ -115,9 +115,9 @@ void start_note(const SbSequencer& e, ChannelState& c) {
 }
 
 void SequencerReset(SbSequencer& e) {
-  e.state = SequencerState{};
+  e.state = SbSongState{};
   for (ChannelState& c : e.channel) c = ChannelState{};
-  e.report = TickReport{};
+  e.report = SbTickReport{};
 }
 
 namespace {
@@ -125,7 +125,7 @@ namespace {
 // Row 0 of `order` on this tick, with no break, loop or delay pending; a song that had ended
 // plays again.
 void take_jump(SbSequencer& e, uint8_t order) {
-  SequencerState& s = e.state;
+  SbSongState& s = e.state;
   s.order_position = order;
   s.row = 0;
   s.break_row = 0;
@@ -140,7 +140,7 @@ void take_jump(SbSequencer& e, uint8_t order) {
 }  // namespace
 
 void SequencerTick(SbSequencer& e) {
-  SequencerState& s = e.state;
+  SbSongState& s = e.state;
   e.report.row_read = false;
   e.report.loop_jump = false;
   const bool jump = e.pending_jump >= 0;

@@ -26,7 +26,7 @@ enum PlayerState : uint8_t {
 inline constexpr uint8_t kStartTickDivisor = 20;
 
 // The song position, one set for the player.
-struct SequencerState {
+struct SbSongState {
   uint8_t speed = 6;  // ticks per row, 1..31
   uint8_t tick = 0;   // tick within the row
   uint8_t row = 0;
@@ -41,7 +41,7 @@ struct SequencerState {
 };
 
 // What the last tick did to the song position, for traces and the end-of-pass detector.
-struct TickReport {
+struct SbTickReport {
   uint8_t order = 0;  // the position of the row last read
   uint8_t row = 0;
   bool row_read = false;    // the last tick read that row
@@ -55,10 +55,10 @@ struct SbSequencer {
   Machine& m;
   SongData song;
   ChannelState channel[kMaxChannels];
-  SequencerState state;
+  SbSongState state;
   uint8_t player_state = kPlayerStopped;
   uint32_t step_constant = 0;  // step_constant(mixing rate), set by the owner before playing
-  TickReport report;
+  SbTickReport report;
   // A seek asked for by a player command: the next tick starts this order position at row 0
   // (-1: none). SequencerReset leaves it, so it may be asked for before the song starts.
   int pending_jump = -1;

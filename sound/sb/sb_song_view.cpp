@@ -6,7 +6,7 @@
 namespace plovika {
 
 SongPosition SbSongView::position() const {
-  const TickReport& r = e_.report;
+  const SbTickReport& r = e_.report;
   return {.order = r.order,
           .row = r.row,
           .tick_in_row = e_.state.tick,

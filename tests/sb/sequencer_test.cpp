@@ -262,7 +262,7 @@ TEST(Sequencer, SongLengthZeroEndsAtTheFirstPositionChange) {
   EXPECT_EQ(rows_read(p, 1).back(), (Position{0, 63}));
   EXPECT_EQ(p.engine.player_state, kPlayerSongEnded);
   // Nothing moves any more.
-  SequencerState before = p.engine.state;
+  SbSongState before = p.engine.state;
   p.tick(20);
   EXPECT_EQ(p.engine.state.tick, before.tick);
   EXPECT_EQ(p.engine.state.row, before.row);

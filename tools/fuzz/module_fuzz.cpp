@@ -20,7 +20,7 @@ using fuzz::check;
 constexpr int kTicks = 400;
 
 void check_state(const SbSequencer& e) {
-  const SequencerState& s = e.state;
+  const SbSongState& s = e.state;
   check(s.speed >= 1 && s.speed <= 31);
   check(s.row < kRowsPerPattern);
   check(s.order_position < kOrderPositions);
