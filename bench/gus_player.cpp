@@ -1,9 +1,9 @@
 // plovika-play --card gus --wav against xmp over a whole set of real modules, both at 44,100 Hz
-// stereo with linear interpolation (the GF1 interpolates every voice, and with 14 voices it
+// stereo with linear interpolation (the gus card interpolates every voice, and with 14 voices it
 // plays at 44,100 Hz), one after the other in one run. Each reports the wall time of rendering
 // the whole set and how many times faster than real time that was.
 //
-// The set is every module the hardware-voice player takes in $PLOVIKA_BENCH_MODULES, else in
+// The set is every module the gus player takes in $PLOVIKA_BENCH_MODULES, else in
 // the folder the tests' real modules come from.
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Hardware-voice sequencer ticks per second on a busy eight-channel song: a note on every row
+// Gus sequencer ticks per second on a busy eight-channel song: a note on every row
 // and channel, and on every tick an effect that looks up tables (arpeggio, vibrato, slides,
 // tone portamento, volume slides).
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
 namespace plovika {
 namespace {
 
-// The hardware-voice player has no tremolo: a retrigger stands in its place.
+// The gus player has no tremolo: a retrigger stands in its place.
 constexpr test::Cell kEffects[8] = {{0, 0, 0x0, 0x37}, {0, 0, 0x4, 0x8F}, {0, 0, 0x6, 0x21},
                                     {0, 0, 0x1, 0x02}, {0, 0, 0x3, 0x04}, {0, 0, 0xE, 0x93},
                                     {0, 0, 0xA, 0x10}, {0, 0, 0x5, 0x01}};
@@ -32,9 +32,9 @@ void BM_GusTick(benchmark::State& state) {
     return;
   }
   s.frequency.build();
-  gus_song_start(s);
+  GusSequencerStart(s);
   for (auto _ : state) {
-    gus_tick(s);
+    GusSequencerTick(s);
     benchmark::DoNotOptimize(s.channel[7].frequency);
   }
   state.SetItemsProcessed(state.iterations());

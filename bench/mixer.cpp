@@ -20,7 +20,7 @@ void BM_MixTick(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
   const bool stereo = state.range(1) != 0;
   Machine m;
-  SbEngine e(m);
+  SbSequencer e(m);
   e.song.channel_count = static_cast<uint16_t>(channels);
   e.song.mix_segment = m.memory().reserve(kMixBlockBytes / 16).segment;
   uint16_t sample = m.memory().reserve(4096 / 16).segment;

@@ -3,7 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "fixtures/busy_song.h"
-#include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_load.h"
+#include "sound/sb/sb_sequencer.h"
 #include "sound/tables.h"
 
 namespace plovika {
@@ -17,7 +18,7 @@ constexpr test::Cell kEffects[8] = {{0, 0, 0x0, 0x37}, {0, 0, 0x4, 0x8F}, {0, 0,
 void BM_SequencerTick(benchmark::State& state) {
   test::TempModule file(test::busy_song(kEffects, PeriodTable.data()));
   Machine m(file.config());
-  SbEngine e(m);
+  SbSequencer e(m);
   if (!SbLoad(e, file.name(), file.offset())) {
     state.SkipWithError("the song did not load");
     return;

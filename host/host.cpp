@@ -11,7 +11,7 @@ namespace plovika::host {
 std::vector<AudioSource> fitted_cards(Machine& m) {
   std::vector<AudioSource> cards;
   if (m.sound_blaster()) cards.push_back(AudioSource::kSoundBlaster);
-  if (m.gf1()) cards.push_back(AudioSource::kGf1);
+  if (m.gus()) cards.push_back(AudioSource::kGus);
   return cards;
 }
 

@@ -244,7 +244,7 @@ std::string default_blaster(const MachineConfig& c) {
   return buf;
 }
 
-// The hardware-voice card's: port, both DMA channels, the card's and the MIDI interrupt.
+// The gus card's: port, both DMA channels, the card's and the MIDI interrupt.
 std::string default_ultrasnd(const MachineConfig& c) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "ULTRASND=%X,%d,%d,%d,7", c.gus_port, c.gus_dma, c.gus_dma,

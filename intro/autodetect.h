@@ -1,5 +1,5 @@
 // The sound card from the environment variables the cards' installers leave behind: ULTRASND
-// for the hardware-voice card, BLASTER for a Sound Blaster. No hardware is probed.
+// for the gus card, BLASTER for a Sound Blaster. No hardware is probed.
 #pragma once
 
 #include <cstdint>

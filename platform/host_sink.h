@@ -14,7 +14,7 @@ namespace plovika {
 // A frame the VGA has shown, handed over as its vertical retrace begins.
 // The machine's sound devices. Each card is a line-out of its own, with its own rate, as two
 // cards in one PC were cabled into one amplifier.
-enum class AudioSource : uint8_t { kSoundBlaster, kGf1 };
+enum class AudioSource : uint8_t { kSoundBlaster, kGus };
 inline constexpr size_t kAudioSources = 2;
 
 struct Frame {

@@ -5,7 +5,7 @@
 
 #include "platform/dma.h"
 #include "platform/dos.h"
-#include "platform/gf1.h"
+#include "platform/gus.h"
 #include "platform/keyboard.h"
 #include "platform/pit.h"
 #include "platform/rtc.h"
@@ -29,7 +29,7 @@ bool both_cards(const MachineConfig& c) { return is_sound_blaster(c.sound_blaste
 
 std::string cannot_share(const char* what, int number) {
   char line[80];
-  std::snprintf(line, sizeof line, "the Sound Blaster and the GF1 cannot share %s %d", what,
+  std::snprintf(line, sizeof line, "the Sound Blaster and the gus card cannot share %s %d", what,
                 number);
   return line;
 }
@@ -61,7 +61,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), pic_(bus_) 
                                                     config_.sb_dma);
   }
   if (config_.gus) {
-    gf1_ = std::make_unique<Gf1>(*this, config_.gus_port, config_.gus_dma, config_.gus_irq);
+    gus_ = std::make_unique<Gus>(*this, config_.gus_port, config_.gus_dma, config_.gus_irq);
   }
 }
 
@@ -69,7 +69,7 @@ Machine::~Machine() = default;
 
 void Machine::render_sound_to_now() {
   if (sound_blaster_) sound_blaster_->render_to_now();
-  if (gf1_) gf1_->render_to_now();
+  if (gus_) gus_->render_to_now();
 }
 
 void Machine::check_deadline() const {

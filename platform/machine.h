@@ -32,7 +32,7 @@ class Vga;
 class Keyboard;
 class Dos;
 class SoundBlaster;
-class Gf1;
+class Gus;
 
 // An entry of the interrupt vector table: the handler and the object it serves. Saving a vector
 // and putting it back later gives the machine its old handler back.
@@ -58,12 +58,12 @@ struct MachineConfig {
   std::string directory = ".";             // the current directory of the file services
   Time time_of_day = 12 * 3600 * kSecond;  // the clock's reading at power-on
   // The Sound Blaster fitted: kCardSbPro a Pro 2, kCardSb a 2.0, any other value none. A
-  // machine may have it and the GF1 both, each with its own port, interrupt and DMA channel.
+  // machine may have it and the gus card both, each with its own port, interrupt and DMA channel.
   SoundCard sound_blaster = kCardNone;
   uint16_t sb_port = 0x220;
   uint8_t sb_irq = 7;
   uint8_t sb_dma = 1;
-  bool gus = false;  // the GF1 synthesiser card
+  bool gus = false;  // the gus card
   uint16_t gus_port = 0x240;
   uint8_t gus_dma = 5;  // 0: no DMA channel reaches the card
   uint8_t gus_irq = 11;
@@ -128,7 +128,7 @@ class Machine {
   Keyboard& keyboard() { return *keyboard_; }
   Dos& dos() { return *dos_; }
   SoundBlaster* sound_blaster() { return sound_blaster_.get(); }
-  Gf1* gf1() { return gf1_.get(); }
+  Gus* gus() { return gus_.get(); }
   // Renders every sound card's output up to now and hands it to the host: at the end of a run,
   // what the cards made since their last hand-over would otherwise never reach it.
   void render_sound_to_now();
@@ -188,7 +188,7 @@ class Machine {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<SoundBlaster> sound_blaster_;
-  std::unique_ptr<Gf1> gf1_;
+  std::unique_ptr<Gus> gus_;
 };
 
 }  // namespace plovika

@@ -10,7 +10,7 @@ namespace plovika {
 // The byte the sound operations are told. Any value other than 0 and 3 is taken as a Sound
 // Blaster, so the type is an open byte rather than a closed set.
 enum SoundCard : uint8_t {
-  kCardGus = 0,    // hardware-voice card
+  kCardGus = 0,    // gus card
   kCardSbPro = 1,  // Sound Blaster Pro or 16: stereo output
   kCardSb = 2,     // Sound Blaster: mono output
   kCardNone = 3,   // no sound: every sound operation does nothing

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints a checksum for each output that a change must keep byte for byte: headless runs of the
 # intro (frames and audio: the default machine with both cards, and each card alone) and module
-# player renders (several cards, rates and volumes, WAV and trace; the hardware-voice card's at
+# player renders (several cards, rates and volumes, WAV and trace; the gus card's at
 # the end) over the project's song and the real modules installed for the tests (tecnoballz-data).
 # The list this tree must give is stored in tests/golden/checksums.txt; ctest runs --check.
 # Usage: scripts/golden.sh [BUILD_DIR]           print the list
@@ -85,7 +85,7 @@ checksums() {
   done
   render plovika-none "$song" --card none --seconds 10
 
-  # The hardware-voice card: the intro on the GF1 alone, and a few modules at two volumes.
+  # The gus card: the intro on the gus card alone, and a few modules at two volumes.
   intro gus PLOVIKA_CARD=gus
   gus_mods=("$song")
   for n in area1-game area2-game high-score; do

@@ -33,9 +33,6 @@ class MusicBackend {
   // The song as it plays, for whoever watches it; nothing from a back-end that cannot tell.
   virtual SongWatch* watch() { return nullptr; }
 
-  // The rate a card of type `card` really plays at when init asks it for `rate`, and so the
-  // rate its song's voices are given for: the rate asked, unless the card rounds it.
-  virtual uint32_t output_rate(uint8_t, uint16_t rate) const { return rate; }
   // Lets virtual time run tick by tick until `done` says so after a tick or the next tick would
   // come at or after `limit`; then time stands at the last tick, or at `limit`. Only a started
   // back-end that no interrupt ticks (the one for no card) has anything to run: a card's

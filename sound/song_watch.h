@@ -31,16 +31,20 @@ struct PatternLoop {
   uint8_t count = 0;
 };
 
-// One channel after the last tick.
+// One channel after the last tick: what the song has set on it.
 struct ChannelView {
-  uint16_t period = 0;  // without vibrato or arpeggio
-  uint64_t hz = 0;      // how fast the voice moves through its sample, vibrato included
-  uint8_t volume = 0;   // as heard, 0..64
-  uint8_t sample = 0;   // the sample number last set, 0 for none
-  bool playing = false;
+  uint16_t period = 0;      // without vibrato or arpeggio
+  uint8_t volume = 0;       // as heard, 0..64
+  uint8_t sample = 0;       // the sample number last set, 0 for none
   uint8_t tick_in_row = 0;  // the channel's ticks since its row: a player may count per channel
   // Empty when the player does not tell; then no song is taken to loop for ever.
   std::optional<PatternLoop> loop;
+};
+
+// What a channel's voice does after the last tick.
+struct VoiceView {
+  uint64_t hz = 0;  // how fast it moves through its sample, vibrato included; 0 when silent
+  bool playing = false;
 };
 
 class SongView {
@@ -50,6 +54,8 @@ class SongView {
   virtual int channel_count() const = 0;
   virtual SongPosition position() const = 0;
   virtual ChannelView channel(int k) const = 0;
+  // A player may have to ask its card, which takes the card's bus time: only a trace asks.
+  virtual VoiceView voice(int k) = 0;
 };
 
 // A song as a player plays it.

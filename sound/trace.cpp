@@ -8,13 +8,14 @@ void TraceWriter::header() {
   out_ << "tick\torder\trow\ttick_in_row\tchannel\tperiod\thz\tvolume\tsample\tplaying\n";
 }
 
-void TraceWriter::tick(const SongView& song) {
+void TraceWriter::tick(SongView& song) {
   const SongPosition at = song.position();
   for (int k = 0; k < song.channel_count(); ++k) {
     const ChannelView c = song.channel(k);
+    const VoiceView v = song.voice(k);
     out_ << tick_ << '\t' << int{at.order} << '\t' << int{at.row} << '\t' << int{c.tick_in_row}
-         << '\t' << k << '\t' << c.period << '\t' << c.hz << '\t' << int{c.volume} << '\t'
-         << int{c.sample} << '\t' << (c.playing ? 1 : 0) << '\n';
+         << '\t' << k << '\t' << c.period << '\t' << v.hz << '\t' << int{c.volume} << '\t'
+         << int{c.sample} << '\t' << (v.playing ? 1 : 0) << '\n';
   }
   ++tick_;
 }

@@ -22,7 +22,7 @@ class TraceWriter {
   explicit TraceWriter(std::ostream& out) : out_(out) {}
   void header();
   // Lines for the tick the player has just played.
-  void tick(const SongView& song);
+  void tick(SongView& song);
   // Counts a tick that is not written, so the ticks after it keep their numbers.
   void skip() { ++tick_; }
 

@@ -4,14 +4,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "formats/module_layout.h"
-#include "platform/machine.h"
 #include "sound/module_format.h"
 #include "sound/system/music.h"
 
@@ -82,52 +80,28 @@ uint16_t max_rate(SoundCard card) {
 
 namespace {
 
-// The rate the card plays when asked for one, as the card's back-end tells on a machine of its
-// own: nothing else is asked of it.
-class PlayedRate {
- public:
-  explicit PlayedRate(SoundCard card)
-      : card_(card), backend_(make_music_backend(scratch_, player_for(card))) {}
-  uint32_t operator()(uint32_t rate) const {
-    return backend_->output_rate(card_, static_cast<uint16_t>(rate));
-  }
-
- private:
-  Machine scratch_;
-  SoundCard card_;
-  std::unique_ptr<MusicBackend> backend_;
-};
-
-// The rates the card plays exactly that the player can mix at, from the lowest: those a rate
-// in range gives, and that give themselves back when asked for. Mixed at one of them, the
-// steps through the samples and the card agree, and the notes are in tune.
-std::vector<uint16_t> card_rates(SoundCard card) {
-  const PlayedRate played_at(card);
-  std::vector<uint16_t> rates;
-  for (uint32_t rate = kMinRate; rate <= max_rate(card); ++rate) {
-    const uint32_t played = played_at(rate);
-    if (played > max_rate(card) || (!rates.empty() && played == rates.back())) continue;
-    if (played_at(played) == played) {
-      rates.push_back(static_cast<uint16_t>(played));
-    }
-  }
-  return rates;
+// The rate the card plays when asked for `rate`.
+uint32_t played_at(SoundCard card, uint32_t rate) {
+  return card_output_rate(card, static_cast<uint16_t>(rate));
 }
 
-// The rate the card plays nearest to `rate`.
-uint16_t nearest_card_rate(SoundCard card, int rate) {
-  uint16_t nearest = 0;
-  // A tie goes to the higher rate, as the card's own rounding does.
-  for (uint16_t r : card_rates(card)) {
-    if (std::abs(r - rate) <= std::abs(nearest - rate)) nearest = r;
+// The highest rate the card plays exactly that the player can mix at: one a rate in range
+// gives, and that gives itself back when asked for. Mixed at such a rate, the steps through the
+// samples and the card agree, and the notes are in tune.
+uint16_t highest_card_rate(SoundCard card) {
+  for (uint32_t rate = max_rate(card); rate >= kMinRate; --rate) {
+    const uint32_t played = played_at(card, rate);
+    if (played <= max_rate(card) && played_at(card, played) == played) {
+      return static_cast<uint16_t>(played);
+    }
   }
-  return nearest;
+  return kMinRate;
 }
 
 std::string rate_rule(SoundCard card) {
   return "--rate takes a whole number of Hz from " + std::to_string(kMinRate) + " to " +
          std::to_string(max_rate(card)) + " for this card (which then plays at most " +
-         std::to_string(card_rates(card).back()) + " Hz)";
+         std::to_string(highest_card_rate(card)) + " Hz)";
 }
 
 // What is wrong with the options taken together; empty when nothing.
@@ -303,8 +277,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   }
   // The rate the card plays when set to the rate asked for, so the player sounds at the rate
   // the card always gave it; only a rate whose card rate is out of the mixer's reach moves
-  // to the nearest one in reach.
-  o.rate = nearest_card_rate(o.card, static_cast<int>(PlayedRate(o.card)(o.asked_rate)));
+  // down to the highest one in reach.
+  o.rate = static_cast<uint16_t>(
+      std::min<uint32_t>(played_at(o.card, o.asked_rate), highest_card_rate(o.card)));
   return o;
 }
 

@@ -48,7 +48,8 @@ struct SongPlace {
   int song_length = 0;
   int row = 0;
   double seconds = 0;
-  const SongWatch* song = nullptr;  // the song itself, for a caller that shows its channels
+  // The song itself, for a caller that shows its channels; asking a voice of it reads the card.
+  SongWatch* song = nullptr;
 };
 
 // Controls of a caller that has its own, such as a page's buttons, for real-time play where

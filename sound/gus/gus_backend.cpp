@@ -1,9 +1,7 @@
-// The hardware-voice back-end: the music operations and what the song view reads from the
+// The gus back-end: the music operations and what the song view reads from the
 // player and the card.
 #include "sound/gus/gus_backend.h"
 
-#include "platform/gf1.h"
-#include "platform/machine.h"
 #include "sound/gus/gus_load.h"
 
 namespace plovika {
@@ -24,11 +22,6 @@ bool GusBackend::load(std::string_view file, int32_t offset) {
   return GusLoad(player_.card(), player_.seq().song, file, offset);
 }
 
-const Gf1* GusBackend::chip() const {
-  const Gf1* gf1 = m_.gf1();
-  return gf1 && gf1->port() == player_.card().port() ? gf1 : nullptr;
-}
-
 SongPosition GusBackend::position() const {
   const GusSequencer& s = player_.seq();
   return {.order = static_cast<uint8_t>(s.report.order),
@@ -45,17 +38,20 @@ SongPosition GusBackend::position() const {
 
 ChannelView GusBackend::channel(int k) const {
   const GusChannel& c = player_.seq().channel[k];
-  ChannelView v{.period = c.period,
-                .volume = static_cast<uint8_t>(c.volume),
-                .sample = static_cast<uint8_t>(c.sample),
-                .tick_in_row = static_cast<uint8_t>(c.ticks_in_row),
-                .loop = PatternLoop{c.loop_start_row, c.loop_count}};
-  // Whether a voice still runs only the chip knows: one that plays once stops by itself at the
-  // sample's end, and reading it back through the ports would take bus time the song does not.
-  // Its speed is what the update phase has just written to it.
-  if (const Gf1* gf1 = chip()) v.playing = Gf1::runs(gf1->voice(k));
-  if (v.playing) v.hz = uint64_t{c.frequency} / 2 * player_.card().update_rate() / kStepFraction;
-  return v;
+  return {.period = c.period,
+          .volume = static_cast<uint8_t>(c.volume),
+          .sample = static_cast<uint8_t>(c.sample),
+          .tick_in_row = static_cast<uint8_t>(c.ticks_in_row),
+          .loop = PatternLoop{c.loop_start_row, c.loop_count}};
+}
+
+VoiceView GusBackend::voice(int k) {
+  // Whether a voice still runs only the card knows: one that plays once stops by itself at the
+  // sample's end. Its speed is what the update phase has just written to it.
+  if (!player_.card().voice_runs(static_cast<uint8_t>(k))) return {};
+  const uint16_t frequency = player_.seq().channel[k].frequency;
+  return {.hz = uint64_t{frequency} / 2 * player_.card().update_rate() / kStepFraction,
+          .playing = true};
 }
 
 }  // namespace plovika

@@ -1,5 +1,5 @@
-// The hardware-voice player as a back-end of the sound system: the music operations on its
-// GUS player, and its song through SongWatch, told after every update phase, when the card's
+// The gus player as a back-end of the sound system: the music operations on its GusPlayer,
+// and its song through SongWatch, told after every update phase, when the card's
 // voices hold what the tick asked of them.
 #pragma once
 
@@ -12,12 +12,11 @@
 
 namespace plovika {
 
-class Gf1;
 class Machine;
 
 class GusBackend final : public MusicBackend, public SongWatch {
  public:
-  explicit GusBackend(Machine& m) : m_(m), player_(m) {}
+  explicit GusBackend(Machine& m) : player_(m) {}
 
   // The card takes the port and the DMA channel only: it plays at its own rate, on its own IRQ.
   void init(uint16_t port, uint8_t dma, uint16_t rate, uint8_t irq, uint8_t card) override;
@@ -34,6 +33,7 @@ class GusBackend final : public MusicBackend, public SongWatch {
   int channel_count() const override { return player_.seq().song.channel_count; }
   SongPosition position() const override;
   ChannelView channel(int k) const override;
+  VoiceView voice(int k) override;
   void set_after_tick(std::function<void()> f) override { player_.set_after_update(std::move(f)); }
   // The voices play what they are told at once: nothing waits in a buffer.
   Time queued() const override { return 0; }
@@ -41,10 +41,6 @@ class GusBackend final : public MusicBackend, public SongWatch {
   void set_muted(uint32_t channels) override { player_.set_muted(channels); }
 
  private:
-  // The emulated chip behind the player's port, or nothing when the port leads nowhere.
-  const Gf1* chip() const;
-
-  Machine& m_;
   GusPlayer player_;
 };
 

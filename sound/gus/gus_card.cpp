@@ -1,4 +1,4 @@
-// The hardware-voice card as the player drives it: register access, the reset sequence, sample
+// The gus card as the player drives it: register access, the reset sequence, sample
 // upload by programmed I/O or by DMA, and the voice operations.
 #include "sound/gus/gus_card.h"
 
@@ -14,14 +14,14 @@ constexpr int kResetWait = 10;
 constexpr int kVoiceWait = 6;
 constexpr int kAllVoices = 32;
 constexpr uint8_t kRampUp = 0x00;
-constexpr uint8_t kRampDown = kGf1Down;
+constexpr uint8_t kRampDown = kGusDown;
 constexpr uint8_t kRampRate = 0x3F;
 constexpr uint16_t kSilence = 0x5000;
 constexpr uint8_t kIrqLatchValue = 0x45;  // whatever IRQ is configured: the player uses none
-constexpr uint8_t kResetHold = 0, kResetRun = kGf1Run;
-constexpr uint8_t kResetRunWithOutput = kGf1Run | kGf1DacEnable;
-constexpr uint8_t kDmaToCard8 = kGf1DmaEnable | kGf1DmaTcIrq;
-constexpr uint8_t kDmaToCard16 = kDmaToCard8 | kGf1Dma16BitChannel;
+constexpr uint8_t kResetHold = 0, kResetRun = kGusRun;
+constexpr uint8_t kResetRunWithOutput = kGusRun | kGusDacEnable;
+constexpr uint8_t kDmaToCard8 = kGusDmaEnable | kGusDmaTcIrq;
+constexpr uint8_t kDmaToCard16 = kDmaToCard8 | kGusDma16BitChannel;
 // Single transfer, address increment, no auto-initialise, memory to device.
 constexpr uint8_t kDmaReadFromMemory = 0x48;
 
@@ -64,30 +64,30 @@ void GusCard::out(uint16_t offset, uint8_t value) {
 
 uint8_t GusCard::in(uint16_t offset) { return m_.in8(static_cast<uint16_t>(port_ + offset)); }
 
-void GusCard::select_voice(uint8_t voice) { out(gf1_port::kVoiceSelect, voice); }
+void GusCard::select_voice(uint8_t voice) { out(gus_port::kVoiceSelect, voice); }
 
 void GusCard::write8(uint8_t reg, uint8_t value) {
-  out(gf1_port::kRegisterSelect, reg);
-  out(gf1_port::kDataHigh, value);
+  out(gus_port::kRegisterSelect, reg);
+  out(gus_port::kDataHigh, value);
 }
 
 void GusCard::write16(uint8_t reg, uint16_t value) {
-  out(gf1_port::kRegisterSelect, reg);
-  m_.out16(static_cast<uint16_t>(port_ + gf1_port::kDataLow), value);
+  out(gus_port::kRegisterSelect, reg);
+  m_.out16(static_cast<uint16_t>(port_ + gus_port::kDataLow), value);
 }
 
 uint8_t GusCard::read8(uint8_t reg) {
-  out(gf1_port::kRegisterSelect, reg);
-  return in(gf1_port::kDataHigh);
+  out(gus_port::kRegisterSelect, reg);
+  return in(gus_port::kDataHigh);
 }
 
 uint16_t GusCard::read16(uint8_t reg) {
-  out(gf1_port::kRegisterSelect, reg);
-  return m_.in16(static_cast<uint16_t>(port_ + gf1_port::kDataLow));
+  out(gus_port::kRegisterSelect, reg);
+  return m_.in16(static_cast<uint16_t>(port_ + gus_port::kDataLow));
 }
 
 void GusCard::delay(int reads) {
-  for (int i = 0; i < reads; ++i) in(gf1_port::kMixControl);
+  for (int i = 0; i < reads; ++i) in(gus_port::kMixControl);
 }
 
 void GusCard::write_address(uint8_t high_reg, uint32_t address) {
@@ -98,9 +98,9 @@ void GusCard::write_address(uint8_t high_reg, uint32_t address) {
 // --- reset ---
 
 void GusCard::acknowledge() {
-  read8(gf1_reg::kDmaControl);
-  read8(gf1_reg::kSamplingControl);
-  read8(gf1_reg::kIrqSource);
+  read8(gus_reg::kDmaControl);
+  read8(gus_reg::kSamplingControl);
+  read8(gus_reg::kIrqSource);
 }
 
 void GusCard::program_latches(uint8_t card_latch) {
@@ -110,9 +110,9 @@ void GusCard::program_latches(uint8_t card_latch) {
   };
   // The latch that the next write to 2xB reaches is chosen by bit 6 of the mix control value
   // written just before it: C0h/40h put the DMA latch, 43h the IRQ latch.
-  using gf1_port::kLatch, gf1_port::kMixControl, gf1_port::kRegisterControl;
-  constexpr uint8_t kLinesOff = kGf1LineInOff | kGf1LineOutOff;
-  constexpr uint8_t kToIrqLatch = kLinesOff | kGf1IrqLatchSelect;
+  using gus_port::kLatch, gus_port::kMixControl, gus_port::kRegisterControl;
+  constexpr uint8_t kLinesOff = kGusLineInOff | kGusLineOutOff;
+  constexpr uint8_t kToIrqLatch = kLinesOff | kGusIrqLatchSelect;
   // clang-format off
   const Write sequence[] = {
       {kRegisterControl, 5}, {kMixControl, kLinesOff}, {kLatch, 0},
@@ -121,8 +121,8 @@ void GusCard::program_latches(uint8_t card_latch) {
       {kMixControl, kToIrqLatch}, {kLatch, kIrqLatchValue},
       {kMixControl, kLinesOff},   {kLatch, static_cast<uint8_t>(card_latch | 0x40)},
       {kMixControl, kToIrqLatch}, {kLatch, kIrqLatchValue},
-      {gf1_port::kVoiceSelect, 0}, {kMixControl, kGf1LineInOff | kGf1LatchesEnabled},
-      {gf1_port::kVoiceSelect, 0},
+      {gus_port::kVoiceSelect, 0}, {kMixControl, kGusLineInOff | kGusLatchesEnabled},
+      {gus_port::kVoiceSelect, 0},
   };
   // clang-format on
   for (const Write& w : sequence) out(w.offset, w.value);
@@ -130,29 +130,29 @@ void GusCard::program_latches(uint8_t card_latch) {
 
 void GusCard::GusReset() {
   m_.cli();
-  write8(gf1_reg::kReset, kResetHold);
+  write8(gus_reg::kReset, kResetHold);
   delay(kResetWait);
-  write8(gf1_reg::kReset, kResetRun);
+  write8(gus_reg::kReset, kResetRun);
   delay(kResetWait);
-  write8(gf1_reg::kDmaControl, 0);
-  write8(gf1_reg::kTimerControl, 0);
-  write8(gf1_reg::kSamplingControl, 0);
-  write8(gf1_reg::kActiveVoices, static_cast<uint8_t>(0xC0 | (voices_ - 1)));
-  in(gf1_port::kIrqStatus);
+  write8(gus_reg::kDmaControl, 0);
+  write8(gus_reg::kTimerControl, 0);
+  write8(gus_reg::kSamplingControl, 0);
+  write8(gus_reg::kActiveVoices, static_cast<uint8_t>(0xC0 | (voices_ - 1)));
+  in(gus_port::kIrqStatus);
   acknowledge();
   for (int v = kAllVoices - 1; v >= 0; --v) {
     select_voice(static_cast<uint8_t>(v));
-    write8(gf1_reg::kVoiceControl, kGusVoiceStop);
-    write8(gf1_reg::kRampControl, kGusRampStop);
+    write8(gus_reg::kVoiceControl, kGusVoiceStop);
+    write8(gus_reg::kRampControl, kGusRampStop);
     delay(kResetWait);
   }
   if (const GusDmaChannel* c = gus_dma_channel_of(dma_)) program_latches(c->card_latch);
   acknowledge();
-  write8(gf1_reg::kReset, kResetRunWithOutput);
+  write8(gus_reg::kReset, kResetRunWithOutput);
   for (int v = 0; v < voices_; ++v) {
     select_voice(static_cast<uint8_t>(v));
-    write8(gf1_reg::kRampRate, kRampRate);
-    write16(gf1_reg::kVolume, kSilence);
+    write8(gus_reg::kRampRate, kRampRate);
+    write16(gus_reg::kVolume, kSilence);
     delay(kResetWait);
   }
   m_.sti();
@@ -168,9 +168,9 @@ uint32_t GusCard::GusUpload(uint32_t source, uint32_t words, uint32_t address) {
 }
 
 void GusCard::poke(uint32_t address, uint8_t value) {
-  write16(gf1_reg::kMemoryLow, static_cast<uint16_t>(address));
-  write8(gf1_reg::kMemoryHigh, static_cast<uint8_t>(address >> 16 & 0x0F));
-  out(gf1_port::kMemoryData, value);
+  write16(gus_reg::kMemoryLow, static_cast<uint16_t>(address));
+  write8(gus_reg::kMemoryHigh, static_cast<uint8_t>(address >> 16 & 0x0F));
+  out(gus_port::kMemoryData, value);
 }
 
 uint32_t GusCard::upload_by_io(uint32_t source, uint32_t words, uint32_t address) {
@@ -208,8 +208,8 @@ uint32_t GusCard::upload_by_dma(uint32_t source, uint32_t words, uint32_t addres
 }
 
 void GusCard::end_dma(const GusDmaChannel& c) {
-  read8(gf1_reg::kDmaControl);
-  in(gf1_port::kIrqStatus);
+  read8(gus_reg::kDmaControl);
+  in(gus_port::kIrqStatus);
   m_.out8(dma_ports(c.number).master_clear, 0);
 }
 
@@ -228,8 +228,8 @@ void GusCard::GusDmaBlock(uint32_t source, uint32_t bytes, uint32_t address) {
   const bool wide = c.number >= 4;
   m_.cli();
   program_controller(c, source, bytes);
-  write16(gf1_reg::kDmaAddress, gus_dma_card_address(address, wide));
-  write8(gf1_reg::kDmaControl, wide ? kDmaToCard16 : kDmaToCard8);
+  write16(gus_reg::kDmaAddress, gus_dma_card_address(address, wide));
+  write8(gus_reg::kDmaControl, wide ? kDmaToCard16 : kDmaToCard8);
   m_.sti();
   wait_for_transfer(c);
   end_dma(c);
@@ -254,35 +254,40 @@ bool GusCard::wait_for_transfer(const GusDmaChannel& c) {
 // --- voice operations ---
 
 void GusCard::set_current_address(uint32_t address) {
-  write_address(gf1_reg::kCurrentHigh, address);
+  write_address(gus_reg::kCurrentHigh, address);
   wait();
 }
 
-void GusCard::set_end_address(uint32_t address) { write_address(gf1_reg::kEndHigh, address); }
+void GusCard::set_end_address(uint32_t address) { write_address(gus_reg::kEndHigh, address); }
 
-void GusCard::set_loop_start(uint32_t address) { write_address(gf1_reg::kLoopStartHigh, address); }
+void GusCard::set_loop_start(uint32_t address) { write_address(gus_reg::kLoopStartHigh, address); }
 
-void GusCard::set_voice_control(uint8_t value) { write8(gf1_reg::kVoiceControl, value); }
+void GusCard::set_voice_control(uint8_t value) { write8(gus_reg::kVoiceControl, value); }
 
 void GusCard::wait() { delay(kVoiceWait); }
 
 void GusCard::ramp_volume(uint16_t from, uint16_t to) {
-  write8(gf1_reg::kRampControl, kGusRampStop);
+  write8(gus_reg::kRampControl, kGusRampStop);
   const uint8_t direction = from < to ? kRampUp : kRampDown;
-  write8(gf1_reg::kRampStart, static_cast<uint8_t>(std::min(from, to) >> 8));
-  write8(gf1_reg::kRampEnd, static_cast<uint8_t>(std::max(from, to) >> 8));
-  write8(gf1_reg::kRampControl, direction);
+  write8(gus_reg::kRampStart, static_cast<uint8_t>(std::min(from, to) >> 8));
+  write8(gus_reg::kRampEnd, static_cast<uint8_t>(std::max(from, to) >> 8));
+  write8(gus_reg::kRampControl, direction);
 }
 
 void GusCard::set_volume(uint16_t value) {
-  write8(gf1_reg::kRampControl, kGusRampStop);
-  write16(gf1_reg::kVolume, value);
+  write8(gus_reg::kRampControl, kGusRampStop);
+  write16(gus_reg::kVolume, value);
 }
 
 uint16_t GusCard::current_address_low16() {
-  const uint16_t high = read16(gf1_reg::kCurrentHigh | gf1_reg::kReadBit);
-  const uint16_t low = read16(gf1_reg::kCurrentLow | gf1_reg::kReadBit);
+  const uint16_t high = read16(gus_reg::kCurrentHigh | gus_reg::kReadBit);
+  const uint16_t low = read16(gus_reg::kCurrentLow | gus_reg::kReadBit);
   return static_cast<uint16_t>(high << 7 | (low >> 9 & 0x7F));
+}
+
+bool GusCard::voice_runs(uint8_t voice) {
+  select_voice(voice);
+  return (read8(gus_reg::kVoiceControl | gus_reg::kReadBit) & kGusVoiceStop) == 0;
 }
 
 }  // namespace plovika

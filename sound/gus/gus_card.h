@@ -1,4 +1,4 @@
-// The hardware-voice card as the player drives it: its ports and registers, the reset and
+// The gus card as the player drives it: its ports and registers, the reset and
 // initialisation sequence, sample upload into card memory (programmed I/O or DMA), and the
 // voice operations of the playback. Everything goes through the machine's ports, memory and
 // DMA controllers; nothing here knows what stands behind the ports.
@@ -9,18 +9,18 @@
 
 #include <cstdint>
 
-#include "platform/gf1_registers.h"
+#include "platform/gus_registers.h"
 
 namespace plovika {
 
 class Machine;
 
 // Voice control values the player writes.
-inline constexpr uint8_t kGusVoiceStop = kGf1Stopped | kGf1Stop;
+inline constexpr uint8_t kGusVoiceStop = kGusStopped | kGusStop;
 inline constexpr uint8_t kGusVoiceOnce = 0;
-inline constexpr uint8_t kGusVoiceLoop = kGf1Loop;
+inline constexpr uint8_t kGusVoiceLoop = kGusLoop;
 // The ramp control value that stops a volume ramp.
-inline constexpr uint8_t kGusRampStop = kGf1Stopped | kGf1Stop;
+inline constexpr uint8_t kGusRampStop = kGusStopped | kGusStop;
 // The 14 voices the player runs (written to the active-voice register as CDh), or one for each
 // channel of a song with more.
 inline constexpr int kGusActiveVoices = 14;
@@ -77,12 +77,15 @@ class GusCard {
   void set_volume(uint16_t value);  // at once: ramp stopped, then the value
   // The current address's low 16 bits, as read back through the read registers.
   uint16_t current_address_low16();
+  // Whether the voice's wave runs, as its voice control reads back: neither stopped at its
+  // end nor told to stop. Selects `voice`.
+  bool voice_runs(uint8_t voice);
   // The voices the next reset makes active: kGusActiveVoices to 32.
   void set_active_voices(int voices) { voices_ = voices; }
   int active_voices() const { return voices_; }
   // The chip's updates per second with the voices the reset makes active: the rate at which a
   // voice steps through its sample by its frequency register.
-  uint32_t update_rate() const { return kGf1VoiceClock / static_cast<uint32_t>(voices_); }
+  uint32_t update_rate() const { return kGusVoiceClock / static_cast<uint32_t>(voices_); }
 
  private:
   void out(uint16_t offset, uint8_t value);

@@ -1,4 +1,4 @@
-// Effects 0 to 15 of the hardware-voice player: one function per effect and the tables the
+// Effects 0 to 15 of the gus player: one function per effect and the tables the
 // sequencer dispatches through.
 #include "sound/gus/gus_effects.h"
 
@@ -230,14 +230,14 @@ constexpr Action kTickActions[16] = {
 
 }  // namespace
 
-void gus_row_action(GusSequencer& s, GusChannel& c) { kRowActions[c.effect & 15](s, c); }
-void gus_tick_action(GusSequencer& s, GusChannel& c) { kTickActions[c.effect & 15](s, c); }
+void GusRowAction(GusSequencer& s, GusChannel& c) { kRowActions[c.effect & 15](s, c); }
+void GusTickAction(GusSequencer& s, GusChannel& c) { kTickActions[c.effect & 15](s, c); }
 
-void gus_repeat_action(GusSequencer& s, GusChannel& c) {
+void GusRepeatAction(GusSequencer& s, GusChannel& c) {
   if (c.effect == kGusEffectExtended) {
     extended_row(s, c);
   } else {
-    gus_tick_action(s, c);
+    GusTickAction(s, c);
   }
 }
 

@@ -1,4 +1,4 @@
-// The hardware-voice player's effects: what each effect number does at its row and on the ticks
+// The gus player's effects: what each effect number does at its row and on the ticks
 // after it, dispatched through tables indexed by effect number (and, for effect 14, by the
 // parameter's upper four bits).
 #pragma once
@@ -18,12 +18,12 @@ inline bool is_extended(uint8_t effect, uint8_t parameter, uint8_t which) {
 }
 
 // The channel's effect, at the row that set it.
-void gus_row_action(GusSequencer& s, GusChannel& c);
+void GusRowAction(GusSequencer& s, GusChannel& c);
 // The channel's effect, on a tick after its row.
-void gus_tick_action(GusSequencer& s, GusChannel& c);
+void GusTickAction(GusSequencer& s, GusChannel& c);
 // The channel's effect, on the first tick of a repetition of its row: the extended effects act
 // as at the row (fine slides and fine volume changes again, the loop counts again), the others
 // as on a tick after it.
-void gus_repeat_action(GusSequencer& s, GusChannel& c);
+void GusRepeatAction(GusSequencer& s, GusChannel& c);
 
 }  // namespace plovika

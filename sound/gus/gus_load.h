@@ -1,4 +1,4 @@
-// GusLoad: the module read into the hardware-voice player's song tables, its samples uploaded
+// GusLoad: the module read into the gus player's song tables, its samples uploaded
 // into the card's memory, and the release of the blocks a load holds.
 #pragma once
 

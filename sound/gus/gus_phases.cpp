@@ -83,7 +83,7 @@ void GusPlayer::update_voice(GusChannel& c) {
   uint8_t wanted = c.pan & 0x0F;
   if (wanted != c.pan >> 4) {
     c.pan = static_cast<uint8_t>(wanted << 4 | wanted);
-    card_.write8(gf1_reg::kPan, wanted);
+    card_.write8(gus_reg::kPan, wanted);
   }
   if (c.trigger == kGusTriggerNote) {
     card_.set_voice_control(kGusVoiceStop);
@@ -106,7 +106,7 @@ void GusPlayer::update_voice(GusChannel& c) {
   } else {
     card_.ramp_volume(from, to);
   }
-  card_.write16(gf1_reg::kFrequency, c.frequency);
+  card_.write16(gus_reg::kFrequency, c.frequency);
 }
 
 void GusPlayer::start_notes() {

@@ -1,4 +1,4 @@
-// The nearest-note search, the frequency table and the vibrato wave of the hardware-voice player.
+// The nearest-note search, the frequency table and the vibrato wave of the gus player.
 #include "sound/gus/gus_pitch.h"
 
 #include "sound/tables.h"

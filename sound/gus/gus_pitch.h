@@ -1,4 +1,4 @@
-// Pitch for the hardware-voice player: the nearest note of a period, the card's frequency
+// Pitch for the gus player: the nearest note of a period, the card's frequency
 // value of every period and the vibrato wave. The frequency values are worked out once per
 // start, so a tick turns a period into a register value by one lookup.
 #pragma once

@@ -1,4 +1,4 @@
-// Start, stop, release and volume of the hardware-voice player, and its clock interrupt.
+// Start, stop, release and volume of the gus player, and its clock interrupt.
 #include "sound/gus/gus_player.h"
 
 #include <algorithm>
@@ -9,8 +9,8 @@ namespace plovika {
 
 namespace {
 
-constexpr uint8_t kMixOutputOn = kGf1LineInOff;  // mix control: line out on, line in off
-constexpr uint8_t kMixOutputOff = kGf1LineInOff | kGf1LineOutOff;  // and the output off as well
+constexpr uint8_t kMixOutputOn = kGusLineInOff;  // mix control: line out on, line in off
+constexpr uint8_t kMixOutputOff = kGusLineInOff | kGusLineOutOff;  // and the output off as well
 constexpr uint16_t kRampDownPhase = 4;
 constexpr uint16_t kUpdatePhase = 5;
 
@@ -71,7 +71,7 @@ void GusPlayer::clock_interrupt(void* self) {
   p.tick_accumulator_ += p.seq_.tick_step;
   if (p.tick_accumulator_ < before) {  // the carry out of 32 bits
     p.phase_counter_ = 0;
-    gus_tick(p.seq_);
+    GusSequencerTick(p.seq_);
     return;
   }
   if (p.phase_counter_ == kRampDownPhase) p.ramp_down_phase();
@@ -86,7 +86,7 @@ bool GusPlayer::GusStart() {
   if (!s.song.loaded || s.song.track_segment == 0) return false;
   m_.cli();
   s.frequency.build(card_.active_voices());
-  gus_song_start(s);
+  GusSequencerStart(s);
   for (int k = 0; k < s.song.channel_count; ++k) {
     GusChannel& c = s.channel[k];
     c.frequency = 0;
@@ -96,7 +96,7 @@ bool GusPlayer::GusStart() {
   }
   for (int voice = 0; voice < card_.active_voices(); ++voice) {
     card_.select_voice(static_cast<uint8_t>(voice));
-    card_.write8(gf1_reg::kPan, gus_start_pan(voice, s.song.channel_count));
+    card_.write8(gus_reg::kPan, gus_start_pan(voice, s.song.channel_count));
   }
   s.tick_step = kGusStartTickStep;
   tick_accumulator_ = 0;
@@ -114,7 +114,7 @@ void GusPlayer::GusStop() {
   for (int voice = card_.active_voices() - 1; voice >= 0; --voice) {
     card_.select_voice(static_cast<uint8_t>(voice));
     card_.set_voice_control(kGusVoiceStop);
-    card_.write8(gf1_reg::kRampControl, kGusRampStop);
+    card_.write8(gus_reg::kRampControl, kGusRampStop);
   }
 }
 

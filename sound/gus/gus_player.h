@@ -1,4 +1,4 @@
-// The hardware-voice player: its settings, start, stop, release and volume, and the real-time
+// The gus player: its settings, start, stop, release and volume, and the real-time
 // clock interrupt that drives it 1024 times a second. The clock adds the tick step to a 32-bit
 // accumulator at every interrupt; each carry is a tick of the sequencer. Four interrupts after
 // a tick the voices about to restart are ramped down, and one interrupt later the update phase
@@ -64,24 +64,19 @@ class GusPlayer {
   // Empty for the intro.
   void set_after_update(std::function<void()> f) { after_update_ = std::move(f); }
 
-  // Swaps in the other clock settings and vector: the first call installs the clock interrupt,
-  // the next removes it, and so on.
-  void ToggleClockInterrupt();
-  bool installed() const { return installed_; }
-  Machine& machine() { return m_; }
-
-  // The two voice phases after a tick.
-  void ramp_down_phase();
-  void update_phase();
-
-  // The handler, as installed on vector 70h.
-  static void clock_interrupt(void* self);
-
  private:
   struct ClockSettings {
     uint8_t rate_select;
     uint8_t control;  // bit 6: periodic interrupt on; bit 0: IRQ 8 masked
   };
+  // Swaps in the other clock settings and vector: the first call installs the clock interrupt,
+  // the next removes it, and so on.
+  void ToggleClockInterrupt();
+  // The handler, as installed on vector 70h.
+  static void clock_interrupt(void* self);
+  // The two voice phases after a tick.
+  void ramp_down_phase();
+  void update_phase();
   uint16_t card_volume(int k, uint16_t channel_volume) const;
   void start_voice_at(const GusChannel& c, uint16_t offset);
   void set_sample_bounds(const GusChannel& c);

@@ -1,4 +1,4 @@
-// Rows, positions and ticks of the hardware-voice player.
+// Rows, positions and ticks of the gus player.
 #include "sound/gus/gus_sequencer.h"
 
 #include "platform/memory.h"
@@ -107,7 +107,7 @@ void read_row(GusSequencer& s, GusChannel& c) {
       !is_extended(c.effect, c.parameter, kGusNoteDelay)) {
     c.frequency = s.frequency[c.period];
   }
-  gus_row_action(s, c);
+  GusRowAction(s, c);
   c.track_pointer = static_cast<uint16_t>(c.track_pointer + kCellBytes);
   c.ticks_in_row = 0;
 }
@@ -161,7 +161,7 @@ void repeat_row(GusSequencer& s) {
     c.tick_start_volume = c.volume;
     c.ticks_in_row = 0;
     c.arpeggio_index = 0;
-    if (c.effect != 0 || c.parameter != 0) gus_repeat_action(s, c);
+    if (c.effect != 0 || c.parameter != 0) GusRepeatAction(s, c);
   }
   end_row(s);
 }
@@ -176,7 +176,7 @@ void clear_row_flow(GusSongState& st) {
 
 }  // namespace
 
-void gus_song_start(GusSequencer& s) {
+void GusSequencerStart(GusSequencer& s) {
   s.state.song_end = false;
   s.state.row = kRows;
   s.state.next_order = 0;
@@ -203,7 +203,7 @@ void take_jump(GusSequencer& s, uint16_t order) {
 
 }  // namespace
 
-void gus_tick(GusSequencer& s) {
+void GusSequencerTick(GusSequencer& s) {
   s.report.jump_taken = s.pending_jump >= 0;
   if (s.report.jump_taken) {
     take_jump(s, static_cast<uint16_t>(s.pending_jump));
@@ -213,15 +213,15 @@ void gus_tick(GusSequencer& s) {
   const bool row_over = --s.state.tick_countdown == 0;
   s.report.row_read = row_over && s.state.delay_count == 0;
   if (s.report.row_read) {
-    gus_row_step(s);
+    GusRowStep(s);
   } else if (row_over) {
     repeat_row(s);
   } else {
-    gus_effect_step(s);
+    GusEffectStep(s);
   }
 }
 
-void gus_row_step(GusSequencer& s) {
+void GusRowStep(GusSequencer& s) {
   s.state.tick_countdown = s.state.speed;
   if (s.state.row >= kRows) change_position(s);
   s.report.order = s.state.order;
@@ -230,13 +230,13 @@ void gus_row_step(GusSequencer& s) {
   end_row(s);
 }
 
-void gus_effect_step(GusSequencer& s) {
+void GusEffectStep(GusSequencer& s) {
   for (int k = 0; k < s.song.channel_count; ++k) {
     GusChannel& c = s.channel[k];
     c.tick_start_volume = c.volume;
     ++c.ticks_in_row;
     c.arpeggio_index = static_cast<uint16_t>((c.arpeggio_index + 1) % 3);
-    if (c.effect != 0 || c.parameter != 0) gus_tick_action(s, c);
+    if (c.effect != 0 || c.parameter != 0) GusTickAction(s, c);
   }
 }
 

@@ -1,10 +1,10 @@
-// The hardware-voice player's own sequencer: it reads the rows of the loaded song, sets samples
+// The gus player's own sequencer: it reads the rows of the loaded song, sets samples
 // and notes on the channel records and runs its effects. It touches no card: after every tick
 // each GusChannel holds what the playback writes to its voice (frequency value, volume, pan,
 // sample addresses, trigger state).
 //
-// Its owner builds the frequency table and starts the song state at every start, then calls
-// gus_tick whenever its clock completes a tick; the tempo effect changes the owner's tick step.
+// Its owner builds the frequency table and calls GusSequencerStart at every start, then
+// GusSequencerTick whenever its clock completes a tick; the tempo effect changes its tick step.
 #pragma once
 
 #include <cstdint>
@@ -48,13 +48,13 @@ struct GusSequencer {
 
 // The song state of a start: song end clear, row 64 (so the first tick starts position 0),
 // next position 0, speed 6, tick countdown 1.
-void gus_song_start(GusSequencer& s);
+void GusSequencerStart(GusSequencer& s);
 // One tick: when the countdown runs out a row step, or a repetition of a delayed row; an effect
 // step otherwise.
-void gus_tick(GusSequencer& s);
+void GusSequencerTick(GusSequencer& s);
 
 // Steps of a tick, for the tick and for tests.
-void gus_row_step(GusSequencer& s);
-void gus_effect_step(GusSequencer& s);
+void GusRowStep(GusSequencer& s);
+void GusEffectStep(GusSequencer& s);
 
 }  // namespace plovika

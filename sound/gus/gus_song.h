@@ -1,4 +1,4 @@
-// The song as the hardware-voice player holds it: what its loader fills, what its sequencer
+// The song as the gus player holds it: what its loader fills, what its sequencer
 // reads and its channel records, which carry each tick's result to the card's voices.
 //
 // Unlike the Sound Blaster player's load, the stored cells are the module's four bytes as they

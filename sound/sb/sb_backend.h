@@ -1,4 +1,4 @@
-// The software-mixing player as a back-end of the sound system: the music operations on its
+// The Sound Blaster player as a back-end of the sound system: the music operations on its
 // Sound Blaster player, and its song through SongWatch.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sound/music_backend.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_player.h"
 #include "sound/sb/sb_song_view.h"
 
@@ -22,11 +23,12 @@ class SbBackend final : public MusicBackend, public SongWatch {
   bool load(std::string_view file, int32_t offset) override;
   bool start() override { return player_.SbStart(); }
   void stop() override { player_.SbStop(); }
-  void release() override { SbRelease(player_.engine()); }
+  void release() override { SbRelease(player_.seq()); }
   void set_volume(uint8_t volume) override { player_.SbSetVolume(volume); }
   SongWatch* watch() override { return this; }
-  // Its time constant rounds the rate, and a stereo card plays two bytes a frame.
-  uint32_t output_rate(uint8_t card, uint16_t rate) const override;
+  // The rate a card of type `card` plays when init asks it for `rate`: its time constant rounds
+  // the rate, and a stereo card plays two bytes a frame.
+  static uint32_t output_rate(uint8_t card, uint16_t rate);
   const SbPlayer& player() const { return player_; }
 
   // SongWatch
@@ -34,13 +36,14 @@ class SbBackend final : public MusicBackend, public SongWatch {
   int channel_count() const override { return view().channel_count(); }
   SongPosition position() const override { return view().position(); }
   ChannelView channel(int k) const override { return view().channel(k); }
+  VoiceView voice(int k) override { return view().voice(k); }
   void set_after_tick(std::function<void()> f) override { player_.set_after_tick(std::move(f)); }
   Time queued() const override { return player_.lead_time(); }
-  void jump_to(int order) override { player_.engine().pending_jump = order; }
+  void jump_to(int order) override { player_.seq().pending_jump = order; }
   void set_muted(uint32_t channels) override { player_.set_muted(channels); }
 
  private:
-  SbSongView view() const { return {player_.engine(), player_.card().rate}; }
+  SbSongView view() const { return {player_.seq(), player_.card().settings().rate}; }
 
   SbPlayer player_;
 };

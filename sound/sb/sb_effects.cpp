@@ -34,7 +34,7 @@ int waveform(uint8_t wave, uint8_t position) {
   }
 }
 
-void vibrato(SbEngine& e, ChannelState& c) {
+void vibrato(SbSequencer& e, ChannelState& c) {
   uint8_t pos = c.vibrato_position;
   int delta = (c.vibrato_command & 15) * waveform(c.wave_control & 3, pos) / 128;
   // The positive half deepens the note. Below period 0 the 16-bit period wraps, as it always did.
@@ -60,7 +60,7 @@ void volume_slide(ChannelState& c) {
   c.output_volume = c.volume;
 }
 
-void tone_portamento_slide(SbEngine& e, ChannelState& c) {
+void tone_portamento_slide(SbSequencer& e, ChannelState& c) {
   if (c.portamento_target == 0) return;
   int speed = c.portamento_speed;
   int target = c.portamento_target;
@@ -83,9 +83,9 @@ void tone_portamento_slide(SbEngine& e, ChannelState& c) {
 
 // --- first tick ---
 
-void first_recompute(SbEngine& e, ChannelState& c) { recompute_step(e, c); }
+void first_recompute(SbSequencer& e, ChannelState& c) { recompute_step(e, c); }
 
-void sample_offset(SbEngine&, ChannelState& c) {
+void sample_offset(SbSequencer&, ChannelState& c) {
   if (c.parameter != 0) c.sample_offset_memory = c.parameter;
   uint16_t o = static_cast<uint16_t>(c.sample_offset_memory << 8);
   if (o < c.end) {
@@ -95,39 +95,39 @@ void sample_offset(SbEngine&, ChannelState& c) {
   }
 }
 
-void position_jump(SbEngine& e, ChannelState& c) {
+void position_jump(SbSequencer& e, ChannelState& c) {
   // One before the target: the next position step adds it back (0 becomes 255, then 0).
-  e.seq.order_position = static_cast<uint8_t>(c.parameter - 1);
-  e.seq.break_row = 0;
-  e.seq.break_flag = 1;
+  e.state.order_position = static_cast<uint8_t>(c.parameter - 1);
+  e.state.break_row = 0;
+  e.state.break_flag = 1;
 }
 
-void set_volume(SbEngine&, ChannelState& c) {
+void set_volume(SbSequencer&, ChannelState& c) {
   c.volume = std::min<uint8_t>(c.parameter, 64);
   c.output_volume = c.volume;
 }
 
-void pattern_break(SbEngine& e, ChannelState& c) {
+void pattern_break(SbSequencer& e, ChannelState& c) {
   int r = 10 * param_x(c) + param_y(c);  // the digits are read as decimal
-  e.seq.break_row = static_cast<uint8_t>(r > 63 ? 0 : r);
-  e.seq.break_flag = 1;
+  e.state.break_row = static_cast<uint8_t>(r > 63 ? 0 : r);
+  e.state.break_flag = 1;
 }
 
-void extended(SbEngine& e, ChannelState& c) { ExtendedHandlers[param_x(c)](e, c, param_y(c)); }
+void extended(SbSequencer& e, ChannelState& c) { ExtendedHandlers[param_x(c)](e, c, param_y(c)); }
 
-void set_speed_or_tempo(SbEngine& e, ChannelState& c) {
+void set_speed_or_tempo(SbSequencer& e, ChannelState& c) {
   if (c.parameter == 0) return;
   if (c.parameter < 32) {
-    e.seq.speed = c.parameter;
+    e.state.speed = c.parameter;
   } else {
-    e.seq.tick_divisor = static_cast<uint8_t>(4500 / (c.parameter + 100));
+    e.state.tick_divisor = static_cast<uint8_t>(4500 / (c.parameter + 100));
   }
 }
 
 // --- other ticks ---
 
-void arpeggio(SbEngine& e, ChannelState& c) {
-  int n = e.seq.tick % 3;
+void arpeggio(SbSequencer& e, ChannelState& c) {
+  int n = e.state.tick % 3;
   if (c.parameter == 0 || n == 0) {
     recompute_step(e, c);
     return;
@@ -138,42 +138,42 @@ void arpeggio(SbEngine& e, ChannelState& c) {
   step_from(e, c, period_at(c.finetune, i + k));
 }
 
-void other_portamento_up(SbEngine& e, ChannelState& c) { portamento_up(e, c); }
-void other_portamento_down(SbEngine& e, ChannelState& c) { portamento_down(e, c); }
+void other_portamento_up(SbSequencer& e, ChannelState& c) { portamento_up(e, c); }
+void other_portamento_down(SbSequencer& e, ChannelState& c) { portamento_down(e, c); }
 
-void tone_portamento(SbEngine& e, ChannelState& c) {
+void tone_portamento(SbSequencer& e, ChannelState& c) {
   if (c.parameter != 0) c.portamento_speed = c.parameter;
   tone_portamento_slide(e, c);
 }
 
-void other_vibrato(SbEngine& e, ChannelState& c) {
+void other_vibrato(SbSequencer& e, ChannelState& c) {
   update_command(c.vibrato_command, c.parameter);
   vibrato(e, c);
 }
 
-void tone_portamento_volume_slide(SbEngine& e, ChannelState& c) {
+void tone_portamento_volume_slide(SbSequencer& e, ChannelState& c) {
   tone_portamento_slide(e, c);
   volume_slide(c);
 }
 
-void vibrato_volume_slide(SbEngine& e, ChannelState& c) {
+void vibrato_volume_slide(SbSequencer& e, ChannelState& c) {
   vibrato(e, c);
   volume_slide(c);
 }
 
-void other_tremolo(SbEngine&, ChannelState& c) {
+void other_tremolo(SbSequencer&, ChannelState& c) {
   update_command(c.tremolo_command, c.parameter);
   tremolo(c);
 }
 
-void other_volume_slide(SbEngine&, ChannelState& c) { volume_slide(c); }
-void nothing(SbEngine&, ChannelState&) {}
+void other_volume_slide(SbSequencer&, ChannelState& c) { volume_slide(c); }
+void nothing(SbSequencer&, ChannelState&) {}
 
 }  // namespace
 
-void recompute_step(const SbEngine& e, ChannelState& c) { step_from(e, c, c.period); }
+void recompute_step(const SbSequencer& e, ChannelState& c) { step_from(e, c, c.period); }
 
-void step_from(const SbEngine& e, ChannelState& c, uint16_t period) {
+void step_from(const SbSequencer& e, ChannelState& c, uint16_t period) {
   c.step = step_from_period(e.step_constant, period);
 }
 
@@ -190,16 +190,16 @@ void set_portamento_target(ChannelState& c, uint16_t period) {
   }
 }
 
-void portamento_up(SbEngine& e, ChannelState& c) {
-  int amount = c.parameter & e.seq.fine_slide_mask;
-  e.seq.fine_slide_mask = 255;
+void portamento_up(SbSequencer& e, ChannelState& c) {
+  int amount = c.parameter & e.state.fine_slide_mask;
+  e.state.fine_slide_mask = 255;
   c.period = static_cast<uint16_t>(std::max(c.period - amount, int{kSlideMinPeriod}));
   recompute_step(e, c);
 }
 
-void portamento_down(SbEngine& e, ChannelState& c) {
-  int amount = c.parameter & e.seq.fine_slide_mask;
-  e.seq.fine_slide_mask = 255;
+void portamento_down(SbSequencer& e, ChannelState& c) {
+  int amount = c.parameter & e.state.fine_slide_mask;
+  e.state.fine_slide_mask = 255;
   c.period = static_cast<uint16_t>(std::min(c.period + amount, int{kSlideMaxPeriod}));
   recompute_step(e, c);
 }

@@ -8,32 +8,32 @@
 namespace plovika {
 namespace {
 
-void nothing(SbEngine&, ChannelState&, uint8_t) {}
+void nothing(SbSequencer&, ChannelState&, uint8_t) {}
 
-void fine_portamento_up(SbEngine& e, ChannelState& c, uint8_t) {
-  if (e.seq.tick != 0) return;
-  e.seq.fine_slide_mask = 15;
+void fine_portamento_up(SbSequencer& e, ChannelState& c, uint8_t) {
+  if (e.state.tick != 0) return;
+  e.state.fine_slide_mask = 15;
   portamento_up(e, c);
 }
 
-void fine_portamento_down(SbEngine& e, ChannelState& c, uint8_t) {
-  if (e.seq.tick != 0) return;
-  e.seq.fine_slide_mask = 15;
+void fine_portamento_down(SbSequencer& e, ChannelState& c, uint8_t) {
+  if (e.state.tick != 0) return;
+  e.state.fine_slide_mask = 15;
   portamento_down(e, c);
 }
 
-void glissando_control(SbEngine&, ChannelState& c, uint8_t y) { c.glissando = y; }
+void glissando_control(SbSequencer&, ChannelState& c, uint8_t y) { c.glissando = y; }
 
-void vibrato_waveform(SbEngine&, ChannelState& c, uint8_t y) {
+void vibrato_waveform(SbSequencer&, ChannelState& c, uint8_t y) {
   c.wave_control = static_cast<uint8_t>((c.wave_control & 0xF0) | y);
 }
 
-void set_finetune(SbEngine&, ChannelState& c, uint8_t y) { c.finetune = y; }
+void set_finetune(SbSequencer&, ChannelState& c, uint8_t y) { c.finetune = y; }
 
-void pattern_loop(SbEngine& e, ChannelState& c, uint8_t y) {
-  if (e.seq.tick != 0) return;
+void pattern_loop(SbSequencer& e, ChannelState& c, uint8_t y) {
+  if (e.state.tick != 0) return;
   if (y == 0) {
-    c.loop_start_row = e.seq.row;
+    c.loop_start_row = e.state.row;
     return;
   }
   if (c.loop_count == 0) {
@@ -41,45 +41,45 @@ void pattern_loop(SbEngine& e, ChannelState& c, uint8_t y) {
   } else if (--c.loop_count == 0) {
     return;
   }
-  e.seq.break_row = c.loop_start_row;
-  e.seq.loop_jump = 1;
+  e.state.break_row = c.loop_start_row;
+  e.state.loop_jump = 1;
 }
 
-void tremolo_waveform(SbEngine&, ChannelState& c, uint8_t y) {
+void tremolo_waveform(SbSequencer&, ChannelState& c, uint8_t y) {
   c.wave_control = static_cast<uint8_t>((c.wave_control & 0x0F) | y << 4);
 }
 
-void retrigger(SbEngine& e, ChannelState& c, uint8_t y) {
-  if (y != 0 && e.seq.tick % y == 0) restart(c);
+void retrigger(SbSequencer& e, ChannelState& c, uint8_t y) {
+  if (y != 0 && e.state.tick % y == 0) restart(c);
 }
 
-void fine_volume_up(SbEngine& e, ChannelState& c, uint8_t y) {
-  if (e.seq.tick != 0) return;
+void fine_volume_up(SbSequencer& e, ChannelState& c, uint8_t y) {
+  if (e.state.tick != 0) return;
   c.volume = static_cast<uint8_t>(std::min(c.volume + y, 64));
   c.output_volume = c.volume;
 }
 
-void fine_volume_down(SbEngine& e, ChannelState& c, uint8_t y) {
-  if (e.seq.tick != 0) return;
+void fine_volume_down(SbSequencer& e, ChannelState& c, uint8_t y) {
+  if (e.state.tick != 0) return;
   c.volume = static_cast<uint8_t>(std::max(c.volume - y, 0));
   c.output_volume = c.volume;
 }
 
-void note_cut(SbEngine& e, ChannelState& c, uint8_t y) {
-  if (e.seq.tick != y) return;
+void note_cut(SbSequencer& e, ChannelState& c, uint8_t y) {
+  if (e.state.tick != y) return;
   c.volume = 0;
   c.output_volume = 0;
 }
 
-void note_delay(SbEngine& e, ChannelState& c, uint8_t y) {
-  if (e.seq.tick != y || c.note == 0) return;
+void note_delay(SbSequencer& e, ChannelState& c, uint8_t y) {
+  if (e.state.tick != y || c.note == 0) return;
   start_note(e, c);
   restart(c);
 }
 
-void pattern_delay(SbEngine& e, ChannelState&, uint8_t y) {
-  if (e.seq.tick != 0 || e.seq.pattern_delay_count != 0) return;
-  e.seq.pattern_delay_request = static_cast<uint8_t>(y + 1);
+void pattern_delay(SbSequencer& e, ChannelState&, uint8_t y) {
+  if (e.state.tick != 0 || e.state.pattern_delay_count != 0) return;
+  e.state.pattern_delay_request = static_cast<uint8_t>(y + 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // SbLoad and SbRelease: the module file read once from front to back into the song data, its
 // pattern columns stored once each as tracks, its samples in one DOS memory block.
+#include "sound/sb/sb_load.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,7 +10,6 @@
 #include "platform/machine.h"
 #include "sound/module_load.h"
 #include "sound/module_reader.h"
-#include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
 
 namespace plovika {
@@ -19,7 +20,7 @@ constexpr uint16_t kPatternParagraphs = kMaxChannels * kTrackBytes / 16;   // 2 
 
 class Loader {
  public:
-  Loader(SbEngine& e, uint16_t handle)
+  Loader(SbSequencer& e, uint16_t handle)
       : song_(e.song),
         memory_(e.m.memory()),
         dos_(e.m.dos()),
@@ -141,7 +142,7 @@ bool Loader::run() {
 
 }  // namespace
 
-bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
+bool SbLoad(SbSequencer& e, std::string_view file, int32_t offset) {
   SbRelease(e);
   e.song = SongData{};
   bool ok = with_module_file(e.m.dos(), file, offset, [&e](uint16_t handle) {
@@ -157,7 +158,7 @@ bool SbLoad(SbEngine& e, std::string_view file, int32_t offset) {
   return ok;
 }
 
-void SbRelease(SbEngine& e) {
+void SbRelease(SbSequencer& e) {
   Dos& dos = e.m.dos();
   for (uint16_t* segment : {&e.song.sample_segment, &e.song.track_segment, &e.song.mix_segment}) {
     release_block(dos, segment);

@@ -202,7 +202,7 @@ void render_channel(ChannelState& c, const uint8_t* ram, const int8_t* row, cons
   c.end = cur.end;
 }
 
-int channel_count(const SbEngine& e) { return e.song.channel_count == 8 ? 8 : 4; }
+int channel_count(const SbSequencer& e) { return e.song.channel_count == 8 ? 8 : 4; }
 
 // The row of the volume table channel `ch` plays through. A muted channel plays through a row
 // of zeros, as the table's quietest row still rounds some bytes to 1 in stereo.
@@ -213,7 +213,7 @@ const int8_t* volume_row(const Mixer& mx, const int8_t* table, const ChannelStat
 }
 
 // The number of bytes this call renders (step 2 of a tick's mix).
-int mix_amount(SbEngine& e, const Mixer& mx, MixOutput& out) {
+int mix_amount(SbSequencer& e, const Mixer& mx, MixOutput& out) {
   const int written = mx.write_position - mx.ring_start;
   int n = mx.bytes_per_tick;
   if (e.player_state >= kPlayerRunning) {
@@ -226,7 +226,7 @@ int mix_amount(SbEngine& e, const Mixer& mx, MixOutput& out) {
   return std::clamp(n, 0, kOutputAreaBytes - written);
 }
 
-void render_mono(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
+void render_mono(SbSequencer& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
   const uint8_t* ram = e.m.memory().at(0u);
   const int channels = channel_count(e);
   for (int ch = 0; ch < channels; ++ch) {
@@ -237,7 +237,7 @@ void render_mono(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table
   }
 }
 
-void render_stereo(SbEngine& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
+void render_stereo(SbSequencer& e, const Mixer& mx, uint8_t* out, const int8_t* table, int steps) {
   const uint8_t* ram = e.m.memory().at(0u);
   const int channels = channel_count(e);
   for (int ch = 0; ch < channels; ++ch) {
@@ -304,7 +304,7 @@ void BuildVolumeTable(Memory& memory, uint16_t mix_segment, const Mixer& mx, int
   }
 }
 
-void MixTick(SbEngine& e, Mixer& mx, MixOutput& out) {
+void MixTick(SbSequencer& e, Mixer& mx, MixOutput& out) {
   if (e.player_state == kPlayerSongEnded) {
     for (ChannelState& c : e.channel) c.sample = 0;
   }

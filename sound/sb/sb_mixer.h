@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_sequencer.h"
 
 namespace plovika {
 
@@ -65,7 +65,7 @@ void BuildVolumeTable(Memory& memory, uint16_t mix_segment, const Mixer& mx, int
 
 // Renders the next stretch of output: a tick's worth in player states 0 and 1, otherwise up to
 // one lead ahead of the play position. In state 1 it then starts the card (state 2).
-void MixTick(SbEngine& e, Mixer& mx, MixOutput& out);
+void MixTick(SbSequencer& e, Mixer& mx, MixOutput& out);
 
 // Master volume from the volume v of the sound system interface: (v x (v + 1)) >> 8.
 void SbSetVolume(Mixer& mx, uint8_t v);

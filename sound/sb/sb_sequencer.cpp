@@ -1,7 +1,7 @@
 // The song sequencer: rows, positions, speed, breaks, loops and delays, one tick per call.
+#include "sound/sb/sb_sequencer.h"
 #include "platform/machine.h"
 #include "sound/sb/sb_effects.h"
-#include "sound/sb/sb_engine.h"
 #include "sound/tables.h"
 
 namespace plovika {
@@ -11,7 +11,7 @@ bool is_extended(const ChannelState& c, uint8_t x) {
   return c.effect == 14 && (c.parameter >> 4) == x;
 }
 
-void set_sample(SbEngine& e, ChannelState& c, int s) {
+void set_sample(SbSequencer& e, ChannelState& c, int s) {
   const SampleInfo& info = e.song.samples[s - 1];
   c.instrument = static_cast<uint8_t>(s);
   c.instrument_data = sample_segment(e.song, s);
@@ -32,13 +32,13 @@ void set_sample(SbEngine& e, ChannelState& c, int s) {
   }
 }
 
-void row_work(SbEngine& e, int channel) {
+void row_work(SbSequencer& e, int channel) {
   ChannelState& c = e.channel[channel];
   if (c.note == 0 && c.effect == 0 && c.parameter == 0) recompute_step(e, c);
   // A position jump on an earlier channel of this row has already moved the order position,
   // and the channels after it read their cells there; 8 bits may hold 255 (a jump to 0).
-  int track = e.song.order[channel][e.seq.order_position & (kOrderPositions - 1)];
-  StoredCell cell = read_cell(e.m.memory(), e.song, track, e.seq.row);
+  int track = e.song.order[channel][e.state.order_position & (kOrderPositions - 1)];
+  StoredCell cell = read_cell(e.m.memory(), e.song, track, e.state.row);
   c.note = cell.note;
   c.effect = cell.effect;
   c.parameter = cell.parameter;
@@ -60,7 +60,7 @@ void row_work(SbEngine& e, int channel) {
   FirstTickHandlers[c.effect](e, c);
 }
 
-void other_ticks(SbEngine& e) {
+void other_ticks(SbSequencer& e) {
   for (int k = 0; k < e.song.channel_count; ++k) {
     ChannelState& c = e.channel[k];
     if (c.effect == 0 && c.parameter == 0) {
@@ -71,8 +71,8 @@ void other_ticks(SbEngine& e) {
   }
 }
 
-void next_position(SbEngine& e) {
-  SequencerState& s = e.seq;
+void next_position(SbSequencer& e) {
+  SbSongState& s = e.state;
   s.row = s.break_row;
   s.break_row = 0;
   s.break_flag = 0;
@@ -84,8 +84,8 @@ void next_position(SbEngine& e) {
   s.order_position = static_cast<uint8_t>(p);
 }
 
-void end_of_row(SbEngine& e) {
-  SequencerState& s = e.seq;
+void end_of_row(SbSequencer& e) {
+  SbSongState& s = e.state;
   ++s.row;
   if (s.pattern_delay_request != 0) {
     s.pattern_delay_count = s.pattern_delay_request;
@@ -104,7 +104,7 @@ void end_of_row(SbEngine& e) {
 
 }  // namespace
 
-void start_note(const SbEngine& e, ChannelState& c) {
+void start_note(const SbSequencer& e, ChannelState& c) {
   if (c.wave_control & 0x04) c.vibrato_position = 0;
   if (c.wave_control & 0x40) c.tremolo_position = 0;
   c.sample = c.instrument_data;
@@ -114,18 +114,18 @@ void start_note(const SbEngine& e, ChannelState& c) {
   recompute_step(e, c);
 }
 
-void SequencerReset(SbEngine& e) {
-  e.seq = SequencerState{};
+void SequencerReset(SbSequencer& e) {
+  e.state = SbSongState{};
   for (ChannelState& c : e.channel) c = ChannelState{};
-  e.report = TickReport{};
+  e.report = SbTickReport{};
 }
 
 namespace {
 
 // Row 0 of `order` on this tick, with no break, loop or delay pending; a song that had ended
 // plays again.
-void take_jump(SbEngine& e, uint8_t order) {
-  SequencerState& s = e.seq;
+void take_jump(SbSequencer& e, uint8_t order) {
+  SbSongState& s = e.state;
   s.order_position = order;
   s.row = 0;
   s.break_row = 0;
@@ -139,8 +139,8 @@ void take_jump(SbEngine& e, uint8_t order) {
 
 }  // namespace
 
-void SequencerTick(SbEngine& e) {
-  SequencerState& s = e.seq;
+void SequencerTick(SbSequencer& e) {
+  SbSongState& s = e.state;
   e.report.row_read = false;
   e.report.loop_jump = false;
   const bool jump = e.pending_jump >= 0;

@@ -6,35 +6,38 @@
 namespace plovika {
 
 SongPosition SbSongView::position() const {
-  const TickReport& r = e_.report;
+  const SbTickReport& r = e_.report;
   return {.order = r.order,
           .row = r.row,
-          .tick_in_row = e_.seq.tick,
+          .tick_in_row = e_.state.tick,
           .row_read = r.row_read,
           .loop_jump = r.loop_jump,
           .loop_target = r.loop_target,
           .song_ended = e_.player_state >= kPlayerSongEnded,
           .jump_taken = r.jump_taken,
-          .speed = e_.seq.speed,
-          .tempo = e_.seq.tick_divisor};
+          .speed = e_.state.speed,
+          .tempo = e_.state.tick_divisor};
 }
 
 ChannelView SbSongView::channel(int k) const {
   const ChannelState& c = e_.channel[k];
-  const bool playing = c.sample != 0;
-  // The voice steps through `step` / 256 sample bytes per output sample.
   return {.period = c.period,
-          .hz = playing ? uint64_t{c.step} * rate_ / 256 : 0,
           .volume = c.output_volume,
           .sample = c.instrument,
-          .playing = playing,
-          .tick_in_row = e_.seq.tick,
+          .tick_in_row = e_.state.tick,
           .loop = PatternLoop{c.loop_start_row, c.loop_count}};
 }
 
-uint64_t trace_first_pass(SbEngine& e, std::ostream& out, uint32_t mixing_rate, uint64_t max_ticks,
-                          const std::function<void()>& after_tick) {
-  const SbSongView view(e, mixing_rate);
+VoiceView SbSongView::voice(int k) {
+  const ChannelState& c = e_.channel[k];
+  if (c.sample == 0) return {};
+  // The voice steps through `step` / 256 sample bytes per output sample.
+  return {.hz = uint64_t{c.step} * rate_ / 256, .playing = true};
+}
+
+uint64_t trace_first_pass(SbSequencer& e, std::ostream& out, uint32_t mixing_rate,
+                          uint64_t max_ticks, const std::function<void()>& after_tick) {
+  SbSongView view(e, mixing_rate);
   TraceWriter trace(out);
   FirstPass pass;
   trace.header();

@@ -11,7 +11,7 @@ SoundSystem::~SoundSystem() = default;
 
 Player player_for(uint8_t card) {
   if (card == kCardNone) return Player::kNone;
-  return card == kCardGus ? Player::kHardwareVoices : Player::kSoftwareMixing;
+  return card == kCardGus ? Player::kGus : Player::kSb;
 }
 
 MusicBackend* SoundSystem::backend(uint8_t card) {

@@ -1,6 +1,6 @@
 // The sound system as the intro uses it: five operations, each told the card type, that pass
 // on to the back-end for that card. Card type 3 (no sound) turns every one into a no-op that
-// touches nothing; 0 is the hardware-voice card; every other value the Sound Blaster player.
+// touches nothing; 0 is the gus card; every other value the Sound Blaster player.
 // Each back-end is made the first time its card type is used and kept from then on.
 #pragma once
 
@@ -18,15 +18,18 @@ namespace plovika {
 
 class Machine;
 
-// Which player a card type uses, tested in this order: none for 3, the hardware-voice player
-// for 0, the software-mixing player for any other value.
-enum class Player { kNone, kHardwareVoices, kSoftwareMixing };
+// Which player a card type uses, tested in this order: none for 3, the gus player
+// for 0, the Sound Blaster player for any other value.
+enum class Player { kNone, kGus, kSb };
 inline constexpr size_t kPlayers = 3;
 Player player_for(uint8_t card);
 
 // The back-end of a player, from the table of every back-end. The one for no sound plays the
 // song silently for whoever watches it; the sound system itself never makes it.
 std::unique_ptr<MusicBackend> make_music_backend(Machine& m, Player player);
+// The rate a card of type `card` really plays at when MusicInit asks it for `rate`, and so
+// the rate its song's voices are given for: the rate asked, unless the card rounds it.
+uint32_t card_output_rate(uint8_t card, uint16_t rate);
 
 using BackendMaker = std::function<std::unique_ptr<MusicBackend>(Machine& m, Player player)>;
 

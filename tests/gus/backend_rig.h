@@ -1,5 +1,5 @@
-// The hardware-voice back-end through the sound system, as the intro and the player command use
-// it, on a machine with the emulated GF1 at 240h, DMA 5, with the host's PCM kept.
+// The gus back-end through the sound system, as the intro and the player command use
+// it, on a machine with the emulated gus card at 240h, DMA 5, with the host's PCM kept.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixtures/module_writer.h"
-#include "platform/gf1.h"
+#include "platform/gus.h"
 #include "sound/system/music.h"
 #include "tests/support/sb_support.h"
 
@@ -46,7 +46,7 @@ struct GusRig {
   void play(double seconds) {
     start();
     m.advance(static_cast<Time>(seconds * kSecond));
-    m.gf1()->render_to_now();
+    m.gus()->render_to_now();
   }
   // One side of the PCM since the start (left 0, right 1).
   std::vector<int16_t> side(int side) const {
@@ -54,7 +54,7 @@ struct GusRig {
     for (size_t i = start_frame; i < host.frames(); ++i) s.push_back(host.pcm[2 * i + side]);
     return s;
   }
-  double rate() { return m.gf1()->output_rate(); }
+  double rate() { return m.gus()->output_rate(); }
 
   TempModule file;
   sbtest::PcmRecorder host;

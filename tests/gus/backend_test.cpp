@@ -1,7 +1,7 @@
-// The hardware-voice back-end end to end: a module built in the test played through the sound
-// system on the emulated GF1 and measured in the PCM the host receives (pitch, row timing, note
-// starts), and the song as a watcher sees it after every update phase, down to what the check for
-// songs that loop for ever reads.
+// The gus back-end end to end: a module built in the test played through the sound
+// system on the emulated gus card and measured in the PCM the host receives (pitch, row timing,
+// note starts), and the song as a watcher sees it after every update phase, down to what the check
+// for songs that loop for ever reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,14 +92,18 @@ TEST(GusBackend, NoteStartsRampInsteadOfClicking) {
 struct Seen {
   SongPosition at;
   std::vector<ChannelView> channels;
+  std::vector<VoiceView> voices;
 };
 
 std::vector<Seen> watch_ticks(GusRig& rig, int ticks) {
   std::vector<Seen> seen;
   SongWatch& song = rig.song();
   song.set_after_tick([&] {
-    Seen s{song.position(), {}};
-    for (int k = 0; k < song.channel_count(); ++k) s.channels.push_back(song.channel(k));
+    Seen s{song.position(), {}, {}};
+    for (int k = 0; k < song.channel_count(); ++k) {
+      s.channels.push_back(song.channel(k));
+      s.voices.push_back(song.voice(k));
+    }
     seen.push_back(s);
   });
   rig.start();
@@ -125,22 +129,21 @@ TEST(GusBackend, TheWatcherSeesWhatTheVoicesWereTold) {
 
   const ChannelView& first = seen[0].channels[0];
   EXPECT_EQ(first.period, 856);
-  EXPECT_EQ(first.hz, 97 / 2 * 44100 / 512) << "the register as the chip reads it";
+  EXPECT_EQ(seen[0].voices[0].hz, 97 / 2 * 44100 / 512) << "the register as the chip reads it";
   EXPECT_EQ(first.volume, 64);
   EXPECT_EQ(first.sample, 1);
-  EXPECT_TRUE(first.playing);
+  EXPECT_TRUE(seen[0].voices[0].playing);
   EXPECT_EQ(seen[0].channels[2].volume, 20);
   // A first sample without a note starts its voice at its beginning, but with no note to give it
   // a frequency the voice runs without moving.
-  EXPECT_TRUE(seen[0].channels[2].playing);
-  EXPECT_EQ(seen[0].channels[2].hz, 0u);
+  EXPECT_TRUE(seen[0].voices[2].playing);
+  EXPECT_EQ(seen[0].voices[2].hz, 0u);
   EXPECT_EQ(seen[0].channels[3].sample, 0);
 
   // 1,000 bytes at 4,134 bytes a second end within the row: the voice stops, its sample stays.
-  const ChannelView& later = seen[20].channels[0];
-  EXPECT_FALSE(later.playing);
-  EXPECT_EQ(later.hz, 0u);
-  EXPECT_EQ(later.sample, 1);
+  EXPECT_FALSE(seen[20].voices[0].playing);
+  EXPECT_EQ(seen[20].voices[0].hz, 0u);
+  EXPECT_EQ(seen[20].channels[0].sample, 1);
 
   const uint8_t song_ticks[] = {0, 1, 2, 3, 4, 5};
   const uint8_t retrigger_ticks[] = {0, 1, 0, 1, 0, 1};  // E92 counts its channel's ticks again
@@ -159,6 +162,46 @@ TEST(GusBackend, TheWatcherSeesWhatTheVoicesWereTold) {
   }
   EXPECT_FALSE(seen.back().at.song_ended);
   EXPECT_EQ(rig.song().queued(), 0) << "the voices play what they are told at once";
+}
+
+// The song's records are the player's own; only whether a voice runs is the card's, read back
+// through its ports like anything else the player asks of it, and only when asked for: a read
+// takes bus time, which a render that traces nothing must not spend.
+TEST(GusBackend, OnlyTheVoicesAreAskedOfTheCardThroughItsPorts) {
+  ModuleWriter w;
+  w.sample(1) = square_sample();
+  w.cell(0, 0, 0) = {428, 1};
+  GusRig rig(w);
+  SongWatch& song = rig.song();
+  std::vector<PortAccess> song_accesses, voice_accesses;
+  std::vector<PortAccess>* log = nullptr;
+  rig.m.bus().watch([&](const PortAccess& a) {
+    if (log) log->push_back(a);
+  });
+  std::vector<bool> playing;
+  song.set_after_tick([&] {
+    if (!playing.empty()) return;
+    log = &song_accesses;
+    song.position();
+    for (int k = 0; k < song.channel_count(); ++k) song.channel(k);
+    log = &voice_accesses;
+    for (int k = 0; k < song.channel_count(); ++k) playing.push_back(song.voice(k).playing);
+    log = nullptr;
+  });
+  rig.start();
+  while (playing.empty()) rig.m.advance(kSecond / 100);
+  song.set_after_tick({});
+
+  EXPECT_TRUE(song_accesses.empty());
+  EXPECT_EQ(playing, (std::vector<bool>{true, false, false, false}));
+  ASSERT_EQ(voice_accesses.size(), 3u * 4);
+  for (uint16_t k = 0; k < 4; ++k) {
+    const PortAccess* a = &voice_accesses[3 * k];
+    EXPECT_TRUE(a[0].write && a[0].port == 0x240 + gus_port::kVoiceSelect && a[0].value == k);
+    EXPECT_TRUE(a[1].write && a[1].port == 0x240 + gus_port::kRegisterSelect &&
+                a[1].value == (gus_reg::kVoiceControl | gus_reg::kReadBit));
+    EXPECT_TRUE(!a[2].write && a[2].port == 0x240 + gus_port::kDataHigh) << k;
+  }
 }
 
 TEST(GusBackend, ASongOfLengthZeroEndsAfterItsFirstPosition) {

@@ -1,4 +1,4 @@
-// The hardware-voice player on a machine with the emulated GF1 card, playing a module built in
+// The gus player on a machine with the emulated gus card, playing a module built in
 // the test, with the card's voices read back through its ports.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "fixtures/module_writer.h"
-#include "platform/gf1.h"
+#include "platform/gus.h"
 #include "platform/machine.h"
 #include "sound/gus/gus_load.h"
 #include "sound/gus/gus_player.h"
@@ -36,7 +36,7 @@ struct CardPlayer {
     loaded = GusLoad(player.card(), player.seq().song, file.name(), file.offset());
   }
   ~CardPlayer() {
-    if (player.installed()) player.GusStop();
+    player.GusStop();  // gives back only what a start took
     player.GusRelease();
   }
 
@@ -52,13 +52,13 @@ struct CardPlayer {
   // The voice's current position in whole bytes of card memory.
   uint32_t position(int voice) {
     player.card().select_voice(static_cast<uint8_t>(voice));
-    uint32_t high = player.card().read16(gf1_reg::kCurrentHigh | gf1_reg::kReadBit);
-    uint32_t low = player.card().read16(gf1_reg::kCurrentLow | gf1_reg::kReadBit);
+    uint32_t high = player.card().read16(gus_reg::kCurrentHigh | gus_reg::kReadBit);
+    uint32_t low = player.card().read16(gus_reg::kCurrentLow | gus_reg::kReadBit);
     return (high << 16 | low) >> 9;
   }
   uint16_t read16(int voice, uint8_t reg) {
     player.card().select_voice(static_cast<uint8_t>(voice));
-    return player.card().read16(reg | gf1_reg::kReadBit);
+    return player.card().read16(reg | gus_reg::kReadBit);
   }
 
   TempModule file;

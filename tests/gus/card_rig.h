@@ -1,4 +1,4 @@
-// A machine with the emulated hardware-voice card at 240h and the player's card access over
+// A machine with the emulated gus card at 240h and the player's card access over
 // it, a source buffer the DMA controllers can reach, and a record of every port access.
 //
 //   CardRig rig(5);                              // DMA channel 5 (0: programmed I/O)
@@ -12,7 +12,7 @@
 
 #include "platform/dma_ports.h"
 #include "platform/dos.h"
-#include "platform/gf1.h"
+#include "platform/gus.h"
 #include "platform/machine.h"
 #include "sound/gus/gus_card.h"
 #include "tests/gus_model/port_decoder.h"
@@ -55,7 +55,7 @@ struct CardRig {
 
   std::vector<uint8_t> card_memory(uint32_t at, uint32_t n) {
     std::vector<uint8_t> v(n);
-    for (uint32_t i = 0; i < n; ++i) v[i] = m.gf1()->peek(at + i);
+    for (uint32_t i = 0; i < n; ++i) v[i] = m.gus()->peek(at + i);
     return v;
   }
 

@@ -262,7 +262,7 @@ TEST(GusReset, RunsEveryStepInOrderAndLeavesFourteenSilentVoicesRunning) {
   int waits = 0;
   for (const PortAccess& a : rig.log) waits += !a.write && a.port == kPort;
   EXPECT_EQ(waits, 10 * (2 + 32 + 14));
-  EXPECT_EQ(rig.m.gf1()->output_rate(), 44100u);
+  EXPECT_EQ(rig.m.gus()->output_rate(), 44100u);
 }
 
 TEST(GusVoice, AddressesGoInTheCardsFormatAndReadBack) {

@@ -1,4 +1,4 @@
-// The hardware-voice player's effects, as tables of cases on the channel fields.
+// The gus player's effects, as tables of cases on the channel fields.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,4 +1,4 @@
-// Pattern loops (E6x) and pattern delays (EEx) on the hardware-voice sequencer: which rows are
+// Pattern loops (E6x) and pattern delays (EEx) on the gus sequencer: which rows are
 // played, for how many ticks, and what a delayed row's effects do on its repetitions. Every
 // song of the table plays the same rows on the Sound Blaster player's sequencer.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/gus/sequencer_fixture.h"
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {
@@ -54,7 +54,7 @@ std::vector<Played> rows_played(size_t n, Tick tick, Read read) {
 }
 
 // Position p plays pattern p; pattern p's channel k is track 4p + k.
-std::vector<Played> on_the_voice_card(const std::vector<Placed>& cells, int positions, size_t n) {
+std::vector<Played> on_the_gus_card(const std::vector<Placed>& cells, int positions, size_t n) {
   GusSequencerFixture f(kChannels);
   f.s.song.song_length = static_cast<uint8_t>(positions);
   for (int p = 0; p < positions; ++p) {
@@ -173,7 +173,7 @@ TEST(GusLoopsAndDelays, RowsAndTicksAsTheSoundBlasterPlaysThem) {
        {{0, 0, 6}, {0, 1, 6}, {0, 2, 12}, {0, 2, 12}, {0, 2, 12}}},
   };
   for (const Case& c : cases) {
-    std::vector<Played> gus = on_the_voice_card(c.cells, c.positions, c.rows.size());
+    std::vector<Played> gus = on_the_gus_card(c.cells, c.positions, c.rows.size());
     EXPECT_EQ(gus, c.rows) << c.name << ":" << show(gus);
     std::vector<Played> sb = on_the_sound_blaster(c.cells, c.positions, c.rows.size());
     EXPECT_EQ(gus, sb) << c.name << ": sb" << show(sb);
@@ -224,7 +224,7 @@ TEST(GusLoopsAndDelays, RandomSongsPlayTheSameRowsOnBothSequencers) {
         cells.push_back({pattern, row, channel, c});
       }
     }
-    std::vector<Played> gus = on_the_voice_card(cells, positions, 400);
+    std::vector<Played> gus = on_the_gus_card(cells, positions, 400);
     std::vector<Played> sb = on_the_sound_blaster(cells, positions, 400);
     ASSERT_EQ(gus, sb) << "seed " << seed << "\ngus" << show(gus) << "\nsb " << show(sb);
   }
@@ -331,7 +331,7 @@ TEST(GusLoopsAndDelays, AStartOrASeekForgetsLoopsAndDelays) {
   f.s.pending_jump = 0;
   f.tick();
   EXPECT_TRUE(f.s.report.row_read);  // not a repetition of the delayed row
-  gus_song_start(f.s);
+  GusSequencerStart(f.s);
   EXPECT_EQ(f.s.state.delay_count, 0);
   EXPECT_EQ(f.ch(1).loop_count, 0);
   f.tick();

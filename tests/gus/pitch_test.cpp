@@ -1,4 +1,4 @@
-// The nearest-note search and the frequency values of the hardware-voice player.
+// The nearest-note search and the frequency values of the gus player.
 #include <gtest/gtest.h>
 
 #include "sound/gus/gus_pitch.h"

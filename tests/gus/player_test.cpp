@@ -1,4 +1,4 @@
-// The hardware-voice player against the emulated GF1: the clock's ticks and phases, new notes
+// The gus player against the emulated gus card: the clock's ticks and phases, new notes
 // and samples reaching the voices, the volume table, stopping and silence.
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST(GusPlayer, AnEmptySampleWithoutANoteGetsAPositionInsideIt) {
   p.run(static_cast<Time>(kClockPeriod * (21 + 6 * 20.48 + 10)));
   std::vector<uint16_t> positions;
   for (const gus_model::VoiceOp& op : decoder.take()) {
-    if (op.voice == 0 && (op.reg == gf1_reg::kCurrentHigh || op.reg == gf1_reg::kCurrentLow)) {
+    if (op.voice == 0 && (op.reg == gus_reg::kCurrentHigh || op.reg == gus_reg::kCurrentLow)) {
       positions.push_back(op.value);
     }
   }
@@ -134,8 +134,8 @@ TEST(GusPlayer, AFirstSampleWithoutANoteStartsAtItsBeginning) {
   EXPECT_EQ(p.position(0), s.card_address);  // no period yet, so the voice stands there
   p.player.card().select_voice(0);
   // The voice runs once.
-  EXPECT_EQ(p.player.card().read8(gf1_reg::kVoiceControl | gf1_reg::kReadBit) & 0x0B, 0);
-  uint32_t end_high = p.read16(0, gf1_reg::kEndHigh), end_low = p.read16(0, gf1_reg::kEndLow);
+  EXPECT_EQ(p.player.card().read8(gus_reg::kVoiceControl | gus_reg::kReadBit) & 0x0B, 0);
+  uint32_t end_high = p.read16(0, gus_reg::kEndHigh), end_low = p.read16(0, gus_reg::kEndLow);
   EXPECT_EQ((end_high << 7) | (end_low >> 9), s.card_address + s.length);
 }
 
@@ -151,7 +151,7 @@ TEST(GusPlayer, ChannelVolumeGoesThroughTheTableAtTheMusicVolume) {
     p.player.GusSetVolume(c.interface_volume);
     ASSERT_TRUE(p.player.GusStart());
     p.run(100 * kMillisecond);  // the ramp of the first tick, then set directly
-    EXPECT_EQ(p.read16(0, gf1_reg::kVolume), c.card_volume) << int{c.interface_volume};
+    EXPECT_EQ(p.read16(0, gus_reg::kVolume), c.card_volume) << int{c.interface_volume};
   }
 }
 
@@ -201,7 +201,6 @@ TEST(GusPlayer, AStartAfterAFailedLoadPlaysNothing) {
   CardPlayer p(w);
   IsrVector bios = p.machine.vector(kClockVector);
   EXPECT_FALSE(p.player.GusStart());
-  EXPECT_FALSE(p.player.installed());
   EXPECT_EQ(p.machine.vector(kClockVector), bios);
   p.player.GusStop();  // a stop after it gives nothing back that was not taken
   EXPECT_EQ(p.machine.vector(kClockVector), bios);

@@ -1,4 +1,4 @@
-// Real modules, written by others for other players, through the hardware-voice player: every
+// Real modules, written by others for other players, through the gus player: every
 // tick leaves every channel and the song position inside the tables' ranges, a few seconds
 // through the emulated card are heard, and through the sound system every first pass ends, with
 // its trace in range, as long as openmpt123's; each 4-channel module also plays widened to six
@@ -13,6 +13,7 @@
 
 #include "sound/gus/gus_backend.h"
 #include "sound/gus/gus_load.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_song_view.h"
 #include "sound/tables.h"
 #include "sound/trace.h"
@@ -66,11 +67,11 @@ TEST(GusRealModules, EveryTickStaysInsideTheTables) {
     ASSERT_TRUE(load_into(p, path)) << path;
     GusSequencer& s = p.seq();
     s.frequency.build();
-    gus_song_start(s);
+    GusSequencerStart(s);
     const uint16_t top = s.frequency[kShortestPeriod];
     const auto track_bytes = static_cast<uint16_t>(kGusTrackBytes * s.song.track_count);
     for (int t = 0; t < kTicks; ++t) {
-      gus_tick(s);
+      GusSequencerTick(s);
       const GusSongState& st = s.state;
       ASSERT_FALSE(st.song_end) << path;
       ASSERT_TRUE(st.speed >= 1 && st.speed <= 31 && st.row <= 64 && st.break_row <= 63)
@@ -105,15 +106,15 @@ TEST(GusRealModules, AreHeardThroughTheCard) {
 }
 
 // Why a traced line is outside the tables' ranges, or empty.
-std::string trace_out_of_range(const SongPosition& at, const ChannelView& c, int song_length,
-                               uint64_t top_hz) {
+std::string trace_out_of_range(const SongPosition& at, const ChannelView& c, const VoiceView& v,
+                               int song_length, uint64_t top_hz) {
   if (at.order >= song_length || at.row >= 64) return "position";
   if (c.period != 0 && (c.period < kShortestPeriod || c.period > kLongestPeriod)) return "period";
-  if (c.hz > top_hz) return "hz";
+  if (v.hz > top_hz) return "hz";
   if (c.volume > 64) return "volume";
   if (c.sample > kGusSamples) return "sample";
   if (c.tick_in_row > 31) return "tick in row";
-  if (!c.playing && c.hz != 0) return "hz of a stopped voice";
+  if (!v.playing && v.hz != 0) return "hz of a stopped voice";
   return "";
 }
 
@@ -177,7 +178,8 @@ Pass first_pass_through_the_card(const std::vector<uint8_t>& bytes, const std::s
     add_tick(rows, at);
     if (each_tick) each_tick(song);
     for (int k = 0; k < song.channel_count(); ++k) {
-      ASSERT_EQ(trace_out_of_range(at, song.channel(k), song.song_length(), top_hz), "")
+      ASSERT_EQ(trace_out_of_range(at, song.channel(k), song.voice(k), song.song_length(), top_hz),
+                "")
           << what << " order " << int{at.order} << " row " << int{at.row} << " channel " << k;
     }
   });
@@ -229,7 +231,7 @@ TEST(GusRealModules, FirstPassesThroughTheCardEndInRangeAndLastAsLongAsOpenmpts)
 // the module.
 Timeline sound_blaster_rows(const fs::path& module) {
   Machine m(gus_machine(module));
-  SbEngine e(m);
+  SbSequencer e(m);
   Timeline rows;
   if (!SbLoad(e, module.filename().string(), -static_cast<int32_t>(fs::file_size(module)))) {
     return rows;

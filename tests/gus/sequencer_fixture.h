@@ -1,4 +1,4 @@
-// A hardware-voice sequencer over a song written straight into its tables, stepped tick by tick
+// A gus sequencer over a song written straight into its tables, stepped tick by tick
 // without a card: channel k plays track k at position 0 unless a test sets other orders.
 #pragma once
 
@@ -20,7 +20,7 @@ struct GusSequencerFixture {
     for (int k = 0; k < channels; ++k) song.order[k][0] = static_cast<uint8_t>(k);
     sample(1) = {.card_address = 0x1000, .length = 2000, .volume = 40};
     s.frequency.build();
-    gus_song_start(s);
+    GusSequencerStart(s);
   }
 
   GusSample& sample(int n) { return s.song.samples[n - 1]; }
@@ -36,7 +36,7 @@ struct GusSequencerFixture {
   void put(int channel, int row, Cell c) { put_track(channel, row, c); }
 
   void tick(int n = 1) {
-    for (int i = 0; i < n; ++i) gus_tick(s);
+    for (int i = 0; i < n; ++i) GusSequencerTick(s);
   }
   // Plays up to and including the tick that reads `row` of the first position (speed 6).
   void to_row(int row) { tick(1 + 6 * row); }

@@ -1,4 +1,4 @@
-// Rows, positions, samples and notes of the hardware-voice sequencer, on the channel fields.
+// Rows, positions, samples and notes of the gus sequencer, on the channel fields.
 #include <gtest/gtest.h>
 
 #include "sound/gus/gus_card.h"
@@ -159,7 +159,7 @@ TEST(GusSequencer, ASongOfLengthZeroSetsTheSongEndAfterItsFirstPosition) {
   f.tick(6);
   EXPECT_TRUE(f.s.state.song_end);
   EXPECT_EQ(f.s.report.order, 0);
-  gus_song_start(f.s);
+  GusSequencerStart(f.s);
   EXPECT_FALSE(f.s.state.song_end);
 }
 

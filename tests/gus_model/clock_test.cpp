@@ -11,7 +11,7 @@
 namespace plovika::gus_model {
 namespace {
 
-using namespace gf1_reg;
+using namespace gus_reg;
 
 bool touches(const VoiceOps& ops, std::initializer_list<uint16_t> regs) {
   return std::any_of(ops.begin(), ops.end(), [&](const VoiceOp& op) {

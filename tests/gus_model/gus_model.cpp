@@ -45,7 +45,7 @@ void GusModel::GusStart() {
   seq_.start();
   for (int voice = 0; voice < kGusActiveVoices; ++voice) {
     select(voice);
-    write(gf1_reg::kPan, kPanTable[voice]);
+    write(gus_reg::kPan, kPanTable[voice]);
   }
   seq_.tick_step = 50 * kTicksPerSecondStep;
   accumulator_ = 0;
@@ -100,7 +100,7 @@ void GusModel::update_phase() {
   for (int k = 0; k < song_.channel_count; ++k) {
     select(k);
     if (seq_.channels[k].trigger == kGusTriggerNote)
-      write(gf1_reg::kVoiceControl, seq_.channels[k].voice_mode);
+      write(gus_reg::kVoiceControl, seq_.channels[k].voice_mode);
   }
   for (int k = 0; k < song_.channel_count; ++k) {
     seq_.channels[k].trigger = kGusTriggerNone;
@@ -116,27 +116,27 @@ void GusModel::update_voice(int k) {
   uint8_t wanted = ch.pan & 15;
   if (ch.pan >> 4 != wanted) {
     ch.pan = static_cast<uint8_t>(wanted << 4 | wanted);
-    write(gf1_reg::kPan, wanted);
+    write(gus_reg::kPan, wanted);
   }
   if (ch.trigger == kGusTriggerNote) {
     restart_voice(k);
   } else if (ch.trigger == kGusTriggerSample) {
     if (ch.sample != ch.previous_sample) change_sample(k);
   } else if (ch.sample_offset != 0) {
-    write_address(gf1_reg::kCurrentHigh, ch.card_address + ch.sample_offset);
+    write_address(gus_reg::kCurrentHigh, ch.card_address + ch.sample_offset);
   }
   update_volume(k);
-  write(gf1_reg::kFrequency, ch.frequency);
+  write(gus_reg::kFrequency, ch.frequency);
 }
 
 void GusModel::restart_voice(int k) {
   const GusChannel& ch = seq_.channels[k];
-  write(gf1_reg::kVoiceControl, kGusVoiceStop);
-  write_address(gf1_reg::kCurrentHigh, ch.card_address + ch.sample_offset);
+  write(gus_reg::kVoiceControl, kGusVoiceStop);
+  write_address(gus_reg::kCurrentHigh, ch.card_address + ch.sample_offset);
   if (ch.sample == ch.previous_sample) return;
-  write_address(gf1_reg::kEndHigh, ch.card_address + ch.end);
-  write_address(gf1_reg::kLoopStartHigh, ch.card_address + ch.loop_start);
-  write(gf1_reg::kVoiceControl, kGusVoiceStop);
+  write_address(gus_reg::kEndHigh, ch.card_address + ch.end);
+  write_address(gus_reg::kLoopStartHigh, ch.card_address + ch.loop_start);
+  write(gus_reg::kVoiceControl, kGusVoiceStop);
 }
 
 // The new sample goes on from where the old one had got to, without a restart.
@@ -144,10 +144,10 @@ void GusModel::change_sample(int k) {
   GusChannel& ch = seq_.channels[k];
   uint16_t reached = reached_offset(k);
   if (ch.sample_offset == 0) ch.sample_offset = reached;
-  write_address(gf1_reg::kCurrentHigh, ch.card_address + ch.sample_offset);
-  write_address(gf1_reg::kEndHigh, ch.card_address + ch.end);
-  write_address(gf1_reg::kLoopStartHigh, ch.card_address + ch.loop_start);
-  write(gf1_reg::kVoiceControl, ch.voice_mode);
+  write_address(gus_reg::kCurrentHigh, ch.card_address + ch.sample_offset);
+  write_address(gus_reg::kEndHigh, ch.card_address + ch.end);
+  write_address(gus_reg::kLoopStartHigh, ch.card_address + ch.loop_start);
+  write(gus_reg::kVoiceControl, ch.voice_mode);
 }
 
 // How far the voice has got into the previous sample, kept inside the new one.
@@ -155,8 +155,8 @@ uint16_t GusModel::reached_offset(int k) {
   const GusChannel& ch = seq_.channels[k];
   // A channel that never had a sample has no position to measure: the new one starts at 0.
   if (ch.previous_sample == 0) return 0;
-  uint16_t high = read(gf1_reg::kCurrentHigh | gf1_reg::kReadBit);
-  uint16_t low = read(gf1_reg::kCurrentLow | gf1_reg::kReadBit);
+  uint16_t high = read(gus_reg::kCurrentHigh | gus_reg::kReadBit);
+  uint16_t low = read(gus_reg::kCurrentLow | gus_reg::kReadBit);
   auto position = static_cast<uint16_t>(high << 7 | (low >> 9 & 0x7F));
   auto start = static_cast<uint16_t>(song_.samples[ch.previous_sample - 1].card_address);
   auto reached = static_cast<uint16_t>(position - start);
@@ -194,15 +194,15 @@ void GusModel::write_address(uint16_t high_reg, uint32_t address) {
 }
 
 void GusModel::ramp(uint16_t from, uint16_t to) {
-  write(gf1_reg::kRampControl, kRampStop);
-  write(gf1_reg::kRampStart, std::min(from, to) >> 8);
-  write(gf1_reg::kRampEnd, std::max(from, to) >> 8);
-  write(gf1_reg::kRampControl, from < to ? kRampUp : kRampDown);
+  write(gus_reg::kRampControl, kRampStop);
+  write(gus_reg::kRampStart, std::min(from, to) >> 8);
+  write(gus_reg::kRampEnd, std::max(from, to) >> 8);
+  write(gus_reg::kRampControl, from < to ? kRampUp : kRampDown);
 }
 
 void GusModel::set_volume(uint16_t value) {
-  write(gf1_reg::kRampControl, kRampStop);
-  write(gf1_reg::kVolume, value);
+  write(gus_reg::kRampControl, kRampStop);
+  write(gus_reg::kVolume, value);
 }
 
 uint16_t GusModel::read(uint8_t reg) {

@@ -1,4 +1,4 @@
-// A second, independent model of the hardware-voice player, for tests: it loads a module's
+// A second, independent model of the gus player, for tests: it loads a module's
 // bytes as the player does, then steps clock interrupt by clock interrupt (1024 per second)
 // as the player's clock handler does - tick accumulator and phase counter, the sequencer's
 // tick, the ramp-down and update phases - and lists the card voice operations each interrupt

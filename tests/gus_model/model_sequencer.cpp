@@ -1,4 +1,4 @@
-// The model's sequencer: rows, positions and effects of the hardware-voice player.
+// The model's sequencer: rows, positions and effects of the gus player.
 #include "tests/gus_model/model_sequencer.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The hardware-voice player's sequencer, for the model: the song position, the row step with
+// The gus player's sequencer, for the model: the song position, the row step with
 // its change of position, the effect step, and every row and tick action. It touches no card;
 // each tick leaves in the channel records what the clock's voice phases hand to the card.
 #pragma once

@@ -1,4 +1,4 @@
-// The module load of the hardware-voice player, for the model: header, sample table, order
+// The module load of the gus player, for the model: header, sample table, order
 // tables, tracks and the samples' card addresses. The sample bytes themselves stay out: the
 // model never plays them.
 #include "tests/gus_model/model_song.h"

@@ -1,4 +1,4 @@
-// The song as the hardware-voice player loads it, for the model: cells kept as stored in the
+// The song as the gus player loads it, for the model: cells kept as stored in the
 // module, each distinct channel column once as a track, 4, 6 or 8 channels, and where every
 // sample lies in the card's memory.
 #pragma once

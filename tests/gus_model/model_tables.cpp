@@ -1,4 +1,4 @@
-// The hardware-voice player's tables for the model.
+// The gus player's tables for the model.
 #include "tests/gus_model/model_tables.h"
 
 #include "sound/tables.h"

@@ -1,4 +1,4 @@
-// The hardware-voice player's own tables, written out again for the model: the nearest-note
+// The gus player's own tables, written out again for the model: the nearest-note
 // search, the card's frequency values per period, its vibrato wave, its volume curve and the
 // voices' start pans. The period table itself is the shared one.
 #pragma once

@@ -1,6 +1,6 @@
-// The real hardware-voice player against the model, end to end: the player runs in an emulated
-// PC with the GF1, driven through its own operations, its card traffic is decoded from the port
-// bus, and every clock interrupt is laid beside the model's - the song state, every field of
+// The real gus player against the model, end to end: the player runs in an emulated
+// PC with the gus card, driven through its own operations, its card traffic is decoded from the
+// port bus, and every clock interrupt is laid beside the model's - the song state, every field of
 // every channel record and every card operation - on random 4-, 6- and 8-channel modules and on
 // the real ones installed. PLOVIKA_LONG_COMPARISON=n runs n seeds per channel count for five
 // minutes of music each, and the real modules for ten.
@@ -58,7 +58,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   explicit CardPlayerUnderTest(MachineConfig config) : config_(std::move(config)) {}
   ~CardPlayerUnderTest() override {
     if (!player_) return;
-    if (player_->installed()) player_->GusStop();
+    player_->GusStop();  // gives back only what a start took
     player_->GusRelease();
   }
 
@@ -77,7 +77,8 @@ class CardPlayerUnderTest : public PlayerUnderTest {
     // until the first step.
     master_mask_ = m_->in8(kMasterMask);
     m_->out8(kMasterMask, master_mask_ | kCascade);
-    if (!player_->GusStart()) return observe();
+    started_ = player_->GusStart();
+    if (!started_) return observe();
     handler_ = m_->vector(kClockVector);
     m_->set_vector(kClockVector, {&CardPlayerUnderTest::wrapped, this});
     return observe();
@@ -85,7 +86,7 @@ class CardPlayerUnderTest : public PlayerUnderTest {
 
   Observation interrupt() override {
     // A player whose load failed installs no handler and plays nothing, as the model does.
-    if (!player_->installed()) return observe();
+    if (!started_) return observe();
     if (!held_back_released_) {
       m_->out8(kMasterMask, master_mask_);
       held_back_released_ = true;
@@ -125,9 +126,10 @@ class CardPlayerUnderTest : public PlayerUnderTest {
   std::deque<Observation> seen_;
   uint8_t master_mask_ = 0;
   bool held_back_released_ = false;
+  bool started_ = false;
 };
 
-// A machine whose card at 240h, DMA 5 (or none), is the emulated hardware-voice card.
+// A machine whose card at 240h, DMA 5 (or none), is the emulated gus card.
 MachineConfig gus_machine(uint8_t dma = kGusDma) {
   MachineConfig c;
   c.gus = true;

@@ -3,23 +3,23 @@
 
 #include <utility>
 
-#include "platform/gf1_registers.h"
+#include "platform/gus_registers.h"
 
 namespace plovika::gus_model {
 void GusPortDecoder::out8(uint16_t port, uint8_t value) {
   switch (port - base_) {
-    case gf1_port::kVoiceSelect:
+    case gus_port::kVoiceSelect:
       voice_ = value;
       ops_.push_back({value, kSelect, value});
       break;
-    case gf1_port::kRegisterSelect:
+    case gus_port::kRegisterSelect:
       reg_ = value;
       break;
-    case gf1_port::kDataLow:
+    case gus_port::kDataLow:
       low_written_ = value;
       break;
-    case gf1_port::kDataHigh:
-      emit(gf1_word_register(reg_) ? static_cast<uint16_t>(value << 8 | low_written_) : value);
+    case gus_port::kDataHigh:
+      emit(gus_word_register(reg_) ? static_cast<uint16_t>(value << 8 | low_written_) : value);
       break;
     default:
       break;
@@ -27,7 +27,7 @@ void GusPortDecoder::out8(uint16_t port, uint8_t value) {
 }
 
 void GusPortDecoder::out16(uint16_t port, uint16_t value) {
-  if (port - base_ == gf1_port::kDataLow) {
+  if (port - base_ == gus_port::kDataLow) {
     emit(value);
     return;
   }
@@ -36,9 +36,9 @@ void GusPortDecoder::out16(uint16_t port, uint16_t value) {
 }
 
 void GusPortDecoder::in8(uint16_t port, uint8_t value) {
-  if (port - base_ == gf1_port::kDataLow) low_read_ = value;
-  if (port - base_ == gf1_port::kDataHigh) {
-    emit(gf1_word_register(reg_) ? static_cast<uint16_t>(value << 8 | low_read_) : value);
+  if (port - base_ == gus_port::kDataLow) low_read_ = value;
+  if (port - base_ == gus_port::kDataHigh) {
+    emit(gus_word_register(reg_) ? static_cast<uint16_t>(value << 8 | low_read_) : value);
   }
 }
 

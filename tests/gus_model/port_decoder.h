@@ -1,4 +1,4 @@
-// Turns the port accesses that reach the hardware-voice card into voice operations: voice
+// Turns the port accesses that reach the gus card into voice operations: voice
 // selects at base + 102h, register selects at base + 103h, data at base + 104h (16 bits, or
 // its low byte) and base + 105h (8 bits, or the high byte of a 16-bit value). Reads of the
 // data ports become ops too, with the value the card gave. Every other port is passed over.

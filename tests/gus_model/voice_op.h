@@ -1,4 +1,4 @@
-// One thing the hardware-voice player does to a card voice: a voice select, a register write,
+// One thing the gus player does to a card voice: a voice select, a register write,
 // or a register read back, as (voice, register, value). Both the model and the port decoder
 // speak in these, so a run of the real player can be laid beside the model's, op by op.
 #pragma once

@@ -163,7 +163,7 @@ TEST(HeadlessRun, TheFileHoldsEveryFrameUpToTheRunsEnd) {
     uint32_t rate;
     size_t frames;
   } cases[] = {
-      {"GF1, 14 voices", true, 44100, 110251},
+      {"gus card, 14 voices", true, 44100, 110251},
       {"Sound Blaster, power-on rate", false, 22222, 55556},
   };
   for (const Case& c : cases) {
@@ -202,7 +202,7 @@ std::vector<uint8_t> headless_wav(const std::string& name, const std::vector<Car
   MachineConfig cards;
   for (const CardPiece& p : pieces) {
     if (p.source == AudioSource::kSoundBlaster) cards.sound_blaster = kCardSbPro;
-    if (p.source == AudioSource::kGf1) cards.gus = true;
+    if (p.source == AudioSource::kGus) cards.gus = true;
   }
   Machine m(cards);
   {
@@ -250,7 +250,7 @@ uint32_t wav_file_rate(const std::vector<uint8_t>& wav) {
 }
 
 constexpr auto kSb = AudioSource::kSoundBlaster;
-constexpr auto kGus = AudioSource::kGf1;
+constexpr auto kGus = AudioSource::kGus;
 
 TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
   struct Case {
@@ -259,14 +259,14 @@ TEST(HeadlessRun, WithTwoCardsTheFileFollowsTheCardThatPlays) {
     uint32_t rate;
     std::vector<CardPiece> alone;  // what the same file holds from one card; empty: no such card
   } cases[] = {
-      {"the Sound Blaster plays beside an idle GF1",
+      {"the Sound Blaster plays beside an idle gus card",
        {{kSb, 11025, 200, false},
         {kGus, 44100, 3000, false},
         {kSb, 22050, 1000, true},
         {kGus, 44100, 3000, false}},
        22050,
        {{kSb, 11025, 200, false}, {kSb, 22050, 1000, true}}},
-      {"the GF1 plays beside an idle Sound Blaster",
+      {"the gus card plays beside an idle Sound Blaster",
        {{kSb, 22050, 1000, false},
         {kGus, 44100, 2000, true},
         {kSb, 22050, 1000, false},

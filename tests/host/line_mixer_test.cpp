@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kOut = 48000;
 constexpr auto kSb = AudioSource::kSoundBlaster;
-constexpr auto kGus = AudioSource::kGf1;
+constexpr auto kGus = AudioSource::kGus;
 
 std::vector<int16_t> sine(double hz, uint32_t rate, size_t frames, double level) {
   std::vector<int16_t> v(2 * frames);
@@ -71,7 +71,7 @@ TEST(LineMixer, ACardBesideAnIdleOneSoundsExactlyAsAlone) {
     Feed playing, idle;
   } cases[] = {
       {"the Sound Blaster plays", {&tone, 22050, kSb, 64}, {&idle, 44100, kGus, 128}},
-      {"the GF1 plays", {&tone, 22050, kGus, 64}, {&idle, 44100, kSb, 100}},
+      {"the gus card plays", {&tone, 22050, kGus, 64}, {&idle, 44100, kSb, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,7 +128,7 @@ TEST(LineMixer, AJoinedCardIsWaitedForFromPowerOn) {
   mixer.join(kGus);
   std::vector<int16_t> out, ones(2 * 480, 1);
   mixer.add(kSb, ones.data(), 480, kOut, out);
-  EXPECT_TRUE(out.empty());  // the GF1 has not reached the first frame yet
+  EXPECT_TRUE(out.empty());  // the gus card has not reached the first frame yet
   std::vector<int16_t> twos(2 * 240, 2);
   mixer.add(kGus, twos.data(), 240, kOut, out);
   ASSERT_EQ(out.size(), 2u * 240);

@@ -67,7 +67,7 @@ TEST(Settings, DosEnvironmentFollowsTheCard) {
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220", "ULTRASND=240,3,3,11,5"},
        kCardSbPro,
        true},
-      // The hardware-voice card alone, with ULTRASND for wherever it was put.
+      // The gus card alone, with ULTRASND for wherever it was put.
       {{{"PLOVIKA_CARD", "gus"}},
        {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "ULTRASND=240,5,5,11,7"},
        kCardNone,
@@ -157,9 +157,9 @@ TEST(Settings, BadValuesAreRefusedByName) {
       {{{"PLOVIKA_GUS_DMA", "1"}}, "cannot share DMA channel 1"},
       {{{"PLOVIKA_SB_DMA", "3"}, {"PLOVIKA_GUS_DMA", "3"}, {"PLOVIKA_CARD", "gus+sbpro"}},
        "cannot share DMA channel 3"},
-      // And their own interrupt line: the GF1's is 11.
+      // And their own interrupt line: the gus card's is 11.
       {{{"PLOVIKA_SB_IRQ", "11"}},
-       "PLOVIKA_SB_IRQ: the Sound Blaster and the GF1 cannot share "
+       "PLOVIKA_SB_IRQ: the Sound Blaster and the gus card cannot share "
        "interrupt line 11"},
       // An empty folder name would write nothing and say nothing.
       {{{"PLOVIKA_OUT", ""}}, "PLOVIKA_OUT=\"\": want a folder's name"},
@@ -219,11 +219,11 @@ TEST(Settings, RefusalsStateTheRule) {
       {{{"PLOVIKA_TIMEOUT", "1e20"}}, "below 1000000"},
       {{{"PLOVIKA_TIMEOUT", "1000000"}}, "below 1000000"},
       {{{"PLOVIKA_SB_PORT", "10000"}}, "from 100 to 3F0"},
-      // Ports another device has: the VGA's, the GF1's when both cards are fitted.
+      // Ports another device has: the VGA's, the gus card's when both cards are fitted.
       {{{"PLOVIKA_SB_PORT", "3C0"}}, "\"VGA\" has it"},
       {{{"PLOVIKA_SB_PORT", "3D0"}}, "\"VGA\" has it"},
       {{{"PLOVIKA_SB_PORT", "240"}}, "\"Sound Blaster\" has it"},
-      {{{"PLOVIKA_SB_PORT", "340"}}, "\"Sound Blaster\" has it"},  // the GF1's 342h to 347h
+      {{{"PLOVIKA_SB_PORT", "340"}}, "\"Sound Blaster\" has it"},  // the gus card's 342h to 347h
       {{{"PLOVIKA_GUS_PORT", "220"}}, "PLOVIKA_GUS_PORT=\"220\""},
   };
   for (const Case& c : cases) {

@@ -300,9 +300,9 @@ TEST_F(IntroRunTest, SetupWithoutEnvironmentRightThenEnterRunsSilent) {
   EXPECT_LT(rms(run, 0, run.frame_time.back()), 1.0);
 }
 
-TEST_F(IntroRunTest, SetupCardZeroFromUltrasndPlaysThroughTheGf1) {
+TEST_F(IntroRunTest, SetupCardZeroFromUltrasndPlaysThroughTheGusCard) {
   MachineConfig cfg = setup_machine({"ULTRASND=240,1,1,11,7", "BLASTER=A220 I7 D1 T4"});
-  cfg.sound_blaster = kCardNone;  // the GF1 alone, so the host hears one card
+  cfg.sound_blaster = kCardNone;  // the gus card alone, so the host hears one card
   cfg.gus = true;
   cfg.gus_dma = 1;
   IntroRun run = run_with_keys(cfg, "1:o 1.2:enter 3:space 14:esc");
@@ -310,12 +310,12 @@ TEST_F(IntroRunTest, SetupCardZeroFromUltrasndPlaysThroughTheGf1) {
   ASSERT_EQ(run.volumes.size(), 206u);
   EXPECT_EQ(run.volumes.front(), 255);
   ASSERT_FALSE(run.frames.empty());
-  EXPECT_EQ(run.rate, 44100u) << "the GF1's rate with 14 voices, not the Sound Blaster's";
+  EXPECT_EQ(run.rate, 44100u) << "the gus card's rate with 14 voices, not the Sound Blaster's";
   const Time first = run.frame_time.front();
   EXPECT_GT(rms(run, first + 5 * kSecond, first + 10 * kSecond), 300.0);
 }
 
-TEST_F(IntroRunTest, UltrasndPlaysThroughTheGf1AndFadesWithTheFire) {
+TEST_F(IntroRunTest, UltrasndPlaysThroughTheGusCardAndFadesWithTheFire) {
   MachineConfig cfg;
   cfg.gus = true;
   cfg.environment = {"ULTRASND=240,5,5,11,7"};

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {
@@ -116,7 +116,7 @@ TEST(Portamento, FineSlidesActAgainOnEveryDelayRepeat) {
   p.first_row();
   std::vector<int> at_row_start;
   for (int i = 0; i < 18; ++i) {
-    if (p.engine.seq.tick == 0) at_row_start.push_back(p.ch(0).period);
+    if (p.engine.state.tick == 0) at_row_start.push_back(p.ch(0).period);
     p.tick();
   }
   EXPECT_EQ(at_row_start, (std::vector<int>{426, 424, 422}));
@@ -392,10 +392,10 @@ TEST(SpeedAndTempo, ParameterRanges) {
     ModuleWriter w = with_sample();
     w.cell(0, 0, 2) = {0, 0, 0xF, c.parameter};
     Player p(w);
-    p.engine.seq.tick_divisor = 20;
+    p.engine.state.tick_divisor = 20;
     p.first_row();
-    EXPECT_EQ(p.engine.seq.speed, c.speed) << int{c.parameter};
-    EXPECT_EQ(p.engine.seq.tick_divisor, c.divisor) << int{c.parameter};
+    EXPECT_EQ(p.engine.state.speed, c.speed) << int{c.parameter};
+    EXPECT_EQ(p.engine.state.tick_divisor, c.divisor) << int{c.parameter};
   }
 }
 

@@ -41,7 +41,7 @@ TEST(EndToEnd, NoteComesOutAtThePitchOfItsStep) {
     Rig rig(w, c.model, c.card, c.rate);
     rig.play(2.5);
     uint16_t step = step_from_period(step_constant(c.rate), 428);
-    ASSERT_EQ(rig.p.engine().channel[0].step, step);
+    ASSERT_EQ(rig.p.seq().channel[0].step, step);
     // The step moves step/256 sample bytes per output sample, at the rate the card really
     // plays (its time constant's), through a 32-byte period.
     double expected = step / 256.0 * rig.card_frame_rate() / 32;
@@ -116,8 +116,8 @@ TEST(EndToEnd, HighNoteOnAShortLoopAtALowRatePlaysOn) {
   w.cell(0, 0, 0) = {56, 1, 0, 0};
   Rig rig(w, kCardSb, kCardSb, 4000);
   rig.play(1.0);
-  EXPECT_GE(rig.p.engine().channel[0].step >> 8, 8);
-  EXPECT_NE(rig.p.engine().channel[0].sample, 0);  // still looping
+  EXPECT_GE(rig.p.seq().channel[0].step >> 8, 8);
+  EXPECT_NE(rig.p.seq().channel[0].sample, 0);  // still looping
   EXPECT_GT(energy(rig.side(0)), 0);
   rig.p.SbStop();
 }

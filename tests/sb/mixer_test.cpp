@@ -113,7 +113,7 @@ class MixerTest : public ::testing::Test {
   }
 
   Machine m;
-  SbEngine e{m};
+  SbSequencer e{m};
   Mixer mx;
   FakeOutput out;
 };

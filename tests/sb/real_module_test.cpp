@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_song_view.h"
 #include "tests/support/installed_modules.h"
 
@@ -46,7 +47,7 @@ TEST(RealModules, PlayInsideTheTablesAndEnd) {
     MachineConfig config;
     config.directory = path.parent_path().string();
     Machine m(config);
-    SbEngine e(m);
+    SbSequencer e(m);
     int32_t size = static_cast<int32_t>(fs::file_size(path));
     ASSERT_TRUE(SbLoad(e, path.filename().string(), -size)) << path;
     std::ostringstream out;

@@ -1,14 +1,17 @@
 // A machine with an emulated card and the Sound Blaster player over a module built in the
-// test, with the host's PCM kept for analysis.
+// test, with the host's PCM kept for analysis; and a spy on the ports a test watches.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "fixtures/module_writer.h"
 #include "platform/sound_blaster.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_player.h"
 #include "tests/support/sb_support.h"
 
@@ -25,9 +28,9 @@ struct Rig {
       : file(w), m(rig_config(file, model)), p(m) {
     m.attach_host(&host);
     p.SbInit(0x220, 1, rate, 7, card);
-    loaded = SbLoad(p.engine(), file.name(), file.offset());
+    loaded = SbLoad(p.seq(), file.name(), file.offset());
   }
-  ~Rig() { SbRelease(p.engine()); }
+  ~Rig() { SbRelease(p.seq()); }
 
   // Starts, lets `seconds` of virtual time pass, and returns the host's PCM from the start.
   void play(double seconds) {
@@ -44,7 +47,7 @@ struct Rig {
   }
   double card_frame_rate() const {
     double bytes = 1e6 / (256 - p.time_constant());
-    return p.stereo() ? bytes / 2 : bytes;
+    return p.card().stereo() ? bytes / 2 : bytes;
   }
 
   test::TempModule file;
@@ -53,6 +56,19 @@ struct Rig {
   SbPlayer p;
   bool loaded = false;
   size_t start_frame = 0;
+};
+
+// Claims ports from the devices behind them, keeping every write and answering reads.
+struct PortSpy {
+  PortSpy(
+      Machine& m, uint16_t first, uint16_t last,
+      std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; }) {
+    PortHandler h;
+    h.in = std::move(answer);
+    h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
+    m.bus().take_over("port spy", first, last, h);
+  }
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
 };
 
 using test::square_sample;

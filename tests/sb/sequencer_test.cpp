@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {
@@ -141,7 +141,7 @@ TEST(Sequencer, TheHigherChannelWinsSongWideValues) {
   w.orders[1] = 0;
   Player p(w);
   p.first_row();
-  EXPECT_EQ(p.engine.seq.speed, 4);
+  EXPECT_EQ(p.engine.state.speed, 4);
   EXPECT_EQ(rows_read(p, 1), (std::vector<Position>{{1, 20}}));
 }
 
@@ -262,10 +262,10 @@ TEST(Sequencer, SongLengthZeroEndsAtTheFirstPositionChange) {
   EXPECT_EQ(rows_read(p, 1).back(), (Position{0, 63}));
   EXPECT_EQ(p.engine.player_state, kPlayerSongEnded);
   // Nothing moves any more.
-  SequencerState before = p.engine.seq;
+  SbSongState before = p.engine.state;
   p.tick(20);
-  EXPECT_EQ(p.engine.seq.tick, before.tick);
-  EXPECT_EQ(p.engine.seq.row, before.row);
+  EXPECT_EQ(p.engine.state.tick, before.tick);
+  EXPECT_EQ(p.engine.state.row, before.row);
   EXPECT_FALSE(p.engine.report.row_read);
 }
 
@@ -298,13 +298,13 @@ TEST(Sequencer, ResetPutsEverythingBack) {
   Player p(w);
   p.first_row();
   p.tick(5);
-  EXPECT_EQ(p.engine.seq.tick_divisor, 12);
-  EXPECT_EQ(p.engine.seq.speed, 3);
+  EXPECT_EQ(p.engine.state.tick_divisor, 12);
+  EXPECT_EQ(p.engine.state.speed, 3);
   SequencerReset(p.engine);
-  EXPECT_EQ(p.engine.seq.tick_divisor, 20);
-  EXPECT_EQ(p.engine.seq.speed, 6);
-  EXPECT_EQ(p.engine.seq.row, 0);
-  EXPECT_EQ(p.engine.seq.fine_slide_mask, 255);
+  EXPECT_EQ(p.engine.state.tick_divisor, 20);
+  EXPECT_EQ(p.engine.state.speed, 6);
+  EXPECT_EQ(p.engine.state.row, 0);
+  EXPECT_EQ(p.engine.state.fine_slide_mask, 255);
   for (const ChannelState& c : p.engine.channel) {
     EXPECT_EQ(c.sample, 0);
     EXPECT_EQ(c.period, 0);

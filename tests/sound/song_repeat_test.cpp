@@ -7,7 +7,7 @@
 
 #include "sound/sb/sb_song_view.h"
 #include "sound/trace.h"
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {
@@ -100,6 +100,7 @@ TEST(SongRepeat, NeedsEveryChannelsLoop) {
     int channel_count() const override { return 1; }
     SongPosition position() const override { return {.row_read = true}; }
     ChannelView channel(int) const override { return {}; }
+    VoiceView voice(int) override { return {}; }
   } blind;
   SongRepeat repeat;
   EXPECT_FALSE(repeat.repeats(blind));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/sb/sb_song_view.h"
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {

@@ -97,7 +97,7 @@ class LoggingBackend final : public MusicBackend {
 // A sound system whose back-ends log into `log`; `loads` is what their loads answer.
 SoundSystem logging_system(Machine& m, std::vector<std::string>& log, bool loads = true) {
   return SoundSystem(m, [&log, loads](Machine&, Player player) -> std::unique_ptr<MusicBackend> {
-    const char* name = player == Player::kHardwareVoices ? "voices" : "mixing";
+    const char* name = player == Player::kGus ? "gus" : "sb";
     log.push_back(std::string("make ") + name);
     return std::make_unique<LoggingBackend>(log, name, loads);
   });
@@ -107,9 +107,8 @@ TEST(SoundSystem, CardTypesPickTheirPlayer) {
   struct Case {
     uint8_t card;
     Player player;
-  } cases[] = {{0, Player::kHardwareVoices}, {1, Player::kSoftwareMixing},
-               {2, Player::kSoftwareMixing}, {3, Player::kNone},
-               {4, Player::kSoftwareMixing}, {255, Player::kSoftwareMixing}};
+  } cases[] = {{0, Player::kGus},  {1, Player::kSb}, {2, Player::kSb},
+               {3, Player::kNone}, {4, Player::kSb}, {255, Player::kSb}};
   for (const Case& c : cases) EXPECT_EQ(player_for(c.card), c.player) << int{c.card};
 }
 
@@ -129,7 +128,7 @@ TEST(SoundSystem, EachCardsBackEndTellsTheRateItPlays) {
     const std::unique_ptr<MusicBackend> b = make_music_backend(m, player_for(c.card));
     ASSERT_TRUE(b) << int{c.card};
     EXPECT_NE(b->watch(), nullptr) << int{c.card};
-    EXPECT_EQ(b->output_rate(c.card, c.rate), c.played) << int{c.card} << " " << c.rate;
+    EXPECT_EQ(card_output_rate(c.card, c.rate), c.played) << int{c.card} << " " << c.rate;
   }
 }
 
@@ -146,16 +145,16 @@ TEST(SoundSystem, EachOperationReachesTheBackEndOfItsCardType) {
   sound.MusicInit(0x220, 1, 0, 0, kCardGus);
   sound.MusicSetVolume(9, kCardGus);
   sound.MusicStart(kCardNone);
-  const std::vector<std::string> expected = {"make mixing",
-                                             "mixing init 576 3 11025 5 2",
-                                             "mixing load SONG.MOD -1000",
-                                             "mixing volume 128",
-                                             "mixing start",
-                                             "mixing stop",
-                                             "mixing release",
-                                             "make voices",
-                                             "voices init 544 1 0 0 0",
-                                             "voices volume 9"};
+  const std::vector<std::string> expected = {"make sb",
+                                             "sb init 576 3 11025 5 2",
+                                             "sb load SONG.MOD -1000",
+                                             "sb volume 128",
+                                             "sb start",
+                                             "sb stop",
+                                             "sb release",
+                                             "make gus",
+                                             "gus init 544 1 0 0 0",
+                                             "gus volume 9"};
   EXPECT_EQ(log, expected);
 }
 
@@ -168,12 +167,12 @@ TEST(SoundSystem, AFailedLoadIsNeverStartedAndStopOnlyReleases) {
   sound.MusicStart(kCardSbPro);
   EXPECT_FALSE(sound.playing());
   sound.MusicStop(kCardSbPro);
-  const std::vector<std::string> expected = {"make mixing", "mixing init 544 1 22000 7 1",
-                                             "mixing load SONG.MOD -1000", "mixing release"};
+  const std::vector<std::string> expected = {"make sb", "sb init 544 1 22000 7 1",
+                                             "sb load SONG.MOD -1000", "sb release"};
   EXPECT_EQ(log, expected);
 }
 
-TEST(SoundSystem, TheHardwareVoiceCardPlaysThroughTheGf1AndStopGivesEverythingBack) {
+TEST(SoundSystem, TheGusCardPlaysThroughItsVoicesAndStopGivesEverythingBack) {
   MachineConfig cfg;
   cfg.directory = PLOVIKA_BINARY_DIR;
   cfg.gus = true;

@@ -17,7 +17,8 @@
 
 #include "fixtures/module_writer.h"
 #include "platform/machine.h"
-#include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_load.h"
+#include "sound/sb/sb_sequencer.h"
 #include "sound/sb/sb_song_view.h"
 #include "sound/tables.h"
 
@@ -105,7 +106,7 @@ TEST(songcPlovikaSong, PlaysOnTheEngineForMoreThanTwoMinutesAndComesRound) {
   file.insert(file.begin(), 4096, 0x90);
   test::TempModule exe(file, "PLOVIKA.EXE");
   Machine machine(exe.config());
-  SbEngine engine(machine);
+  SbSequencer engine(machine);
   ASSERT_TRUE(SbLoad(engine, "plovika.exe", -static_cast<int32_t>(kModuleBytes)));
   EXPECT_EQ(engine.song.channel_count, 4);
   EXPECT_EQ(engine.song.song_length, song[950]);
@@ -115,7 +116,7 @@ TEST(songcPlovikaSong, PlaysOnTheEngineForMoreThanTwoMinutesAndComesRound) {
   uint64_t clock_interrupts = 0;
   std::ostringstream trace;
   trace_first_pass(engine, trace, 22222, 100000, [&] {
-    clock_interrupts += engine.seq.tick_divisor;
+    clock_interrupts += engine.state.tick_divisor;
     for (int k = 0; k < 4; ++k) {
       const ChannelState& c = engine.channel[k];
       if (c.sample != 0 && c.output_volume > 0) ++heard[engine.report.order][k];

@@ -1,4 +1,4 @@
-// Fuzz target: any bytes as a module file, loaded for the hardware-voice player into the
+// Fuzz target: any bytes as a module file, loaded for the gus player into the
 // emulated card's memory. Besides the sanitizers' own checks it traps when the song leaves
 // the ranges the player relies on, when a sample and its copies do not lie inside card memory
 // as placed, or when the release leaves a block or a file behind.
@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/dos.h"
-#include "platform/gf1.h"
+#include "platform/gus.h"
 #include "platform/machine.h"
 #include "sound/gus/gus_card.h"
 #include "sound/gus/gus_load.h"
@@ -22,7 +22,7 @@ constexpr uint16_t kPort = 0x240;
 // that fall back to it.
 constexpr uint16_t kChannels[] = {5, 1, 0, 2, 7, 3, 6, 5};
 
-void check_samples(const GusSong& song, const GusCard& card, Gf1& gf1) {
+void check_samples(const GusSong& song, const GusCard& card, Gus& gus) {
   const uint32_t copies = card.uploads_by_dma() ? 2 : 1;
   uint32_t free_from = 0;
   for (const GusSample& s : song.samples) {
@@ -34,8 +34,8 @@ void check_samples(const GusSong& song, const GusCard& card, Gf1& gf1) {
     check(s.card_address % 32 == 0 && s.card_address >= free_from);
     free_from = s.card_address + s.length + copies;
     check(free_from <= kGusCardMemory);
-    const uint8_t last = gf1.peek(s.card_address + s.length - 1);
-    for (uint32_t i = 0; i < copies; ++i) check(gf1.peek(s.card_address + s.length + i) == last);
+    const uint8_t last = gus.peek(s.card_address + s.length - 1);
+    for (uint32_t i = 0; i < copies; ++i) check(gus.peek(s.card_address + s.length + i) == last);
   }
   check(song.next_card_address == free_from);
 }
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(m.dos().open_files() == 0);
   if (loaded) {
     check_song(song);
-    check_samples(song, card, *m.gf1());
+    check_samples(song, card, *m.gus());
     check(m.memory().blocks_in_use() == 1);
   }
   gus_release_blocks(m.dos(), song);

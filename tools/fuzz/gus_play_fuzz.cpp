@@ -1,4 +1,4 @@
-// Fuzz target: any bytes as a module file, played by the hardware-voice player through the
+// Fuzz target: any bytes as a module file, played by the gus player through the
 // emulated card for half a second of virtual time, watched as plovika-play watches it
 // (the trace and the first pass's end). Besides the sanitizers' own checks and the checked
 // emulated memory of the fuzzers' build, it traps after every update phase when the song state

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<MachineConfig> config = fuzz::input_machine(data, size, intro::kExecutableName);
   if (!config) return 0;
   // The file's last byte (the end of the module's sample data) chooses the card: the
-  // hardware-voice card or the Sound Blaster Pro, each alone.
+  // gus card or the Sound Blaster Pro, each alone.
   const bool gus = size > 0 && (data[size - 1] & 1);
   config->gus = gus;
   config->sound_blaster = gus ? kCardNone : kCardSbPro;

@@ -6,8 +6,9 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_load.h"
 #include "sound/sb/sb_mixer.h"
+#include "sound/sb/sb_sequencer.h"
 #include "sound/tables.h"
 #include "tools/fuzz/fuzz_file.h"
 
@@ -18,8 +19,8 @@ using fuzz::check;
 
 constexpr int kTicks = 400;
 
-void check_state(const SbEngine& e) {
-  const SequencerState& s = e.seq;
+void check_state(const SbSequencer& e) {
+  const SbSongState& s = e.state;
   check(s.speed >= 1 && s.speed <= 31);
   check(s.row < kRowsPerPattern);
   check(s.order_position < kOrderPositions);
@@ -51,7 +52,7 @@ struct MovingOutput : MixOutput {
 };
 
 // The mixer as the Sound Blaster player sets it up for `rate` (stereo or mono).
-void set_up_mixer(SbEngine& e, Mixer& mx, uint16_t rate, bool stereo) {
+void set_up_mixer(SbSequencer& e, Mixer& mx, uint16_t rate, bool stereo) {
   MixBlockLayout l = place_mix_block(e.song.mix_segment);
   MixRates r = derive_mix_rates(rate, stereo);
   mx.stereo = stereo;
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<MachineConfig> config = fuzz::input_machine(data, size);
   if (!config) return 0;
   Machine m(*config);
-  SbEngine e(m);
+  SbSequencer e(m);
   // The loader skips the title, so its first bytes choose the mixing rate (within what the
   // player accepts, 4,000 to 26,265 Hz) and mono or stereo.
   auto rate = static_cast<uint16_t>(size >= 2 ? 4000 + (data[0] << 8 | data[1]) % 22266 : 22222);

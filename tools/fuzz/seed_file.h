@@ -15,7 +15,7 @@ void write_seed(const std::filesystem::path& dir, const std::string& name,
                 const std::vector<uint8_t>& bytes);
 void write_seed(const std::filesystem::path& dir, const std::string& name, std::string_view text);
 
-// Modules for the module and hardware-voice load targets.
+// Modules for the module and gus load targets.
 void write_module_seeds(const std::filesystem::path& dir);
 // Key scripts, settings, environment blocks and DOS requests.
 void write_host_seeds(const std::filesystem::path& root);

@@ -68,7 +68,7 @@ void write_module_seeds(const std::filesystem::path& dir) {
   for (int k = 0; k < 8; ++k) eight.cell(0, k, k) = {428, 2, 4, 0x48};
   write(dir, "eight.mod", eight);
 
-  // Six channels, which only the hardware-voice player takes.
+  // Six channels, which only the gus player takes.
   ModuleWriter six = samples(ModuleWriter("6CHN", 6));
   for (int k = 0; k < 6; ++k) six.cell(0, k, k) = {320, 1, 0, 0};
   write(dir, "six.mod", six);

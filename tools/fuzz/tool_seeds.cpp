@@ -95,7 +95,7 @@ void write_tails(const std::filesystem::path& dir) {
   }
   std::vector<uint8_t> tail = tools::build_tail(well_formed_tail_inputs(w.bytes()));
   write_seed(dir, "whole", tail);
-  tail.back() |= 1;  // the intro target's choice of the hardware-voice card
+  tail.back() |= 1;  // the intro target's choice of the gus card
   write_seed(dir, "whole_gus", tail);
   tail.back() &= 0xFE;
   write_seed(dir, "program_and_tail", [&] {

@@ -66,8 +66,8 @@ void report_place(const SongPlace& p) {
   static std::vector<uint8_t> levels;
   levels.assign(p.song->channel_count(), 0);
   for (size_t k = 0; k < levels.size(); ++k) {
-    const ChannelView v = p.song->channel(static_cast<int>(k));
-    levels[k] = v.playing ? v.volume : 0;
+    const int channel = static_cast<int>(k);
+    levels[k] = p.song->voice(channel).playing ? p.song->channel(channel).volume : 0;
   }
   plovika_web_song(p.order, p.song_length, p.row, p.seconds, seconds_of(p.song->queued()),
                    levels.data(), static_cast<int>(levels.size()));

@@ -215,7 +215,7 @@ double power_at(const Wav& w, double hz) {
 }
 
 // 32 voices update each less often: the chip plays at 19,293 Hz, and the note stays in tune.
-TEST(PlayFormats, ThirtyTwoChannelsPlayOnTheGf1AtItsRateForThirtyTwoVoicesInTune) {
+TEST(PlayFormats, ThirtyTwoChannelsPlayOnTheGusCardAtItsRateForThirtyTwoVoicesInTune) {
   TempModule file(quick_song(ModuleWriter("32CH", 32)));
   const std::string wav = file.dir() + "/out.wav";
   ASSERT_EQ(run_play(file.dir(), path_of(file) + " --wav " + wav).status, 0);

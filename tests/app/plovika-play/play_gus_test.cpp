@@ -1,4 +1,4 @@
-// plovika-play on the hardware-voice card, as a user runs it: 4-, 6- and 8-channel modules built
+// plovika-play on the gus card, as a user runs it: 4-, 6- and 8-channel modules built
 // in the test rendered at the card's own rate up to the end of their first pass, the trace of
 // what the voices were told, songs that play for ever ended after one pass as on the Sound
 // Blaster, and the Sound Blaster's refusal of six channels.
@@ -46,7 +46,7 @@ TEST(GusPlayCommand, RendersFourSixAndEightChannelsAtTheCardsRateToTheFirstPassE
   for (const Case& c : cases) {
     TempModule file(quick_song(c.tag, c.channels));
     std::string wav = file.dir() + "/out.wav";
-    // No --card: the hardware-voice card is the default.
+    // No --card: the gus card is the default.
     Outcome o = run_play(file.dir(), file.dir() + "/" + file.name() + " --wav " + wav);
     ASSERT_EQ(o.status, 0) << c.tag << ": " << o.err;
     EXPECT_TRUE(o.out.empty());
@@ -297,7 +297,7 @@ TEST(GusPlayCommand, TheSoundBlasterRefusesSixChannelsAndSaysWhoPlaysThem) {
   EXPECT_EQ(unknown.status, 0) << unknown.err;
 }
 
-TEST(GusPlayCommand, HelpSaysTheHardwareVoiceCardIsTheDefault) {
+TEST(GusPlayCommand, HelpSaysTheGusCardIsTheDefault) {
   Outcome o = run_play("/tmp", "--help");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find("gus (the default)"), std::string::npos) << o.out;

@@ -1,5 +1,5 @@
-// PLOVIKA.EXE on the default machine, which has both cards: the intro takes the hardware-voice
-// card, and whichever card plays, the one idling beside it changes no byte of the sound.
+// PLOVIKA.EXE on the default machine, which has both cards: the intro takes the gus card,
+// and whichever card plays, the one idling beside it changes no byte of the sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +41,7 @@ bool has_sound(const std::string& wav) {
   return wav.size() > 44 && std::any_of(wav.begin() + 44, wav.end(), [](char c) { return c; });
 }
 
-TEST_F(TwoCards, TheDefaultMachineHasBothAndTheIntroTakesTheGf1) {
+TEST_F(TwoCards, TheDefaultMachineHasBothAndTheIntroTakesTheGusCard) {
   Outcome o = run("default", {});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("\u2261 Gravis Ultrasound Detected!"), std::string::npos) << o.out;
@@ -83,9 +83,10 @@ TEST_F(TwoCards, ASharedLineChannelOrPortIsRefusedBeforeTheRun) {
     Env env;
     const char* named;
   } cases[] = {
-      {{{"PLOVIKA_SB_IRQ", "11"}}, "the Sound Blaster and the GF1 cannot share interrupt line 11"},
+      {{{"PLOVIKA_SB_IRQ", "11"}},
+       "the Sound Blaster and the gus card cannot share interrupt line 11"},
       {{{"PLOVIKA_SB_DMA", "3"}, {"PLOVIKA_GUS_DMA", "3"}},
-       "the Sound Blaster and the GF1 cannot share DMA channel 3"},
+       "the Sound Blaster and the gus card cannot share DMA channel 3"},
       {{{"PLOVIKA_SB_PORT", "240"}}, "\"Sound Blaster\" has it"},
   };
   for (const Case& c : cases) {

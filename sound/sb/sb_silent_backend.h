@@ -1,4 +1,4 @@
-// The back-end for no card: the software-mixing engine's sequencer run with nothing behind it.
+// The back-end for no card: the Sound Blaster player's sequencer run with nothing behind it.
 // Each tick comes when the player's clock interrupt would bring it, but only as run() lets
 // time pass; nothing is mixed, heard or installed. What a trace of a soundless machine plays.
 #pragma once
@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "sound/music_backend.h"
-#include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_load.h"
+#include "sound/sb/sb_sequencer.h"
 #include "sound/sb/sb_song_view.h"
 #include "sound/song_watch.h"
 
@@ -16,8 +17,8 @@ namespace plovika {
 
 class SbSilentBackend final : public MusicBackend, public SongWatch {
  public:
-  explicit SbSilentBackend(Machine& m) : engine_(m) {}
-  ~SbSilentBackend() override { SbRelease(engine_); }
+  explicit SbSilentBackend(Machine& m) : seq_(m) {}
+  ~SbSilentBackend() override { SbRelease(seq_); }
   SbSilentBackend(const SbSilentBackend&) = delete;
   SbSilentBackend& operator=(const SbSilentBackend&) = delete;
 
@@ -26,7 +27,7 @@ class SbSilentBackend final : public MusicBackend, public SongWatch {
   bool load(std::string_view file, int32_t offset) override;
   bool start() override { return true; }
   void stop() override {}
-  void release() override { SbRelease(engine_); }
+  void release() override { SbRelease(seq_); }
   void set_volume(uint8_t) override {}
   SongWatch* watch() override { return this; }
   void run(Time limit, const std::function<bool()>& done) override;
@@ -36,16 +37,17 @@ class SbSilentBackend final : public MusicBackend, public SongWatch {
   int channel_count() const override { return view().channel_count(); }
   SongPosition position() const override { return view().position(); }
   ChannelView channel(int k) const override { return view().channel(k); }
+  VoiceView voice(int k) override { return view().voice(k); }
   void set_after_tick(std::function<void()> f) override { after_tick_ = std::move(f); }
   Time queued() const override { return 0; }
-  void jump_to(int order) override { engine_.pending_jump = order; }
+  void jump_to(int order) override { seq_.pending_jump = order; }
   // Nothing is heard anyway.
   void set_muted(uint32_t) override {}
 
  private:
-  SbSongView view() const { return {engine_, rate_}; }
+  SbSongView view() const { return {seq_, rate_}; }
 
-  SbEngine engine_;
+  SbSequencer seq_;
   uint16_t rate_ = 0;
   std::function<void()> after_tick_;
 };

@@ -1,6 +1,5 @@
-// The Sound Blaster player's output side against the emulated PC: derived ports and time
-// constants, the DMA programming with its page carry, the play position, failed resets that
-// leave the machine alone, settings it refuses, and a whole start-play-stop on both cards.
+// The Sound Blaster player against the emulated PC: failed resets that leave the machine alone,
+// settings it refuses, each card type's commands, and a whole start-play-stop on both cards.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +12,7 @@
 namespace plovika {
 namespace {
 
+using sbtest::PortSpy;
 using sbtest::Rig;
 
 test::ModuleWriter square_song() {
@@ -20,76 +20,6 @@ test::ModuleWriter square_song() {
   w.sample(1) = sbtest::square_sample();
   w.cell(0, 0, 0) = {428, 1, 0, 0};
   return w;
-}
-
-// Claims ports from the devices behind them, keeping every write and answering reads.
-struct PortSpy {
-  PortSpy(
-      Machine& m, uint16_t first, uint16_t last,
-      std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; }) {
-    PortHandler h;
-    h.in = std::move(answer);
-    h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
-    m.bus().take_over("port spy", first, last, h);
-  }
-  std::vector<std::pair<uint16_t, uint8_t>> writes;
-};
-
-TEST(SbInit, DerivesThePortsAndTouchesNothing) {
-  Machine m;
-  SbPlayer p(m);
-  Time before = m.now();
-  p.SbInit(0x220, 1, 22222, 7, kCardSb);
-  EXPECT_EQ(m.now(), before);  // every port access would have taken time
-  EXPECT_EQ(p.card().mixer_index, 0x224);
-  EXPECT_EQ(p.card().mixer_data, 0x225);
-  EXPECT_EQ(p.card().reset, 0x226);
-  EXPECT_EQ(p.card().read_data, 0x22A);
-  EXPECT_EQ(p.card().write, 0x22C);
-  EXPECT_EQ(p.card().read_status, 0x22E);
-}
-
-TEST(TimeConstant, MonoAndStereo) {
-  struct Case {
-    uint16_t rate;
-    uint8_t mono, stereo;
-  } cases[] = {{22222, 211, 234}, {22000, 211, 234}, {11025, 166, 211}, {4000, 6, 131}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(time_constant_for(c.rate, false), c.mono) << c.rate;
-    EXPECT_EQ(time_constant_for(c.rate, true), c.stereo) << c.rate;
-  }
-}
-
-TEST(ProgramDma, PageTakesTheCarryOfTheAddress) {
-  Machine m;
-  SbPlayer p(m);
-  p.SbInit(0x220, 1, 22222, 7, kCardSb);
-  uint32_t ring = linear(0x1FFF, 0x4000);  // 0x23FF0
-  p.ProgramDma(ring, 6944);
-  EXPECT_EQ(p.dma_page(), 0x02);
-  EXPECT_EQ(p.dma_address(), 0x3FF0);
-  EXPECT_EQ(m.dma().physical_address(1), 0x23FF0u);
-  EXPECT_EQ(m.dma().current_count(1), 6943);
-  EXPECT_FALSE(m.dma().masked(1));
-
-  // The order: mask, mode, flip-flop, address, count, page, unmask.
-  PortSpy dma(m, 0x00, 0x0F);
-  PortSpy pages(m, 0x80, 0x8F);
-  p.ProgramDma(ring, 6944);
-  const std::vector<std::pair<uint16_t, uint8_t>> expected = {
-      {0x0A, 0x05}, {0x0B, 0x59}, {0x0C, 0x00}, {0x02, 0xF0},
-      {0x02, 0x3F}, {0x03, 0x1F}, {0x03, 0x1B}, {0x0A, 0x01}};
-  EXPECT_EQ(dma.writes, expected);
-  EXPECT_EQ(pages.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x83, 0x02}}));
-}
-
-TEST(ReadPlayPosition, OffsetFromTheRingStartMadeEven) {
-  Machine m;
-  SbPlayer p(m);
-  p.SbInit(0x220, 3, 22222, 7, kCardSb);
-  p.ProgramDma(linear(0x1FFF, 0x4000), 6944);
-  for (int i = 0; i < 1001; ++i) ASSERT_TRUE(m.dma().read_unit(3));  // the card's pulls
-  EXPECT_EQ(p.ReadPlayPosition(), 1000);
 }
 
 // The machine state that a failed start must leave alone.
@@ -155,7 +85,7 @@ TEST(SbStart, RefusesWhatItCannotPlayWithoutTouchingAnything) {
     EXPECT_EQ(rig.m.now(), before) << c.what;
   }
   Rig unloaded(square_song(), kCardSbPro, kCardSbPro);
-  unloaded.loaded = SbLoad(unloaded.p.engine(), "MISSING.MOD", -100);
+  unloaded.loaded = SbLoad(unloaded.p.seq(), "MISSING.MOD", -100);
   EXPECT_FALSE(unloaded.p.SbStart());
 }
 
@@ -217,7 +147,7 @@ TEST(SbStart, ProgramsTheCardAndTheRingForTheRate) {
     EXPECT_EQ(rig.p.mixer().ring_size, c.ring_size);
     EXPECT_EQ(rig.m.dma().current_count(1), c.ring_size - 1);  // the card has not begun
     EXPECT_EQ(rig.m.dma().physical_address(1),
-              linear(rig.p.engine().song.mix_segment, rig.p.mixer().ring_start));
+              linear(rig.p.seq().song.mix_segment, rig.p.mixer().ring_start));
     EXPECT_EQ(rig.m.sound_blaster()->stereo_output(), c.card == kCardSbPro);
     rig.p.SbStop();
   }
@@ -226,14 +156,14 @@ TEST(SbStart, ProgramsTheCardAndTheRingForTheRate) {
 TEST(SbStart, TheFirstTickStartsTheCard) {
   Rig rig(square_song(), kCardSb, kCardSb);
   ASSERT_TRUE(rig.p.SbStart());
-  EXPECT_EQ(rig.p.engine().player_state, kPlayerStarted);
+  EXPECT_EQ(rig.p.seq().player_state, kPlayerStarted);
   EXPECT_FALSE(rig.m.sound_blaster()->transfer_running());
   // Pre-roll: three ticks of 429 bytes, in whole steps.
   EXPECT_EQ(rig.p.mixer().write_position - rig.p.mixer().ring_start, 3 * 428);
   Time start = rig.m.now();
   while (!rig.m.sound_blaster()->transfer_running()) rig.m.advance(10 * kMicrosecond);
   EXPECT_LE(rig.m.now() - start, kSecond / 1024 + 200 * kMicrosecond);
-  EXPECT_EQ(rig.p.engine().player_state, kPlayerRunning);
+  EXPECT_EQ(rig.p.seq().player_state, kPlayerRunning);
   EXPECT_EQ(rig.p.mixer().write_position - rig.p.mixer().ring_start, 4 * 428);
   rig.p.SbStop();
 }

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "fixtures/module_writer.h"
-#include "sound/sb/sb_engine.h"
+#include "sound/sb/sb_load.h"
+#include "sound/sb/sb_sequencer.h"
 #include "sound/tables.h"
 
 namespace plovika::test {
@@ -35,7 +36,7 @@ struct Player {
 
   TempModule file;
   Machine machine;
-  SbEngine engine;
+  SbSequencer engine;
   bool loaded = false;
 };
 

@@ -1,4 +1,4 @@
-// The software-mixing player as the sound system's back-end: the settings and the volume reach
+// The Sound Blaster player as the sound system's back-end: the settings and the volume reach
 // its card and mixer, a load starts the song over at position 0, and its song view answers
 // from the engine while the card plays; and the same engine run silently on the clock.
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/sb/sb_backend.h"
-#include "sound/sb/sb_silent_song.h"
+#include "sound/sb/sb_silent_backend.h"
 #include "tests/sb/sb_rig.h"
 
 namespace plovika {
@@ -16,7 +16,7 @@ TEST(SbBackend, SettingsAndVolumeReachTheCardAndTheMixer) {
   Machine m;
   SbBackend b(m);
   b.init(0x240, 3, 11025, 5, kCardSb);
-  const SbCard& card = b.player().card();
+  const SbSettings& card = b.player().card().settings();
   EXPECT_EQ(card.base, 0x240);
   EXPECT_EQ(card.dma, 3);
   EXPECT_EQ(card.rate, 11025);
@@ -40,7 +40,7 @@ TEST(SbBackend, LoadRestartsAtZeroWhateverTheModuleSays) {
   SbBackend b(m);
   b.init(0x220, 1, 22000, 7, kCardSbPro);
   ASSERT_TRUE(b.load(file.name(), file.offset()));
-  EXPECT_EQ(b.player().engine().song.restart_position, 0);
+  EXPECT_EQ(b.player().seq().song.restart_position, 0);
   EXPECT_EQ(b.song_length(), 2);
   b.release();
   EXPECT_EQ(m.memory().blocks_in_use(), 0u);
@@ -59,9 +59,13 @@ TEST(SbBackend, ItsSongViewFollowsTheEngineTickByTick) {
   ASSERT_TRUE(b.load(file.name(), file.offset()));
   std::vector<SongPosition> seen;
   ChannelView first_note;
+  VoiceView first_voice;
   b.set_after_tick([&] {
     seen.push_back(b.position());
-    if (seen.back().row_read && seen.back().row == 0) first_note = b.channel(0);
+    if (seen.back().row_read && seen.back().row == 0) {
+      first_note = b.channel(0);
+      first_voice = b.voice(0);
+    }
   });
   ASSERT_TRUE(b.start());
   m.advance(kSecond / 2);
@@ -78,9 +82,9 @@ TEST(SbBackend, ItsSongViewFollowsTheEngineTickByTick) {
   EXPECT_FALSE(seen[11].song_ended);
   // 428 at 22,222 Hz is step 96: 8,333 sample bytes a second.
   EXPECT_EQ(first_note.period, 428);
-  EXPECT_EQ(first_note.hz, 8333u);
+  EXPECT_EQ(first_voice.hz, 8333u);
   EXPECT_EQ(first_note.sample, 1);
-  EXPECT_TRUE(first_note.playing);
+  EXPECT_TRUE(first_voice.playing);
   // One lead of output plays after the last tick's: a few ticks' worth at most.
   EXPECT_GT(b.queued(), 0);
   EXPECT_LT(b.queued(), kSecond / 10);

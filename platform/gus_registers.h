@@ -1,4 +1,4 @@
-// The GF1 card's ports, register numbers and register bits, by one name for the emulated card
+// The gus card's ports, register numbers and register bits, by one name for the emulated card
 // and for the player's card layer that drives it.
 #pragma once
 
@@ -7,7 +7,7 @@
 namespace plovika {
 
 // Ports, as offsets from the card's base 2x0.
-namespace gf1_port {
+namespace gus_port {
 inline constexpr uint16_t kMixControl = 0x000;  // write only
 inline constexpr uint16_t kIrqStatus = 0x006;
 inline constexpr uint16_t kLatch = 0x00B;  // the DMA or IRQ latch, as mix control chose
@@ -17,20 +17,20 @@ inline constexpr uint16_t kRegisterSelect = 0x103;
 inline constexpr uint16_t kDataLow = 0x104;
 inline constexpr uint16_t kDataHigh = 0x105;
 inline constexpr uint16_t kMemoryData = 0x107;
-}  // namespace gf1_port
+}  // namespace gus_port
 
 // Mix control bits.
-inline constexpr uint8_t kGf1LineInOff = 0x01, kGf1LineOutOff = 0x02;
-inline constexpr uint8_t kGf1LatchesEnabled = 0x08, kGf1IrqLatchSelect = 0x40;
+inline constexpr uint8_t kGusLineInOff = 0x01, kGusLineOutOff = 0x02;
+inline constexpr uint8_t kGusLatchesEnabled = 0x08, kGusIrqLatchSelect = 0x40;
 
 // The chip's update clock: updates per second times active voices.
-inline constexpr uint32_t kGf1VoiceClock = 617400;
+inline constexpr uint32_t kGusVoiceClock = 617400;
 
 // IRQ status bits (2x6).
-inline constexpr uint8_t kGf1IrqDmaTc = 0x80;
+inline constexpr uint8_t kGusIrqDmaTc = 0x80;
 
 // Register numbers, as written to the register select port.
-namespace gf1_reg {
+namespace gus_reg {
 inline constexpr uint8_t kVoiceControl = 0x00;
 inline constexpr uint8_t kFrequency = 0x01;
 inline constexpr uint8_t kLoopStartHigh = 0x02;
@@ -55,22 +55,22 @@ inline constexpr uint8_t kTimerControl = 0x45;
 inline constexpr uint8_t kSamplingControl = 0x49;
 inline constexpr uint8_t kReset = 0x4C;
 inline constexpr uint8_t kIrqSource = 0x8F;
-}  // namespace gf1_reg
+}  // namespace gus_reg
 
 // Whether register `reg` (its read bit aside) holds 16 bits, which a write commits from both
 // data ports; the others hold 8 bits on the data-high port.
-constexpr bool gf1_word_register(uint8_t reg) {
-  switch (reg & static_cast<uint8_t>(~gf1_reg::kReadBit)) {
-    case gf1_reg::kFrequency:
-    case gf1_reg::kLoopStartHigh:
-    case gf1_reg::kLoopStartLow:
-    case gf1_reg::kEndHigh:
-    case gf1_reg::kEndLow:
-    case gf1_reg::kVolume:
-    case gf1_reg::kCurrentHigh:
-    case gf1_reg::kCurrentLow:
-    case gf1_reg::kDmaAddress:
-    case gf1_reg::kMemoryLow:
+constexpr bool gus_word_register(uint8_t reg) {
+  switch (reg & static_cast<uint8_t>(~gus_reg::kReadBit)) {
+    case gus_reg::kFrequency:
+    case gus_reg::kLoopStartHigh:
+    case gus_reg::kLoopStartLow:
+    case gus_reg::kEndHigh:
+    case gus_reg::kEndLow:
+    case gus_reg::kVolume:
+    case gus_reg::kCurrentHigh:
+    case gus_reg::kCurrentLow:
+    case gus_reg::kDmaAddress:
+    case gus_reg::kMemoryLow:
       return true;
     default:
       return false;
@@ -78,17 +78,17 @@ constexpr bool gf1_word_register(uint8_t reg) {
 }
 
 // Voice control and ramp control share these bits.
-inline constexpr uint8_t kGf1Stopped = 0x01, kGf1Stop = 0x02, kGf1Loop = 0x08;
-inline constexpr uint8_t kGf1Bidirectional = 0x10, kGf1Down = 0x40;
+inline constexpr uint8_t kGusStopped = 0x01, kGusStop = 0x02, kGusLoop = 0x08;
+inline constexpr uint8_t kGusBidirectional = 0x10, kGusDown = 0x40;
 
 // Reset register bits.
-inline constexpr uint8_t kGf1Run = 0x01, kGf1DacEnable = 0x02, kGf1IrqEnable = 0x04;
+inline constexpr uint8_t kGusRun = 0x01, kGusDacEnable = 0x02, kGusIrqEnable = 0x04;
 
 // DMA control bits (41h). Bit 6 is the width of the data when written, and reads back as
 // the terminal count still to be acknowledged.
-inline constexpr uint8_t kGf1DmaEnable = 0x01, kGf1DmaToHost = 0x02;
-inline constexpr uint8_t kGf1Dma16BitChannel = 0x04, kGf1DmaTcIrq = 0x20;
-inline constexpr uint8_t kGf1Dma16BitData = 0x40, kGf1DmaTcPending = 0x40;
-inline constexpr uint8_t kGf1DmaInvert = 0x80;  // the samples' top bit
+inline constexpr uint8_t kGusDmaEnable = 0x01, kGusDmaToHost = 0x02;
+inline constexpr uint8_t kGusDma16BitChannel = 0x04, kGusDmaTcIrq = 0x20;
+inline constexpr uint8_t kGusDma16BitData = 0x40, kGusDmaTcPending = 0x40;
+inline constexpr uint8_t kGusDmaInvert = 0x80;  // the samples' top bit
 
 }  // namespace plovika

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "tests/sb/engine_fixture.h"
+#include "tests/sb/sequencer_fixture.h"
 
 namespace plovika::test {
 namespace {
@@ -24,7 +24,7 @@ struct Loaded {
   }
   TempModule file;
   Machine machine;
-  SbEngine engine;
+  SbSequencer engine;
   bool ok = false;
 };
 

@@ -1,4 +1,4 @@
-// The emulated GF1 synthesiser card: 32 hardware voices playing 8-bit signed samples from
+// The emulated gus card: 32 hardware voices playing 8-bit signed samples from
 // 1 MiB of card memory, with logarithmic volume, volume ramps, pan and linear interpolation,
 // card memory reached by programmed I/O or by DMA upload from the host, and the board's
 // mix control and IRQ/DMA latches.
@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gf1_registers.h"
+#include "platform/gus_registers.h"
 #include "platform/scheduler.h"
 #include "platform/time.h"
 
@@ -41,7 +41,7 @@ class Machine;
 
 // One voice's registers as the chip keeps them. Addresses are the 20-bit card address shifted
 // left by 9 over the 9-bit fraction, exactly the bits of the high and low register pair.
-struct Gf1Voice {
+struct GusVoice {
   uint8_t control = 1;       // 00h: bit 0 stopped, 1 stop, 3 loop, 4 bidirectional, 6 down
   uint16_t frequency = 0;    // 01h: bits 15-1 the step in 1/512 sample
   uint32_t start = 0;        // 02h/03h
@@ -55,18 +55,18 @@ struct Gf1Voice {
   uint8_t ramp_control = 1;  // 0Dh: bit 0 stopped, 1 stop, 3 loop, 4 bidirectional, 6 down
 };
 
-class Gf1 {
+class Gus {
  public:
-  static constexpr char kName[] = "GF1";
+  static constexpr char kName[] = "gus card";
   static constexpr int kVoices = 32;
   static constexpr uint32_t kMemorySize = 1u << 20;
-  static constexpr uint32_t kVoiceClock = kGf1VoiceClock;
+  static constexpr uint32_t kVoiceClock = kGusVoiceClock;
   static constexpr int kBlockFrames = 256;  // updates rendered at a time
 
-  Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq);
-  ~Gf1();
-  Gf1(const Gf1&) = delete;
-  Gf1& operator=(const Gf1&) = delete;
+  Gus(Machine& m, uint16_t port, uint8_t dma, uint8_t irq);
+  ~Gus();
+  Gus(const Gus&) = delete;
+  Gus& operator=(const Gus&) = delete;
 
   uint16_t port() const { return base_; }
 
@@ -79,9 +79,9 @@ class Gf1 {
   uint64_t updates_done() const { return updates_done_total_; }
   uint8_t peek(uint32_t address) const { return address < kMemorySize ? memory_[address] : 0; }
   // A voice's registers as rendered so far: a watcher's look that takes no bus time.
-  const Gf1Voice& voice(int n) const { return voice_[n & (kVoices - 1)]; }
+  const GusVoice& voice(int n) const { return voice_[n & (kVoices - 1)]; }
   // Whether the voice's wave runs: neither stopped by the chip nor told to stop.
-  static bool runs(const Gf1Voice& v) { return !(v.control & (kGf1Stopped | kGf1Stop)); }
+  static bool runs(const GusVoice& v) { return !(v.control & (kGusStopped | kGusStop)); }
 
  private:
   static constexpr int kChunkFrames = 128;  // updates between the card's own events
@@ -111,10 +111,10 @@ class Gf1 {
 
   // --- registers ---
   void write_register(uint16_t value);
-  void write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value);
+  void write_voice_register(GusVoice& v, uint8_t reg, uint16_t value);
   void write_global_register(uint8_t reg, uint16_t value);
   uint16_t read_register();
-  uint16_t read_voice_register(const Gf1Voice& v, uint8_t reg) const;
+  uint16_t read_voice_register(const GusVoice& v, uint8_t reg) const;
   uint16_t read_global_register(uint8_t reg);
   void write_reset(uint8_t value);
   void reset_voices();
@@ -144,7 +144,7 @@ class Gf1 {
   const uint16_t base_;
 
   std::vector<uint8_t> memory_;
-  Gf1Voice voice_[kVoices];
+  GusVoice voice_[kVoices];
   int active_ = 14;
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;

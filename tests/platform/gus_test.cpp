@@ -1,4 +1,4 @@
-// The GF1 card alone, driven through its ports and measured in the PCM it sends the host:
+// The gus card alone, driven through its ports and measured in the PCM it sends the host:
 // voice pitch at the update rate, volume ramps, loops and one-shot ends, interpolation, pan,
 // the reset register and line out, card memory by programmed I/O and by DMA upload, and the
 // register paths (latching data-low, read-backs, an absent card).
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dma_ports.h"
-#include "platform/gf1.h"
+#include "platform/gus.h"
 #include "platform/machine.h"
 #include "tests/support/sb_support.h"
 
@@ -36,12 +36,12 @@ MachineConfig gus_config(uint8_t dma = 5) {
   return c;
 }
 
-class Gf1Test : public ::testing::Test {
+class GusTest : public ::testing::Test {
  protected:
   void build(uint8_t dma = 5) {
     m = std::make_unique<Machine>(gus_config(dma));
     m->attach_host(&host);
-    card = m->gf1();
+    card = m->gus();
     reg8(0x4C, 3);  // running, DAC on
   }
   void SetUp() override { build(); }
@@ -127,12 +127,12 @@ class Gf1Test : public ::testing::Test {
 
   PcmRecorder host;
   std::unique_ptr<Machine> m;
-  Gf1* card = nullptr;
+  Gus* card = nullptr;
 };
 
 constexpr uint32_t samples(double n) { return static_cast<uint32_t>(n * 512); }
 
-TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate) {
+TEST_F(GusTest, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate) {
   struct Case {
     int voices;
     uint16_t frequency;
@@ -168,7 +168,7 @@ TEST_F(Gf1Test, VoicePlaysAtFrequencyOverOneThousandTwentyFourTimesTheUpdateRate
   }
 }
 
-TEST_F(Gf1Test, RampMovesByItsRateEachUpdateAndStopsAtItsEnd) {
+TEST_F(GusTest, RampMovesByItsRateEachUpdateAndStopsAtItsEnd) {
   struct Case {
     uint16_t from;
     uint8_t control, rate, start, end;
@@ -209,7 +209,7 @@ TEST_F(Gf1Test, RampMovesByItsRateEachUpdateAndStopsAtItsEnd) {
   }
 }
 
-TEST_F(Gf1Test, LoopedVoiceGoesOnFromLoopStartPlusTheOvershoot) {
+TEST_F(GusTest, LoopedVoiceGoesOnFromLoopStartPlusTheOvershoot) {
   struct Case {
     uint8_t control;
     uint32_t position;
@@ -235,7 +235,7 @@ TEST_F(Gf1Test, LoopedVoiceGoesOnFromLoopStartPlusTheOvershoot) {
   }
 }
 
-TEST_F(Gf1Test, OneShotVoiceStopsAtItsEndAndSetsTheStoppedBit) {
+TEST_F(GusTest, OneShotVoiceStopsAtItsEndAndSetsTheStoppedBit) {
   ascending(32);
   voice(1);
   prepare(0, samples(20), samples(18), 0x0400);
@@ -257,7 +257,7 @@ TEST_F(Gf1Test, OneShotVoiceStopsAtItsEndAndSetsTheStoppedBit) {
 // However it stopped, at a one-shot end or by the stop bit, a voice stays where it is and sounds
 // the interpolated sample there at its level, as a voice running on the spot would; at level 0
 // it is silent.
-TEST_F(Gf1Test, StoppedVoiceSoundsTheSampleAtItsPositionAtItsLevel) {
+TEST_F(GusTest, StoppedVoiceSoundsTheSampleAtItsPositionAtItsLevel) {
   // What a voice at `volume` sounds at `at` while it runs with a step of 0.
   auto on_the_spot = [&](uint32_t at, uint16_t volume) {
     voice(2);
@@ -301,7 +301,7 @@ TEST_F(Gf1Test, StoppedVoiceSoundsTheSampleAtItsPositionAtItsLevel) {
 
 // A stopped voice's ramp goes on, and the held sample follows its level down smoothly; a reset
 // leaves the voice at level 0, silent.
-TEST_F(Gf1Test, RampTakesAHeldEndAwaySmoothlyAndResetSilencesIt) {
+TEST_F(GusTest, RampTakesAHeldEndAwaySmoothlyAndResetSilencesIt) {
   ascending(32);
   poke(20, 120);
   poke(21, 120);
@@ -328,7 +328,7 @@ TEST_F(Gf1Test, RampTakesAHeldEndAwaySmoothlyAndResetSilencesIt) {
   EXPECT_EQ(read16(0x89), 0);
 }
 
-TEST_F(Gf1Test, InterpolatesBetweenTheByteAtThePositionAndTheNext) {
+TEST_F(GusTest, InterpolatesBetweenTheByteAtThePositionAndTheNext) {
   struct Case {
     uint8_t a, b;
     uint32_t fraction;
@@ -349,7 +349,7 @@ TEST_F(Gf1Test, InterpolatesBetweenTheByteAtThePositionAndTheNext) {
   }
 }
 
-TEST_F(Gf1Test, PanZeroAndFifteenReachOneSideOnly) {
+TEST_F(GusTest, PanZeroAndFifteenReachOneSideOnly) {
   level(64, 100);
   int16_t left[16], right[16];
   for (uint8_t pan = 0; pan < 16; ++pan) {
@@ -370,7 +370,7 @@ TEST_F(Gf1Test, PanZeroAndFifteenReachOneSideOnly) {
   }
 }
 
-TEST_F(Gf1Test, NothingSoundsInResetWithTheDacOffOrLineOutOff) {
+TEST_F(GusTest, NothingSoundsInResetWithTheDacOffOrLineOutOff) {
   level(64, 100);
   struct Case {
     uint8_t reset, mix;
@@ -405,7 +405,7 @@ TEST_F(Gf1Test, NothingSoundsInResetWithTheDacOffOrLineOutOff) {
   EXPECT_EQ(read8(0x8E), 0xCD) << "14 active voices";
 }
 
-TEST_F(Gf1Test, OnlyTheActiveVoicesSound) {
+TEST_F(GusTest, OnlyTheActiveVoicesSound) {
   level(64, 100);
   voice(14);
   prepare(0, samples(60), 0, 0x0400);
@@ -418,7 +418,7 @@ TEST_F(Gf1Test, OnlyTheActiveVoicesSound) {
   EXPECT_EQ(read8(0x8E), 0xCD) << "at least 14";
 }
 
-TEST_F(Gf1Test, RegistersLatchDataLowAndCommitOnDataHigh) {
+TEST_F(GusTest, RegistersLatchDataLowAndCommitOnDataHigh) {
   voice(7);
   m->out8(kRegister, 0x01);
   m->out8(kDataLow, 0x34);
@@ -443,7 +443,7 @@ TEST_F(Gf1Test, RegistersLatchDataLowAndCommitOnDataHigh) {
   EXPECT_EQ(read8(0x87), 0x5A);
 }
 
-TEST_F(Gf1Test, CardMemoryByThe43hAnd44hAddressAndTheBytePort) {
+TEST_F(GusTest, CardMemoryByThe43hAnd44hAddressAndTheBytePort) {
   poke(0x00000, 0x11);
   poke(0x12345, 0x22);
   poke(0xFFFFF, 0x33);
@@ -457,19 +457,19 @@ TEST_F(Gf1Test, CardMemoryByThe43hAnd44hAddressAndTheBytePort) {
   EXPECT_EQ(peek(0x00000), 0x11) << "and no wrap onto the start";
 }
 
-TEST(Gf1Absent, NothingAnswersWhereNoCardIs) {
+TEST(GusAbsent, NothingAnswersWhereNoCardIs) {
   Machine m(gus_config());
   Machine none;
   for (int offset : {0x0, 0x6, 0x102, 0x103, 0x104, 0x105, 0x107}) {
     EXPECT_EQ(none.in8(static_cast<uint16_t>(kBase + offset)), 0xFF) << offset;
     EXPECT_EQ(m.in8(static_cast<uint16_t>(kBase + 0x20 + offset)), 0xFF) << offset;
   }
-  EXPECT_EQ(none.gf1(), nullptr);
+  EXPECT_EQ(none.gus(), nullptr);
 }
 
 // --- DMA upload ---
 
-class Gf1DmaTest : public Gf1Test {
+class GusDmaTest : public GusTest {
  protected:
   // What GusDmaBlock does: the controller, then 42h and 41h; returns when TC shows at the
   // controller (or after `wait`).
@@ -490,7 +490,7 @@ class Gf1DmaTest : public Gf1Test {
     return m->in8(p.status) & p.terminal_count;
   }
   static void count_irq(void* self) {
-    auto& t = *static_cast<Gf1DmaTest*>(self);
+    auto& t = *static_cast<GusDmaTest*>(self);
     ++t.irqs;
     t.read8(0x41);
     t.m->out8(0xA0, 0x20);
@@ -500,7 +500,7 @@ class Gf1DmaTest : public Gf1Test {
   int irqs = 0;
 };
 
-TEST_F(Gf1DmaTest, UploadOnAnEightAndASixteenBitChannelLandsTheBytesAndSetsTc) {
+TEST_F(GusDmaTest, UploadOnAnEightAndASixteenBitChannelLandsTheBytesAndSetsTc) {
   struct Case {
     int channel;
     uint32_t address;
@@ -529,7 +529,7 @@ TEST_F(Gf1DmaTest, UploadOnAnEightAndASixteenBitChannelLandsTheBytesAndSetsTc) {
   }
 }
 
-TEST_F(Gf1DmaTest, ChannelsWithoutACardLatchNeverTransfer) {
+TEST_F(GusDmaTest, ChannelsWithoutACardLatchNeverTransfer) {
   for (int channel : {2, 4}) {
     build(static_cast<uint8_t>(channel));
     m->memory().write8(0x30000, 0x5A);
@@ -541,7 +541,7 @@ TEST_F(Gf1DmaTest, ChannelsWithoutACardLatchNeverTransfer) {
   }
 }
 
-TEST_F(Gf1DmaTest, LatchesProgrammedAsTheResetDoesSelectTheChannel) {
+TEST_F(GusDmaTest, LatchesProgrammedAsTheResetDoesSelectTheChannel) {
   build(1);  // the card starts on channel 1; the program moves it to 6 (latch 4)
   static constexpr struct {
     uint16_t offset;

@@ -1,12 +1,12 @@
-// The GF1 card's ports and registers, its voices' stepping and mix, and its DMA upload.
-#include "platform/gf1.h"
+// The gus card's ports and registers, its voices' stepping and mix, and its DMA upload.
+#include "platform/gus.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "platform/dma.h"
-#include "platform/gf1_registers.h"
+#include "platform/gus_registers.h"
 #include "platform/machine.h"
 
 namespace plovika {
@@ -14,7 +14,7 @@ namespace plovika {
 namespace {
 
 constexpr uint32_t kPositionMask = (1u << 29) - 1;  // 20 address bits over 9 fraction bits
-constexpr uint32_t kMemoryMask = Gf1::kMemorySize - 1;
+constexpr uint32_t kMemoryMask = Gus::kMemorySize - 1;
 constexpr uint32_t kBankMask = 0xC0000;  // 256 KiB banks
 constexpr uint32_t kMaxLevel = (4096u << 9) - 1;
 constexpr int kMinVoices = 14;
@@ -86,23 +86,23 @@ uint32_t clamp(int64_t value, int64_t low, int64_t high) {
 
 // Forward past the end address, or backward past the start: loop, turn round or stop there.
 // `over` is how far past the boundary the step went.
-void pass_boundary(Gf1Voice& v, int64_t over) {
-  const bool down = v.control & kGf1Down;
+void pass_boundary(GusVoice& v, int64_t over) {
+  const bool down = v.control & kGusDown;
   const int64_t start = v.start, end = v.end;
-  if (!(v.control & kGf1Loop)) {
-    v.control |= kGf1Stopped;
+  if (!(v.control & kGusLoop)) {
+    v.control |= kGusStopped;
     v.position = down ? v.start : v.end;
-  } else if (v.control & kGf1Bidirectional) {
-    v.control ^= kGf1Down;
+  } else if (v.control & kGusBidirectional) {
+    v.control ^= kGusDown;
     v.position = down ? clamp(start + over, start, end) : clamp(end - over, start, end);
   } else {
     v.position = down ? clamp(end - over, 0, kPositionMask) : clamp(start + over, 0, kPositionMask);
   }
 }
 
-void step_position(Gf1Voice& v) {
+void step_position(GusVoice& v) {
   const uint32_t step = v.frequency >> 1;
-  if (!(v.control & kGf1Down)) {
+  if (!(v.control & kGusDown)) {
     v.position = (v.position + step) & kPositionMask;
     if (v.position >= v.end) pass_boundary(v, v.position - v.end);
     return;
@@ -117,21 +117,21 @@ void step_position(Gf1Voice& v) {
 
 // Each update moves the level by the increment over 8 to the power of the divider, and stops,
 // loops or turns at the ramp's end (rising) or start (falling).
-void step_ramp(Gf1Voice& v) {
+void step_ramp(GusVoice& v) {
   const int64_t step = (v.ramp_rate & 0x3F) << (9 - 3 * (v.ramp_rate >> 6));
   const int64_t low = int64_t{v.ramp_start} << 13, high = int64_t{v.ramp_end} << 13;
-  const bool down = v.ramp_control & kGf1Down;
+  const bool down = v.ramp_control & kGusDown;
   int64_t level = down ? int64_t{v.level} - step : int64_t{v.level} + step;
   if (down ? level > low : level < high) {
     v.level = clamp(level, 0, kMaxLevel);
     return;
   }
   const int64_t over = down ? low - level : level - high;
-  if (!(v.ramp_control & kGf1Loop)) {
-    v.ramp_control |= kGf1Stopped;
+  if (!(v.ramp_control & kGusLoop)) {
+    v.ramp_control |= kGusStopped;
     level = down ? low : high;
-  } else if (v.ramp_control & kGf1Bidirectional) {
-    v.ramp_control ^= kGf1Down;
+  } else if (v.ramp_control & kGusBidirectional) {
+    v.ramp_control ^= kGusDown;
     level = down ? low + over : high - over;
   } else {
     level = down ? high - over : low + over;
@@ -139,15 +139,15 @@ void step_ramp(Gf1Voice& v) {
   v.level = clamp(level, 0, kMaxLevel);
 }
 
-bool wave_runs(const Gf1Voice& v) { return Gf1::runs(v); }
-bool ramp_runs(const Gf1Voice& v) { return !(v.ramp_control & (kGf1Stopped | kGf1Stop)); }
+bool wave_runs(const GusVoice& v) { return Gus::runs(v); }
+bool ramp_runs(const GusVoice& v) { return !(v.ramp_control & (kGusStopped | kGusStop)); }
 
 // What a voice adds to each side of one update: its sample at its position, at its level and
 // pan. A stopped voice still sounds, holding the sample where it stopped.
 struct Sound {
   int32_t left, right;
 };
-Sound sound_of(const Gf1Voice& v, const uint8_t* memory, const PanGain& pan) {
+Sound sound_of(const GusVoice& v, const uint8_t* memory, const PanGain& pan) {
   const int32_t gain = amplitude_table()[v.level >> 9];
   const int32_t s = interpolate(memory, v.position);
   return {s * (gain * pan.left >> 15) >> 15, s * (gain * pan.right >> 15) >> 15};
@@ -155,7 +155,7 @@ Sound sound_of(const Gf1Voice& v, const uint8_t* memory, const PanGain& pan) {
 
 // One update of a voice, added into the stereo frame at `mix`: its sound, then a step of its
 // position and of its ramp, each only while it runs.
-void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan, bool& wave,
+void render_frame(GusVoice& v, const uint8_t* memory, int32_t* mix, const PanGain& pan, bool& wave,
                   bool& ramp) {
   const Sound sound = sound_of(v, memory, pan);
   mix[0] += sound.left;
@@ -172,8 +172,8 @@ void render_frame(Gf1Voice& v, const uint8_t* memory, int32_t* mix, const PanGai
 
 // How many of the next `frames` updates a forward voice makes before a step reaches its end:
 // while its ramp stands still, those need no check on the way.
-int steady_frames(const Gf1Voice& v, int frames) {
-  if (v.control & kGf1Down || v.position >= v.end) return 0;
+int steady_frames(const GusVoice& v, int frames) {
+  if (v.control & kGusDown || v.position >= v.end) return 0;
   const uint32_t step = v.frequency >> 1;
   if (step == 0) return frames;
   return static_cast<int>(
@@ -198,15 +198,15 @@ void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int 
 
 // `frames` updates that render_frame would make of a voice whose level stays and whose position
 // stays below its end: the same sums, without the checks.
-void render_steady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
+void render_steady(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames,
                    const PanGain& pan) {
   const int32_t gain = amplitude_table()[v.level >> 9];
   const uint32_t step = v.frequency >> 1;
   uint32_t position = v.position;
-  int32_t samples[Gf1::kBlockFrames];
+  int32_t samples[Gus::kBlockFrames];
   // Short of the memory's last byte no address wraps, so the bytes are read without the mask.
   const uint64_t last = position + uint64_t{step} * static_cast<uint32_t>(std::max(frames - 1, 0));
-  if ((last >> 9) + 1 < Gf1::kMemorySize) {
+  if ((last >> 9) + 1 < Gus::kMemorySize) {
     for (int i = 0; i < frames; ++i) {
       const uint32_t at = position >> 9;
       const auto frac = static_cast<int32_t>(position & 511);
@@ -226,13 +226,13 @@ void render_steady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
 
 // Whether a voice stands still, its wave stopped and its ramp too: it then sounds the same in
 // every update.
-bool stands_still(const Gf1Voice& v) { return !wave_runs(v) && !ramp_runs(v); }
+bool stands_still(const GusVoice& v) { return !wave_runs(v) && !ramp_runs(v); }
 
-const PanGain& pan_of(const Gf1Voice& v) { return pan_table()[v.pan & 15]; }
+const PanGain& pan_of(const GusVoice& v) { return pan_table()[v.pan & 15]; }
 
 // `frames` updates of a voice that does not stand still, added into the stereo mix. Gives
 // whether it came to stand still on the way.
-bool render_voice(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames) {
+bool render_voice(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames) {
   const PanGain pan = pan_of(v);
   bool wave = wave_runs(v);
   bool ramp = ramp_runs(v);
@@ -279,7 +279,7 @@ void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
 
 }  // namespace
 
-Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
+Gus::Gus(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
     : m_(m),
       base_(port),
       memory_(kMemorySize, 0),
@@ -292,60 +292,60 @@ Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
   h.in = [this](uint16_t p) { return read_port(p); };
   h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
   h.out16 = [this](uint16_t p, uint16_t v) { write_port16(p, v); };
-  for (uint16_t offset : {gf1_port::kMixControl, gf1_port::kIrqStatus, gf1_port::kLatch,
-                          gf1_port::kRegisterControl}) {
+  for (uint16_t offset : {gus_port::kMixControl, gus_port::kIrqStatus, gus_port::kLatch,
+                          gus_port::kRegisterControl}) {
     const auto at = static_cast<uint16_t>(base_ + offset);
     m_.bus().map(kName, at, at, h);
   }
-  m_.bus().map(kName, static_cast<uint16_t>(base_ + gf1_port::kVoiceSelect),
-               static_cast<uint16_t>(base_ + gf1_port::kMemoryData), h);
+  m_.bus().map(kName, static_cast<uint16_t>(base_ + gus_port::kVoiceSelect),
+               static_cast<uint16_t>(base_ + gus_port::kMemoryData), h);
   arm_event();
 }
 
-Gf1::~Gf1() { stop_transfer(); }
+Gus::~Gus() { stop_transfer(); }
 
 // --- ports ---
 
-uint8_t Gf1::read_port(uint16_t port) {
+uint8_t Gus::read_port(uint16_t port) {
   render_to(m_.now());
   // clang-format off
   switch (port - base_) {
-    case gf1_port::kIrqStatus: return irq_status_;
-    case gf1_port::kVoiceSelect: return voice_select_;
-    case gf1_port::kRegisterSelect: return register_select_;
-    case gf1_port::kDataLow: return read_data_low();
-    case gf1_port::kDataHigh: return read_data_high();
-    case gf1_port::kMemoryData: return read_memory_byte();
+    case gus_port::kIrqStatus: return irq_status_;
+    case gus_port::kVoiceSelect: return voice_select_;
+    case gus_port::kRegisterSelect: return register_select_;
+    case gus_port::kDataLow: return read_data_low();
+    case gus_port::kDataHigh: return read_data_high();
+    case gus_port::kMemoryData: return read_memory_byte();
     default: return 0xFF;  // mix control, the latches and register control are write-only
   }
   // clang-format on
 }
 
-void Gf1::write_port(uint16_t port, uint8_t value) {
+void Gus::write_port(uint16_t port, uint8_t value) {
   render_to(m_.now());
   const bool armed = latch_armed_;
   latch_armed_ = false;  // the latch select reaches only the very next write
   // clang-format off
   switch (port - base_) {
-    case gf1_port::kMixControl: write_mix_control(value); break;
-    case gf1_port::kLatch: if (armed) write_latch(value); break;
-    case gf1_port::kRegisterControl: register_control_ = value; break;
-    case gf1_port::kVoiceSelect: voice_select_ = value & 0x1F; break;
-    case gf1_port::kRegisterSelect: register_select_ = value; break;
-    case gf1_port::kDataLow: data_low_ = value; break;
-    case gf1_port::kDataHigh:
-      write_register(!gf1_word_register(register_select_)
+    case gus_port::kMixControl: write_mix_control(value); break;
+    case gus_port::kLatch: if (armed) write_latch(value); break;
+    case gus_port::kRegisterControl: register_control_ = value; break;
+    case gus_port::kVoiceSelect: voice_select_ = value & 0x1F; break;
+    case gus_port::kRegisterSelect: register_select_ = value; break;
+    case gus_port::kDataLow: data_low_ = value; break;
+    case gus_port::kDataHigh:
+      write_register(!gus_word_register(register_select_)
                          ? value
                          : static_cast<uint16_t>(value << 8 | data_low_));
       break;
-    case gf1_port::kMemoryData: write_memory_byte(value); break;
+    case gus_port::kMemoryData: write_memory_byte(value); break;
     default: break;
   }
   // clang-format on
 }
 
-void Gf1::write_port16(uint16_t port, uint16_t value) {
-  if (port != base_ + gf1_port::kDataLow) {
+void Gus::write_port16(uint16_t port, uint16_t value) {
+  if (port != base_ + gus_port::kDataLow) {
     write_port(port, static_cast<uint8_t>(value));
     m_.bus().out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
     return;
@@ -354,45 +354,45 @@ void Gf1::write_port16(uint16_t port, uint16_t value) {
   latch_armed_ = false;
   data_low_ = static_cast<uint8_t>(value);
   // An 8-bit register sits on the data-high lines.
-  write_register(!gf1_word_register(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
+  write_register(!gus_word_register(register_select_) ? static_cast<uint16_t>(value >> 8) : value);
 }
 
-void Gf1::write_mix_control(uint8_t value) {
+void Gus::write_mix_control(uint8_t value) {
   mix_control_ = value;
   latch_armed_ = true;
 }
 
-void Gf1::write_latch(uint8_t value) {
+void Gus::write_latch(uint8_t value) {
   if (register_control_ != 0) return;  // the board's other registers: nothing we model
-  if (mix_control_ & kGf1IrqLatchSelect) {
+  if (mix_control_ & kGusIrqLatchSelect) {
     irq_latch_ = value;
   } else {
     dma_latch_ = value;
   }
 }
 
-uint8_t Gf1::read_data_low() { return static_cast<uint8_t>(read_register()); }
+uint8_t Gus::read_data_low() { return static_cast<uint8_t>(read_register()); }
 
-uint8_t Gf1::read_data_high() {
+uint8_t Gus::read_data_high() {
   auto value = static_cast<uint8_t>(read_register() >> 8);
-  if (register_select_ == gf1_reg::kDmaControl) {
+  if (register_select_ == gus_reg::kDmaControl) {
     // Reading DMA control acknowledges its terminal count.
     tc_pending_ = false;
-    irq_status_ &= static_cast<uint8_t>(~kGf1IrqDmaTc);
+    irq_status_ &= static_cast<uint8_t>(~kGusIrqDmaTc);
   }
   return value;
 }
 
-uint32_t Gf1::memory_address() const {
+uint32_t Gus::memory_address() const {
   return static_cast<uint32_t>(memory_high_) << 16 | memory_low_;
 }
 
-uint8_t Gf1::read_memory_byte() const {
+uint8_t Gus::read_memory_byte() const {
   uint32_t at = memory_address();
   return at < kMemorySize ? memory_[at] : 0;
 }
 
-void Gf1::write_memory_byte(uint8_t value) {
+void Gus::write_memory_byte(uint8_t value) {
   uint32_t at = memory_address();
   if (at < kMemorySize) memory_[at] = value;
   still_changed_ = true;
@@ -400,117 +400,117 @@ void Gf1::write_memory_byte(uint8_t value) {
 
 // --- registers ---
 
-void Gf1::write_register(uint16_t value) {
+void Gus::write_register(uint16_t value) {
   const uint8_t reg = register_select_;
-  if (reg < gf1_reg::kActiveVoices) {
+  if (reg < gus_reg::kActiveVoices) {
     write_voice_register(voice_[voice_select_], reg, value);
   } else {
     write_global_register(reg, value);
   }
 }
 
-void Gf1::write_voice_register(Gf1Voice& v, uint8_t reg, uint16_t value) {
+void Gus::write_voice_register(GusVoice& v, uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
   still_changed_ = true;
   // clang-format off
   switch (reg) {
-    case gf1_reg::kVoiceControl: v.control = byte & 0x7F; break;
-    case gf1_reg::kFrequency: v.frequency = value; break;
-    case gf1_reg::kLoopStartHigh: v.start = with_high(v.start, value); break;
-    case gf1_reg::kLoopStartLow: v.start = with_low(v.start, value); break;
-    case gf1_reg::kEndHigh: v.end = with_high(v.end, value); break;
-    case gf1_reg::kEndLow: v.end = with_low(v.end, value); break;
-    case gf1_reg::kRampRate: v.ramp_rate = byte; break;
-    case gf1_reg::kRampStart: v.ramp_start = byte; break;
-    case gf1_reg::kRampEnd: v.ramp_end = byte; break;
-    case gf1_reg::kVolume: v.level = static_cast<uint32_t>(value >> 4) << 9; break;
-    case gf1_reg::kCurrentHigh: v.position = with_high(v.position, value); break;
-    case gf1_reg::kCurrentLow: v.position = with_low(v.position, value); break;
-    case gf1_reg::kPan: v.pan = byte & 0x0F; break;
-    case gf1_reg::kRampControl: v.ramp_control = byte & 0x7F; break;
+    case gus_reg::kVoiceControl: v.control = byte & 0x7F; break;
+    case gus_reg::kFrequency: v.frequency = value; break;
+    case gus_reg::kLoopStartHigh: v.start = with_high(v.start, value); break;
+    case gus_reg::kLoopStartLow: v.start = with_low(v.start, value); break;
+    case gus_reg::kEndHigh: v.end = with_high(v.end, value); break;
+    case gus_reg::kEndLow: v.end = with_low(v.end, value); break;
+    case gus_reg::kRampRate: v.ramp_rate = byte; break;
+    case gus_reg::kRampStart: v.ramp_start = byte; break;
+    case gus_reg::kRampEnd: v.ramp_end = byte; break;
+    case gus_reg::kVolume: v.level = static_cast<uint32_t>(value >> 4) << 9; break;
+    case gus_reg::kCurrentHigh: v.position = with_high(v.position, value); break;
+    case gus_reg::kCurrentLow: v.position = with_low(v.position, value); break;
+    case gus_reg::kPan: v.pan = byte & 0x0F; break;
+    case gus_reg::kRampControl: v.ramp_control = byte & 0x7F; break;
     default: break;
   }
   // clang-format on
 }
 
-void Gf1::write_global_register(uint8_t reg, uint16_t value) {
+void Gus::write_global_register(uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
   // clang-format off
   switch (reg) {
-    case gf1_reg::kActiveVoices: set_active_voices(byte); break;
-    case gf1_reg::kDmaControl: write_dma_control(byte); break;
-    case gf1_reg::kDmaAddress: dma_address_ = value; break;
-    case gf1_reg::kMemoryLow: memory_low_ = value; break;
-    case gf1_reg::kMemoryHigh: memory_high_ = byte; break;
-    case gf1_reg::kTimerControl: timer_control_ = byte; break;
-    case gf1_reg::kSamplingControl: sampling_control_ = byte; break;
-    case gf1_reg::kReset: write_reset(byte); break;
+    case gus_reg::kActiveVoices: set_active_voices(byte); break;
+    case gus_reg::kDmaControl: write_dma_control(byte); break;
+    case gus_reg::kDmaAddress: dma_address_ = value; break;
+    case gus_reg::kMemoryLow: memory_low_ = value; break;
+    case gus_reg::kMemoryHigh: memory_high_ = byte; break;
+    case gus_reg::kTimerControl: timer_control_ = byte; break;
+    case gus_reg::kSamplingControl: sampling_control_ = byte; break;
+    case gus_reg::kReset: write_reset(byte); break;
     default: break;
   }
   // clang-format on
 }
 
-uint16_t Gf1::read_register() {
+uint16_t Gus::read_register() {
   const uint8_t reg = register_select_;
   // The voice registers read back at their number with the read bit set.
-  const uint8_t voice_reg = reg & static_cast<uint8_t>(~gf1_reg::kReadBit);
-  if ((reg & gf1_reg::kReadBit) && voice_reg < gf1_reg::kActiveVoices) {
+  const uint8_t voice_reg = reg & static_cast<uint8_t>(~gus_reg::kReadBit);
+  if ((reg & gus_reg::kReadBit) && voice_reg < gus_reg::kActiveVoices) {
     return read_voice_register(voice_[voice_select_], voice_reg);
   }
   return read_global_register(reg);
 }
 
-uint16_t Gf1::read_voice_register(const Gf1Voice& v, uint8_t reg) const {
+uint16_t Gus::read_voice_register(const GusVoice& v, uint8_t reg) const {
   auto high = [](uint8_t byte) { return static_cast<uint16_t>(byte << 8); };
   // clang-format off
   switch (reg) {
-    case gf1_reg::kVoiceControl: return high(v.control);
-    case gf1_reg::kFrequency: return v.frequency;
-    case gf1_reg::kLoopStartHigh: return static_cast<uint16_t>(v.start >> 16);
-    case gf1_reg::kLoopStartLow: return static_cast<uint16_t>(v.start);
-    case gf1_reg::kEndHigh: return static_cast<uint16_t>(v.end >> 16);
-    case gf1_reg::kEndLow: return static_cast<uint16_t>(v.end);
-    case gf1_reg::kRampRate: return high(v.ramp_rate);
-    case gf1_reg::kRampStart: return high(v.ramp_start);
-    case gf1_reg::kRampEnd: return high(v.ramp_end);
-    case gf1_reg::kVolume: return static_cast<uint16_t>(v.level >> 9 << 4);
-    case gf1_reg::kCurrentHigh: return static_cast<uint16_t>(v.position >> 16);
-    case gf1_reg::kCurrentLow: return static_cast<uint16_t>(v.position);
-    case gf1_reg::kPan: return high(v.pan);
+    case gus_reg::kVoiceControl: return high(v.control);
+    case gus_reg::kFrequency: return v.frequency;
+    case gus_reg::kLoopStartHigh: return static_cast<uint16_t>(v.start >> 16);
+    case gus_reg::kLoopStartLow: return static_cast<uint16_t>(v.start);
+    case gus_reg::kEndHigh: return static_cast<uint16_t>(v.end >> 16);
+    case gus_reg::kEndLow: return static_cast<uint16_t>(v.end);
+    case gus_reg::kRampRate: return high(v.ramp_rate);
+    case gus_reg::kRampStart: return high(v.ramp_start);
+    case gus_reg::kRampEnd: return high(v.ramp_end);
+    case gus_reg::kVolume: return static_cast<uint16_t>(v.level >> 9 << 4);
+    case gus_reg::kCurrentHigh: return static_cast<uint16_t>(v.position >> 16);
+    case gus_reg::kCurrentLow: return static_cast<uint16_t>(v.position);
+    case gus_reg::kPan: return high(v.pan);
     default: return high(v.ramp_control);
   }
   // clang-format on
 }
 
-uint16_t Gf1::read_global_register(uint8_t reg) {
+uint16_t Gus::read_global_register(uint8_t reg) {
   auto high = [](int byte) { return static_cast<uint16_t>((byte & 0xFF) << 8); };
   // clang-format off
   switch (reg) {
-    case gf1_reg::kActiveVoices | gf1_reg::kReadBit: return high(0xC0 | (active_ - 1));
-    case gf1_reg::kIrqSource: return high(0xC0);  // no voice interrupt pending
-    case gf1_reg::kDmaControl:
-      return high((dma_control_ & ~kGf1DmaTcPending) | (tc_pending_ ? kGf1DmaTcPending : 0));
-    case gf1_reg::kDmaAddress: return dma_address_;
-    case gf1_reg::kMemoryLow: return memory_low_;
-    case gf1_reg::kMemoryHigh: return high(memory_high_);
-    case gf1_reg::kTimerControl: return high(timer_control_);
-    case gf1_reg::kSamplingControl: return high(sampling_control_);
-    case gf1_reg::kReset: return high(reset_);
+    case gus_reg::kActiveVoices | gus_reg::kReadBit: return high(0xC0 | (active_ - 1));
+    case gus_reg::kIrqSource: return high(0xC0);  // no voice interrupt pending
+    case gus_reg::kDmaControl:
+      return high((dma_control_ & ~kGusDmaTcPending) | (tc_pending_ ? kGusDmaTcPending : 0));
+    case gus_reg::kDmaAddress: return dma_address_;
+    case gus_reg::kMemoryLow: return memory_low_;
+    case gus_reg::kMemoryHigh: return high(memory_high_);
+    case gus_reg::kTimerControl: return high(timer_control_);
+    case gus_reg::kSamplingControl: return high(sampling_control_);
+    case gus_reg::kReset: return high(reset_);
     default: return 0xFFFF;
   }
   // clang-format on
 }
 
-void Gf1::write_reset(uint8_t value) {
+void Gus::write_reset(uint8_t value) {
   reset_ = value;
-  if (!(value & kGf1Run)) reset_voices();
+  if (!(value & kGusRun)) reset_voices();
 }
 
-void Gf1::reset_voices() {
+void Gus::reset_voices() {
   still_changed_ = true;
-  for (Gf1Voice& v : voice_) {
-    v.control = kGf1Stopped;
-    v.ramp_control = kGf1Stopped;
+  for (GusVoice& v : voice_) {
+    v.control = kGusStopped;
+    v.ramp_control = kGusStopped;
     v.level = 0;
     v.pan = 7;
   }
@@ -518,7 +518,7 @@ void Gf1::reset_voices() {
   if (active_ != kMinVoices) set_active_voices(kMinVoices - 1);
 }
 
-void Gf1::set_active_voices(uint8_t value) {
+void Gus::set_active_voices(uint8_t value) {
   int n = std::clamp((value & 0x3F) + 1, kMinVoices, kVoices);
   if (n == active_) return;
   active_ = n;
@@ -528,26 +528,26 @@ void Gf1::set_active_voices(uint8_t value) {
 
 // --- DMA upload ---
 
-void Gf1::write_dma_control(uint8_t value) {
+void Gus::write_dma_control(uint8_t value) {
   dma_control_ = value;
   stop_transfer();
   // Only uploads to card memory are modelled; a read-back towards the host moves nothing.
-  if ((value & kGf1DmaEnable) && !(value & kGf1DmaToHost)) start_transfer();
+  if ((value & kGusDmaEnable) && !(value & kGusDmaToHost)) start_transfer();
 }
 
-int Gf1::latched_dma_channel() const {
-  return mix_control_ & kGf1LatchesEnabled ? kLatchChannel[dma_latch_ & 7] : -1;
+int Gus::latched_dma_channel() const {
+  return mix_control_ & kGusLatchesEnabled ? kLatchChannel[dma_latch_ & 7] : -1;
 }
 
-int Gf1::latched_irq_line() const {
-  return mix_control_ & kGf1LatchesEnabled ? kLatchIrq[irq_latch_ & 7] : 0;
+int Gus::latched_irq_line() const {
+  return mix_control_ & kGusLatchesEnabled ? kLatchIrq[irq_latch_ & 7] : 0;
 }
 
-void Gf1::start_transfer() {
+void Gus::start_transfer() {
   const int channel = latched_dma_channel();
   if (channel < 0) return;  // no channel reaches the card: the request is never served
   const uint32_t v = dma_address_;
-  const bool wide = dma_control_ & kGf1Dma16BitChannel;
+  const bool wide = dma_control_ & kGusDma16BitChannel;
   // A 16-bit channel's address is in the 16-bit voices' form: bank bits, then words.
   const uint32_t address = wide ? (v & 0xC000) << 4 | (v & 0x1FFF) << 5 : v << 4;
   const uint64_t unit = channel < 4 ? 1 : 2;
@@ -556,8 +556,8 @@ void Gf1::start_transfer() {
            .channel = channel,
            .address = address & kMemoryMask,
            .bank_wrap = wide,
-           .invert = static_cast<uint8_t>(dma_control_ & kGf1DmaInvert),
-           .invert_high_only = (dma_control_ & kGf1Dma16BitData) != 0,
+           .invert = static_cast<uint8_t>(dma_control_ & kGusDmaInvert),
+           .invert_high_only = (dma_control_ & kGusDma16BitData) != 0,
            .clock = RateClock(kDmaBytesPerSecond, unit * divisor, m_.now()),
            .units_done = 0};
   // A program that reads the controller sees exactly how far the card has got.
@@ -565,13 +565,13 @@ void Gf1::start_transfer() {
   arm_event();
 }
 
-void Gf1::stop_transfer() {
+void Gus::stop_transfer() {
   if (!xfer_.running) return;
   m_.dma().set_catch_up(xfer_.channel, {});
   xfer_.running = false;
 }
 
-void Gf1::transfer_to(Time t) {
+void Gus::transfer_to(Time t) {
   if (!xfer_.running) return;
   // Unit k of the transfer (counted from 1) arrives at clock.at(k).
   const uint64_t due = xfer_.clock.count_through(t) - 1;
@@ -597,18 +597,18 @@ void Gf1::transfer_to(Time t) {
   }
 }
 
-void Gf1::end_transfer() {
+void Gus::end_transfer() {
   stop_transfer();
   tc_pending_ = true;
-  if (!(dma_control_ & kGf1DmaTcIrq)) return;
-  irq_status_ |= kGf1IrqDmaTc;
+  if (!(dma_control_ & kGusDmaTcIrq)) return;
+  irq_status_ |= kGusIrqDmaTc;
   const int line = latched_irq_line();
-  if ((reset_ & kGf1IrqEnable) && line != 0) m_.pic().raise(static_cast<uint8_t>(line));
+  if ((reset_ & kGusIrqEnable) && line != 0) m_.pic().raise(static_cast<uint8_t>(line));
 }
 
 // --- voices and output ---
 
-void Gf1::restart_clock() {
+void Gus::restart_clock() {
   flush_audio();  // what was rendered so far goes out at the rate it was rendered at
   // The first update at the new rate comes when the next one at the old rate would have.
   const Time next = std::max(clock_.at(updates_done_), m_.now());
@@ -617,7 +617,7 @@ void Gf1::restart_clock() {
   audio_rate_ = output_rate();
 }
 
-void Gf1::render_to(Time t) {
+void Gus::render_to(Time t) {
   transfer_to(t);
   const uint64_t due = clock_.count_through(t);
   while (updates_done_ < due) {
@@ -628,8 +628,8 @@ void Gf1::render_to(Time t) {
   }
 }
 
-void Gf1::render_block(int frames) {
-  const bool runs = reset_ & kGf1Run;  // held in reset, the synthesiser stands still
+void Gus::render_block(int frames) {
+  const bool runs = reset_ & kGusRun;  // held in reset, the synthesiser stands still
   if (runs && still_changed_) sum_still_voices();
   // The voices that stand still sound the same in every update: the mix starts from their sum.
   const int32_t left = runs ? still_left_ : 0, right = runs ? still_right_ : 0;
@@ -639,7 +639,7 @@ void Gf1::render_block(int frames) {
     mix[2 * i + 1] = right;
   }
   for (int i = 0; runs && i < active_; ++i) {
-    Gf1Voice& v = voice_[i];
+    GusVoice& v = voice_[i];
     if (!stands_still(v) && render_voice(v, memory_.data(), mix, frames)) still_changed_ = true;
   }
   emit(mix, frames);
@@ -647,10 +647,10 @@ void Gf1::render_block(int frames) {
 
 // Standing still, a voice changes only by a register write, a reset or a write to card memory,
 // each of which marks the sum for a new count, as does a voice that comes to stand still.
-void Gf1::sum_still_voices() {
+void Gus::sum_still_voices() {
   still_left_ = still_right_ = 0;
   for (int i = 0; i < active_; ++i) {
-    const Gf1Voice& v = voice_[i];
+    const GusVoice& v = voice_[i];
     if (!stands_still(v)) continue;
     const Sound sound = sound_of(v, memory_.data(), pan_of(v));
     still_left_ += sound.left;
@@ -659,9 +659,9 @@ void Gf1::sum_still_voices() {
   still_changed_ = false;
 }
 
-void Gf1::emit(const int32_t* mix, int frames) {
-  const bool audible = (reset_ & (kGf1Run | kGf1DacEnable)) == (kGf1Run | kGf1DacEnable) &&
-                       !(mix_control_ & kGf1LineOutOff);
+void Gus::emit(const int32_t* mix, int frames) {
+  const bool audible = (reset_ & (kGusRun | kGusDacEnable)) == (kGusRun | kGusDacEnable) &&
+                       !(mix_control_ & kGusLineOutOff);
   // In runs that fill the host's buffer up to its end, so the loop over samples stays plain.
   for (int done = 0; done < frames;) {
     const int n = std::min(frames - done, kAudioFrames - audio_frames_);
@@ -678,26 +678,26 @@ void Gf1::emit(const int32_t* mix, int frames) {
   }
 }
 
-void Gf1::flush_audio() {
+void Gus::flush_audio() {
   if (audio_frames_ == 0) return;
   if (HostSink* host = m_.host()) {
-    host->card_audio(AudioSource::kGf1, audio_, static_cast<size_t>(audio_frames_), audio_rate_);
+    host->card_audio(AudioSource::kGus, audio_, static_cast<size_t>(audio_frames_), audio_rate_);
   }
   audio_frames_ = 0;
 }
 
-void Gf1::render_to_now() {
+void Gus::render_to_now() {
   render_to(m_.now());
   flush_audio();
 }
 
-void Gf1::on_event() {
+void Gus::on_event() {
   render_to(m_.now());
   flush_audio();
   arm_event();
 }
 
-void Gf1::arm_event() {
+void Gus::arm_event() {
   // The next chunk boundary, or the moment the transfer's last unit is due, if sooner.
   Time at = clock_.at(updates_done_ + kChunkFrames - 1);
   if (xfer_.running && !m_.dma().masked(xfer_.channel)) {

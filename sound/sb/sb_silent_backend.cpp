@@ -1,4 +1,4 @@
-#include "sound/sb/sb_silent_song.h"
+#include "sound/sb/sb_silent_backend.h"
 
 #include <algorithm>
 
@@ -13,18 +13,18 @@ constexpr Time kClockPeriod = kSecond / 1024;
 }  // namespace
 
 bool SbSilentBackend::load(std::string_view file, int32_t offset) {
-  if (!SbLoad(engine_, file, offset)) return false;
-  SequencerReset(engine_);
-  engine_.step_constant = step_constant(rate_);
+  if (!SbLoad(seq_, file, offset)) return false;
+  SequencerReset(seq_);
+  seq_.step_constant = step_constant(rate_);
   return true;
 }
 
 void SbSilentBackend::run(Time limit, const std::function<bool()>& done) {
-  Machine& m = engine_.m;
+  Machine& m = seq_.m;
   while (!done() && m.now() < limit) {
-    m.advance(std::min<Time>(engine_.seq.tick_divisor * kClockPeriod, limit - m.now()));
+    m.advance(std::min<Time>(seq_.state.tick_divisor * kClockPeriod, limit - m.now()));
     if (m.now() >= limit) break;
-    SequencerTick(engine_);
+    SequencerTick(seq_);
     if (after_tick_) after_tick_();
   }
 }

@@ -1,17 +1,15 @@
-// The engine of the software-mixing (Sound Blaster) player: the loaded song, the eight channel
-// records and the song position, moved forward one tick at a time by SequencerTick. The
-// hardware-voice player has a sequencer of its own and shares none of this.
+// The sequencer of the Sound Blaster player: the loaded song, the eight
+// channel records and the song position, moved forward one tick at a time by SequencerTick.
+// The gus player has a sequencer of its own and shares none of this.
 //
-// Its owner (the Sound Blaster output) loads a module with SbLoad, sets the step constant from
-// its mixing rate, calls SequencerReset at start and SequencerTick every `tick_divisor`
-// interrupts of the 1024 Hz clock, and watches `player_state`: the sequencer sets it to
-// kPlayerSongEnded when the song ends, and does nothing from then on.
+// Its owner (the Sound Blaster output) loads a module into it with SbLoad, sets the step
+// constant from its mixing rate, calls SequencerReset at start and SequencerTick every
+// `tick_divisor` interrupts of the 1024 Hz clock, and watches `player_state`: the sequencer sets
+// it to kPlayerSongEnded when the song ends, and does nothing from then on.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
-#include "sound/sb/sb_channel.h"
 #include "sound/sb/sb_song.h"
 
 namespace plovika {
@@ -28,7 +26,7 @@ enum PlayerState : uint8_t {
 inline constexpr uint8_t kStartTickDivisor = 20;
 
 // The song position, one set for the player.
-struct SequencerState {
+struct SbSongState {
   uint8_t speed = 6;  // ticks per row, 1..31
   uint8_t tick = 0;   // tick within the row
   uint8_t row = 0;
@@ -43,7 +41,7 @@ struct SequencerState {
 };
 
 // What the last tick did to the song position, for traces and the end-of-pass detector.
-struct TickReport {
+struct SbTickReport {
   uint8_t order = 0;  // the position of the row last read
   uint8_t row = 0;
   bool row_read = false;    // the last tick read that row
@@ -52,30 +50,23 @@ struct TickReport {
   bool jump_taken = false;  // the last tick began with a pending jump
 };
 
-struct SbEngine {
-  explicit SbEngine(Machine& machine) : m(machine) {}
+struct SbSequencer {
+  explicit SbSequencer(Machine& machine) : m(machine) {}
   Machine& m;
   SongData song;
   ChannelState channel[kMaxChannels];
-  SequencerState seq;
+  SbSongState state;
   uint8_t player_state = kPlayerStopped;
   uint32_t step_constant = 0;  // step_constant(mixing rate), set by the owner before playing
-  TickReport report;
+  SbTickReport report;
   // A seek asked for by a player command: the next tick starts this order position at row 0
   // (-1: none). SequencerReset leaves it, so it may be asked for before the song starts.
   int pending_jump = -1;
 };
 
-// Loads the module that begins at (file size + offset) in `file`, reserving its memory blocks
-// (the mixer's block first). Returns success; on failure the blocks reserved so far stay with
-// the song until SbRelease.
-bool SbLoad(SbEngine& e, std::string_view file, int32_t offset);
-// Releases the sample store, the track store and the mix block, in that order.
-void SbRelease(SbEngine& e);
-
 // Puts the song position and every channel record back to their start values.
-void SequencerReset(SbEngine& e);
+void SequencerReset(SbSequencer& e);
 // Plays one tick, first taking a pending jump.
-void SequencerTick(SbEngine& e);
+void SequencerTick(SbSequencer& e);
 
 }  // namespace plovika
