@@ -56,7 +56,7 @@ std::optional<Options> options_for(const host::web::ModuleRequest& r, std::strin
 std::string in_page_words(std::string reason) {
   const std::string option = "--card gus plays it";
   if (const size_t at = reason.find(option); at != std::string::npos) {
-    reason.replace(at, option.size(), "choose the GF1 card above to play it");
+    reason.replace(at, option.size(), "choose the gus card above to play it");
   }
   return reason;
 }
