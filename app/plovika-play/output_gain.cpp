@@ -10,7 +10,7 @@ constexpr int kFactorBits = 16;
 }  // namespace
 
 OutputGain::OutputGain(HostSink* inner, double decibels)
-    : inner_(inner),
+    : SoundFilter(inner),
       factor_(
           static_cast<int32_t>(std::lround(std::pow(10.0, decibels / 20) * (1 << kFactorBits)))) {}
 

@@ -5,27 +5,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host_sink.h"
+#include "app/plovika-play/sound_filter.h"
 
 namespace plovika::play {
 
 // Hands everything on to `inner`, every sample times 10 ^ (decibels / 20).
-class OutputGain : public HostSink {
+class OutputGain : public SoundFilter {
  public:
   OutputGain(HostSink* inner, double decibels);
 
-  bool wants_picture(uint64_t retrace) override { return inner_->wants_picture(retrace); }
-  void frame(const Frame& f) override { inner_->frame(f); }
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
-  void console(std::string_view utf8) override { inner_->console(utf8); }
-  void pace(Time now) override { inner_->pace(now); }
-  void resume_at(Time now) override { inner_->resume_at(now); }
 
   // The samples (each side of a frame counts) that the gain took past 16 bits.
   uint64_t clipped() const { return clipped_; }
 
  private:
-  HostSink* inner_;
   int32_t factor_;  // the gain in 1/65,536
   uint64_t clipped_ = 0;
   std::vector<int16_t> scaled_;

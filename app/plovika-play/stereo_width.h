@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host_sink.h"
+#include "app/plovika-play/sound_filter.h"
 
 namespace plovika::play {
 
@@ -14,19 +14,13 @@ namespace plovika::play {
 void narrow_stereo(const int16_t* frames, size_t count, int percent, std::vector<int16_t>& out);
 
 // Hands everything on to `inner`, the sound narrowed to `percent`.
-class StereoWidth : public HostSink {
+class StereoWidth : public SoundFilter {
  public:
-  StereoWidth(HostSink* inner, int percent) : inner_(inner), percent_(percent) {}
+  StereoWidth(HostSink* inner, int percent) : SoundFilter(inner), percent_(percent) {}
 
-  bool wants_picture(uint64_t retrace) override { return inner_->wants_picture(retrace); }
-  void frame(const Frame& f) override { inner_->frame(f); }
   void audio(const int16_t* frames, size_t count, uint32_t rate) override;
-  void console(std::string_view utf8) override { inner_->console(utf8); }
-  void pace(Time now) override { inner_->pace(now); }
-  void resume_at(Time now) override { inner_->resume_at(now); }
 
  private:
-  HostSink* inner_;
   int percent_;
   std::vector<int16_t> narrowed_;
 };
