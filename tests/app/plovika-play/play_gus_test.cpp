@@ -298,7 +298,9 @@ TEST(GusPlayCommand, TheSoundBlasterRefusesSixChannelsAndSaysWhoPlaysThem) {
 }
 
 TEST(GusPlayCommand, HelpSaysTheGusCardIsTheDefault) {
-  Outcome o = run_play("/tmp", "--help");
+  // A folder of its own: another test's output in a shared one could stand in for this one's.
+  TempModule file(std::vector<uint8_t>{});
+  Outcome o = run_play(file.dir(), "--help");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find("gus (the default)"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("44,100 Hz"), std::string::npos);
