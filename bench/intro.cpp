@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 struct Case {
   const char* name;
   std::vector<std::string> settings;  // environment variables, NAME=VALUE
-  int runs;                            // a median needs a few; the recording takes seconds
+  int runs;                           // a median needs a few; the recording takes seconds
 };
 
 }  // namespace
@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
       {"intro recording MP4", {"PLOVIKA_VIDEO=" + tmp + "/intro.mp4"}, 3},
   };
   for (const Case& c : cases) {
-    benchmark::RegisterBenchmark(c.name, plovika::bench::render_costed,
-                                 std::vector<std::vector<std::string>>{plovika::bench::intro_command(tmp, 90, c.settings)},
-                                 wav, nullptr)
+    benchmark::RegisterBenchmark(
+        c.name, plovika::bench::render_costed,
+        std::vector<std::vector<std::string>>{plovika::bench::intro_command(tmp, 90, c.settings)},
+        wav, nullptr)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(c.runs);

@@ -93,18 +93,18 @@ void LineMixer::mix_out(uint64_t through, std::vector<int16_t>& out) {
   if (through == UINT64_MAX || through <= mixed_) return;
   const size_t samples = 2 * static_cast<size_t>(through - mixed_);
   const size_t base = out.size();
-  bool first = true;  // the first line is the mix so far: copied, as adding it to zeros would
+  // A line that never sounded holds only zeros, which add nothing; the first line that did is
+  // the mix so far, copied, as adding it to zeros would give.
+  bool filled = false;
   for (Line& line : lines_) {
     if (!line.joined) continue;
     const int16_t* from = line.pending.data() + line.head;
-    if (first) {
-      out.insert(out.end(), from, from + samples);
-    } else {
-      mix_into(out.data() + base, from, samples);
-    }
-    first = false;
+    if (line.sounded && filled) mix_into(out.data() + base, from, samples);
+    if (line.sounded && !filled) out.insert(out.end(), from, from + samples);
+    filled = filled || line.sounded;
     line.consume(samples / 2);
   }
+  if (!filled) out.resize(base + samples, 0);
   mixed_ = through;
 }
 
