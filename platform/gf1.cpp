@@ -282,7 +282,7 @@ void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
 Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
     : m_(m),
       base_(port),
-      memory_(kMemorySize, 0),
+      memory_(zeroed_bytes(kMemorySize)),
       dma_latch_(latch_of(kLatchChannel, dma)),
       irq_latch_(latch_of(kLatchIrq, irq)),
       render_event_([this] { on_event(); }) {
@@ -640,7 +640,7 @@ void Gf1::render_block(int frames) {
   }
   for (int i = 0; runs && i < active_; ++i) {
     Gf1Voice& v = voice_[i];
-    if (!stands_still(v) && render_voice(v, memory_.data(), mix, frames)) still_changed_ = true;
+    if (!stands_still(v) && render_voice(v, memory_.get(), mix, frames)) still_changed_ = true;
   }
   emit(mix, frames);
 }
@@ -652,7 +652,7 @@ void Gf1::sum_still_voices() {
   for (int i = 0; i < active_; ++i) {
     const Gf1Voice& v = voice_[i];
     if (!stands_still(v)) continue;
-    const Sound sound = sound_of(v, memory_.data(), pan_of(v));
+    const Sound sound = sound_of(v, memory_.get(), pan_of(v));
     still_left_ += sound.left;
     still_right_ += sound.right;
   }
