@@ -5,6 +5,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/dma.h"
 #include "platform/gf1_registers.h"
 #include "platform/machine.h"
@@ -266,14 +270,19 @@ int16_t to_pcm(int32_t mixed) {
   return static_cast<int16_t>(std::clamp(mixed >> kOutputShift, -32768, 32767));
 }
 
-// The mix scaled down to 16-bit samples, clipped; in groups of a fixed size, which the compiler
-// turns into vector instructions.
+// The mix scaled down to 16-bit samples, clipped: eight at a time where the processor packs
+// 32-bit lanes into 16-bit ones with saturation (SSE2, every x86-64 one), which is the clip.
 void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
-  constexpr int kGroup = 16;
   int i = 0;
-  for (; i + kGroup <= n; i += kGroup) {
-    for (int j = 0; j < kGroup; ++j) out[i + j] = to_pcm(in[i + j]);
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + i),
+        _mm_packs_epi32(_mm_srai_epi32(low, kOutputShift), _mm_srai_epi32(high, kOutputShift)));
   }
+#endif
   for (; i < n; ++i) out[i] = to_pcm(in[i]);
 }
 
