@@ -104,7 +104,7 @@ void LineMixer::mix_out(uint64_t through, std::vector<int16_t>& out) {
     filled = filled || line.sounded;
     line.consume(samples / 2);
   }
-  if (!filled) out.resize(base + samples, 0);
+  if (!filled) out.resize(base + samples);
   mixed_ = through;
 }
 

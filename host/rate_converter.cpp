@@ -129,7 +129,7 @@ void RateConverter::produce(std::vector<int16_t>& out, bool to_end) {
         const uint64_t last_input = in_frames_ - static_cast<uint64_t>(reach_);
         through = std::min(end, (last_input * out_rate_ + in_rate_ - 1) / in_rate_);
       }
-      out.resize(out.size() + 2 * (through - out_frames_), int16_t{0});
+      out.resize(out.size() + 2 * (through - out_frames_));  // zeros
       out_frames_ = through;
       break;
     }
