@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -200,6 +201,29 @@ void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int 
   for (; i < n; ++i) add(i);
 }
 
+#if defined(__SSE2__)
+// The samples at four positions a step apart (`offsets` holds 0, 1, 2 and 3 steps), as the
+// loop after it makes them one by one: the two bytes under each position read as one word
+// (x86 is little-endian: the first in the low half), signed into the halves of a 32-bit lane as
+// a and b - a, and one multiply-add of those with 512 and the fraction gives
+// a * 512 + (b - a) * frac. The bytes must lie short of the memory's end.
+__m128i four_samples(const uint8_t* memory, uint32_t position, uint32_t step, __m128i offsets) {
+  uint16_t words[4];
+  for (uint32_t k = 0; k < 4; ++k) {
+    std::memcpy(&words[k], memory + ((position + k * step) >> 9), 2);
+  }
+  const __m128i w = _mm_setr_epi32(words[0], words[1], words[2], words[3]);
+  const __m128i a = _mm_srai_epi32(_mm_slli_epi32(w, 24), 24);
+  const __m128i d = _mm_sub_epi32(_mm_srai_epi32(_mm_slli_epi32(w, 16), 24), a);
+  const __m128i pairs = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(0xFFFF)),
+                                     _mm_slli_epi32(d, 16));
+  const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(position)), offsets);
+  const __m128i weights = _mm_or_si128(_mm_set1_epi32(512),
+                                       _mm_slli_epi32(_mm_and_si128(at, _mm_set1_epi32(511)), 16));
+  return _mm_madd_epi16(pairs, weights);
+}
+#endif
+
 // `frames` updates that render_frame would make of a voice whose level stays and whose position
 // stays below its end: the same sums, without the checks.
 void render_steady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
@@ -211,7 +235,17 @@ void render_steady(Gf1Voice& v, const uint8_t* memory, int32_t* mix, int frames,
   // Short of the memory's last byte no address wraps, so the bytes are read without the mask.
   const uint64_t last = position + uint64_t{step} * static_cast<uint32_t>(std::max(frames - 1, 0));
   if ((last >> 9) + 1 < Gf1::kMemorySize) {
-    for (int i = 0; i < frames; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i offsets = _mm_setr_epi32(0, static_cast<int>(step), static_cast<int>(2 * step),
+                                           static_cast<int>(3 * step));
+    for (; i + 4 <= frames; i += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i),
+                       four_samples(memory, position, step, offsets));
+      position += 4 * step;
+    }
+#endif
+    for (; i < frames; ++i) {
       const uint32_t at = position >> 9;
       const auto frac = static_cast<int32_t>(position & 511);
       const int32_t a = static_cast<int8_t>(memory[at]);
