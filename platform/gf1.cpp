@@ -208,11 +208,15 @@ void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int 
 // a and b - a, and one multiply-add of those with 512 and the fraction gives
 // a * 512 + (b - a) * frac. The bytes must lie short of the memory's end.
 __m128i four_samples(const uint8_t* memory, uint32_t position, uint32_t step, __m128i offsets) {
-  uint16_t words[4];
-  for (uint32_t k = 0; k < 4; ++k) {
-    std::memcpy(&words[k], memory + ((position + k * step) >> 9), 2);
-  }
-  const __m128i w = _mm_setr_epi32(words[0], words[1], words[2], words[3]);
+  auto word = [&](uint32_t k) {
+    uint16_t w;
+    std::memcpy(&w, memory + ((position + k * step) >> 9), 2);
+    return w;
+  };
+  __m128i w = _mm_cvtsi32_si128(word(0));
+  w = _mm_insert_epi16(w, word(1), 2);
+  w = _mm_insert_epi16(w, word(2), 4);
+  w = _mm_insert_epi16(w, word(3), 6);
   const __m128i a = _mm_srai_epi32(_mm_slli_epi32(w, 24), 24);
   const __m128i d = _mm_sub_epi32(_mm_srai_epi32(_mm_slli_epi32(w, 16), 24), a);
   const __m128i pairs = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(0xFFFF)),
