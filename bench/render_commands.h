@@ -146,14 +146,19 @@ inline double wav_seconds(const std::string& path) {
 // Each iteration runs every command in turn, each rendering into `wav`; reports the seconds of
 // music one iteration rendered, how many times faster than real time it went, and the CPU
 // time and instructions of one iteration, which it also leaves in `per_iteration` if given
-// (for ratios measured in the same run).
+// (for ratios measured in the same run). The files named in `stale` are removed before each
+// command, outside the timing: a command then writes new files, where otherwise the system
+// drops each old file, its pages and blocks, when the new one takes its name.
 inline void render_costed(benchmark::State& state, std::vector<std::vector<std::string>> commands,
-                          std::string wav, Cost* per_iteration) {
+                          std::string wav, Cost* per_iteration, std::vector<std::string> stale) {
   double seconds = 0;
   Cost cost;
   for (auto _ : state) {
     seconds = 0;
     for (const std::vector<std::string>& command : commands) {
+      state.PauseTiming();
+      for (const std::string& path : stale) std::remove(path.c_str());
+      state.ResumeTiming();
       if (!spawn(command, &cost)) {
         state.SkipWithError(("failed: " + command[0] + " " + command.back()).c_str());
         return;
@@ -186,7 +191,7 @@ inline void register_peers(const std::vector<Peer>& peers, const std::string& wa
                            std::map<std::string, Cost>* costs = nullptr) {
   for (const Peer& p : peers) {
     benchmark::RegisterBenchmark(p.name, render_costed, p.commands, wav,
-                                 costs ? &(*costs)[p.name] : nullptr)
+                                 costs ? &(*costs)[p.name] : nullptr, std::vector<std::string>{})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
