@@ -324,6 +324,20 @@ void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
   for (; i < n; ++i) out[i] = to_pcm(in[i]);
 }
 
+// `frames` stereo frames of `left` and `right`: two at a time in a vector register where the
+// processor has SSE2, which the compiler does not do for a loop of unknown length.
+void fill_frames(int32_t* mix, int frames, int32_t left, int32_t right) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i two = _mm_setr_epi32(left, right, left, right);
+  for (; i + 2 <= frames; i += 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), two);
+#endif
+  for (; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
+  }
+}
+
 }  // namespace
 
 Gf1::Gf1(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
@@ -681,10 +695,7 @@ void Gf1::render_block(int frames) {
   // The voices that stand still sound the same in every update: the mix starts from their sum.
   const int32_t left = runs ? still_left_ : 0, right = runs ? still_right_ : 0;
   int32_t mix[2 * kBlockFrames];
-  for (int i = 0; i < frames; ++i) {
-    mix[2 * i] = left;
-    mix[2 * i + 1] = right;
-  }
+  fill_frames(mix, frames, left, right);
   for (int i = 0; runs && i < active_; ++i) {
     Gf1Voice& v = voice_[i];
     if (!stands_still(v) && render_voice(v, memory_.get(), mix, frames)) still_changed_ = true;
