@@ -1,7 +1,8 @@
 // plovika-play --card gus --wav against xmp over a whole set of real modules, both at 44,100 Hz
 // stereo with linear interpolation (the gus card interpolates every voice, and with 14 voices it
 // plays at 44,100 Hz), one after the other in one run. Each reports the wall time of rendering
-// the whole set and how many times faster than real time that was.
+// the whole set and how many times faster than real time that was, and at the end the ratios
+// of CPU time against xmp's.
 //
 // The set is every module the gus player takes in $PLOVIKA_BENCH_MODULES, else in
 // the folder the tests' real modules come from.
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,9 +67,11 @@ int main(int argc, char** argv) {
     ours.push_back({play, m, "--card", "gus", "--wav", out});
     xmp.push_back({"xmp", "-q", "--nocmd", "-f", "44100", "-i", "linear", "-o", out, m});
   }
-  register_peers({{"plovika-play --card gus", ours}, {"xmp -i linear", xmp}}, out);
+  std::map<std::string, plovika::bench::Cost> costs;  // one iteration's, for the ratios
+  register_peers({{"plovika-play --card gus", ours}, {"xmp -i linear", xmp}}, out, &costs);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(tmp);
+  plovika::bench::print_ratios(costs, "xmp -i linear");
   return 0;
 }

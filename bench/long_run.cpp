@@ -2,7 +2,8 @@
 // files: the wall time of the hour, and what the hour showed: the frames each stretch of audio
 // missed against its device's exact clock (the worst, over all stretches), the furthest a
 // frame came from k / 70.086 s, the growth of resident memory after the first minute, and
-// whether a second hour was the same to the byte. Run it alone: it takes a few seconds a card.
+// whether a second hour was the same to the byte, and how many times faster than real time the
+// hour went. Run it alone: it takes a few seconds a card.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ void BM_IntroHour(benchmark::State& state) {
   const auto card = static_cast<SoundCard>(state.range(0));
   test::LongRun run, again;
   for (auto _ : state) run = test::run_intro_for(card, kHour, PLOVIKA_BINARY_DIR);
+  // Against a DOS machine, or an emulator of one, which plays the hour in an hour.
+  state.counters["x_realtime"] = benchmark::Counter(3600, benchmark::Counter::kIsRate);
   // Outside the timed loop: the second hour, for the comparison only.
   again = test::run_intro_for(card, kHour, PLOVIKA_BINARY_DIR);
   report(state, run, again);
@@ -46,6 +49,7 @@ BENCHMARK(BM_IntroHour)
     ->Arg(kCardSbPro)
     ->Arg(kCardSb)
     ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
 }  // namespace

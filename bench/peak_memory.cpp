@@ -52,21 +52,6 @@ void peak_of(benchmark::State& state, const std::string& name, const Commands& c
   }
 }
 
-// The headless intro for `seconds` of virtual time, writing its files into `out`: space to
-// start, Esc to end.
-std::vector<std::string> intro_command(const std::string& out, int seconds) {
-  const std::string keys = "PLOVIKA_KEYS=3:space " + std::to_string(seconds - 5) + ":esc";
-  // From its own folder: the program opens itself there for its data, as under DOS.
-  return {"env",
-          "-C",
-          build_dir().string(),
-          "PLOVIKA_HOST=headless",
-          keys,
-          "PLOVIKA_TIMEOUT=" + std::to_string(seconds + 60),
-          "PLOVIKA_OUT=" + out,
-          "./PLOVIKA.EXE"};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,9 +73,9 @@ int main(int argc, char** argv) {
   const std::vector<Figure> figures = {
       {"xmp", xmp, "", ""},
       {"plovika-play", ours, "xmp", "x_xmp"},
-      {"intro", {intro_command(tmp, 90)}, "xmp", "x_xmp"},
-      {"intro 10 min", {intro_command(tmp, 600)}, "intro", "x_intro"},
-      {"intro 60 min", {intro_command(tmp, 3600)}, "intro", "x_intro"},
+      {"intro", {plovika::bench::intro_command(tmp, 90)}, "xmp", "x_xmp"},
+      {"intro 10 min", {plovika::bench::intro_command(tmp, 600)}, "intro", "x_intro"},
+      {"intro 60 min", {plovika::bench::intro_command(tmp, 3600)}, "intro", "x_intro"},
   };
   for (const Figure& f : figures) {
     if (f.commands.empty()) continue;  // no modules: only the intro

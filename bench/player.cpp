@@ -54,18 +54,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(tmp);
-  // The ratios, from the figures of this one run.
-  const Cost base = costs["xmp"];
-  for (const auto& [name, c] : costs) {
-    std::printf("%-14s cpu %.3f s  x xmp %.2f", name.c_str(), c.cpu_s,
-                base.cpu_s > 0 ? c.cpu_s / base.cpu_s : 0.0);
-    std::printf("  peak %.0f KiB  x xmp %.2f", c.peak_kib,
-                base.peak_kib > 0 ? c.peak_kib / base.peak_kib : 0.0);
-    if (c.instructions > 0 && base.instructions > 0) {
-      std::printf("  instructions %.3g  x xmp %.2f", c.instructions,
-                  c.instructions / base.instructions);
-    }
-    std::printf("\n");
-  }
+  plovika::bench::print_ratios(costs, "xmp");
   return 0;
 }

@@ -73,6 +73,25 @@ inline double seconds_of(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+// The headless intro for `seconds` of virtual time, writing its files into `out`: space to
+// start, Esc five seconds before the end (85 s of 90: `./run`'s key script). `settings` are
+// more of its environment variables, NAME=VALUE.
+inline std::vector<std::string> intro_command(const std::string& out, int seconds,
+                                              const std::vector<std::string>& settings = {}) {
+  const std::string keys = "PLOVIKA_KEYS=3:space " + std::to_string(seconds - 5) + ":esc";
+  // From its own folder: the program opens itself there for its data, as under DOS.
+  std::vector<std::string> command = {"env",
+                                      "-C",
+                                      build_dir().string(),
+                                      "PLOVIKA_HOST=headless",
+                                      keys,
+                                      "PLOVIKA_TIMEOUT=" + std::to_string(seconds + 60),
+                                      "PLOVIKA_OUT=" + out};
+  command.insert(command.end(), settings.begin(), settings.end());
+  command.push_back("./PLOVIKA.EXE");
+  return command;
+}
+
 // Runs the command without a shell, its output to /dev/null, adding what it cost to `cost`
 // when given; true when it exited with 0.
 inline bool spawn(const std::vector<std::string>& args, Cost* cost = nullptr) {
@@ -127,14 +146,19 @@ inline double wav_seconds(const std::string& path) {
 // Each iteration runs every command in turn, each rendering into `wav`; reports the seconds of
 // music one iteration rendered, how many times faster than real time it went, and the CPU
 // time and instructions of one iteration, which it also leaves in `per_iteration` if given
-// (for ratios measured in the same run).
+// (for ratios measured in the same run). The files named in `stale` are removed before each
+// command, outside the timing: a command then writes new files, where otherwise the system
+// drops each old file, its pages and blocks, when the new one takes its name.
 inline void render_costed(benchmark::State& state, std::vector<std::vector<std::string>> commands,
-                          std::string wav, Cost* per_iteration) {
+                          std::string wav, Cost* per_iteration, std::vector<std::string> stale) {
   double seconds = 0;
   Cost cost;
   for (auto _ : state) {
     seconds = 0;
     for (const std::vector<std::string>& command : commands) {
+      state.PauseTiming();
+      for (const std::string& path : stale) std::remove(path.c_str());
+      state.ResumeTiming();
       if (!spawn(command, &cost)) {
         state.SkipWithError(("failed: " + command[0] + " " + command.back()).c_str());
         return;
@@ -167,10 +191,29 @@ inline void register_peers(const std::vector<Peer>& peers, const std::string& wa
                            std::map<std::string, Cost>* costs = nullptr) {
   for (const Peer& p : peers) {
     benchmark::RegisterBenchmark(p.name, render_costed, p.commands, wav,
-                                 costs ? &(*costs)[p.name] : nullptr)
+                                 costs ? &(*costs)[p.name] : nullptr, std::vector<std::string>{})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
+  }
+}
+
+// The ratios of each command's costs against those of `base_name`, from the figures of one run.
+inline void print_ratios(const std::map<std::string, Cost>& costs, const std::string& base_name) {
+  const auto found = costs.find(base_name);
+  if (found == costs.end()) return;
+  const Cost base = found->second;
+  const char* b = base_name.c_str();
+  for (const auto& [name, c] : costs) {
+    std::printf("%-24s cpu %.3f s  x %s %.2f", name.c_str(), c.cpu_s, b,
+                base.cpu_s > 0 ? c.cpu_s / base.cpu_s : 0.0);
+    std::printf("  peak %.0f KiB  x %s %.2f", c.peak_kib, b,
+                base.peak_kib > 0 ? c.peak_kib / base.peak_kib : 0.0);
+    if (c.instructions > 0 && base.instructions > 0) {
+      std::printf("  instructions %.3g  x %s %.2f", c.instructions, b,
+                  c.instructions / base.instructions);
+    }
+    std::printf("\n");
   }
 }
 

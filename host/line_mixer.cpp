@@ -3,10 +3,24 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plovika::host {
 
+// Eight samples at a time where the processor adds 16-bit lanes with saturation (SSE2, every
+// x86-64 one), one at a time otherwise and for the last few.
 void mix_into(int16_t* mix, const int16_t* line, size_t samples) {
-  for (size_t i = 0; i < samples; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= samples; i += 8) {
+    auto* m = reinterpret_cast<__m128i*>(mix + i);
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    _mm_storeu_si128(m, _mm_adds_epi16(_mm_loadu_si128(m), l));
+  }
+#endif
+  for (; i < samples; ++i) {
     const int32_t sum = int32_t{mix[i]} + int32_t{line[i]};
     mix[i] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
   }
@@ -79,12 +93,18 @@ void LineMixer::mix_out(uint64_t through, std::vector<int16_t>& out) {
   if (through == UINT64_MAX || through <= mixed_) return;
   const size_t samples = 2 * static_cast<size_t>(through - mixed_);
   const size_t base = out.size();
-  out.resize(base + samples, 0);
+  // A line that never sounded holds only zeros, which add nothing; the first line that did is
+  // the mix so far, copied, as adding it to zeros would give.
+  bool filled = false;
   for (Line& line : lines_) {
     if (!line.joined) continue;
-    mix_into(out.data() + base, line.pending.data() + line.head, samples);
+    const int16_t* from = line.pending.data() + line.head;
+    if (line.sounded && filled) mix_into(out.data() + base, from, samples);
+    if (line.sounded && !filled) out.insert(out.end(), from, from + samples);
+    filled = filled || line.sounded;
     line.consume(samples / 2);
   }
+  if (!filled) out.resize(base + samples);
   mixed_ = through;
 }
 

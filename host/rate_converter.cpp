@@ -121,9 +121,17 @@ void RateConverter::produce(std::vector<int16_t>& out, bool to_end) {
     const int64_t first = whole - reach_ + 1;
     if (first >= static_cast<int64_t>(sound_through_)) {
       // Nothing but silence under the filter (a card that stands idle): the same zeros as
-      // working it out would give, without the work.
-      out.insert(out.end(), 2, int16_t{0});
-      continue;
+      // working it out would give, without the work. So it is for every later frame, up to
+      // the first whose filter reaches past the input (that frame's input frame is
+      // in_frames_ - reach_ or later).
+      uint64_t through = end;
+      if (!to_end) {
+        const uint64_t last_input = in_frames_ - static_cast<uint64_t>(reach_);
+        through = std::min(end, (last_input * out_rate_ + in_rate_ - 1) / in_rate_);
+      }
+      out.resize(out.size() + 2 * (through - out_frames_));  // zeros
+      out_frames_ = through;
+      break;
     }
     double weight = 0;
     const float* w = frame_weights(remainder, weight);

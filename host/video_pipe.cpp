@@ -26,7 +26,13 @@ constexpr const char* kFfmpeg = "ffmpeg";
 constexpr const char* kPreset = "ultrafast";
 constexpr const char* kQuality = "23";
 // ultrafast leaves out the arithmetic coder and B-frames, which halve the file for little time.
-constexpr const char* kEncoderOptions = "cabac=1:bframes=3";
+// Six frame threads rather than x264's one and a half a core: on a many-core machine its
+// threads mostly wait on each other's rows of the frames they refer to; six take under half the
+// wall time there for less CPU time, and a slightly smaller file of the same quality.
+constexpr const char* kEncoderOptions = "cabac=1:bframes=3:threads=6";
+// The sound's encoder: ffmpeg's AAC with its fast coder, half the time of its default one for
+// a file of the same size and as close to the sound.
+constexpr const char* kAudioCoder = "fast";
 // Frames not yet taken by ffmpeg: a second and more of the graphics mode, so that a moment
 // the encoder spends on one frame does not hold up the run.
 constexpr size_t kMaxHeld = 32u << 20;
@@ -308,9 +314,10 @@ bool VideoPipe::deliver(bool with_audio, std::string& why) {
     why = std::strerror(errno);
     return false;
   }
-  pid_t mux = spawn({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
-                     video_part_, "-i", audio_part_, "-c:v", "copy", temporary},
-                    -1, -1);
+  pid_t mux = spawn(
+      {kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", video_part_, "-i",
+       audio_part_, "-c:v", "copy", "-c:a", "aac", "-aac_coder", kAudioCoder, temporary},
+      -1, -1);
   const bool ok = mux > 0 && wait(mux, why) && publish(temporary, why);
   if (!ok) std::remove(temporary.c_str());
   return ok;

@@ -1,5 +1,6 @@
 #include "intro/fire.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "intro/video_memory.h"
@@ -25,13 +26,18 @@ void FireStep(FireGrid& fire) {
   std::memset(fire.current.data() + kComputedCells, 0, kFireColumns);
   const uint8_t* prev = fire.previous.data() + 1;  // prev[-1] and prev[kFireCells] are 0
   uint8_t* cur = fire.current.data();
-  for (int p = 0; p < kComputedCells; ++p) {
-    int sum = prev[p - 1] + prev[p + 1] +
-              2 * (prev[p + kFireColumns - 1] + prev[p + kFireColumns] +
-                   prev[p + kFireColumns + 1]);
-    int v = sum >> 3;
-    if (v > 0) --v;  // the cooling never takes a cell below 0
-    cur[p] = static_cast<uint8_t>(v);
+  // In groups of a fixed size, which the compiler turns into vector instructions: a sum is at
+  // most 2,040, so 16-bit lanes hold it.
+  constexpr int kGroup = 16;
+  static_assert(kComputedCells % kGroup == 0);
+  for (int g = 0; g < kComputedCells; g += kGroup) {
+    for (int p = g; p < g + kGroup; ++p) {
+      auto sum = static_cast<uint16_t>(
+          prev[p - 1] + prev[p + 1] +
+          2 * (prev[p + kFireColumns - 1] + prev[p + kFireColumns] + prev[p + kFireColumns + 1]));
+      auto v = static_cast<uint16_t>(sum >> 3);
+      cur[p] = static_cast<uint8_t>(std::max<uint16_t>(v, 1) - 1);  // never below 0
+    }
   }
 }
 

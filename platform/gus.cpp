@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dma.h"
 #include "platform/gus_registers.h"
@@ -196,6 +201,33 @@ void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int 
   for (; i < n; ++i) add(i);
 }
 
+#if defined(__SSE2__)
+// The samples at four positions a step apart (`offsets` holds 0, 1, 2 and 3 steps), as the
+// loop after it makes them one by one: the two bytes under each position read as one word
+// (x86 is little-endian: the first in the low half), signed into the halves of a 32-bit lane as
+// a and b - a, and one multiply-add of those with 512 and the fraction gives
+// a * 512 + (b - a) * frac. The bytes must lie short of the memory's end.
+__m128i four_samples(const uint8_t* memory, uint32_t position, uint32_t step, __m128i offsets) {
+  auto word = [&](uint32_t k) {
+    uint16_t w;
+    std::memcpy(&w, memory + ((position + k * step) >> 9), 2);
+    return w;
+  };
+  __m128i w = _mm_cvtsi32_si128(word(0));
+  w = _mm_insert_epi16(w, word(1), 2);
+  w = _mm_insert_epi16(w, word(2), 4);
+  w = _mm_insert_epi16(w, word(3), 6);
+  const __m128i a = _mm_srai_epi32(_mm_slli_epi32(w, 24), 24);
+  const __m128i d = _mm_sub_epi32(_mm_srai_epi32(_mm_slli_epi32(w, 16), 24), a);
+  const __m128i pairs = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(0xFFFF)),
+                                     _mm_slli_epi32(d, 16));
+  const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(position)), offsets);
+  const __m128i weights = _mm_or_si128(_mm_set1_epi32(512),
+                                       _mm_slli_epi32(_mm_and_si128(at, _mm_set1_epi32(511)), 16));
+  return _mm_madd_epi16(pairs, weights);
+}
+#endif
+
 // `frames` updates that render_frame would make of a voice whose level stays and whose position
 // stays below its end: the same sums, without the checks.
 void render_steady(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames,
@@ -207,7 +239,17 @@ void render_steady(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames,
   // Short of the memory's last byte no address wraps, so the bytes are read without the mask.
   const uint64_t last = position + uint64_t{step} * static_cast<uint32_t>(std::max(frames - 1, 0));
   if ((last >> 9) + 1 < Gus::kMemorySize) {
-    for (int i = 0; i < frames; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i offsets = _mm_setr_epi32(0, static_cast<int>(step), static_cast<int>(2 * step),
+                                           static_cast<int>(3 * step));
+    for (; i + 4 <= frames; i += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i),
+                       four_samples(memory, position, step, offsets));
+      position += 4 * step;
+    }
+#endif
+    for (; i < frames; ++i) {
       const uint32_t at = position >> 9;
       const auto frac = static_cast<int32_t>(position & 511);
       const int32_t a = static_cast<int8_t>(memory[at]);
@@ -266,15 +308,34 @@ int16_t to_pcm(int32_t mixed) {
   return static_cast<int16_t>(std::clamp(mixed >> kOutputShift, -32768, 32767));
 }
 
-// The mix scaled down to 16-bit samples, clipped; in groups of a fixed size, which the compiler
-// turns into vector instructions.
+// The mix scaled down to 16-bit samples, clipped: eight at a time where the processor packs
+// 32-bit lanes into 16-bit ones with saturation (SSE2, every x86-64 one), which is the clip.
 void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
-  constexpr int kGroup = 16;
   int i = 0;
-  for (; i + kGroup <= n; i += kGroup) {
-    for (int j = 0; j < kGroup; ++j) out[i + j] = to_pcm(in[i + j]);
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + i),
+        _mm_packs_epi32(_mm_srai_epi32(low, kOutputShift), _mm_srai_epi32(high, kOutputShift)));
   }
+#endif
   for (; i < n; ++i) out[i] = to_pcm(in[i]);
+}
+
+// `frames` stereo frames of `left` and `right`: two at a time in a vector register where the
+// processor has SSE2, which the compiler does not do for a loop of unknown length.
+void fill_frames(int32_t* mix, int frames, int32_t left, int32_t right) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i two = _mm_setr_epi32(left, right, left, right);
+  for (; i + 2 <= frames; i += 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), two);
+#endif
+  for (; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
+  }
 }
 
 }  // namespace
@@ -282,7 +343,7 @@ void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
 Gus::Gus(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
     : m_(m),
       base_(port),
-      memory_(kMemorySize, 0),
+      memory_(zeroed_bytes(kMemorySize)),
       dma_latch_(latch_of(kLatchChannel, dma)),
       irq_latch_(latch_of(kLatchIrq, irq)),
       render_event_([this] { on_event(); }) {
@@ -634,13 +695,10 @@ void Gus::render_block(int frames) {
   // The voices that stand still sound the same in every update: the mix starts from their sum.
   const int32_t left = runs ? still_left_ : 0, right = runs ? still_right_ : 0;
   int32_t mix[2 * kBlockFrames];
-  for (int i = 0; i < frames; ++i) {
-    mix[2 * i] = left;
-    mix[2 * i + 1] = right;
-  }
+  fill_frames(mix, frames, left, right);
   for (int i = 0; runs && i < active_; ++i) {
     GusVoice& v = voice_[i];
-    if (!stands_still(v) && render_voice(v, memory_.data(), mix, frames)) still_changed_ = true;
+    if (!stands_still(v) && render_voice(v, memory_.get(), mix, frames)) still_changed_ = true;
   }
   emit(mix, frames);
 }
@@ -652,7 +710,7 @@ void Gus::sum_still_voices() {
   for (int i = 0; i < active_; ++i) {
     const GusVoice& v = voice_[i];
     if (!stands_still(v)) continue;
-    const Sound sound = sound_of(v, memory_.data(), pan_of(v));
+    const Sound sound = sound_of(v, memory_.get(), pan_of(v));
     still_left_ += sound.left;
     still_right_ += sound.right;
   }

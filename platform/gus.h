@@ -29,11 +29,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/gus_registers.h"
 #include "platform/scheduler.h"
 #include "platform/time.h"
+#include "platform/zeroed_bytes.h"
 
 namespace plovika {
 
@@ -143,7 +143,7 @@ class Gus {
   Machine& m_;
   const uint16_t base_;
 
-  std::vector<uint8_t> memory_;
+  ZeroedBytes memory_;  // the card's memory, zero pages until written
   GusVoice voice_[kVoices];
   int active_ = 14;
   uint8_t voice_select_ = 0;

@@ -12,9 +12,7 @@ uint32_t held(const Block& b) {
 }
 }  // namespace
 
-Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
-  if (!bytes_) throw std::bad_alloc();
-}
+Memory::Memory() : bytes_(zeroed_bytes(kSize)) {}
 
 Memory::Result Memory::reserve(uint16_t paragraphs) {
   uint32_t largest = 0;

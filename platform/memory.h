@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
+
+#include "platform/zeroed_bytes.h"
 
 namespace plovika {
 
@@ -84,12 +84,7 @@ class Memory {
     uint16_t segment;
     uint16_t paragraphs;
   };
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  // From calloc: the system hands a megabyte over as zero pages it maps only when first
-  // written, where a zero-filled vector would write (and make resident) all of it at start-up.
-  std::unique_ptr<uint8_t[], Free> bytes_;
+  ZeroedBytes bytes_;
   std::vector<Block> blocks_;  // sorted by segment
 };
 

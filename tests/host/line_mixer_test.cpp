@@ -98,12 +98,12 @@ TEST(LineMixer, TwoCardsAddInStepAndClipAtFullScale) {
   EXPECT_TRUE(std::equal(mixed.begin() + first_block, mixed.end(), sum.begin() + first_block));
   EXPECT_GT(*std::max_element(mixed.begin(), mixed.end()), 20000);  // both are in it
 
-  std::vector<int16_t> loud(8, 30000), quiet(8, -30000), a = loud;
+  std::vector<int16_t> loud(11, 30000), quiet(11, -30000), a = loud;
   mix_into(a.data(), loud.data(), a.size());
-  EXPECT_EQ(a, std::vector<int16_t>(8, 32767));
+  EXPECT_EQ(a, std::vector<int16_t>(11, 32767));
   a = quiet;
   mix_into(a.data(), quiet.data(), a.size());
-  EXPECT_EQ(a, std::vector<int16_t>(8, -32768));
+  EXPECT_EQ(a, std::vector<int16_t>(11, -32768));
 }
 
 TEST(LineMixer, ACardHeardFromLateStaysInStepWithPowerOn) {

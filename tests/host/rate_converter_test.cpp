@@ -69,7 +69,11 @@ TEST(RateConverter, LengthIsExactHoweverTheInputIsCut) {
 }
 
 TEST(RateConverter, OutputDoesNotDependOnHowTheInputIsCut) {
-  const std::vector<int16_t> in = sine(441, kCardRate, kCardRate);
+  // A tone, half a second of silence (as from a card standing idle), and the tone again.
+  std::vector<int16_t> in = sine(441, kCardRate, kCardRate);
+  in.resize(in.size() + kCardRate, 0);
+  const std::vector<int16_t> again = sine(441, kCardRate, kCardRate / 2);
+  in.insert(in.end(), again.begin(), again.end());
   const std::vector<int16_t> whole = convert(in, kCardRate, 48000, [&] { return in.size(); });
   std::mt19937 random(3);
   EXPECT_EQ(convert(in, kCardRate, 48000, [&] { return size_t{1} + random() % 512; }), whole);

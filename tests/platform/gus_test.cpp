@@ -370,6 +370,22 @@ TEST_F(GusTest, PanZeroAndFifteenReachOneSideOnly) {
   }
 }
 
+// Each full-level voice swings its side by 128 per unit of byte: three at byte 100 reach
+// 38,400, past full scale, and the sum clips there instead of wrapping round.
+TEST_F(GusTest, VoicesTogetherClipAtFullScale) {
+  for (const int byte : {100, -100}) {
+    level(64, static_cast<uint8_t>(byte));
+    for (uint8_t v = 0; v < 3; ++v) {
+      voice(v);
+      prepare(0, samples(60), 0, 0x0400);
+      reg8(0x00, kLoop);
+    }
+    const std::vector<int16_t> out = play(kLoop, 40);  // voice 2 again, the others running
+    for (int16_t s : out) EXPECT_EQ(s, byte > 0 ? 32767 : -32768);
+    EXPECT_EQ(collect(mark8(0x00, kLoop), 40, 1), std::vector<int16_t>(40, 0)) << "right side";
+  }
+}
+
 TEST_F(GusTest, NothingSoundsInResetWithTheDacOffOrLineOutOff) {
   level(64, 100);
   struct Case {
