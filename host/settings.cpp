@@ -220,8 +220,9 @@ const Variable kVariables[] = {
     {"PLOVIKA_SB_PORT", read_sb_port, "the Sound Blaster's port, hexadecimal (default 220)"},
     {"PLOVIKA_SB_IRQ", read_sb_irq, "the Sound Blaster's interrupt line, 2 to 15 (default 7)"},
     {"PLOVIKA_SB_DMA", read_sb_dma, "the Sound Blaster's DMA channel, 0 to 3 (default 1)"},
-    {"PLOVIKA_GUS_PORT", read_gus_port, "the GF1's port, hexadecimal 200 to 2F0 (default 240)"},
-    {"PLOVIKA_GUS_DMA", read_gus_dma, "the GF1's DMA channel, 0 to 7 (default 5; 0 none)"},
+    {"PLOVIKA_GUS_PORT", read_gus_port,
+     "the gus card's port, hexadecimal 200 to 2F0 (default 240)"},
+    {"PLOVIKA_GUS_DMA", read_gus_dma, "the gus card's DMA channel, 0 to 7 (default 5; 0 none)"},
     {"PLOVIKA_TIME", read_time, "HH:MM:SS, the machine's clock at the start (headless 12:00:00)"},
 };
 

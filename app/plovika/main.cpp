@@ -16,8 +16,8 @@ std::string help_text() {
 
 Plays the PLOVIKA music intro on an emulated PC: in a window with sound, or headless (no
 display, or PLOVIKA_HOST=headless) to a WAV file, PNG frames and a video. Any key leaves the
-title picture; Esc ends the intro. The default machine has the GF1 hardware-voice card and a
-Sound Blaster Pro 2, and the intro plays through the GF1.
+title picture; Esc ends the intro. The default machine has the gus card (the emulated GF1
+hardware-voice card) and a Sound Blaster Pro 2, and the intro plays through the gus card.
 
 switches (the intro searches its command tail for them, as it did on DOS):
   -s, /s            the set-up form for the sound card (anywhere, also inside a word)
