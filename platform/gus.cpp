@@ -383,7 +383,13 @@ uint8_t Gus::read_port(uint16_t port) {
 }
 
 void Gus::write_port(uint16_t port, uint8_t value) {
-  render_to(m_.now());
+  // Choosing a voice or a register, or the low byte of a register's value, changes nothing
+  // the voices play: while no transfer runs (whose bytes are read from memory as they come),
+  // the rendering waits for the write that does. A program writes these most of all.
+  const int offset = port - base_;
+  const bool selects = offset == gus_port::kVoiceSelect || offset == gus_port::kRegisterSelect ||
+                       offset == gus_port::kDataLow;
+  if (!selects || xfer_.running) render_to(m_.now());
   const bool armed = latch_armed_;
   latch_armed_ = false;  // the latch select reaches only the very next write
   // clang-format off
