@@ -681,11 +681,13 @@ void Gus::restart_clock() {
   const Time next = std::max(clock_.at(updates_done_), m_.now());
   clock_ = RateClock(kVoiceClock, static_cast<uint64_t>(active_), next);
   updates_done_ = 0;
+  next_update_at_ = next;
   audio_rate_ = output_rate();
 }
 
 void Gus::render_to(Time t) {
   transfer_to(t);
+  if (t < next_update_at_) return;  // the usual answer: port accesses come faster than updates
   const uint64_t due = clock_.count_through(t);
   while (updates_done_ < due) {
     auto n = static_cast<int>(std::min<uint64_t>(due - updates_done_, kBlockFrames));
@@ -693,6 +695,7 @@ void Gus::render_to(Time t) {
     updates_done_ += static_cast<uint64_t>(n);
     updates_done_total_ += static_cast<uint64_t>(n);
   }
+  next_update_at_ = clock_.at(updates_done_);
 }
 
 void Gus::render_block(int frames) {
