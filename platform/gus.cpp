@@ -383,7 +383,13 @@ uint8_t Gus::read_port(uint16_t port) {
 }
 
 void Gus::write_port(uint16_t port, uint8_t value) {
-  render_to(m_.now());
+  // Choosing a voice or a register, or the low byte of a register's value, changes nothing
+  // the voices play: while no transfer runs (whose bytes are read from memory as they come),
+  // the rendering waits for the write that does. A program writes these most of all.
+  const int offset = port - base_;
+  const bool selects = offset == gus_port::kVoiceSelect || offset == gus_port::kRegisterSelect ||
+                       offset == gus_port::kDataLow;
+  if (!selects || xfer_.running) render_to(m_.now());
   const bool armed = latch_armed_;
   latch_armed_ = false;  // the latch select reaches only the very next write
   // clang-format off
@@ -675,11 +681,13 @@ void Gus::restart_clock() {
   const Time next = std::max(clock_.at(updates_done_), m_.now());
   clock_ = RateClock(kVoiceClock, static_cast<uint64_t>(active_), next);
   updates_done_ = 0;
+  next_update_at_ = next;
   audio_rate_ = output_rate();
 }
 
 void Gus::render_to(Time t) {
   transfer_to(t);
+  if (t < next_update_at_) return;  // the usual answer: port accesses come faster than updates
   const uint64_t due = clock_.count_through(t);
   while (updates_done_ < due) {
     auto n = static_cast<int>(std::min<uint64_t>(due - updates_done_, kBlockFrames));
@@ -687,6 +695,7 @@ void Gus::render_to(Time t) {
     updates_done_ += static_cast<uint64_t>(n);
     updates_done_total_ += static_cast<uint64_t>(n);
   }
+  next_update_at_ = clock_.at(updates_done_);
 }
 
 void Gus::render_block(int frames) {

@@ -167,6 +167,7 @@ class Gus {
 
   RateClock clock_;            // voice updates
   uint64_t updates_done_ = 0;  // updates at clock_.at(k) for k < updates_done_ are rendered
+  Time next_update_at_ = 0;    // clock_.at(updates_done_), or earlier until first worked out
   uint64_t updates_done_total_ = 0;
   // What the voices that stand still add to every update, and whether that has to be summed
   // again.

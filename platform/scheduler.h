@@ -74,7 +74,11 @@ class Scheduler {
   }
   void fire(Event& e);
   void mark_stale() const;
-  // Finds the event that fires first again, after the one that did was re-armed or went.
+  // The first event fired, went idle or moved later: the runner-up takes its place while it is
+  // known, and the first is looked for again otherwise.
+  void first_gone();
+  // Finds the event that fires first again, after the one that did was re-armed or went, and
+  // the runner-up with it.
   void find_first() const;
 
   // Takes `e` off the scheduler's list for good: it is going, or moving to another one.
@@ -87,6 +91,11 @@ class Scheduler {
   // again only when asked: an event that fires usually arms itself again straight away.
   mutable Event* first_ = nullptr;
   mutable bool stale_ = false;
+  // While second_known_, the earliest armed event but the first (nullptr when there is none):
+  // the 1,024 Hz clock's event fires and comes back a thousand times a second, and most times
+  // it or the runner-up is first again without a look at every event.
+  mutable Event* second_ = nullptr;
+  mutable bool second_known_ = false;
   mutable Time due_by_ = kNever;
   Time now_ = 0;
   uint64_t order_ = 0;

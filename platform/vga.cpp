@@ -113,15 +113,18 @@ uint64_t Vga::line_now() const { return lines_.count_through(m_.now()) - 1; }
 
 uint8_t Vga::read_status() {
   attribute_data_next_ = false;
-  auto line = static_cast<int>(line_now() % kFrameLines);
-  uint8_t v = 0;
-  if (line >= kDisplayLines) v |= kStatusDisplayOff;
-  if (line >= kRetraceFirstLine && line < kRetraceEndLine) v |= kStatusRetrace;
-  return v;
+  follow_status();
+  return status_;
+}
+
+Time Vga::status_stable_until() const {
+  follow_status();
+  return status_until_;
 }
 
 // The status changes at lines 400, 412, 414 and at the top of the next frame.
-Time Vga::status_stable_until() const {
+void Vga::follow_status() const {
+  if (m_.now() < status_until_) return;
   uint64_t line = line_now();
   uint64_t top = line - line % kFrameLines;
   auto in_frame = static_cast<int>(line - top);
@@ -129,7 +132,11 @@ Time Vga::status_stable_until() const {
              : in_frame < kRetraceFirstLine ? kRetraceFirstLine
              : in_frame < kRetraceEndLine   ? kRetraceEndLine
                                             : kFrameLines;
-  return lines_.at(top + static_cast<uint64_t>(next));
+  uint8_t v = 0;
+  if (in_frame >= kDisplayLines) v |= kStatusDisplayOff;
+  if (in_frame >= kRetraceFirstLine && in_frame < kRetraceEndLine) v |= kStatusRetrace;
+  status_ = v;
+  status_until_ = lines_.at(top + static_cast<uint64_t>(next));
 }
 
 // A mode set starts a new frame at once, at the new mode's line rate.
@@ -137,6 +144,7 @@ void Vga::rebase_timing() {
   bool graphics = mode_ == 0x13;
   lines_ = RateClock(graphics ? kGraphicsDotClock : kTextDotClock,
                      graphics ? kGraphicsLineDots : kTextLineDots, m_.now());
+  status_until_ = 0;  // worked out afresh at the next read
   frame_ = 0;
   latched_start_ = display_start();
   shown_ = {latched_start_, preset_row_scan(), retraces_};

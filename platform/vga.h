@@ -111,6 +111,8 @@ class Vga {
   void out_port(uint16_t port, uint8_t value);
   uint8_t read_status();
   Time status_stable_until() const;
+  // Works out the status and the moment it next changes, when that moment has come.
+  void follow_status() const;
   void write_attribute(uint8_t value);
   void write_dac(uint8_t value);
   uint8_t read_dac();
@@ -157,6 +159,10 @@ class Vga {
   std::array<std::array<uint8_t, 32>, 256> font_{};  // character generator, 32 rows a code
 
   RateClock lines_;
+  // The status as last worked out, and the moment it next changes: the port is polled again
+  // and again, and finding the line takes divisions.
+  mutable uint8_t status_ = 0;
+  mutable Time status_until_ = 0;
   uint64_t frame_ = 0;  // frames since the timing origin
   uint64_t retraces_ = 0;
   uint16_t latched_start_ = 0;

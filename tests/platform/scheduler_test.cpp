@@ -1,6 +1,7 @@
 // The scheduler: the order events fire in, and events whose owner goes away while they are armed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,73 @@ TEST(Scheduler, EarliestFirstAndTiesInTheOrderArmed) {
   EXPECT_EQ(log, (std::vector<std::string>{"d", "b", "a", "c"}));
   EXPECT_EQ(s.now(), 20);
   EXPECT_EQ(s.next(), kNever);
+}
+
+// Arms, cancels and fires events in a long mixed sequence, some from inside their own firing
+// as devices do, with many ties; after every step the earliest event and the one that fires
+// must be those a plain search over all of them picks.
+TEST(Scheduler, AnyMixOfArmingCancellingAndFiringKeepsTheOrder) {
+  constexpr int kEvents = 6;
+  Scheduler s;
+  uint32_t seed = 12345;
+  const auto random = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  struct Slot {
+    Time when = kNever;
+    uint64_t order = 0;
+  };
+  std::vector<Slot> model(kEvents);
+  uint64_t order = 0;
+  int fired = -1;
+  std::vector<std::unique_ptr<Event>> events;
+  const auto arm = [&](int i, Time at) {
+    s.arm(*events[i], at);
+    model[i] = {std::max(at, s.now()), order++};
+  };
+  for (int i = 0; i < kEvents; ++i) {
+    events.push_back(std::make_unique<Event>([&, i] {
+      fired = i;
+      model[i].when = kNever;
+      if (random(2)) arm(i, s.now() + random(4));  // a periodic device arms itself again
+    }));
+  }
+  const auto earliest = [&] {
+    int first = -1;
+    for (int i = 0; i < kEvents; ++i) {
+      if (model[i].when == kNever) continue;
+      if (first < 0 || model[i].when < model[first].when ||
+          (model[i].when == model[first].when && model[i].order < model[first].order)) {
+        first = i;
+      }
+    }
+    return first;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const int i = static_cast<int>(random(kEvents));
+    switch (random(3)) {
+      case 0:
+        arm(i, s.now() + random(6));
+        break;
+      case 1:
+        s.cancel(*events[i]);
+        model[i].when = kNever;
+        break;
+      default: {
+        const int expected = earliest();
+        const Time by = s.now() + 3;
+        const bool due = expected >= 0 && model[expected].when <= by;
+        fired = -1;
+        ASSERT_EQ(s.fire_next_due(by), due) << "step " << step;
+        if (due) {
+          ASSERT_EQ(fired, expected) << "step " << step;
+        }
+      }
+    }
+    const int first = earliest();
+    ASSERT_EQ(s.next(), first < 0 ? kNever : model[first].when) << "step " << step;
+  }
 }
 
 TEST(Scheduler, EventDestroyedWhileArmedNeverFires) {

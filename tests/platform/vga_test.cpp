@@ -102,6 +102,15 @@ TEST(VgaTiming, BlankingBitFromLine400AndIdleSkipKeepsWaitsCheap) {
   EXPECT_LE(reads, 20);
 }
 
+TEST(VgaTiming, AModeSetInTheBlankingShowsTheNewFramesDisplayAtOnce) {
+  Machine m;
+  m.vga().set_mode(0x13);
+  wait_retrace_end(m);  // line 414, blanked until the next frame
+  ASSERT_EQ(m.in8(kStatus), Vga::kStatusDisplayOff);
+  m.vga().set_mode(0x03);  // a new frame starts at its first display line
+  EXPECT_EQ(m.in8(kStatus), 0);
+}
+
 TEST(VgaTiming, HostSeesEveryRetraceCountedFromOne) {
   Machine m;
   FrameLog log;
