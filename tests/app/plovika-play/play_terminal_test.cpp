@@ -149,7 +149,9 @@ TEST(TerminalManners, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
       {{"$ ", kPlayCommand + " --loop --seconds 86400 -o out.wav A.MOD\n"},
        {"SLOW  position", "\x1a"},
        {"Stopped", "fg\n"},
-       {"fg", "\x03"},
+       // Ctrl+C only once the job draws again: before, the shell still has the terminal.
+       {"fg", ""},
+       {"\x1b[KSLOW  position", "\x03"},
        {"$ ", "echo status=$?\n"},
        {"status=130", "exit\n"}},
       kTerminalLimit);
