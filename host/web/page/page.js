@@ -150,22 +150,47 @@
     ctx.drawImage(enlarged, 0, 0, b.w, b.h);
   }
 
+  // An opaque pixel as one word of the canvas's RGBA bytes, in this machine's byte order: a
+  // word per pixel is quicker than four bytes.
+  const littleEndian = new Uint8Array(Uint32Array.of(1).buffer)[0] === 1;
+  // Unsigned, as the words read back.
+  const pixel = littleEndian ? (r, g, b) => (0xff000000 | b << 16 | g << 8 | r) >>> 0
+                             : (r, g, b) => (r << 24 | g << 16 | b << 8 | 0xff) >>> 0;
+  let words = null;  // image's bytes, a word per pixel
+  // A canvas the browser took back and gave again is blank: the next frame is drawn in full.
+  let blanked = false;
+  for (const c of [source, screen]) {
+    c.addEventListener('contextrestored', () => { blanked = true; });
+  }
+
+  // Converts a frame into image; says whether it differs from the one image held.
+  function convert(rgb) {
+    let changed = false;
+    for (let i = 0, j = 0; i < rgb.length; i += 3, ++j) {
+      const p = pixel(rgb[i], rgb[i + 1], rgb[i + 2]);
+      if (words[j] !== p) {
+        words[j] = p;
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
   function draw(rgb, w, h) {
     if (!image || source.width !== w || source.height !== h) {
       source.width = w;
       source.height = h;
       image = sourceCtx.createImageData(w, h);
+      words = new Uint32Array(image.data.buffer);
     }
-    const d = image.data;
-    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
-      d[j] = rgb[i];
-      d[j + 1] = rgb[i + 1];
-      d[j + 2] = rgb[i + 2];
-      d[j + 3] = 255;
-    }
-    sourceCtx.putImageData(image, 0, 0);
     poster.hidden = true;
-    present();
+    // A frame like the last (the title waiting for its key, a text screen) leaves the canvas
+    // as it is; a change of the stage's size draws it again (present() on resize).
+    if (convert(rgb) || blanked) {
+      blanked = false;
+      sourceCtx.putImageData(image, 0, 0);
+      present();
+    }
     follow(rgb, w);
     window.plovika.lastSize = [w, h];
     if (window.plovika.onFrame) window.plovika.onFrame(rgb, w, h);
@@ -298,6 +323,8 @@
   $('fullscreen').addEventListener('click', fullscreen);
   again.addEventListener('click', start);
   window.addEventListener('resize', present);
+  // The bar's hint and controls can take another line, and the stage less room, at any time.
+  new ResizeObserver(() => present()).observe(stage);
 
   // --- volume ---
 

@@ -39,7 +39,9 @@ window.plovikaSound = function (stats) {
 
   function queue(frames) {
     if (!audio.node || audio.ctx.state !== 'running') return;
-    audio.node.port.postMessage(Int16Array.from(frames));
+    // A copy of the program's memory, handed over to the audio thread rather than copied again.
+    const block = frames.slice();
+    audio.node.port.postMessage(block, [block.buffer]);
     audio.posted += frames.length / 2;
   }
 
