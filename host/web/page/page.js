@@ -20,6 +20,7 @@
   const sourceCtx = source.getContext('2d');
   const enlarged = document.createElement('canvas');  // whole-number enlargement of it
   const enlargedCtx = enlarged.getContext('2d');
+  const screenCtx = screen.getContext('2d');
   let image = null;
 
   // scene: what the intro shows, as its frames tell: 'poster' before the start, 'boot' (the
@@ -123,9 +124,10 @@
     img.style.height = b.h / ratio + 'px';
   }
 
-  function present() {
-    layoutPoster();
-    if (!image) return;
+  let fitted = null;  // {w, h, ratio}: the canvas's size in device pixels, and their size
+
+  // The canvas's size for the stage's room, at whole multiples where they fit.
+  function fit() {
     const ratio = window.devicePixelRatio || 1;
     const b = box(stage.clientWidth * ratio, stage.clientHeight * ratio);
     if (screen.width !== b.w || screen.height !== b.h) {
@@ -134,6 +136,14 @@
     }
     screen.style.width = b.w / ratio + 'px';
     screen.style.height = b.h / ratio + 'px';
+    fitted = {w: b.w, h: b.h, ratio: ratio};
+  }
+
+  // The picture onto the canvas. Its size changes with the stage (present() on a resize) or
+  // with the pixels' size (a window moved to another screen), which this checks.
+  function paint() {
+    if (!fitted || fitted.ratio !== (window.devicePixelRatio || 1)) fit();
+    const b = fitted;
     // Sharp pixels first, then a smooth step down to the box: every emulated pixel gets the
     // same size and only its edges are blended.
     const ew = source.width * Math.max(1, Math.ceil(b.w / source.width));
@@ -144,10 +154,16 @@
     }
     enlargedCtx.imageSmoothingEnabled = false;
     enlargedCtx.drawImage(source, 0, 0, ew, eh);
-    const ctx = screen.getContext('2d');
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(enlarged, 0, 0, b.w, b.h);
+    screenCtx.imageSmoothingEnabled = true;
+    screenCtx.imageSmoothingQuality = 'high';
+    screenCtx.drawImage(enlarged, 0, 0, b.w, b.h);
+  }
+
+  function present() {
+    layoutPoster();
+    if (!image) return;
+    fit();
+    paint();
   }
 
   // An opaque pixel as one word of the canvas's RGBA bytes, in this machine's byte order: a
@@ -185,11 +201,11 @@
     }
     poster.hidden = true;
     // A frame like the last (the title waiting for its key, a text screen) leaves the canvas
-    // as it is; a change of the stage's size draws it again (present() on resize).
+    // as it is.
     if (convert(rgb) || blanked) {
       blanked = false;
       sourceCtx.putImageData(image, 0, 0);
-      present();
+      paint();
     }
     follow(rgb, w);
     window.plovika.lastSize = [w, h];

@@ -39,9 +39,8 @@ window.plovikaSound = function (stats) {
 
   function queue(frames) {
     if (!audio.node || audio.ctx.state !== 'running') return;
-    // A copy of the program's memory, handed over to the audio thread rather than copied again.
-    const block = frames.slice();
-    audio.node.port.postMessage(block, [block.buffer]);
+    // A copy of its own: a view of the program's memory would send all of that memory.
+    audio.node.port.postMessage(frames.slice());
     audio.posted += frames.length / 2;
   }
 
