@@ -27,15 +27,38 @@ def metrics(browser):
     return {m["name"]: m["value"] for m in found}
 
 
+# Times the page's handlers the program calls: the frame's way onto the canvas, the sound's
+# to the audio thread.
+TIME_HANDLERS = r"""
+window.pageBusy = {};
+for (const name of ['draw', 'audio']) {
+  const handler = Module.page[name];
+  const spent = pageBusy[name] = {calls: 0, ms: 0};
+  Module.page[name] = (...args) => {
+    const start = performance.now();
+    handler(...args);
+    spent.ms += performance.now() - start;
+    ++spent.calls;
+  };
+}
+"""
+
+
 def busy(browser, seconds):
-    """The shares of real time the main thread spent on tasks, script, layout and style."""
+    """The shares of real time the main thread spent on tasks, script, layout and style, and
+    in the page's handlers."""
     names = ("TaskDuration", "ScriptDuration", "LayoutDuration", "RecalcStyleDuration")
+    browser.evaluate(TIME_HANDLERS)
     frames = browser.evaluate("plovika.stats.frames")
     before, start = metrics(browser), time.monotonic()
     time.sleep(seconds)
     after, span = metrics(browser), time.monotonic() - start
+    handlers = browser.evaluate("pageBusy")
     fps = (browser.evaluate("plovika.stats.frames") - frames) / span
-    return {n: (after[n] - before[n]) / span for n in names}, fps
+    shares = {n: (after[n] - before[n]) / span for n in names}
+    for name, spent in handlers.items():
+        shares["page.%s (%d calls)" % (name, spent["calls"])] = spent["ms"] / 1000 / span
+    return shares, fps
 
 
 def profile(browser, seconds):
@@ -80,7 +103,7 @@ def main():
         shares, fps = busy(browser, args.seconds)
         print("%.1f frames per second over %.0f s" % (fps, args.seconds))
         for name, share in shares.items():
-            print("  %-20s %5.1f%% of real time" % (name, share * 100))
+            print("  %-26s %5.1f%% of real time" % (name, share * 100))
         self_us = profile(browser, args.seconds)
         total = sum(self_us.values())
         print("sampled self time (%.0f s; idle and program counted as the profiler sees them):"
