@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +11,7 @@
 
 #include "platform/dma.h"
 #include "platform/gus_registers.h"
+#include "platform/gus_run.h"
 #include "platform/machine.h"
 
 namespace plovika {
@@ -185,85 +185,30 @@ int steady_frames(const GusVoice& v, int frames) {
       std::min<uint32_t>((v.end - v.position - 1) / step, static_cast<uint32_t>(frames)));
 }
 
-// Adds `n` samples at the gains of the two sides into the stereo mix; in groups of a fixed size,
-// which the compiler turns into vector instructions.
-void add_to_mix(const int32_t* __restrict samples, int32_t* __restrict mix, int n, int32_t left,
-                int32_t right) {
-  constexpr int kGroup = 8;
-  auto add = [&](int i) {
-    mix[2 * i] += samples[i] * left >> 15;
-    mix[2 * i + 1] += samples[i] * right >> 15;
-  };
-  int i = 0;
-  for (; i + kGroup <= n; i += kGroup) {
-    for (int j = 0; j < kGroup; ++j) add(i + j);
-  }
-  for (; i < n; ++i) add(i);
-}
-
-#if defined(__SSE2__)
-// The samples at four positions a step apart (`offsets` holds 0, 1, 2 and 3 steps), as the
-// loop after it makes them one by one: the two bytes under each position read as one word
-// (x86 is little-endian: the first in the low half), signed into the halves of a 32-bit lane as
-// a and b - a, and one multiply-add of those with 512 and the fraction gives
-// a * 512 + (b - a) * frac. The bytes must lie short of the memory's end.
-__m128i four_samples(const uint8_t* memory, uint32_t position, uint32_t step, __m128i offsets) {
-  auto word = [&](uint32_t k) {
-    uint16_t w;
-    std::memcpy(&w, memory + ((position + k * step) >> 9), 2);
-    return w;
-  };
-  __m128i w = _mm_cvtsi32_si128(word(0));
-  w = _mm_insert_epi16(w, word(1), 2);
-  w = _mm_insert_epi16(w, word(2), 4);
-  w = _mm_insert_epi16(w, word(3), 6);
-  const __m128i a = _mm_srai_epi32(_mm_slli_epi32(w, 24), 24);
-  const __m128i d = _mm_sub_epi32(_mm_srai_epi32(_mm_slli_epi32(w, 16), 24), a);
-  const __m128i pairs = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(0xFFFF)),
-                                     _mm_slli_epi32(d, 16));
-  const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(position)), offsets);
-  const __m128i weights = _mm_or_si128(_mm_set1_epi32(512),
-                                       _mm_slli_epi32(_mm_and_si128(at, _mm_set1_epi32(511)), 16));
-  return _mm_madd_epi16(pairs, weights);
-}
-#endif
-
 // `frames` updates that render_frame would make of a voice whose level stays and whose position
 // stays below its end: the same sums, without the checks.
 void render_steady(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames,
                    const PanGain& pan) {
   const int32_t gain = amplitude_table()[v.level >> 9];
-  const uint32_t step = v.frequency >> 1;
-  uint32_t position = v.position;
-  int32_t samples[Gus::kBlockFrames];
-  // Short of the memory's last byte no address wraps, so the bytes are read without the mask.
-  const uint64_t last = position + uint64_t{step} * static_cast<uint32_t>(std::max(frames - 1, 0));
-  if ((last >> 9) + 1 < Gus::kMemorySize) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i offsets = _mm_setr_epi32(0, static_cast<int>(step), static_cast<int>(2 * step),
-                                           static_cast<int>(3 * step));
-    for (; i + 4 <= frames; i += 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i),
-                       four_samples(memory, position, step, offsets));
-      position += 4 * step;
-    }
-#endif
-    for (; i < frames; ++i) {
-      const uint32_t at = position >> 9;
-      const auto frac = static_cast<int32_t>(position & 511);
-      const int32_t a = static_cast<int8_t>(memory[at]);
-      samples[i] = a * 512 + (static_cast<int8_t>(memory[at + 1]) - a) * frac;
-      position += step;
-    }
+  const GusRun run = {.position = v.position,
+                      .step = static_cast<uint32_t>(v.frequency >> 1),
+                      .left = gain * pan.left >> 15,
+                      .right = gain * pan.right >> 15};
+  const auto n = static_cast<uint32_t>(frames);
+  const uint64_t last = run.position + uint64_t{run.step} * (n == 0 ? 0 : n - 1);
+  // Short of the memory's last bytes no address wraps, so the bytes are read without the mask.
+  if ((last >> 9) + kGusRunReach <= Gus::kMemorySize) {
+    gus_run_mixer()(memory, run, frames, mix);
   } else {
+    uint32_t position = run.position;
     for (int i = 0; i < frames; ++i) {
-      samples[i] = interpolate(memory, position);
-      position += step;
+      const int32_t s = interpolate(memory, position);
+      mix[2 * i] += s * run.left >> 15;
+      mix[2 * i + 1] += s * run.right >> 15;
+      position += run.step;
     }
   }
-  v.position = position;
-  add_to_mix(samples, mix, frames, gain * pan.left >> 15, gain * pan.right >> 15);
+  v.position = run.position + run.step * n;
 }
 
 // Whether a voice stands still, its wave stopped and its ramp too: it then sounds the same in
