@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -423,7 +424,7 @@ void Gus::write_register(uint16_t value) {
 
 void Gus::write_voice_register(GusVoice& v, uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
-  still_changed_ = true;
+  const bool was_still = stands_still(v);
   // clang-format off
   switch (reg) {
     case gus_reg::kVoiceControl: v.control = byte & 0x7F; break;
@@ -443,6 +444,8 @@ void Gus::write_voice_register(GusVoice& v, uint8_t reg, uint16_t value) {
     default: break;
   }
   // clang-format on
+  // The sum of the voices that stand still changes only with one of them, or one more or less.
+  if (was_still || stands_still(v)) still_changed_ = true;
 }
 
 void Gus::write_global_register(uint8_t reg, uint16_t value) {
@@ -650,20 +653,25 @@ void Gus::render_block(int frames) {
   const int32_t left = runs ? still_left_ : 0, right = runs ? still_right_ : 0;
   int32_t mix[2 * kBlockFrames];
   fill_frames(mix, frames, left, right);
-  for (int i = 0; runs && i < active_; ++i) {
-    GusVoice& v = voice_[i];
-    if (!stands_still(v) && render_voice(v, memory_.get(), mix, frames)) still_changed_ = true;
+  for (uint32_t moving = runs ? moving_ : 0; moving != 0; moving &= moving - 1) {
+    GusVoice& v = voice_[std::countr_zero(moving)];
+    if (render_voice(v, memory_.get(), mix, frames)) still_changed_ = true;
   }
   emit(mix, frames);
 }
 
 // Standing still, a voice changes only by a register write, a reset or a write to card memory,
-// each of which marks the sum for a new count, as does a voice that comes to stand still.
+// each of which marks the sum for a new count, as does a voice that comes to stand still. The
+// count also finds the voices that move, the only ones each block renders.
 void Gus::sum_still_voices() {
   still_left_ = still_right_ = 0;
+  moving_ = 0;
   for (int i = 0; i < active_; ++i) {
     const GusVoice& v = voice_[i];
-    if (!stands_still(v)) continue;
+    if (!stands_still(v)) {
+      moving_ |= 1u << i;
+      continue;
+    }
     const Sound sound = sound_of(v, memory_.get(), pan_of(v));
     still_left_ += sound.left;
     still_right_ += sound.right;

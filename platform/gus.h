@@ -172,6 +172,7 @@ class Gus {
   // What the voices that stand still add to every update, and whether that has to be summed
   // again.
   int32_t still_left_ = 0, still_right_ = 0;
+  uint32_t moving_ = 0;  // the active voices that do not stand still, bit n for voice n
   bool still_changed_ = true;
 
   int16_t audio_[kAudioFrames * 2] = {};

@@ -108,8 +108,8 @@ constexpr uint32_t kWindowStep = (15 * 512 - 512) / 3;
 // the halves of its lane, so that one multiply-add with 512 - frac and frac gives 256 times the
 // sample, exactly. The samples are then doubled into left-right pairs and multiplied by the two
 // gains. A voice that steps further than the 16 bytes reach takes the plain path.
-__attribute__((target("avx2"))) void mix_avx2(const uint8_t* memory, const GusRun& run,
-                                               int frames, int32_t* mix) {
+__attribute__((target("avx2"))) void mix_avx2(const uint8_t* memory, const GusRun& run, int frames,
+                                              int32_t* mix) {
   if (run.step > kWindowStep) return mix_plain(memory, run, frames, mix);
   const auto step = static_cast<int>(run.step);
   const __m256i ramp = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
@@ -131,15 +131,14 @@ __attribute__((target("avx2"))) void mix_avx2(const uint8_t* memory, const GusRu
         reinterpret_cast<const __m128i*>(memory + ((at + 4 * run.step) >> 9)),
         reinterpret_cast<const __m128i*>(memory + (at >> 9)));
     const __m256i bytes = _mm256_srli_epi32(position, 9);
-    const __m256i r =
-        _mm256_sub_epi32(bytes, _mm256_permutevar8x32_epi32(bytes, first_of_half));
+    const __m256i r = _mm256_sub_epi32(bytes, _mm256_permutevar8x32_epi32(bytes, first_of_half));
     const __m256i pick = _mm256_add_epi32(
         _mm256_or_si256(_mm256_slli_epi32(r, 8), _mm256_slli_epi32(r, 24)), picks);
     const __m256i pairs = _mm256_shuffle_epi8(window, pick);
     const __m256i frac = _mm256_and_si256(position, fraction);
     // 512 - frac in the low half of each lane, frac in the high half.
-    const __m256i weights =
-        _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(frac, 16), frac), whole);
+    const __m256i weights = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(frac, 16), frac),
+                                             whole);
     const __m256i samples = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 8);
     add_pairs(mix + 2 * i, _mm256_permutevar8x32_epi32(samples, first_four), gains);
     add_pairs(mix + 2 * i + 8, _mm256_permutevar8x32_epi32(samples, last_four), gains);

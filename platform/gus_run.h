@@ -11,15 +11,14 @@
 namespace plovika {
 
 struct GusRun {
-  uint32_t position;     // the first update's: card address over a 9-bit fraction
-  uint32_t step;         // added each update
-  int32_t left, right;   // Q15 gains of the two sides
+  uint32_t position;    // the first update's: card address over a 9-bit fraction
+  uint32_t step;        // added each update
+  int32_t left, right;  // Q15 gains of the two sides
 };
 
 // Adds `frames` (at most Gus::kBlockFrames) updates of `run` into `mix`, two values a frame.
 // Every byte read lies below the last update's position's byte plus kGusRunReach.
-using GusRunMixer = void (*)(const uint8_t* memory, const GusRun& run, int frames,
-                             int32_t* mix);
+using GusRunMixer = void (*)(const uint8_t* memory, const GusRun& run, int frames, int32_t* mix);
 inline constexpr uint32_t kGusRunReach = 16;
 
 struct GusRunPath {

@@ -58,8 +58,8 @@ TEST(GusRun, EveryPathAddsWhatEachUpdateWouldOneByOne) {
             std::vector<int32_t> mix = start;
             path.mix(memory.data(), run, frames, mix.data());
             ASSERT_EQ(mix, by_definition(memory, run, frames, start))
-                << path.name << ": step " << step << ", " << frames << " frames from "
-                << position << ", gains " << g.left << " and " << g.right;
+                << path.name << ": step " << step << ", " << frames << " frames from " << position
+                << ", gains " << g.left << " and " << g.right;
           }
         }
       }
