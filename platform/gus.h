@@ -84,7 +84,7 @@ class Gus {
   static bool runs(const GusVoice& v) { return !(v.control & (kGusStopped | kGusStop)); }
 
  private:
-  static constexpr int kChunkFrames = 128;  // updates between the card's own events
+  static constexpr int kChunkFrames = 256;  // updates between the card's own events
   static constexpr int kAudioFrames = 512;
 
   struct Transfer {
