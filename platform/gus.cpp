@@ -218,6 +218,16 @@ bool stands_still(const GusVoice& v) { return !wave_runs(v) && !ramp_runs(v); }
 
 const PanGain& pan_of(const GusVoice& v) { return pan_table()[v.pan & 15]; }
 
+// Whether a register write that took a voice from `before` to `after` changes what the voices
+// that stand still add: it starts or stops one, or changes the level, position or pan of one.
+// Anything else waits, unheard, for the write that sets the voice going again.
+bool changes_still_sum(const GusVoice& before, const GusVoice& after) {
+  const bool still = stands_still(after);
+  if (still != stands_still(before)) return true;
+  return still && (after.level != before.level || after.position != before.position ||
+                   after.pan != before.pan);
+}
+
 // `frames` updates of a voice that does not stand still, added into the stereo mix. Gives
 // whether it came to stand still on the way.
 bool render_voice(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames) {
@@ -424,7 +434,7 @@ void Gus::write_register(uint16_t value) {
 
 void Gus::write_voice_register(GusVoice& v, uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
-  const bool was_still = stands_still(v);
+  const GusVoice before = v;
   // clang-format off
   switch (reg) {
     case gus_reg::kVoiceControl: v.control = byte & 0x7F; break;
@@ -444,8 +454,7 @@ void Gus::write_voice_register(GusVoice& v, uint8_t reg, uint16_t value) {
     default: break;
   }
   // clang-format on
-  // The sum of the voices that stand still changes only with one of them, or one more or less.
-  if (was_still || stands_still(v)) still_changed_ = true;
+  if (changes_still_sum(before, v)) still_changed_ = true;
 }
 
 void Gus::write_global_register(uint8_t reg, uint16_t value) {

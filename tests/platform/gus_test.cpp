@@ -299,6 +299,27 @@ TEST_F(GusTest, StoppedVoiceSoundsTheSampleAtItsPositionAtItsLevel) {
   }
 }
 
+// A voice that stands still, its wave and its ramp stopped, is heard anew from the update after
+// a write moves or pans it.
+TEST_F(GusTest, AStillVoiceMovedOrPannedSoundsSoAtTheNextUpdate) {
+  ascending(32);
+  voice(3);
+  prepare(0, samples(30), samples(4), 0x0400);
+  // Writes a voice register and gives the next two updates' output on `side`.
+  auto after = [&](uint8_t reg, uint16_t value, int side) {
+    m->out8(kRegister, reg);
+    card->render_to_now();
+    const size_t first = host.frames();
+    m->out16(kDataLow, value);
+    return collect(first, 2, side);
+  };
+  using Pair = std::vector<int16_t>;
+  EXPECT_EQ(after(0x01, 0x0800, 0), (Pair{4 * kUnit, 4 * kUnit})) << "a new step waits";
+  EXPECT_EQ(after(0x0B, static_cast<uint16_t>(samples(9)), 0), (Pair{9 * kUnit, 9 * kUnit}));
+  EXPECT_EQ(after(0x0C, 15 << 8, 0), (Pair{0, 0}));
+  EXPECT_EQ(collect(host.frames() - 2, 2, 1), (Pair{9 * kUnit, 9 * kUnit}));
+}
+
 // A stopped voice's ramp goes on, and the held sample follows its level down smoothly; a reset
 // leaves the voice at level 0, silent.
 TEST_F(GusTest, RampTakesAHeldEndAwaySmoothlyAndResetSilencesIt) {
