@@ -280,18 +280,27 @@ void clip_to_pcm(const int32_t* __restrict in, int16_t* __restrict out, int n) {
   for (; i < n; ++i) out[i] = to_pcm(in[i]);
 }
 
-// `frames` stereo frames of `left` and `right`: two at a time in a vector register where the
-// processor has SSE2, which the compiler does not do for a loop of unknown length.
+// Fills the mix with frames of `left` and `right`: `frames` of them, rounded up to a group of
+// eight (the mix holds whole groups): four vector stores a group where the processor has SSE2,
+// which the compiler does not make of a loop of unknown length.
 void fill_frames(int32_t* mix, int frames, int32_t left, int32_t right) {
-  int i = 0;
+  constexpr int kGroup = 8;
+  static_assert(Gus::kBlockFrames % kGroup == 0);
 #if defined(__SSE2__)
   const __m128i two = _mm_setr_epi32(left, right, left, right);
-  for (; i + 2 <= frames; i += 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), two);
-#endif
-  for (; i < frames; ++i) {
+  for (int i = 0; i < frames; i += kGroup) {
+    auto* group = reinterpret_cast<__m128i*>(mix + 2 * i);
+    _mm_storeu_si128(group, two);
+    _mm_storeu_si128(group + 1, two);
+    _mm_storeu_si128(group + 2, two);
+    _mm_storeu_si128(group + 3, two);
+  }
+#else
+  for (int i = 0; i < frames; ++i) {
     mix[2 * i] = left;
     mix[2 * i + 1] = right;
   }
+#endif
 }
 
 }  // namespace
