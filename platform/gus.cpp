@@ -608,25 +608,37 @@ void Gus::transfer_to(Time t) {
   if (!xfer_.running) return;
   // Unit k of the transfer (counted from 1) arrives at clock.at(k).
   const uint64_t due = xfer_.clock.count_through(t) - 1;
+  Dma& dma = m_.dma();
   while (xfer_.running && xfer_.units_done < due) {
-    auto unit = m_.dma().read_unit(xfer_.channel);
-    if (!unit) {
+    // The controller stops a block after the unit that reaches terminal count: when that many
+    // came, the last was the transfer's end.
+    const uint64_t to_terminal_count = dma.current_count(xfer_.channel) + uint64_t{1};
+    const auto wanted = static_cast<size_t>(
+        std::min(due - xfer_.units_done, uint64_t{kTransferBlock}));
+    uint8_t data[2 * kTransferBlock];
+    const size_t moved = dma.read_block(xfer_.channel, data, wanted);
+    store_transferred(data, moved * (xfer_.channel < 4 ? 1 : 2));
+    xfer_.units_done += moved;
+    if (moved == to_terminal_count) {
+      end_transfer();
+    } else if (moved < wanted) {
       // The controller does not serve the card now: it waits, and goes on at its pace later.
       xfer_.clock = RateClock(xfer_.clock.hz_num(), xfer_.clock.hz_den(), t);
       xfer_.units_done = 0;
       return;
     }
-    ++xfer_.units_done;
-    still_changed_ = true;
-    const int bytes = xfer_.channel < 4 ? 1 : 2;
-    for (int i = 0; i < bytes; ++i) {
-      const bool invert = !xfer_.invert_high_only || i == 1;
-      memory_[xfer_.address] = static_cast<uint8_t>(unit->value >> (8 * i)) ^
-                               (invert ? xfer_.invert : 0);
-      const uint32_t next = (xfer_.address + 1) & kMemoryMask;
-      xfer_.address = xfer_.bank_wrap ? (xfer_.address & kBankMask) | (next & ~kBankMask) : next;
-    }
-    if (unit->terminal_count) end_transfer();
+  }
+}
+
+void Gus::store_transferred(const uint8_t* data, size_t bytes) {
+  if (bytes > 0) still_changed_ = true;
+  const bool wide_units = xfer_.channel >= 4;
+  for (size_t i = 0; i < bytes; ++i) {
+    // Inverting 16-bit data flips only the top bit of each word's high byte.
+    const bool invert = !xfer_.invert_high_only || (wide_units && i % 2 == 1);
+    memory_[xfer_.address] = data[i] ^ (invert ? xfer_.invert : 0);
+    const uint32_t next = (xfer_.address + 1) & kMemoryMask;
+    xfer_.address = xfer_.bank_wrap ? (xfer_.address & kBankMask) | (next & ~kBankMask) : next;
   }
 }
 

@@ -86,6 +86,7 @@ class Gus {
  private:
   static constexpr int kChunkFrames = 256;  // updates between the card's own events
   static constexpr int kAudioFrames = 512;
+  static constexpr size_t kTransferBlock = 256;  // units taken from the controller at a time
 
   struct Transfer {
     bool running = false;
@@ -128,6 +129,7 @@ class Gus {
   int latched_dma_channel() const;
   int latched_irq_line() const;
   void transfer_to(Time t);
+  void store_transferred(const uint8_t* data, size_t bytes);
   void end_transfer();
 
   // --- voices and output ---

@@ -510,7 +510,7 @@ class GusDmaTest : public GusTest {
  protected:
   // What GusDmaBlock does: the controller, then 42h and 41h; returns when TC shows at the
   // controller (or after `wait`).
-  void upload(int channel, uint32_t source, uint32_t bytes, uint32_t address) {
+  void upload(int channel, uint32_t source, uint32_t bytes, uint32_t address, uint8_t control = 0) {
     const bool wide = channel >= 4;
     const uint32_t count = wide ? bytes / 2 - 1 : bytes - 1;
     const uint32_t at = wide ? source >> 1 : source;
@@ -519,7 +519,7 @@ class GusDmaTest : public GusTest {
     uint32_t v = address >> 4;
     if (wide) v = (v & 0xC000) | ((v & 0x3FFF) >> 1);
     reg16(0x42, static_cast<uint16_t>(v));
-    reg8(0x41, wide ? 0x25 : 0x21);
+    reg8(0x41, static_cast<uint8_t>((wide ? 0x25 : 0x21) | control));
     started = m->now();
   }
   bool terminal_count(int channel) {
@@ -564,6 +564,57 @@ TEST_F(GusDmaTest, UploadOnAnEightAndASixteenBitChannelLandsTheBytesAndSetsTc) {
     EXPECT_EQ(read8(0x41) & 0x40, 0) << "cleared by the read before";
     EXPECT_EQ(m->in8(kIrqStatus) & 0x80, 0);
   }
+}
+
+// 41h bit 7 flips the samples' top bit on the way in: every byte's, or with bit 6 (16-bit data)
+// on a 16-bit channel only each word's high byte.
+TEST_F(GusDmaTest, AnInvertingUploadFlipsTheTopBitOfEachSample) {
+  struct Case {
+    int channel;
+    uint8_t control;
+    uint8_t low_flip, high_flip;  // what the even and the odd bytes are xored with
+  } cases[] = {{1, 0x80, 0x80, 0x80}, {5, 0x80, 0x80, 0x80}, {5, 0xC0, 0x00, 0x80}};
+  constexpr uint32_t kBytes = 600, kSource = 0x30000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("channel " + std::to_string(c.channel) + ", 41h bits " +
+                 std::to_string(c.control));
+    build(static_cast<uint8_t>(c.channel));
+    for (uint32_t i = 0; i < kBytes; ++i) m->memory().write8(kSource + i, static_cast<uint8_t>(i));
+    upload(c.channel, kSource, kBytes, 0, c.control);
+    while (!terminal_count(c.channel) && m->now() - started < 10 * kMillisecond) {
+      m->advance(100 * kMicrosecond);
+    }
+    for (uint32_t i = 0; i < kBytes; ++i) {
+      ASSERT_EQ(card->peek(i), static_cast<uint8_t>(i ^ (i % 2 ? c.high_flip : c.low_flip))) << i;
+    }
+  }
+}
+
+// A channel masked in the middle of an upload holds it; unmasked, it goes on at the card's pace
+// from where it stood.
+TEST_F(GusDmaTest, AnUploadWaitsWhileItsChannelIsMasked) {
+  build(1);
+  constexpr uint32_t kBytes = 1000, kSource = 0x30000;
+  for (uint32_t i = 0; i < kBytes; ++i) m->memory().write8(kSource + i, 0x55);
+  const DmaPorts p = dma_ports(1);
+  upload(1, kSource, kBytes, 0);
+  m->advance(500 * kMicrosecond);
+  m->out8(p.single_mask, 0x04 | 1);
+  const uint32_t before = 500 * 650 / 1000;
+  m->advance(kMillisecond);
+  card->render_to_now();
+  int landed = 0;
+  while (card->peek(static_cast<uint32_t>(landed)) == 0x55) ++landed;
+  EXPECT_NEAR(landed, before, 2) << "nothing more while masked";
+  m->out8(p.single_mask, 1);
+  const Time unmasked = m->now();
+  while (!terminal_count(1) && m->now() - unmasked < 10 * kMillisecond) {
+    m->advance(10 * kMicrosecond);
+  }
+  const double ms = static_cast<double>(m->now() - unmasked) / kMillisecond;
+  EXPECT_NEAR(ms, (kBytes - landed) / 650.0, 0.02);
+  EXPECT_EQ(card->peek(kBytes - 1), 0x55);
+  EXPECT_EQ(card->peek(kBytes), 0);
 }
 
 TEST_F(GusDmaTest, ChannelsWithoutACardLatchNeverTransfer) {
