@@ -123,9 +123,15 @@ void step_position(GusVoice& v) {
 
 // Each update moves the level by the increment over 8 to the power of the divider, and stops,
 // loops or turns at the ramp's end (rising) or start (falling).
+int64_t ramp_step(const GusVoice& v) {
+  return (v.ramp_rate & 0x3F) << (9 - 3 * (v.ramp_rate >> 6));
+}
+int64_t ramp_low(const GusVoice& v) { return int64_t{v.ramp_start} << 13; }
+int64_t ramp_high(const GusVoice& v) { return int64_t{v.ramp_end} << 13; }
+
 void step_ramp(GusVoice& v) {
-  const int64_t step = (v.ramp_rate & 0x3F) << (9 - 3 * (v.ramp_rate >> 6));
-  const int64_t low = int64_t{v.ramp_start} << 13, high = int64_t{v.ramp_end} << 13;
+  const int64_t step = ramp_step(v);
+  const int64_t low = ramp_low(v), high = ramp_high(v);
   const bool down = v.ramp_control & kGusDown;
   int64_t level = down ? int64_t{v.level} - step : int64_t{v.level} + step;
   if (down ? level > low : level < high) {
@@ -230,18 +236,48 @@ bool changes_still_sum(const GusVoice& before, const GusVoice& after) {
 
 // `frames` updates of a voice that does not stand still, added into the stereo mix. Gives
 // whether it came to stand still on the way.
+// How many of the next `frames` updates step a running ramp without reaching its end (rising)
+// or its start (falling): the level moves by its step in each, and stays inside 0..kMaxLevel.
+int ramp_frames(const GusVoice& v, int frames) {
+  const int64_t room = v.ramp_control & kGusDown ? v.level - ramp_low(v) : ramp_high(v) - v.level;
+  if (room <= 0) return 0;
+  const int64_t step = ramp_step(v);
+  if (step == 0) return frames;
+  return static_cast<int>(std::min<int64_t>((room - 1) / step, frames));
+}
+
+// `frames` updates that render_frame would make of a voice whose ramp runs short of its ends and
+// whose wave, if it runs, stays below its end: the same sums, without the checks.
+void render_ramping(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames,
+                    const PanGain& pan, bool wave) {
+  const uint32_t step = wave ? v.frequency >> 1 : 0;
+  const auto level_step = static_cast<uint32_t>(ramp_step(v));
+  const bool down = v.ramp_control & kGusDown;
+  for (int i = 0; i < frames; ++i) {
+    const Sound sound = sound_of(v, memory, pan);
+    mix[2 * i] += sound.left;
+    mix[2 * i + 1] += sound.right;
+    v.position += step;
+    v.level = down ? v.level - level_step : v.level + level_step;
+  }
+}
+
 bool render_voice(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames) {
   const PanGain pan = pan_of(v);
   bool wave = wave_runs(v);
   bool ramp = ramp_runs(v);
   int i = 0;
   while (i < frames && (wave || ramp)) {
-    if (wave && !ramp) {
-      const int n = steady_frames(v, frames - i);
+    const int n = wave ? steady_frames(v, frames - i) : frames - i;
+    if (!ramp) {
       render_steady(v, memory, mix + 2 * i, n, pan);
       i += n;
-      if (i == frames) break;
+    } else {
+      const int m = std::min(n, ramp_frames(v, frames - i));
+      render_ramping(v, memory, mix + 2 * i, m, pan, wave);
+      i += m;
     }
+    if (i == frames) break;
     render_frame(v, memory, mix + 2 * i, pan, wave, ramp);
     ++i;
   }

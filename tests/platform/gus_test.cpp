@@ -320,6 +320,24 @@ TEST_F(GusTest, AStillVoiceMovedOrPannedSoundsSoAtTheNextUpdate) {
   EXPECT_EQ(collect(host.frames() - 2, 2, 1), (Pair{9 * kUnit, 9 * kUnit}));
 }
 
+// A looping ramp whose span is a whole number of its steps lands on its end and starts again
+// from its start in that same update.
+TEST_F(GusTest, ALoopingRampThatLandsOnItsEndStartsAgainAtOnce) {
+  level(64, 100);
+  voice(0);
+  prepare(0, samples(60), 0, 0x0400);
+  reg8(0x00, kLoop);
+  reg16(0x09, 0x4000);  // level 400h, the ramp's start
+  reg8(0x06, 0x20);     // 20h levels an update: 40h to 80h in 32 updates
+  reg8(0x07, 0x40);
+  reg8(0x08, 0x80);
+  m->advance(100 * kMicrosecond);
+  const std::vector<int16_t> out = collect(mark8(0x0D, kLoop) - 1, 40);
+  EXPECT_GT(out[32], out[1]);
+  EXPECT_EQ(out[33], out[1]) << "back at the start after 32 updates";
+  EXPECT_EQ(out[34], out[2]);
+}
+
 // A stopped voice's ramp goes on, and the held sample follows its level down smoothly; a reset
 // leaves the voice at level 0, silent.
 TEST_F(GusTest, RampTakesAHeldEndAwaySmoothlyAndResetSilencesIt) {
