@@ -111,14 +111,17 @@ constexpr uint32_t kWindowStep = (15 * 512 - 512) / 3;
 __attribute__((target("avx2"))) void mix_avx2(const uint8_t* memory, const GusRun& run, int frames,
                                               int32_t* mix) {
   if (run.step > kWindowStep) return mix_plain(memory, run, frames, mix);
-  const auto step = static_cast<int>(run.step);
+  const uint32_t step = run.step;
   const __m256i ramp = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                          _mm256_set1_epi32(step));
+                                          _mm256_set1_epi32(static_cast<int>(step)));
   __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.position)), ramp);
-  const __m256i advance = _mm256_set1_epi32(8 * step);
+  const __m256i advance = _mm256_set1_epi32(static_cast<int>(8 * step));
   const __m256i first_of_half = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
-  // Bytes r and r + 1 into the high bytes of a lane's halves, zeros into the low ones.
-  const __m256i picks = _mm256_set1_epi32(0x01800080);
+  // Bytes r and r + 1 into the high bytes of a lane's halves, zeros into the low ones: r times
+  // 01000100h, plus 01800080h.
+  const __m256i pick_r = _mm256_set1_epi32(0x01000100), picks = _mm256_set1_epi32(0x01800080);
+  // 512 - frac in the low half of each lane, frac in the high half: frac times FFFFh, plus 512.
+  const __m256i spread = _mm256_set1_epi32(0xFFFF);
   const __m256i fraction = _mm256_set1_epi32(511), whole = _mm256_set1_epi32(512);
   const __m256i gains = _mm256_setr_epi32(run.left, run.right, run.left, run.right, run.left,
                                           run.right, run.left, run.right);
@@ -128,22 +131,19 @@ __attribute__((target("avx2"))) void mix_avx2(const uint8_t* memory, const GusRu
   int i = 0;
   for (; i + 8 <= frames; i += 8) {
     const __m256i window = _mm256_loadu2_m128i(
-        reinterpret_cast<const __m128i*>(memory + ((at + 4 * run.step) >> 9)),
+        reinterpret_cast<const __m128i*>(memory + ((at + 4 * step) >> 9)),
         reinterpret_cast<const __m128i*>(memory + (at >> 9)));
     const __m256i bytes = _mm256_srli_epi32(position, 9);
     const __m256i r = _mm256_sub_epi32(bytes, _mm256_permutevar8x32_epi32(bytes, first_of_half));
-    const __m256i pick = _mm256_add_epi32(
-        _mm256_or_si256(_mm256_slli_epi32(r, 8), _mm256_slli_epi32(r, 24)), picks);
+    const __m256i pick = _mm256_add_epi32(_mm256_mullo_epi32(r, pick_r), picks);
     const __m256i pairs = _mm256_shuffle_epi8(window, pick);
     const __m256i frac = _mm256_and_si256(position, fraction);
-    // 512 - frac in the low half of each lane, frac in the high half.
-    const __m256i weights = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(frac, 16), frac),
-                                             whole);
+    const __m256i weights = _mm256_add_epi32(_mm256_mullo_epi32(frac, spread), whole);
     const __m256i samples = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 8);
     add_pairs(mix + 2 * i, _mm256_permutevar8x32_epi32(samples, first_four), gains);
     add_pairs(mix + 2 * i + 8, _mm256_permutevar8x32_epi32(samples, last_four), gains);
     position = _mm256_add_epi32(position, advance);
-    at += 8 * run.step;
+    at += 8 * step;
   }
   for (; i < frames; ++i) {
     const int32_t s = sample_at(memory, at);
