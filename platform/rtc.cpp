@@ -53,7 +53,9 @@ void pass_edges(const RateClock& clock, uint64_t& count, Time& at, Time t) {
 Rtc::Rtc(Machine& m)
     : m_(m), event_([this] {
         update_irq();
-        arm();
+        // With the line raised no interrupt can come until register C is read, which arms the
+        // event again; it has just fired, so it is idle already.
+        if (!irq_line_) arm();
       }) {
   Time into_second = m.config().time_of_day % kSecond;
   updates_ = RateClock(1, 1, (kSecond - into_second) % kSecond);
