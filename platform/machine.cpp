@@ -119,8 +119,8 @@ void Machine::take_interrupts() {
 }
 
 uint8_t Machine::in8(uint16_t port) {
+  if (bus_.tells_stable(port)) return polled_in8(port);
   const uint8_t v = bus_.in8(port);
-  if (bus_.tells_stable(port)) return polled_read_taken(port, v);
   // A read whose answer may change at any moment: it takes its access and ends any polling
   // loop before it.
   poll_end_ = -1;
@@ -128,7 +128,8 @@ uint8_t Machine::in8(uint16_t port) {
   return v;
 }
 
-uint8_t Machine::polled_read_taken(uint16_t port, uint8_t v) {
+uint8_t Machine::polled_in8(uint16_t port) {
+  const uint8_t v = bus_.in8(port);
   // Only reads that follow one another with nothing in between make a polling loop: not the
   // one read of each interrupt's handler, nor reads with waits or other accesses between.
   if (port == poll_port_ && v == poll_value_ && now() == poll_end_) {

@@ -155,9 +155,9 @@ class Machine {
   // Out of line, the rarer parts of run_to: events due by `target`, and the host's pacing.
   [[gnu::noinline]] void fire_due_events(Time target);
   [[gnu::noinline]] void pace_host();
-  // The rest of a read of a port whose device tells how long its answer holds: a polling loop
-  // lets time jump. Returns `v`, the answer.
-  [[gnu::noinline]] uint8_t polled_read_taken(uint16_t port, uint8_t v);
+  // A read of a port whose device tells how long its answer holds: a polling loop there lets
+  // time jump.
+  [[gnu::noinline]] uint8_t polled_in8(uint16_t port);
   void take_interrupts();
   void check_deadline() const;
 
