@@ -118,16 +118,6 @@ void Machine::take_interrupts() {
   }
 }
 
-uint8_t Machine::in8(uint16_t port) {
-  if (bus_.tells_stable(port)) return polled_in8(port);
-  const uint8_t v = bus_.in8(port);
-  // A read whose answer may change at any moment: it takes its access and ends any polling
-  // loop before it.
-  poll_end_ = -1;
-  advance(kPortAccess);
-  return v;
-}
-
 uint8_t Machine::polled_in8(uint16_t port) {
   const uint8_t v = bus_.in8(port);
   // Only reads that follow one another with nothing in between make a polling loop: not the

@@ -100,7 +100,17 @@ class Machine {
 
   // --- ports (each access takes kPortAccess) ---
   static constexpr Time kPortAccess = kMicrosecond;
-  uint8_t in8(uint16_t port);
+  // In the header: a program polls a port hundreds of thousands of times a run, and the call
+  // and its saved registers cost about as much as the access itself.
+  uint8_t in8(uint16_t port) {
+    if (bus_.tells_stable(port)) return polled_in8(port);
+    const uint8_t v = bus_.in8(port);
+    // A read whose answer may change at any moment: it takes its access and ends any polling
+    // loop before it.
+    poll_end_ = -1;
+    advance(kPortAccess);
+    return v;
+  }
   void out8(uint16_t port, uint8_t value);
   uint16_t in16(uint16_t port);
   void out16(uint16_t port, uint16_t value);
