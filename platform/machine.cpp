@@ -148,12 +148,6 @@ uint8_t Machine::polled_in8(uint16_t port) {
   return v;
 }
 
-void Machine::out8(uint16_t port, uint8_t value) {
-  poll_repeats_ = 0;
-  bus_.out8(port, value);
-  advance(kPortAccess);
-}
-
 uint16_t Machine::in16(uint16_t port) {
   poll_repeats_ = 0;
   uint16_t v = bus_.in16(port);

@@ -111,7 +111,11 @@ class Machine {
     advance(kPortAccess);
     return v;
   }
-  void out8(uint16_t port, uint8_t value);
+  void out8(uint16_t port, uint8_t value) {
+    poll_repeats_ = 0;
+    bus_.out8(port, value);
+    advance(kPortAccess);
+  }
   uint16_t in16(uint16_t port);
   void out16(uint16_t port, uint16_t value);
   PortBus& bus() { return bus_; }
