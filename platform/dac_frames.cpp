@@ -37,7 +37,8 @@ __m128i centred(__m128i bytes) {
 
 // Eight frames at `out` from sixteen bytes already in the frames' sample order. At full gain
 // on both sides, the usual case, a centred byte is its sample as it is.
-void store_eight_frames(int16_t* out, __m128i bytes, __m128i gains, bool full) {
+[[gnu::always_inline]] inline void store_eight_frames(int16_t* out, __m128i bytes, __m128i gains,
+                                                      bool full) {
   auto* o = reinterpret_cast<__m128i*>(out);
   const __m128i low = centred(bytes);
   const __m128i high = centred(_mm_srli_si128(bytes, 8));
