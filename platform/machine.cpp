@@ -108,7 +108,8 @@ void Machine::sti() {
 }
 
 void Machine::take_interrupts() {
-  while (if_) {
+  // Asked first here, without a call: after a handler nothing more is usually waiting.
+  while (if_ && pic_.requested()) {
     auto v = pic_.acknowledge();
     if (!v) return;
     IsrVector h = vectors_[*v];
