@@ -8,6 +8,12 @@
 //
 // The set is the one bench/module_set.h finds. The ratios include the peak resident memory
 // of the largest render of each tool.
+//
+// Each tool is measured twice: first writing over the file the render before it left, as a
+// user renders again (the system then drops the old file, and a tool that writes a temporary
+// file and renames it over the old one, as plovika-play does, has the new file's data written
+// out at the rename); then, under names ending in "new file", with the old file removed before
+// each render, outside the timing. The second pair of ratios leaves that cost out.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -51,9 +57,14 @@ int main(int argc, char** argv) {
   }
   std::map<std::string, Cost> costs;  // one iteration's, for the ratios at the end
   register_peers({{"plovika-play", ours}, {"xmp", xmp}, {"openmpt123", openmpt}}, out, &costs);
+  std::map<std::string, Cost> fresh_costs;  // the same, each render into a new file
+  register_peers(
+      {{"plovika-play, new file", ours}, {"xmp, new file", xmp}, {"openmpt123, new file", openmpt}},
+      out, &fresh_costs, {out});
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(tmp);
   plovika::bench::print_ratios(costs, "xmp");
+  plovika::bench::print_ratios(fresh_costs, "xmp, new file");
   return 0;
 }

@@ -186,12 +186,14 @@ struct Peer {
 };
 
 // Registers a benchmark per peer, in order, each rendering its commands into `wav` three times
-// in wall time; with `costs`, each one's cost per iteration is left there under its name.
+// in wall time; with `costs`, each one's cost per iteration is left there under its name. The
+// files in `stale` are removed before each render (see render_costed).
 inline void register_peers(const std::vector<Peer>& peers, const std::string& wav,
-                           std::map<std::string, Cost>* costs = nullptr) {
+                           std::map<std::string, Cost>* costs = nullptr,
+                           const std::vector<std::string>& stale = {}) {
   for (const Peer& p : peers) {
     benchmark::RegisterBenchmark(p.name, render_costed, p.commands, wav,
-                                 costs ? &(*costs)[p.name] : nullptr, std::vector<std::string>{})
+                                 costs ? &(*costs)[p.name] : nullptr, stale)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);

@@ -35,11 +35,19 @@ __m128i centred(__m128i bytes) {
   return _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_xor_si128(bytes, _mm_set1_epi8(-128)));
 }
 
-// Eight frames at `out` from sixteen bytes already in the frames' sample order.
-void store_eight_frames(int16_t* out, __m128i bytes, __m128i gains) {
+// Eight frames at `out` from sixteen bytes already in the frames' sample order. At full gain
+// on both sides, the usual case, a centred byte is its sample as it is.
+[[gnu::always_inline]] inline void store_eight_frames(int16_t* out, __m128i bytes, __m128i gains,
+                                                      bool full) {
   auto* o = reinterpret_cast<__m128i*>(out);
-  _mm_storeu_si128(o, scale_lanes(centred(bytes), gains));
-  _mm_storeu_si128(o + 1, scale_lanes(centred(_mm_srli_si128(bytes, 8)), gains));
+  const __m128i low = centred(bytes);
+  const __m128i high = centred(_mm_srli_si128(bytes, 8));
+  _mm_storeu_si128(o, full ? low : scale_lanes(low, gains));
+  _mm_storeu_si128(o + 1, full ? high : scale_lanes(high, gains));
+}
+
+bool full_gain(int32_t gain_left, int32_t gain_right) {
+  return gain_left == 32768 && gain_right == 32768;
 }
 #endif
 
@@ -50,9 +58,10 @@ void dac_frames_mono(const uint8_t* bytes, size_t n, int32_t gain_left, int32_t 
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i gains = lane_gains(gain_left, gain_right);
+  const bool full = full_gain(gain_left, gain_right);
   for (; i + 8 <= n; i += 8) {
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
-    store_eight_frames(out + 2 * i, _mm_unpacklo_epi8(b, b), gains);  // each byte for both sides
+    store_eight_frames(out + 2 * i, _mm_unpacklo_epi8(b, b), gains, full);  // both sides
   }
 #endif
   for (; i < n; ++i) {
@@ -66,10 +75,11 @@ void dac_frames_stereo(const uint8_t* bytes, size_t n, int32_t gain_left, int32_
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i gains = lane_gains(gain_left, gain_right);
+  const bool full = full_gain(gain_left, gain_right);
   for (; i + 8 <= n; i += 8) {
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
     b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));  // left byte first
-    store_eight_frames(out + 2 * i, b, gains);
+    store_eight_frames(out + 2 * i, b, gains, full);
   }
 #endif
   for (; i < n; ++i) {

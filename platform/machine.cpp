@@ -108,7 +108,8 @@ void Machine::sti() {
 }
 
 void Machine::take_interrupts() {
-  while (if_) {
+  // Asked first here, without a call: after a handler nothing more is usually waiting.
+  while (if_ && pic_.requested()) {
     auto v = pic_.acknowledge();
     if (!v) return;
     IsrVector h = vectors_[*v];
@@ -118,8 +119,8 @@ void Machine::take_interrupts() {
   }
 }
 
-uint8_t Machine::in8(uint16_t port) {
-  uint8_t v = bus_.in8(port);
+uint8_t Machine::polled_in8(uint16_t port) {
+  const uint8_t v = bus_.in8(port);
   // Only reads that follow one another with nothing in between make a polling loop: not the
   // one read of each interrupt's handler, nor reads with waits or other accesses between.
   if (port == poll_port_ && v == poll_value_ && now() == poll_end_) {
@@ -146,12 +147,6 @@ uint8_t Machine::in8(uint16_t port) {
   advance(step);
   poll_end_ = now();
   return v;
-}
-
-void Machine::out8(uint16_t port, uint8_t value) {
-  poll_repeats_ = 0;
-  bus_.out8(port, value);
-  advance(kPortAccess);
 }
 
 uint16_t Machine::in16(uint16_t port) {

@@ -100,8 +100,22 @@ class Machine {
 
   // --- ports (each access takes kPortAccess) ---
   static constexpr Time kPortAccess = kMicrosecond;
-  uint8_t in8(uint16_t port);
-  void out8(uint16_t port, uint8_t value);
+  // In the header: a program polls a port hundreds of thousands of times a run, and the call
+  // and its saved registers cost about as much as the access itself.
+  uint8_t in8(uint16_t port) {
+    if (bus_.tells_stable(port)) return polled_in8(port);
+    const uint8_t v = bus_.in8(port);
+    // A read whose answer may change at any moment: it takes its access and ends any polling
+    // loop before it.
+    poll_end_ = -1;
+    advance(kPortAccess);
+    return v;
+  }
+  void out8(uint16_t port, uint8_t value) {
+    poll_repeats_ = 0;
+    bus_.out8(port, value);
+    advance(kPortAccess);
+  }
   uint16_t in16(uint16_t port);
   void out16(uint16_t port, uint16_t value);
   PortBus& bus() { return bus_; }
@@ -155,6 +169,9 @@ class Machine {
   // Out of line, the rarer parts of run_to: events due by `target`, and the host's pacing.
   [[gnu::noinline]] void fire_due_events(Time target);
   [[gnu::noinline]] void pace_host();
+  // A read of a port whose device tells how long its answer holds: a polling loop there lets
+  // time jump.
+  [[gnu::noinline]] uint8_t polled_in8(uint16_t port);
   void take_interrupts();
   void check_deadline() const;
 

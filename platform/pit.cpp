@@ -31,12 +31,15 @@ bool periodic(uint8_t mode) { return mode == 2 || mode == 3; }
 }  // namespace
 
 Pit::Pit(Machine& m)
-    : m_(m), event_([this] {
+    : m_(m),
+      event_([this] {
         settle();
         m_.pic().raise(0);
         arm();
-      }) {
+      }),
+      input_now_(input_, Machine::kPortAccess) {
   shape_count();
+  check_plain_reads();
   PortHandler h;
   h.in = [this](uint16_t port) -> uint8_t {
     return port == kCounter0Port ? read_counter0() : 0xFF;  // the control port is write-only
@@ -58,7 +61,7 @@ Pit::Pit(Machine& m)
   arm();
 }
 
-int64_t Pit::pulses(Time t) const { return static_cast<int64_t>(input_now_.count_through(t)); }
+int64_t Pit::pulses(Time t) { return static_cast<int64_t>(input_now_.count_through(t)); }
 
 void Pit::settle() {
   if (!pending_ || pulses(m_.now()) <= pending_pulse_) return;
@@ -66,6 +69,7 @@ void Pit::settle() {
   reload_ = pending_reload_;
   shape_count();
   load_pulse_ = pending_pulse_;
+  check_plain_reads();
 }
 
 int64_t Pit::elapsed() {
@@ -97,7 +101,7 @@ void Pit::shape_count() {
 
 uint16_t Pit::counter0() {
   uint64_t p = 0;
-  if (pending_ || !input_now_.count_near(m_.now(), &p)) return counter0_afresh();
+  if (pending_ || !input_now_.count_next(m_.now(), &p)) return counter0_afresh();
   return count_at(static_cast<int64_t>(p));
 }
 
@@ -126,11 +130,30 @@ void Pit::arm() {
 }
 
 uint8_t Pit::read_counter0() {
+  uint64_t p = 0;
+  if (plain_reads_ && input_now_.count_next(m_.now(), &p)) {
+    const int64_t e = static_cast<int64_t>(p) - load_pulse_ - 1;
+    if (e >= 0) {
+      const auto v = static_cast<uint16_t>(reload_ - ((e & shape_.mask) << shape_.shift));
+      const bool high = read_high_;
+      read_high_ = !high;
+      return static_cast<uint8_t>(high ? v >> 8 : v);
+    }
+  }
+  return read_counter0_afresh();
+}
+
+uint8_t Pit::read_counter0_afresh() {
   uint16_t v = latched_ ? latch_ : counter0();
   bool high = access_ == 2 || (access_ == 3 && read_high_);
   if (access_ == 3) read_high_ = !read_high_;
   if (access_ != 3 || !read_high_) latched_ = false;  // the latch holds until fully read
+  check_plain_reads();
   return static_cast<uint8_t>(high ? v >> 8 : v);
+}
+
+void Pit::check_plain_reads() {
+  plain_reads_ = !latched_ && !pending_ && counting_ && shape_.plain && access_ == 3;
 }
 
 void Pit::write_counter0(uint8_t value) {
@@ -152,6 +175,7 @@ void Pit::load(uint32_t value) {
     pending_pulse_ = next_edge();
     pending_reload_ = n;
     pending_ = true;
+    check_plain_reads();
     return;
   }
   held_ = counter0();
@@ -160,6 +184,7 @@ void Pit::load(uint32_t value) {
   load_pulse_ = pulses(m_.now());
   pending_ = false;
   counting_ = mode_ != 1 && mode_ != 5;  // those wait for a gate edge counter 0 never sees
+  check_plain_reads();
   arm();
 }
 
@@ -168,6 +193,7 @@ void Pit::write_control(uint8_t value) {
   if ((value & 0x30) == 0) {
     if (!latched_) latch_ = counter0();  // a second latch before the read is ignored
     latched_ = true;
+    check_plain_reads();
     return;
   }
   held_ = counter0();
@@ -179,6 +205,7 @@ void Pit::write_control(uint8_t value) {
   pending_ = false;
   latched_ = false;
   read_high_ = write_high_ = false;
+  check_plain_reads();
   arm();
 }
 

@@ -31,8 +31,8 @@ class Pit {
   explicit Pit(Machine& m);
 
   // Counter 0's value now, as a latch command would capture it. The program reads it in
-  // tight loops: the usual case, a count running with no reload waiting and the clock an input
-  // pulse or two on, is worked out without a call.
+  // tight loops: the usual case, a count running with no reload waiting and the clock a port
+  // access on from the read before, is worked out without a call.
   uint16_t counter0();
   uint8_t mode() const { return mode_; }
 
@@ -43,7 +43,7 @@ class Pit {
   // Works out shape_ again for a new mode or reload.
   void shape_count();
   // Input clock pulses that have happened through `t`.
-  int64_t pulses(Time t) const;
+  int64_t pulses(Time t);
   // Moves a reload that waited for the end of a period into place once that moment has come.
   void settle();
   // Decrements since the count was loaded, or -1 before the load.
@@ -51,8 +51,13 @@ class Pit {
   // The pulse (counted from power-on) of the next IRQ 0 edge after now, or -1 when none comes.
   int64_t next_edge();
   void arm();
-  // Flattened: the counter is read in tight loops, and its fast path calls nothing.
-  [[gnu::flatten]] uint8_t read_counter0();
+  // The counter is read low byte, high byte, again and again: while nothing else asks for
+  // care (a latch, a reload waiting, a count not running or not plain), a read is worked out
+  // without a call.
+  uint8_t read_counter0();
+  [[gnu::noinline]] uint8_t read_counter0_afresh();
+  // Works out plain_reads_ again after a change of what a read depends on.
+  void check_plain_reads();
   void write_counter0(uint8_t value);
   void write_control(uint8_t value);
   void load(uint32_t reload);
@@ -61,7 +66,7 @@ class Pit {
   Machine& m_;
   Event event_;
   RateClock input_{kInputHz, 1};
-  mutable RateCursor input_now_{input_};  // the program reads the counter again and again
+  RateCursor input_now_;  // the program reads the counter again and again, a port access apart
   uint8_t mode_ = 3;
   uint8_t access_ = 3;       // 1 low byte, 2 high byte, 3 low then high
   uint32_t reload_ = 65536;  // a written 0 counts 65,536
@@ -78,6 +83,7 @@ class Pit {
     int shift = 0;
   };
   CountShape shape_;
+  bool plain_reads_ = false;  // a running plain count read low then high, nothing latched
   bool latched_ = false;
   uint16_t latch_ = 0;
   bool read_high_ = false;   // the read flip-flop: the next read gives the high byte

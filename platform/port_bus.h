@@ -64,6 +64,12 @@ class PortBus {
   }
   uint16_t in16(uint16_t port) const;
   void out16(uint16_t port, uint16_t value) const;
+  // Whether the device at `port` can tell how long its reads keep their answer: only such a
+  // port's polling loop can be let jump.
+  bool tells_stable(uint16_t port) const {
+    const PortHandler* h = find(port);
+    return h && h->stable_until;
+  }
   // kNever-free hint: the device's own stable_until, or `fallback` when it gives none.
   Time stable_until(uint16_t port, Time fallback) const;
   // Tells `w` of every access once it is made, word accesses that the bus splits as their

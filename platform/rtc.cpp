@@ -35,10 +35,16 @@ Date civil_from_days(int64_t z) {
 
 uint8_t to_bcd(int v) { return static_cast<uint8_t>(v / 10 << 4 | v % 10); }
 
+// The first edge of `clock` after `t`, counting on from the edge count `known`: out of line,
+// so that its callers' usual case keeps to a few registers.
+[[gnu::noinline]] Time first_edge_after(const RateClock& clock, uint64_t known, Time t) {
+  return clock.at(clock.count_through_from(known, t));
+}
+
 // The first edge of `clock` after `t`, given an edge count `known` reached by then and its
 // moment: asked at every interrupt, that moment itself is usually the answer.
 Time edge_after(const RateClock& clock, uint64_t known, Time known_at, Time t) {
-  return known_at > t ? known_at : clock.at(clock.count_through_from(known, t));
+  return known_at > t ? known_at : first_edge_after(clock, known, t);
 }
 
 // Moves an edge count and its moment on to the first edge after `t`, once `t` has reached it.
@@ -53,7 +59,9 @@ void pass_edges(const RateClock& clock, uint64_t& count, Time& at, Time t) {
 Rtc::Rtc(Machine& m)
     : m_(m), event_([this] {
         update_irq();
-        arm();
+        // With the line raised no interrupt can come until register C is read, which arms the
+        // event again; it has just fired, so it is idle already.
+        if (!irq_line_) arm();
       }) {
   Time into_second = m.config().time_of_day % kSecond;
   updates_ = RateClock(1, 1, (kSecond - into_second) % kSecond);

@@ -16,12 +16,15 @@ Scheduler::~Scheduler() {
   }
 }
 
+void Scheduler::adopt_and_arm(Event& e, Time at) {
+  if (e.scheduler_) e.scheduler_->forget(e);
+  known_.push_back(&e);
+  e.scheduler_ = this;
+  arm(e, at);
+}
+
 void Scheduler::arm(Event& e, Time at) {
-  if (e.scheduler_ != this) {
-    if (e.scheduler_) e.scheduler_->forget(e);
-    known_.push_back(&e);
-    e.scheduler_ = this;
-  }
+  if (e.scheduler_ != this) return adopt_and_arm(e, at);
   e.when_ = std::max(at, now_);
   e.order_ = order_++;
   // Armed last, it wins no tie: it comes first only when strictly earlier.

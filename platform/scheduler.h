@@ -83,6 +83,9 @@ class Scheduler {
 
   // Takes `e` off the scheduler's list for good: it is going, or moving to another one.
   void forget(Event& e);
+  // Lists `e`, armed here for the first time, as this scheduler's, and arms it: out of line,
+  // so that arming an event already listed, as every periodic source does, calls nothing.
+  [[gnu::noinline]] void adopt_and_arm(Event& e, Time at);
 
   // Every event armed here that still exists, armed or idle: events fire and arm themselves
   // again all the time, and keeping them listed saves taking them off and putting them back.

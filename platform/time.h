@@ -97,77 +97,68 @@ class RateClock {
   bool fast_ = true;  // D x N fits 64 bits
 };
 
-// Follows a RateClock forward through moments that mostly grow by an event or two, as a
-// counter read again and again is: the count moves on by additions alone, each event's
-// moment carried exactly as whole periods and a remainder. A jump or a step back is worked
-// out afresh.
+// Follows a RateClock through moments that mostly come a fixed stride apart, as a counter read
+// again and again a port access apart is: each such step moves the count on by one addition and
+// a compare, the count carried exactly as how far the clock's events are ahead of the moment.
+// Any other moment is worked out afresh.
 class RateCursor {
  public:
-  explicit RateCursor(const RateClock& clock)
-      : clock_(clock), q_(clock.d_ / clock.n_), r_(clock.d_ % clock.n_) {
-    seek(0);
+  RateCursor(const RateClock& clock, Time stride) : clock_(clock), stride_(stride) {
+    const Wide events = static_cast<Wide>(stride) * clock.n_;
+    step_whole_ = static_cast<uint64_t>(events / clock.d_);
+    step_rest_ = static_cast<uint64_t>(events % clock.d_);
+    seek(clock.origin());
   }
   // The same as the clock's count_through(t).
   uint64_t count_through(Time t) {
     uint64_t count = 0;
-    return count_near(t, &count) ? count : count_through_afresh(t);
+    if (count_next(t, &count)) return count;
+    return t == last_ ? count_ : count_through_afresh(t);
   }
-  // count_through(t) by additions alone, when `t` is at most a few events on from the moment
-  // asked before; false otherwise. Calls nothing, so a caller's fast path can stay a leaf.
-  bool count_near(Time t, uint64_t* count) {
-    if (!clock_.fast_ || t < prev_) return false;
-    if (t >= next_) step_towards(t);
+  // count_through(t) by additions alone when `t` is a stride after the moment asked before;
+  // false otherwise. Calls nothing, so a caller's fast path can stay a leaf.
+  bool count_next(Time t, uint64_t* count) {
+    if (t != next_) return false;
+    // The events through t are those k with k x D < x x N, x = t - origin + 1: count_ of them,
+    // with ahead_ = count_ x D - x x N in [0, D). A stride adds stride x N to x x N.
+    const uint64_t borrow = ahead_ < step_rest_;
+    ahead_ = ahead_ - step_rest_ + (clock_.d_ & (0 - borrow));
+    count_ += step_whole_ + borrow;
+    last_ = t;
+    next_ = t + stride_;
     *count = count_;
-    return t < next_;
+    return true;
   }
 
  private:
-  // Out of line: the division it may take would otherwise cost every call above the saving
-  // and restoring of the registers it needs.
+  // Out of line: the division it takes would otherwise cost every call above the saving and
+  // restoring of the registers it needs.
   [[gnu::noinline]] uint64_t count_through_afresh(Time t) {
-    if (!clock_.fast_) return clock_.count_through(t);
-    seek(clock_.count_through(t));
+    seek(t);
     return count_;
   }
-
-  void seek(uint64_t k) {
-    count_ = k;
-    next_ = clock_.at(k);
-    prev_ = k ? clock_.at(k - 1) : std::numeric_limits<Time>::min();
-    acc_ = static_cast<uint64_t>(static_cast<Wide>(k % clock_.n_) * r_ % clock_.n_);
-  }
-  // Up to four events on, while `t` has reached the next one, in registers. A counter read
-  // every microsecond or so moves one event or two in an irregular pattern, so the second
-  // step is taken without a branch, which would be mispredicted a fifth of the time.
-  void step_towards(Time t) {
-    const uint64_t n = clock_.n_;
-    Time prev = prev_, next = next_;
-    uint64_t count = count_, acc = acc_;
-    auto step = [&](bool take) {
-      uint64_t a = acc + r_;
-      // Without a branch: whether the remainders make a whole picosecond is anybody's guess.
-      const uint64_t carry = a >= n;
-      a -= n & (0 - carry);
-      const Time after = next + static_cast<Time>(q_ + carry);
-      prev = take ? next : prev;
-      next = take ? after : next;
-      acc = take ? a : acc;
-      count += take;
-    };
-    for (int i = 0; i < 2; ++i) step(t >= next);
-    for (int i = 0; i < 2 && t >= next; ++i) step(true);
-    prev_ = prev;
-    next_ = next;
-    count_ = count;
-    acc_ = acc;
+  void seek(Time t) {
+    count_ = clock_.count_through(t);
+    last_ = t;
+    // Stepping needs the exact remainder, which needs D x N to fit and the clock to have begun;
+    // elsewhere every moment is worked out afresh (no moment asked is kNever).
+    if (!clock_.fast_ || t < clock_.origin() || t > kNever - stride_) {
+      next_ = kNever;
+      return;
+    }
+    const Wide x = static_cast<Wide>(t - clock_.origin()) + 1;
+    ahead_ = static_cast<uint64_t>(static_cast<Wide>(count_) * clock_.d_ - x * clock_.n_);
+    next_ = t + stride_;
   }
 
   RateClock clock_;
-  uint64_t q_, r_;      // the period: q_ + r_ / N picoseconds
-  uint64_t count_ = 0;  // events at or before the moments between prev_ and next_
-  Time prev_ = 0;       // the moment of event count_ - 1
-  Time next_ = 0;       // the moment of event count_
-  uint64_t acc_ = 0;    // count_ x r_ mod N: how far the remainders have got
+  Time stride_;
+  uint64_t step_whole_ = 0;  // stride x N = step_whole_ x D + step_rest_
+  uint64_t step_rest_ = 0;
+  Time last_ = 0;       // the moment asked last
+  uint64_t count_ = 0;  // events at or before it
+  uint64_t ahead_ = 0;  // count_ x D - x x N there
+  Time next_ = kNever;  // a stride after it: the moment count_next steps to
 };
 
 }  // namespace plovika

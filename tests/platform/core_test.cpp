@@ -64,12 +64,13 @@ TEST(RateClock, AgreesWithWideArithmetic) {
   }
 }
 
-// A cursor read at moments that creep on, jump far ahead and step back answers as the clock.
-TEST(RateCursor, FollowsTheClockThroughCreepsJumpsAndStepsBack) {
+// A cursor read at moments a stride apart, with creeps, jumps far ahead and steps back between,
+// answers as the clock.
+TEST(RateCursor, FollowsTheClockThroughStridesCreepsJumpsAndStepsBack) {
   const RateClock clocks[] = {RateClock(1193182, 1), RateClock(1000000, 45, 7 * kMicrosecond),
                               RateClock(3, 7), RateClock(1, 1u << 31)};
   for (const RateClock& clock : clocks) {
-    RateCursor cursor(clock);
+    RateCursor cursor(clock, kMicrosecond);
     Time t = 0;
     uint64_t seed = 99;
     for (int i = 0; i < 20000; ++i) {
@@ -79,8 +80,10 @@ TEST(RateCursor, FollowsTheClockThroughCreepsJumpsAndStepsBack) {
         t += static_cast<Time>(r % 100) * kSecond;  // far ahead
       } else if (i % 700 == 699) {
         t = std::max<Time>(0, t - static_cast<Time>(r % 1000) * kMicrosecond);  // back
-      } else {
+      } else if (i % 8 == 7) {
         t += static_cast<Time>(r % (3 * kMicrosecond));  // a port access or so
+      } else {
+        t += kMicrosecond;  // the stride
       }
       ASSERT_EQ(cursor.count_through(t), clock.count_through(t)) << clock.hz_num() << " t " << t;
     }

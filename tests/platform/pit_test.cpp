@@ -211,5 +211,48 @@ TEST(Pit, EveryReadMovesTheCountByThePulsesSinceTheLast) {
   }
 }
 
+// Reads a port access apart take a short way; a read after anything else takes the long one.
+// Two machines given the same random programs, waits, reloads, latches and runs of reads, one
+// of them asking for the count before each read (which leaves every read the long way), read
+// the same bytes at the same moments.
+TEST(Pit, ReadsAPortAccessApartGiveWhatEveryOtherReadGives) {
+  Machine quick;
+  Machine plain;
+  // Short periods would bury the machine in IRQ 0 handlers.
+  quick.cli();
+  plain.cli();
+  uint64_t seed = 7;
+  const auto next = [&seed](uint64_t n) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (seed >> 33) % n;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const uint64_t what = next(10);
+    // Often a power of two (periods whose count needs no division) and often a short period,
+    // whose end (and the reload waiting for it) comes within a run of reads.
+    const uint64_t kind = next(4);
+    const auto byte = static_cast<uint8_t>(kind == 0   ? 0
+                                           : kind == 1 ? 1u << next(3)
+                                           : kind == 2 ? 1u << next(8)
+                                                       : next(256));
+    const auto control = static_cast<uint8_t>(next(4) << 4 | next(8) << 1);  // counter 0
+    const Time wait = static_cast<Time>(next(2000)) * kNanosecond * (next(4) ? 1 : 1000);
+    for (Machine* m : {&quick, &plain}) {
+      if (what == 0) m->out8(0x43, control);
+      if (what == 1) m->out8(0x43, 0x00);                    // latch
+      if (what == 2) m->out8(0x40, byte);                    // a reload or half of one
+      if (what == 3) m->out8(0x43, byte & 1 ? 0x34 : 0x36);  // the usual modes, both bytes
+      if (what == 4) m->advance(wait);
+    }
+    const int reads = static_cast<int>(what >= 5 ? next(1500) : next(4));
+    for (int i = 0; i < reads; ++i) {
+      plain.pit().counter0();
+      const uint8_t expected = plain.in8(0x40);
+      ASSERT_EQ(quick.in8(0x40), expected) << "step " << step << " read " << i;
+      ASSERT_EQ(quick.now(), plain.now());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plovika
