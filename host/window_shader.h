@@ -3,7 +3,7 @@
 // samples the texture. SDL's own program multiplies every texel by the vertex colour, and
 // Mesa's software rasteriser works that product out for every pixel of the window; a program
 // that samples and nothing else it draws on its plain copy path, for about two thirds of the
-// CPU time.
+// rasteriser's CPU time.
 
 #include <SDL_opengl.h>
 
