@@ -109,11 +109,13 @@ WindowShader::WindowShader(SDL_Renderer* renderer, std::unique_ptr<Functions> gl
 
 WindowShader::~WindowShader() { gl_->delete_program(program_); }
 
-void WindowShader::draw(SDL_Texture* texture, const TextureArea& area, const ScreenRect& box) {
+bool WindowShader::draw(SDL_Texture* texture, const TextureArea& area, const ScreenRect& box) {
   SDL_RenderFlush(renderer_);  // the borders SDL cleared go first
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  if (out_w <= 0 || out_h <= 0 || SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) return;
+  if (out_w <= 0 || out_h <= 0 || SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) {
+    return false;
+  }
   GLint program = 0, viewport[4] = {};
   gl_->get_integerv(GL_CURRENT_PROGRAM, &program);
   gl_->get_integerv(GL_VIEWPORT, viewport);
@@ -146,6 +148,7 @@ void WindowShader::draw(SDL_Texture* texture, const TextureArea& area, const Scr
   gl_->use_program(static_cast<GLuint>(program));
   gl_->viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   SDL_GL_UnbindTexture(texture);
+  return true;
 }
 
 }  // namespace plovika::host

@@ -31,9 +31,9 @@ class WindowShader {
   WindowShader& operator=(const WindowShader&) = delete;
 
   // Draws `area` of `texture` into `box` of the renderer's output, after what SDL has queued,
-  // with the texture's own scale mode. SDL's state (its program, its viewport) is left as it
-  // was.
-  void draw(SDL_Texture* texture, const TextureArea& area, const ScreenRect& box);
+  // with the texture's own scale mode; false when the texture could not be bound. SDL's state
+  // (its program, its viewport) is left as it was.
+  bool draw(SDL_Texture* texture, const TextureArea& area, const ScreenRect& box);
 
  private:
   struct Functions;
