@@ -128,9 +128,9 @@ bool draws_on_processor(SDL_Renderer* renderer) {
 }
 
 // SDL's first choice, unless that is OpenGL drawn by the processor: there SDL's own software
-// renderer shows the same picture for three quarters of the CPU time (the intro's fire in a
-// 960 x 720 window under Xvfb: some 18% of a core against 24%). A renderer named in the
-// environment (SDL_RENDER_DRIVER) is always the one used.
+// renderer shows the same picture for less CPU time (the intro's fire in a 960 x 720 window
+// under Xvfb: 7 to 9% of a core against 9 to 9.4%; level at 640 x 480). A renderer named in
+// the environment (SDL_RENDER_DRIVER) is always the one used.
 SDL_Renderer* create_renderer(SDL_Window* window) {
   SDL_Renderer* first = SDL_CreateRenderer(window, -1, 0);
   const char* named = std::getenv("SDL_RENDER_DRIVER");

@@ -117,6 +117,7 @@ PLOVIKA_FORWARD(sdl, int, SDL_RenderGeometry,
                 (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Vertex* vertices,
                  int num_vertices, const int* indices, int num_indices),
                 (renderer, texture, vertices, num_vertices, indices, num_indices), -1)
+PLOVIKA_FORWARD(sdl, int, SDL_RenderFlush, (SDL_Renderer * renderer), (renderer), -1)
 PLOVIKA_FORWARD(sdl, void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer), void())
 
 PLOVIKA_FORWARD(sdl, SDL_Texture*, SDL_CreateTexture,

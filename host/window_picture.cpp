@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/picture_box.h"
+#include "host/window_shader.h"
 
 namespace plovika::host {
 
@@ -31,6 +32,7 @@ void fill_framed(const Picture& picture, uint32_t* out, int pitch) {
 WindowPicture::WindowPicture(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_RendererInfo info;
   opengl_ = SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "opengl") == 0;
+  if (opengl_) shader_ = WindowShader::make(renderer);
 }
 
 WindowPicture::~WindowPicture() {
@@ -83,21 +85,22 @@ bool WindowPicture::draw(const Picture& picture, const ScreenRect& box) {
   fill_framed(picture, static_cast<uint32_t*>(pixels), pitch / static_cast<int>(sizeof(uint32_t)));
   SDL_UnlockTexture(texture_);
 
+  // The picture inside the frame, in texture coordinates.
+  const float tw = static_cast<float>(width_ + 2 * kTextureFrame);
+  const float th = static_cast<float>(height_ + 2 * kTextureFrame);
+  const float frame = kTextureFrame;
+  const TextureArea area{frame / tw, frame / th, (tw - frame) / tw, (th - frame) / th};
+  if (shader_) return shader_->draw(texture_, area, box);
   if (opengl_) {
     // The same two triangles SDL draws for a copy, both turning the same way: Mesa's software
     // rasteriser takes such a pair for a rectangle, and SDL's own pair is not one.
-    const float tw = static_cast<float>(width_ + 2 * kTextureFrame);
-    const float th = static_cast<float>(height_ + 2 * kTextureFrame);
-    const float frame = kTextureFrame;
-    const float u0 = frame / tw, u1 = (tw - frame) / tw;
-    const float v0 = frame / th, v1 = (th - frame) / th;
     const float x0 = static_cast<float>(box.x), x1 = static_cast<float>(box.x + box.w);
     const float y0 = static_cast<float>(box.y), y1 = static_cast<float>(box.y + box.h);
     const SDL_Color white{255, 255, 255, 255};
-    const SDL_Vertex corners[4] = {{{x0, y0}, white, {u0, v0}},
-                                   {{x1, y0}, white, {u1, v0}},
-                                   {{x0, y1}, white, {u0, v1}},
-                                   {{x1, y1}, white, {u1, v1}}};
+    const SDL_Vertex corners[4] = {{{x0, y0}, white, {area.u0, area.v0}},
+                                   {{x1, y0}, white, {area.u1, area.v0}},
+                                   {{x0, y1}, white, {area.u0, area.v1}},
+                                   {{x1, y1}, white, {area.u1, area.v1}}};
     const int order[6] = {0, 1, 2, 1, 3, 2};
     if (SDL_RenderGeometry(renderer_, texture_, corners, 4, order, 6) == 0) return true;
   }

@@ -3,6 +3,7 @@
 // scaled by the renderer into the box it is given.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/picture.h"
 
@@ -12,6 +13,7 @@ struct SDL_Texture;
 namespace plovika::host {
 
 struct ScreenRect;
+class WindowShader;
 
 // The texture holds the picture with a frame one pixel wide around it that repeats its edge
 // pixels, so that smoothing at the picture's edges never needs to reach outside the texture.
@@ -37,6 +39,7 @@ class WindowPicture {
 
   SDL_Renderer* renderer_;
   bool opengl_ = false;
+  std::unique_ptr<WindowShader> shader_;  // on OpenGL, when the context builds it
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;  // of the picture, without the frame
 };
