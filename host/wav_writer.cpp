@@ -8,6 +8,9 @@
 namespace plovika::host {
 
 namespace {
+
+constexpr size_t kBufferBytes = size_t{1} << 18;
+
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -41,6 +44,7 @@ bool WavWriter::open(const std::string& path, uint16_t channels, std::string& er
   if (!file_.open(path, error)) return false;
   channels_ = channels;
   frames_ = 0;
+  buffer_.resize(kBufferBytes);
   full_ = false;
   // Room for the header, written for real at the end when the sizes are known.
   auto placeholder = wav_header(0, channels_, 0);
