@@ -13,7 +13,9 @@
 // user renders again (the system then drops the old file, and a tool that writes a temporary
 // file and renames it over the old one, as plovika-play does, has the new file's data written
 // out at the rename); then, under names ending in "new file", with the old file removed before
-// each render, outside the timing. The second pair of ratios leaves that cost out.
+// each render, outside the timing. The second pair of ratios leaves that cost out. Last, like
+// for like: plovika-play on the first Sound Blaster (22,222 Hz mono) against xmp's mono, and
+// the Pro's stereo against xmp writing stereo, so each pair writes the same number of bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,10 +50,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "bench_player: %zu modules\n", modules.size());
-  std::vector<std::vector<std::string>> ours, xmp, openmpt;
+  std::vector<std::vector<std::string>> ours, xmp, openmpt, ours_mono, xmp_stereo;
   for (const std::string& m : modules) {
     ours.push_back(plovika::bench::play_command(play, m, out));
     xmp.push_back(plovika::bench::xmp_command(m, out));
+    ours_mono.push_back({play, m, "--card", "sb", "--rate", "22000", "--wav", out});
+    xmp_stereo.push_back({"xmp", "-q", "--nocmd", "-i", "nearest", "-f", kRate, "-o", out, m});
     openmpt.push_back({"openmpt123", "-q", "--batch", "--samplerate", kRate, "--channels", "1",
                        "--filter", "1", "--no-float", "--force", "-o", out, m});
   }
@@ -61,10 +65,17 @@ int main(int argc, char** argv) {
   register_peers(
       {{"plovika-play, new file", ours}, {"xmp, new file", xmp}, {"openmpt123, new file", openmpt}},
       out, &fresh_costs, {out});
+  // Like for like: the Pro writes stereo, twice the bytes of xmp's mono above; here each
+  // tool writes the other's channel count.
+  std::map<std::string, Cost> mono_costs, stereo_costs;
+  register_peers({{"plovika-play --card sb", ours_mono}, {"xmp, mono", xmp}}, out, &mono_costs);
+  register_peers({{"plovika-play, stereo", ours}, {"xmp, stereo", xmp_stereo}}, out, &stereo_costs);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fs::remove_all(tmp);
   plovika::bench::print_ratios(costs, "xmp");
   plovika::bench::print_ratios(fresh_costs, "xmp, new file");
+  plovika::bench::print_ratios(mono_costs, "xmp, mono");
+  plovika::bench::print_ratios(stereo_costs, "xmp, stereo");
   return 0;
 }
