@@ -29,20 +29,32 @@ void set_byte(uint16_t& reg, bool high, uint8_t value) {
 
 Dma::Dma(Machine& m) : m_(m) {
   PortHandler primary;
-  primary.in = [this](uint16_t port) { return read(0, port & 0x0F); };
-  primary.out = [this](uint16_t port, uint8_t v) { write(0, port & 0x0F, v); };
+  primary.ctx = this;
+  primary.in = [](void* dma, uint16_t port) {
+    return static_cast<Dma*>(dma)->read(0, port & 0x0F);
+  };
+  primary.out = [](void* dma, uint16_t port, uint8_t v) {
+    static_cast<Dma*>(dma)->write(0, port & 0x0F, v);
+  };
   m.bus().map(kName, 0x00, 0x0F, primary);
   PortHandler secondary;
-  secondary.in = [this](uint16_t port) { return read(1, (port - 0xC0) >> 1); };
-  secondary.out = [this](uint16_t port, uint8_t v) { write(1, (port - 0xC0) >> 1, v); };
+  secondary.ctx = this;
+  secondary.in = [](void* dma, uint16_t port) {
+    return static_cast<Dma*>(dma)->read(1, (port - 0xC0) >> 1);
+  };
+  secondary.out = [](void* dma, uint16_t port, uint8_t v) {
+    static_cast<Dma*>(dma)->write(1, (port - 0xC0) >> 1, v);
+  };
   m.bus().map(kName, 0xC0, 0xDF, secondary);
   PortHandler pages;
-  pages.in = [this](uint16_t port) { return page_[port - 0x80]; };
-  pages.out = [this](uint16_t port, uint8_t v) {
+  pages.ctx = this;
+  pages.in = [](void* dma, uint16_t port) { return static_cast<Dma*>(dma)->page_[port - 0x80]; };
+  pages.out = [](void* dma, uint16_t port, uint8_t v) {
+    Dma& d = *static_cast<Dma*>(dma);
     for (int c = 0; c < 8; ++c) {
-      if (kPagePort[c] == port) catch_up(c >> 2);
+      if (kPagePort[c] == port) d.catch_up(c >> 2);
     }
-    page_[port - 0x80] = v;
+    d.page_[port - 0x80] = v;
   };
   m.bus().map(kName, 0x80, 0x8F, pages);
 }

@@ -351,9 +351,10 @@ Gus::Gus(Machine& m, uint16_t port, uint8_t dma, uint8_t irq)
   reset_voices();
   restart_clock();
   PortHandler h;
-  h.in = [this](uint16_t p) { return read_port(p); };
-  h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
-  h.out16 = [this](uint16_t p, uint16_t v) { write_port16(p, v); };
+  h.ctx = this;
+  h.in = [](void* gus, uint16_t p) { return static_cast<Gus*>(gus)->read_port(p); };
+  h.out = [](void* gus, uint16_t p, uint8_t v) { static_cast<Gus*>(gus)->write_port(p, v); };
+  h.out16 = [](void* gus, uint16_t p, uint16_t v) { static_cast<Gus*>(gus)->write_port16(p, v); };
   for (uint16_t offset : {gus_port::kMixControl, gus_port::kIrqStatus, gus_port::kLatch,
                           gus_port::kRegisterControl}) {
     const auto at = static_cast<uint16_t>(base_ + offset);

@@ -133,14 +133,18 @@ Keyboard::Keyboard(Machine& m) : m_(m) {
   mem.write8(kFlags3, 0x10);
 
   PortHandler h;
-  h.in = [this](uint16_t port) -> uint8_t {
-    if (port == kStatusPort) return static_cast<uint8_t>(0x14 | (output_full_ ? 0x01 : 0));
-    output_full_ = false;
-    return data_;
+  h.ctx = this;
+  h.in = [](void* keyboard, uint16_t port) -> uint8_t {
+    Keyboard& k = *static_cast<Keyboard*>(keyboard);
+    if (port == kStatusPort) return static_cast<uint8_t>(0x14 | (k.output_full_ ? 0x01 : 0));
+    k.output_full_ = false;
+    return k.data_;
   };
   // The ports change only when the host's keyboard sends, and the host delivers its input at
   // least every millisecond of virtual time: a polling loop may sleep that long between reads.
-  h.stable_until = [this](uint16_t) { return m_.now() + kMillisecond; };
+  h.stable_until = [](void* keyboard, uint16_t) {
+    return static_cast<Keyboard*>(keyboard)->m_.now() + kMillisecond;
+  };
   m.bus().map(kName, kDataPort, kDataPort, h);
   m.bus().map(kName, kStatusPort, kStatusPort, h);
   m.set_vector(kVector, {&bios_keyboard_isr, this});

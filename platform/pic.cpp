@@ -10,8 +10,9 @@ Pic::Pic(PortBus& bus) {
   chip_[0].imr = 0xB8;
   chip_[1].imr = 0xFE;
   PortHandler h;
-  h.in = [this](uint16_t port) { return read(port); };
-  h.out = [this](uint16_t port, uint8_t v) { write(port, v); };
+  h.ctx = this;
+  h.in = [](void* pic, uint16_t port) { return static_cast<Pic*>(pic)->read(port); };
+  h.out = [](void* pic, uint16_t port, uint8_t v) { static_cast<Pic*>(pic)->write(port, v); };
   bus.map(kName, 0x20, 0x21, h);
   bus.map(kName, 0xA0, 0xA1, h);
 }

@@ -41,12 +41,15 @@ Pit::Pit(Machine& m)
   shape_count();
   check_plain_reads();
   PortHandler h;
-  h.in = [this](uint16_t port) -> uint8_t {
-    return port == kCounter0Port ? read_counter0() : 0xFF;  // the control port is write-only
+  h.ctx = this;
+  h.in = [](void* pit, uint16_t port) -> uint8_t {
+    // The control port is write-only.
+    return port == kCounter0Port ? static_cast<Pit*>(pit)->read_counter0() : 0xFF;
   };
-  h.out = [this](uint16_t port, uint8_t v) {
-    if (port == kCounter0Port) write_counter0(v);
-    if (port == kControlPort) write_control(v);
+  h.out = [](void* pit, uint16_t port, uint8_t v) {
+    Pit& p = *static_cast<Pit*>(pit);
+    if (port == kCounter0Port) p.write_counter0(v);
+    if (port == kControlPort) p.write_control(v);
   };
   m.bus().map(kName, kCounter0Port, kCounter0Port, h);
   m.bus().map(kName, kControlPort, kControlPort, h);

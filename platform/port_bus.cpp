@@ -5,6 +5,15 @@
 
 namespace plovika {
 
+namespace {
+
+uint8_t read_nothing(void*, uint16_t) { return 0xFF; }
+void write_nowhere(void*, uint16_t, uint8_t) {}
+
+}  // namespace
+
+const PortHandler PortBus::kNobody = {nullptr, &read_nothing, &write_nowhere, nullptr, nullptr};
+
 void PortBus::map(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
   for (uint32_t p = first; p <= last; ++p) {
     if (!slot_[p]) continue;
@@ -14,16 +23,18 @@ void PortBus::map(std::string_view name, uint16_t first, uint16_t last, PortHand
                                 ": \"" + std::string(owner(static_cast<uint16_t>(p))) +
                                 "\" has it");
   }
-  claim(name, first, last, std::move(h));
+  claim(name, first, last, h);
 }
 
 void PortBus::take_over(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
-  claim(name, first, last, std::move(h));
+  claim(name, first, last, h);
 }
 
 void PortBus::claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h) {
   if (devices_.size() >= 255) throw std::length_error("port bus: too many devices");
-  devices_.push_back({std::string(name), std::move(h)});
+  if (!h.in) h.in = &read_nothing;
+  if (!h.out) h.out = &write_nowhere;
+  devices_.push_back({std::string(name), h});
   // The vector may have moved its devices.
   for (size_t i = 0; i < devices_.size(); ++i) handlers_[i + 1] = &devices_[i].handler;
   auto id = static_cast<uint8_t>(devices_.size());
@@ -43,8 +54,8 @@ uint16_t PortBus::in16(uint16_t port) const {
 
 void PortBus::out16(uint16_t port, uint16_t value) const {
   const PortHandler* h = find(port);
-  if (h && h->out16) {
-    h->out16(port, value);
+  if (h->out16) {
+    h->out16(h->ctx, port, value);
     if (watch_) tell_watcher({port, value, true, true});
     return;
   }
@@ -54,7 +65,7 @@ void PortBus::out16(uint16_t port, uint16_t value) const {
 
 Time PortBus::stable_until(uint16_t port, Time fallback) const {
   const PortHandler* h = find(port);
-  return h && h->stable_until ? h->stable_until(port) : fallback;
+  return h->stable_until ? h->stable_until(h->ctx, port) : fallback;
 }
 
 }  // namespace plovika

@@ -17,14 +17,18 @@
 
 namespace plovika {
 
+// A device's answers to the bus: plain functions given the device as `ctx`, since each access
+// is one call through them and a polling loop makes hundreds of thousands of accesses a run.
 struct PortHandler {
-  std::function<uint8_t(uint16_t port)> in;
-  std::function<void(uint16_t port, uint8_t value)> out;
+  void* ctx = nullptr;
+  // Either may be left out: the port then reads FFh, or takes writes without effect.
+  uint8_t (*in)(void* ctx, uint16_t port) = nullptr;
+  void (*out)(void* ctx, uint16_t port, uint8_t value) = nullptr;
   // Optional: a device that latches whole words (a 16-bit OUT) handles them itself.
-  std::function<void(uint16_t port, uint16_t value)> out16;
+  void (*out16)(void* ctx, uint16_t port, uint16_t value) = nullptr;
   // Optional: the moment until which reads of `port` will return what they return now, unless
   // an event fires or a port is written first. Lets a polling loop skip idle time exactly.
-  std::function<Time(uint16_t port)> stable_until;
+  Time (*stable_until)(void* ctx, uint16_t port) = nullptr;
 };
 
 // One access as a watcher sees it.
@@ -37,7 +41,10 @@ struct PortAccess {
 
 class PortBus {
  public:
-  PortBus() { slot_.fill(0); }
+  PortBus() {
+    slot_.fill(0);
+    handlers_.fill(&kNobody);
+  }
   // The handlers are found through pointers into the bus's own list of devices.
   PortBus(const PortBus&) = delete;
   PortBus& operator=(const PortBus&) = delete;
@@ -53,23 +60,20 @@ class PortBus {
   // call through one more frame costs about as much as the device's own work.
   uint8_t in8(uint16_t port) const {
     const PortHandler* h = find(port);
-    const uint8_t value = h && h->in ? h->in(port) : 0xFF;
+    const uint8_t value = h->in(h->ctx, port);
     if (watch_) tell_watcher({port, value, false, false});
     return value;
   }
   void out8(uint16_t port, uint8_t value) const {
     const PortHandler* h = find(port);
-    if (h && h->out) h->out(port, value);
+    h->out(h->ctx, port, value);
     if (watch_) tell_watcher({port, value, false, true});
   }
   uint16_t in16(uint16_t port) const;
   void out16(uint16_t port, uint16_t value) const;
   // Whether the device at `port` can tell how long its reads keep their answer: only such a
   // port's polling loop can be let jump.
-  bool tells_stable(uint16_t port) const {
-    const PortHandler* h = find(port);
-    return h && h->stable_until;
-  }
+  bool tells_stable(uint16_t port) const { return find(port)->stable_until != nullptr; }
   // kNever-free hint: the device's own stable_until, or `fallback` when it gives none.
   Time stable_until(uint16_t port, Time fallback) const;
   // Tells `w` of every access once it is made, word accesses that the bus splits as their
@@ -85,12 +89,15 @@ class PortBus {
   void claim(std::string_view name, uint16_t first, uint16_t last, PortHandler h);
   // The name of the device at `port`, or empty when nobody has it.
   std::string_view owner(uint16_t port) const;
+  // Nobody's ports have a handler too, and every handler both `in` and `out` (those a device
+  // left out filled in): an access makes its call without a test.
+  static const PortHandler kNobody;
   const PortHandler* find(uint16_t port) const { return handlers_[slot_[port]]; }
   std::array<uint8_t, 65536> slot_;  // 1 + index in devices_, or 0 for nobody
   std::vector<Device> devices_;
-  // Each slot's handler (nullptr for slot 0, nobody), kept beside the slots so that an access
-  // finds its device in two loads.
-  std::array<const PortHandler*, 256> handlers_{};
+  // Each slot's handler (kNobody for slot 0), kept beside the slots so that an access finds
+  // its device in two loads.
+  std::array<const PortHandler*, 256> handlers_;
   std::function<void(const PortAccess&)> watch_;
 };
 

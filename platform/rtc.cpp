@@ -78,17 +78,20 @@ Rtc::Rtc(Machine& m)
   cmos_[0x2F] = static_cast<uint8_t>(sum);
 
   PortHandler h;
-  h.in = [this](uint16_t port) {
-    return port == kIndexPort ? static_cast<uint8_t>(index_ | (nmi_masked_ ? 0x80 : 0))
-                              : read_data();
+  h.ctx = this;
+  h.in = [](void* rtc, uint16_t port) {
+    Rtc& r = *static_cast<Rtc*>(rtc);
+    return port == kIndexPort ? static_cast<uint8_t>(r.index_ | (r.nmi_masked_ ? 0x80 : 0))
+                              : r.read_data();
   };
-  h.out = [this](uint16_t port, uint8_t v) {
+  h.out = [](void* rtc, uint16_t port, uint8_t v) {
+    Rtc& r = *static_cast<Rtc*>(rtc);
     if (port == kDataPort) {
-      write_data(v);
+      r.write_data(v);
       return;
     }
-    index_ = v & 0x7F;
-    nmi_masked_ = (v & 0x80) != 0;
+    r.index_ = v & 0x7F;
+    r.nmi_masked_ = (v & 0x80) != 0;
   };
   m.bus().map(kName, kIndexPort, kDataPort, h);
   m.set_vector(kVector, {&bios_clock_isr, this});

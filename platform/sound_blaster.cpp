@@ -52,9 +52,12 @@ SoundBlaster::SoundBlaster(Machine& m, bool pro, uint16_t port, uint8_t irq, uin
   reset_mixer();
   set_rate(dsp_.time_constant);
   PortHandler h;
-  h.in = [this](uint16_t p) { return read_port(p); };
-  h.out = [this](uint16_t p, uint8_t v) { write_port(p, v); };
-  h.stable_until = [this](uint16_t p) { return stable_until(p); };
+  h.ctx = this;
+  h.in = [](void* sb, uint16_t p) { return static_cast<SoundBlaster*>(sb)->read_port(p); };
+  h.out = [](void* sb, uint16_t p, uint8_t v) { static_cast<SoundBlaster*>(sb)->write_port(p, v); };
+  h.stable_until = [](void* sb, uint16_t p) {
+    return static_cast<SoundBlaster*>(sb)->stable_until(p);
+  };
   m_.bus().map(kName, static_cast<uint16_t>(base_ + sb_port::kMixerIndex),
                static_cast<uint16_t>(base_ + sb_port::kReadStatus), h);
   // A program that reads the DMA controller sees exactly how far the card has got.

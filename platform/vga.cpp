@@ -24,10 +24,12 @@ Vga::Vga(Machine& m)
       retrace_event_([this] { on_retrace_start(); }),
       frame_event_([this] { on_frame_start(); }) {
   PortHandler h;
-  h.in = [this](uint16_t port) { return in_port(port); };
-  h.out = [this](uint16_t port, uint8_t v) { out_port(port, v); };
-  h.stable_until = [this](uint16_t port) {
-    return port == 0x3DA ? status_stable_until() : m_.now();
+  h.ctx = this;
+  h.in = [](void* vga, uint16_t port) { return static_cast<Vga*>(vga)->in_port(port); };
+  h.out = [](void* vga, uint16_t port, uint8_t v) { static_cast<Vga*>(vga)->out_port(port, v); };
+  h.stable_until = [](void* vga, uint16_t port) {
+    Vga& v = *static_cast<Vga*>(vga);
+    return port == 0x3DA ? v.status_stable_until() : v.m_.now();
   };
   m_.bus().map(kName, 0x3C0, 0x3DA, h);
   set_mode(0x03);  // the BIOS starts in colour text

@@ -117,8 +117,9 @@ class KeyPort {
   };
   KeyPort(Machine& m, std::vector<Change> script) : m_(m), script_(std::move(script)) {
     PortHandler h;
-    h.in = [this](uint16_t) { return code_now(); };
-    h.stable_until = [this](uint16_t) { return next_change(); };
+    h.ctx = this;
+    h.in = [](void* k, uint16_t) { return static_cast<KeyPort*>(k)->code_now(); };
+    h.stable_until = [](void* k, uint16_t) { return static_cast<KeyPort*>(k)->next_change(); };
     m.bus().take_over("key port", 0x60, 0x60, h);
   }
   uint8_t code_now() const {

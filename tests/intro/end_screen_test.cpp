@@ -30,9 +30,14 @@ class CrtcRecorder {
     regs_[0x0C] = static_cast<uint8_t>(base >> 8);
     regs_[0x0D] = static_cast<uint8_t>(base);
     PortHandler h;
-    h.in = [this](uint16_t port) { return port == 0x3D5 ? regs_[index_] : index_; };
-    h.out = [this](uint16_t port, uint8_t v) {
-      port == 0x3D4 ? void(index_ = v & 0x1F) : write(v);
+    h.ctx = this;
+    h.in = [](void* r, uint16_t port) {
+      const CrtcRecorder& c = *static_cast<CrtcRecorder*>(r);
+      return port == 0x3D5 ? c.regs_[c.index_] : c.index_;
+    };
+    h.out = [](void* r, uint16_t port, uint8_t v) {
+      CrtcRecorder& c = *static_cast<CrtcRecorder*>(r);
+      port == 0x3D4 ? void(c.index_ = v & 0x1F) : c.write(v);
     };
     m.bus().take_over("CRTC recorder", 0x3D4, 0x3D5, h);
   }

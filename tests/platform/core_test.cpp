@@ -95,8 +95,9 @@ TEST(PortBus, UnmappedPortsReadFFAndWordsSplit) {
   EXPECT_EQ(bus.in8(0x300), 0xFF);
   uint8_t seen[2] = {};
   PortHandler h;
-  h.in = [](uint16_t port) { return static_cast<uint8_t>(port & 0xFF); };
-  h.out = [&](uint16_t port, uint8_t v) { seen[port - 0x300] = v; };
+  h.ctx = seen;
+  h.in = [](void*, uint16_t port) { return static_cast<uint8_t>(port & 0xFF); };
+  h.out = [](void* s, uint16_t port, uint8_t v) { static_cast<uint8_t*>(s)[port - 0x300] = v; };
   bus.map("test card", 0x300, 0x301, h);
   bus.out16(0x300, 0xBEEF);
   EXPECT_EQ(seen[0], 0xEF);
@@ -105,9 +106,27 @@ TEST(PortBus, UnmappedPortsReadFFAndWordsSplit) {
   EXPECT_EQ(bus.in8(0x302), 0xFF);
 }
 
-PortHandler answering(uint8_t value) {
+// A device that takes only whole words: its ports read FFh and take single bytes without effect.
+TEST(PortBus, ADeviceLeavingOutByteAccessesReadsFFAndIgnoresBytes) {
+  PortBus bus;
+  uint16_t latched = 0;
+  PortHandler words;
+  words.ctx = &latched;
+  words.out16 = [](void* l, uint16_t, uint16_t v) { *static_cast<uint16_t*>(l) = v; };
+  bus.map("words", 0x310, 0x311, words);
+  bus.out8(0x310, 0x12);
+  EXPECT_EQ(bus.in8(0x311), 0xFF);
+  EXPECT_EQ(bus.in16(0x310), 0xFFFF);
+  EXPECT_EQ(latched, 0);
+  bus.out16(0x310, 0xCAFE);
+  EXPECT_EQ(latched, 0xCAFE);
+}
+
+// A device whose every port reads `value`, which the bus keeps by its address.
+PortHandler answering(uint8_t& value) {
   PortHandler h;
-  h.in = [value](uint16_t) { return value; };
+  h.ctx = &value;
+  h.in = [](void* v, uint16_t) { return *static_cast<uint8_t*>(v); };
   return h;
 }
 
@@ -120,11 +139,12 @@ TEST(PortBus, SecondDeviceOnAMappedPortIsRefusedNamingBoth) {
                {0x303, 0x310, "303h"},
                {0x2FF, 0x304, "300h"},
                {0x302, 0x302, "302h"}};
+  uint8_t one = 1, two = 2;
   for (const Case& c : cases) {
     PortBus bus;
-    bus.map("first card", 0x300, 0x303, answering(1));
+    bus.map("first card", 0x300, 0x303, answering(one));
     try {
-      bus.map("second card", c.first, c.last, answering(2));
+      bus.map("second card", c.first, c.last, answering(two));
       ADD_FAILURE() << "mapped " << c.first << "-" << c.last << " over the first card";
     } catch (const std::invalid_argument& e) {
       std::string what = e.what();
@@ -142,11 +162,12 @@ TEST(PortBus, SecondDeviceOnAMappedPortIsRefusedNamingBoth) {
 
 TEST(PortBus, DevicesSideBySideAndAStandInThatTakesOverSomePorts) {
   PortBus bus;
-  bus.map("low", 0x300, 0x303, answering(1));
-  bus.map("high", 0x304, 0x307, answering(2));
+  uint8_t one = 1, two = 2, three = 3;
+  bus.map("low", 0x300, 0x303, answering(one));
+  bus.map("high", 0x304, 0x307, answering(two));
   EXPECT_EQ(bus.in8(0x303), 1);
   EXPECT_EQ(bus.in8(0x304), 2);
-  bus.take_over("stand-in", 0x302, 0x305, answering(3));
+  bus.take_over("stand-in", 0x302, 0x305, answering(three));
   const uint8_t expected[] = {1, 1, 3, 3, 3, 3, 2, 2};
   for (uint16_t p = 0; p < 8; ++p) EXPECT_EQ(bus.in8(0x300 + p), expected[p]) << p;
 }
@@ -172,11 +193,13 @@ TEST(PortBus, AWatcherSeesEveryAccessAfterTheDevice) {
   std::vector<PortAccess> seen;
   uint16_t latched = 0;
   PortHandler bytes;
-  bytes.in = [](uint16_t port) { return static_cast<uint8_t>(port & 0xFF); };
-  bytes.out = [&](uint16_t, uint8_t v) { latched = v; };
+  bytes.ctx = &latched;
+  bytes.in = [](void*, uint16_t port) { return static_cast<uint8_t>(port & 0xFF); };
+  bytes.out = [](void* l, uint16_t, uint8_t v) { *static_cast<uint16_t*>(l) = v; };
   bus.map("bytes", 0x300, 0x301, bytes);
   PortHandler words;
-  words.out16 = [&](uint16_t, uint16_t v) { latched = v; };
+  words.ctx = &latched;
+  words.out16 = [](void* l, uint16_t, uint16_t v) { *static_cast<uint16_t*>(l) = v; };
   bus.map("words", 0x310, 0x311, words);
   bus.watch([&](const PortAccess& a) {
     seen.push_back(a);
@@ -289,11 +312,13 @@ struct SteppingPort {
   void map(Machine& machine, bool hint) {
     m = &machine;
     PortHandler h;
-    h.in = [this](uint16_t) { return value(); };
+    h.ctx = this;
+    h.in = [](void* s, uint16_t) { return static_cast<SteppingPort*>(s)->value(); };
     if (hint) {
-      h.stable_until = [this](uint16_t) {
-        auto next = std::upper_bound(changes.begin(), changes.end(), m->now());
-        return next == changes.end() ? kNever : *next;
+      h.stable_until = [](void* s, uint16_t) {
+        const SteppingPort& p = *static_cast<SteppingPort*>(s);
+        auto next = std::upper_bound(p.changes.begin(), p.changes.end(), p.m->now());
+        return next == p.changes.end() ? kNever : *next;
       };
     }
     machine.bus().map("stepping port", 0x300, 0x300, h);

@@ -62,13 +62,23 @@ struct Rig {
 struct PortSpy {
   PortSpy(
       Machine& m, uint16_t first, uint16_t last,
-      std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; }) {
+      std::function<uint8_t(uint16_t)> answer = [](uint16_t) { return uint8_t{0xFF}; })
+      : answer_(std::move(answer)) {
     PortHandler h;
-    h.in = std::move(answer);
-    h.out = [this](uint16_t port, uint8_t v) { writes.emplace_back(port, v); };
+    h.ctx = this;
+    h.in = [](void* spy, uint16_t port) { return static_cast<PortSpy*>(spy)->answer_(port); };
+    h.out = [](void* spy, uint16_t port, uint8_t v) {
+      static_cast<PortSpy*>(spy)->writes.emplace_back(port, v);
+    };
     m.bus().take_over("port spy", first, last, h);
   }
+  // The bus keeps the spy's address.
+  PortSpy(const PortSpy&) = delete;
+  PortSpy& operator=(const PortSpy&) = delete;
   std::vector<std::pair<uint16_t, uint8_t>> writes;
+
+ private:
+  std::function<uint8_t(uint16_t)> answer_;
 };
 
 using test::square_sample;
