@@ -69,11 +69,11 @@ inline std::vector<std::string> module_set(const std::string& play, const std::s
 }
 
 // plovika-play rendering `m` the way the player benchmarks compare it with xmp: the Sound
-// Blaster Pro at 22,000 Hz (which the card plays as 22,727 Hz stereo), and xmp at 22,050 Hz
-// mono without interpolation.
+// Blaster Pro at 22,000 Hz (which the card plays as 22,727 Hz stereo; `card` "sb" for the first
+// Sound Blaster's 22,222 Hz mono), and xmp at 22,050 Hz mono without interpolation.
 inline std::vector<std::string> play_command(const std::string& play, const std::string& m,
-                                             const std::string& wav) {
-  return {play, m, "--card", "sbpro", "--rate", "22000", "--wav", wav};
+                                             const std::string& wav, const char* card = "sbpro") {
+  return {play, m, "--card", card, "--rate", "22000", "--wav", wav};
 }
 inline std::vector<std::string> xmp_command(const std::string& m, const std::string& wav) {
   return {"xmp", "-q", "--nocmd", "-m", "-i", "nearest", "-f", "22050", "-o", wav, m};

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   for (const std::string& m : modules) {
     ours.push_back(plovika::bench::play_command(play, m, out));
     xmp.push_back(plovika::bench::xmp_command(m, out));
-    ours_mono.push_back({play, m, "--card", "sb", "--rate", "22000", "--wav", out});
+    ours_mono.push_back(plovika::bench::play_command(play, m, out, "sb"));
     xmp_stereo.push_back({"xmp", "-q", "--nocmd", "-i", "nearest", "-f", kRate, "-o", out, m});
     openmpt.push_back({"openmpt123", "-q", "--batch", "--samplerate", kRate, "--channels", "1",
                        "--filter", "1", "--no-float", "--force", "-o", out, m});

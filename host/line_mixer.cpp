@@ -99,9 +99,14 @@ void LineMixer::mix_out(uint64_t through, std::vector<int16_t>& out) {
   for (Line& line : lines_) {
     if (!line.joined) continue;
     const int16_t* from = line.pending.data() + line.head;
-    if (line.sounded && filled) mix_into(out.data() + base, from, samples);
-    if (line.sounded && !filled) out.insert(out.end(), from, from + samples);
-    filled = filled || line.sounded;
+    if (line.sounded) {
+      if (filled) {
+        mix_into(out.data() + base, from, samples);
+      } else {
+        out.insert(out.end(), from, from + samples);
+      }
+      filled = true;
+    }
     line.consume(samples / 2);
   }
   if (!filled) out.resize(base + samples);

@@ -90,7 +90,7 @@ bool WindowPicture::draw(const Picture& picture, const ScreenRect& box) {
   const float th = static_cast<float>(height_ + 2 * kTextureFrame);
   const float frame = kTextureFrame;
   const TextureArea area{frame / tw, frame / th, (tw - frame) / tw, (th - frame) / th};
-  if (shader_) return shader_->draw(texture_, area, box);
+  if (shader_ && shader_->draw(texture_, area, box)) return true;
   if (opengl_) {
     // The same two triangles SDL draws for a copy, both turning the same way: Mesa's software
     // rasteriser takes such a pair for a rectangle, and SDL's own pair is not one.

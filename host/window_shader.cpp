@@ -113,7 +113,11 @@ bool WindowShader::draw(SDL_Texture* texture, const TextureArea& area, const Scr
   SDL_RenderFlush(renderer_);  // the borders SDL cleared go first
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  if (out_w <= 0 || out_h <= 0 || SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) {
+  float tex_w = 0, tex_h = 0;  // where the texture's pixels end in its coordinates
+  if (out_w <= 0 || out_h <= 0 || SDL_GL_BindTexture(texture, &tex_w, &tex_h) != 0) return false;
+  // A rectangle texture (coordinates in pixels) is not one the program's sampler reads.
+  if (tex_w > 1 || tex_h > 1) {
+    SDL_GL_UnbindTexture(texture);
     return false;
   }
   GLint program = 0, viewport[4] = {};
@@ -131,13 +135,15 @@ bool WindowShader::draw(SDL_Texture* texture, const TextureArea& area, const Scr
   };
   const float x0 = clip_x(box.x), x1 = clip_x(box.x + box.w);
   const float y0 = clip_y(box.y), y1 = clip_y(box.y + box.h);
+  // A texture padded to a power of two holds the picture in its first tex_w x tex_h.
+  const float u0 = area.u0 * tex_w, u1 = area.u1 * tex_w;
+  const float v0 = area.v0 * tex_h, v1 = area.v1 * tex_h;
   // Two triangles turning the same way: Mesa's software rasteriser takes such a pair for a
   // rectangle.
   const struct {
     float u, v, x, y;
-  } corners[6] = {{area.u0, area.v0, x0, y0}, {area.u1, area.v0, x1, y0},
-                  {area.u0, area.v1, x0, y1}, {area.u1, area.v0, x1, y0},
-                  {area.u1, area.v1, x1, y1}, {area.u0, area.v1, x0, y1}};
+  } corners[6] = {{u0, v0, x0, y0}, {u1, v0, x1, y0}, {u0, v1, x0, y1},
+                  {u1, v0, x1, y0}, {u1, v1, x1, y1}, {u0, v1, x0, y1}};
   gl_->begin(GL_TRIANGLES);
   for (const auto& c : corners) {
     gl_->tex_coord(c.u, c.v);

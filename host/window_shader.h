@@ -31,8 +31,9 @@ class WindowShader {
   WindowShader& operator=(const WindowShader&) = delete;
 
   // Draws `area` of `texture` into `box` of the renderer's output, after what SDL has queued,
-  // with the texture's own scale mode; false when the texture could not be bound. SDL's state
-  // (its program, its viewport) is left as it was.
+  // with the texture's own scale mode; false, having drawn nothing, when the texture could not
+  // be bound or is a rectangle texture the program's sampler cannot read. SDL's state (its
+  // program, its viewport) is left as it was.
   bool draw(SDL_Texture* texture, const TextureArea& area, const ScreenRect& box);
 
  private:

@@ -234,8 +234,6 @@ bool changes_still_sum(const GusVoice& before, const GusVoice& after) {
                    after.pan != before.pan);
 }
 
-// `frames` updates of a voice that does not stand still, added into the stereo mix. Gives
-// whether it came to stand still on the way.
 // How many of the next `frames` updates step a running ramp without reaching its end (rising)
 // or its start (falling): the level moves by its step in each, and stays inside 0..kMaxLevel.
 int ramp_frames(const GusVoice& v, int frames) {
@@ -262,6 +260,8 @@ void render_ramping(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames
   }
 }
 
+// `frames` updates of a voice that does not stand still, added into the stereo mix. Gives
+// whether it came to stand still on the way.
 bool render_voice(GusVoice& v, const uint8_t* memory, int32_t* mix, int frames) {
   const PanGain pan = pan_of(v);
   bool wave = wave_runs(v);

@@ -145,12 +145,7 @@ __attribute__((target("avx2"))) void mix_avx2(const uint8_t* memory, const GusRu
     position = _mm256_add_epi32(position, advance);
     at += 8 * step;
   }
-  for (; i < frames; ++i) {
-    const int32_t s = sample_at(memory, at);
-    mix[2 * i] += s * run.left >> 15;
-    mix[2 * i + 1] += s * run.right >> 15;
-    at += run.step;
-  }
+  if (i < frames) mix_plain(memory, {at, step, run.left, run.right}, frames - i, mix + 2 * i);
 }
 #endif
 

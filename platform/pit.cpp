@@ -83,7 +83,7 @@ int64_t Pit::elapsed() {
 uint16_t Pit::count_at(int64_t p) const {
   const int64_t e = p - load_pulse_ - 1;
   if (!counting_ || e < 0) return held_;
-  if (shape_.plain) return static_cast<uint16_t>(reload_ - ((e & shape_.mask) << shape_.shift));
+  if (shape_.plain) return plain_count(e);
   return count_after(mode_, reload_, e);
 }
 
@@ -137,7 +137,7 @@ uint8_t Pit::read_counter0() {
   if (plain_reads_ && input_now_.count_next(m_.now(), &p)) {
     const int64_t e = static_cast<int64_t>(p) - load_pulse_ - 1;
     if (e >= 0) {
-      const auto v = static_cast<uint16_t>(reload_ - ((e & shape_.mask) << shape_.shift));
+      const uint16_t v = plain_count(e);
       const bool high = read_high_;
       read_high_ = !high;
       return static_cast<uint8_t>(high ? v >> 8 : v);

@@ -40,6 +40,10 @@ class Pit {
   [[gnu::noinline]] uint16_t counter0_afresh();
   // What the counter shows after `p` input pulses since power-on, no reload waiting.
   uint16_t count_at(int64_t p) const;
+  // The count `e` decrements after the load, for a shape_ that is plain.
+  uint16_t plain_count(int64_t e) const {
+    return static_cast<uint16_t>(reload_ - ((e & shape_.mask) << shape_.shift));
+  }
   // Works out shape_ again for a new mode or reload.
   void shape_count();
   // Input clock pulses that have happened through `t`.
